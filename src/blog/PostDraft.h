@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// Which alignment button of the post editor is selected. None: the configuration reader can leave
+// all three cleared.
+enum class Alignment { None, Left, NoImage, Right };
+
+// The post editor's content, taken from the window's controls when a command starts.
+// Line breaks in headline and article are "\n", one for each line break the user typed.
+struct PostDraft {
+    QDate date;
+    QString headline;
+    QString article;
+    Alignment alignment = Alignment::NoImage;
+    int widthStep = 3;
+    int qualityStep = 3;
+    bool hasPicture = false;
+};

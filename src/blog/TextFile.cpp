@@ -1,0 +1,55 @@
+#include "blog/TextFile.h"
+
+#include "app/CommandError.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringEncoder>
+
+namespace TextFile {
+
+QList<QByteArray> ReadLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw CommandError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw CommandError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < data.size()) {
+        qsizetype lf = data.indexOf('\n', start);
+        if (lf < 0) {
+            lines.append(data.mid(start));
+            break;
+        }
+        qsizetype end = lf;
+        if (end > start && data.at(end - 1) == '\r')
+            --end;
+        lines.append(data.mid(start, end - start));
+        start = lf + 1;
+    }
+    if (lines.isEmpty())
+        lines.append(QByteArray());
+    return lines;
+}
+
+QByteArray Encode(const QString& text) {
+    QStringEncoder encoder(QStringConverter::System);
+    return encoder.encode(text);
+}
+
+void WriteAtomic(const QString& path, const QByteArray& content) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    if (file.write(content) != content.size() || !file.commit())
+        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+void WriteLine(const QString& path, const QByteArray& line) {
+    WriteAtomic(path, line + "\r\n");
+}
+
+} // namespace TextFile

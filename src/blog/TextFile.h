@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Blog text files: 8-bit text in the locale's character set. Lines are written with CR LF; on
+// reading a line ends at CR LF or at a lone LF.
+namespace TextFile {
+
+// The lines of a file as bytes, without their line ends. A file always yields at least one line,
+// so an empty file gives one empty line. Throws CommandError when the file cannot be read.
+QList<QByteArray> ReadLines(const QString& path);
+
+// Editor text to the locale's character set; characters it cannot hold become its substitute.
+QByteArray Encode(const QString& text);
+
+// Writes the whole content through a temporary file in the same folder that replaces the
+// target only when complete, so a failed write leaves the old file intact.
+// Throws CommandError naming the file when that is not possible.
+void WriteAtomic(const QString& path, const QByteArray& content);
+
+// One line of text followed by CR LF, written atomically.
+void WriteLine(const QString& path, const QByteArray& line);
+
+} // namespace TextFile
