@@ -128,7 +128,7 @@ void TForm1::BuildControls() {
     ProgressBar1->setValue(0);
     UseInfoTipBackground(ProgressBar1);
 
-    Panel_back = new PicturePanel(client);
+    Panel_back = new PicturePanel(m_state, *this, client);
     Panel_back->setGeometry(230, 8, 185, 163);
     Panel_back->Image1->setGeometry(Panel_back->contentsRect());
     connect(Panel_back, &PicturePanel::Image1Click, this, &TForm1::Image1Click);

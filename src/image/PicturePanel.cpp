@@ -4,7 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-PicturePanel::PicturePanel(QWidget* parent) : QFrame(parent) {
+PicturePanel::PicturePanel(AppState& state, Shell& shell, QWidget* parent)
+    : QFrame(parent), m_state(state), m_shell(shell) {
     setObjectName(QStringLiteral("Panel_back"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);

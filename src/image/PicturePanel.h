@@ -3,13 +3,15 @@
 #include <QFrame>
 
 class QLabel;
+struct AppState;
+class Shell;
 
 // The picture panel "Panel_back" with the picture control "Image1" inside it. While no picture
 // is loaded the panel's caption shows through.
 class PicturePanel : public QFrame {
     Q_OBJECT
 public:
-    explicit PicturePanel(QWidget* parent = nullptr);
+    PicturePanel(AppState& state, Shell& shell, QWidget* parent = nullptr);
 
     QLabel* Image1;
 
@@ -26,5 +28,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    AppState& m_state;
+    Shell& m_shell;
     QImage m_picture;
 };
