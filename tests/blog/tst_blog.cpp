@@ -1,0 +1,474 @@
+// Post rows, the page merge, SAVE LOCAL and the blog folder set-up, on real files in a
+// temporary folder. Expected bytes are written out literally so that a change of any byte shows.
+
+#include "RecorderShell.h"
+#include "TempBlog.h"
+
+#include "app/CommandError.h"
+#include "app/Texts.h"
+#include "blog/BlogFolder.h"
+#include "blog/PageMerge.h"
+#include "blog/PostFiles.h"
+#include "blog/TextFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kRowStart = "\t<TR class=\"tr1\"><TD class=\"td1\">";
+const QByteArray kRowEnd = "</TD></TR>\r\n\r\n";
+
+PostDraft MakeDraft(const QString& headline, const QString& article,
+                    Alignment alignment = Alignment::NoImage, QDate date = QDate(2014, 9, 22)) {
+    PostDraft draft;
+    draft.date = date;
+    draft.headline = headline;
+    draft.article = article;
+    draft.alignment = alignment;
+    return draft;
+}
+
+QByteArray Date(const char* text) {
+    return QByteArray("<div class=\"time\">[") + text + "]&nbsp;</div>&nbsp;";
+}
+
+QByteArray Headline(const char* text) {
+    return QByteArray("<div class=\"headline\">") + text + "</div><br>";
+}
+
+QByteArray DefaultPageHead(const QByteArray& css = QByteArray()) {
+    return "<HEAD>\r\n\t\t<link href=\"css/" + css +
+           "\" rel=\"stylesheet\" type=\"text/css\">\r\n"
+           "\t\t<meta name=\"generator\" content=\"Morvane 1.a Sandrel\" />\r\n"
+           "</HEAD>\r\n<BODY>\r\n<TABLE class=\"t1\">\r\n"
+           "<TR><TD><div class=\"header\">Header Line</div></TD></TR>\r\n\r\n";
+}
+
+QByteArray CreditRow() {
+    return "\t<TR class=\"tr1\"><TD class=\"td1\">This Web Page was generated using <a href=\"" +
+           Texts::CreditUrl().toUtf8() +
+           "\" target=\"neu\">Morvane Software</a></TD></TR>\r\n\r\n";
+}
+
+QByteArray ScriptBlock() {
+    return "\t<TR class=\"tr1\" valign=\"center\"><TD class=\"td1\">\r\n\r\n"
+           "\t<script type=\"text/javascript\" src=\"" +
+           Texts::ScriptUrl().toUtf8() +
+           "\"></script>\r\n\r\n"
+           "\t<script type=\"text/javascript\" src=\"" +
+           Texts::AdScriptUrl().toUtf8() + "\"></script>\r\n\r\n\t</TD></TR>\r\n\r\n";
+}
+
+// The ten post files' part of the page, each file contributing the given lines.
+QByteArray PostsPart(const QList<QByteArray>& files) {
+    QByteArray part;
+    for (int i = 0; i < 10; ++i) {
+        part += files.at(i);
+        if (i == 4)
+            part += CreditRow();
+        if (i == 7)
+            part += ScriptBlock();
+    }
+    return part;
+}
+
+QByteArray DefaultFooter() {
+    return "<TR><TD><div class=\"footer\">V.1a 2014 <img src=\"" + Texts::CounterImageUrl().toUtf8() +
+           "\" align=\"right\"></div></TD></TR>\r\n</TABLE>\r\n</BODY>\r\n";
+}
+
+void PrepareDefaults(TempBlog& blog) {
+    RecorderShell shell;
+    BlogFolder::PrepareBlogFolder(blog.state, shell);
+}
+
+} // namespace
+
+class TestBlog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void postRow_data();
+    void postRow();
+    void postRowIsWrittenToPreviewOrNewestFile();
+    void renameShiftsFilesAndSkipsMissingOnes();
+
+    void freshBlogFolder();
+    void existingFilesAreLeftAlone();
+    void unwritableBlogFolderNamesTheFolder();
+
+    void mergeDefaultPage();
+    void mergeFragments_data();
+    void mergeFragments();
+    void mergeWithPreviewAndPlaceholders();
+    void mergeWithoutHeaderLeavesPageAlone();
+    void mergeFailureKeepsPreviousPage();
+
+    void saveLocalRunsItsSteps();
+    void saveLocalWithoutHeaderGoesOn();
+    void saveLocalErrorLeavesViewsDisabled();
+    void postChanged_data();
+    void postChanged();
+};
+
+void TestBlog::postRow_data() {
+    QTest::addColumn<QString>("headline");
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<bool>("pictureExists");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QDate sep22(2014, 9, 22);
+    const int noImage = int(Alignment::NoImage);
+    QTest::newRow("two lines, picture left")
+        << "Hello" << "Line one\nLine two" << int(Alignment::Left) << true << sep22
+        << kRowStart + Date("22.Sep.14") + Headline("Hello") +
+               "<img class=\"left\" src=\"Sep22-4615.jpg\">Line one<BR>\r\nLine two" + kRowEnd;
+    QTest::newRow("picture right")
+        << "H" << "A" << int(Alignment::Right) << true << sep22
+        << kRowStart + Date("22.Sep.14") + Headline("H") +
+               "<img class=\"right\" src=\"Sep22-4615.jpg\">A" + kRowEnd;
+    QTest::newRow("no button selected means right")
+        << "H" << "A" << int(Alignment::None) << true << sep22
+        << kRowStart + Date("22.Sep.14") + Headline("H") +
+               "<img class=\"right\" src=\"Sep22-4615.jpg\">A" + kRowEnd;
+    QTest::newRow("no image while the picture exists")
+        << "H" << "A" << noImage << true << sep22
+        << kRowStart + Date("22.Sep.14") + Headline("H") + "A" + kRowEnd;
+    QTest::newRow("left but picture deleted")
+        << "H" << "A" << int(Alignment::Left) << false << sep22
+        << kRowStart + Date("22.Sep.14") + Headline("H") + "A" + kRowEnd;
+    QTest::newRow("empty headline")
+        << "" << "A" << noImage << false << sep22
+        << kRowStart + Date("22.Sep.14") + Headline("") + "A" + kRowEnd;
+    QTest::newRow("empty article")
+        << "H" << "" << noImage << false << sep22
+        << kRowStart + Date("22.Sep.14") + Headline("H") + kRowEnd;
+    QTest::newRow("article ending in a line break")
+        << "H" << "A\n" << noImage << false << sep22
+        << kRowStart + Date("22.Sep.14") + Headline("H") + "A<BR>\r\n" + kRowEnd;
+    QTest::newRow("CR LF counts as one break, also in the headline")
+        << "Two\r\nlines" << "a\r\nb" << noImage << false << sep22
+        << kRowStart + Date("22.Sep.14") + Headline("Two<BR>\r\nlines") + "a<BR>\r\nb" + kRowEnd;
+    QTest::newRow("markup stays as typed")
+        << "<b>bold</b>" << "<i>x</i> & y" << noImage << false << sep22
+        << kRowStart + Date("22.Sep.14") + Headline("<b>bold</b>") + "<i>x</i> & y" + kRowEnd;
+    QTest::newRow("back-dated post")
+        << "H" << "A" << noImage << false << QDate(2009, 1, 5)
+        << kRowStart + Date("05.Jan.09") + Headline("H") + "A" + kRowEnd;
+    QTest::newRow("text beyond Latin-1 in the locale's character set")
+        << QString::fromUtf8("Grüße 😀") << QString::fromUtf8("€") << noImage << false << sep22
+        << kRowStart + Date("22.Sep.14") + Headline("Grüße 😀") + "€" + kRowEnd;
+}
+
+void TestBlog::postRow() {
+    QFETCH(QString, headline);
+    QFETCH(QString, article);
+    QFETCH(int, alignment);
+    QFETCH(bool, pictureExists);
+    QFETCH(QDate, date);
+    QFETCH(QByteArray, expected);
+
+    TempBlog blog;
+    blog.state.ImageName = QStringLiteral("Sep22-4615");
+    if (pictureExists)
+        blog.write(QStringLiteral("Sep22-4615.jpg"), "jpeg");
+    PostFiles::PreviewPost(blog.state,
+                           MakeDraft(headline, article, Alignment(alignment), date));
+    QCOMPARE(blog.read(QStringLiteral("preview.htm")), expected);
+}
+
+void TestBlog::postRowIsWrittenToPreviewOrNewestFile() {
+    TempBlog blog;
+    PostFiles::InsertPost(blog.state, MakeDraft("first", "a"), 1);
+    PostFiles::InsertPost(blog.state, MakeDraft("second", "b"), 1);
+    // A second write replaces the first: one row only.
+    QCOMPARE(blog.read(QStringLiteral("preview.htm")),
+             kRowStart + Date("22.Sep.14") + Headline("second") + "b" + kRowEnd);
+    QVERIFY(!blog.exists(QStringLiteral("file0.htm")));
+    PostFiles::InsertPost(blog.state, MakeDraft("third", "c"), 0);
+    QCOMPARE(blog.read(QStringLiteral("file0.htm")),
+             kRowStart + Date("22.Sep.14") + Headline("third") + "c" + kRowEnd);
+}
+
+void TestBlog::renameShiftsFilesAndSkipsMissingOnes() {
+    TempBlog blog;
+    for (int i = 0; i < 10; ++i)
+        blog.write(QStringLiteral("file%1.htm").arg(i), QByteArray("post ") + QByteArray::number(i));
+    QFile::remove(blog.path(QStringLiteral("file3.htm")));
+    RecorderShell shell;
+    PostFiles::RenamePostFiles(blog.state, shell);
+
+    QCOMPARE(blog.read("file0.htm"), QByteArray("post 0"));
+    QCOMPARE(blog.read("file1.htm"), QByteArray("post 0"));
+    QCOMPARE(blog.read("file3.htm"), QByteArray("post 2"));
+    // file3 was missing: file4 keeps its content, which also moved on to file5.
+    QCOMPARE(blog.read("file4.htm"), QByteArray("post 4"));
+    QCOMPARE(blog.read("file5.htm"), QByteArray("post 4"));
+    QCOMPARE(blog.read("file9.htm"), QByteArray("post 8"));
+    QCOMPARE(shell.statuses.size(), 10);
+    QCOMPARE(shell.statuses.first(), QStringLiteral("processing file: ") + blog.path("file8.htm"));
+    QCOMPARE(shell.statuses.at(8), QStringLiteral("processing file: ") + blog.path("file0.htm"));
+    QCOMPARE(shell.statuses.last(), QString());
+}
+
+void TestBlog::freshBlogFolder() {
+    TempBlog blog;
+    RecorderShell shell;
+    BlogFolder::PrepareBlogFolder(blog.state, shell);
+
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(blog.read(QStringLiteral("file%1.htm").arg(i)),
+                 QByteArray("<TR><TD> </TD></TR>\r\n\r\n"));
+    QCOMPARE(blog.read("header.htm"),
+             QByteArray("<HEAD>\r\n</HEAD>\r\n<BODY>\r\n<TABLE class=\"t1\">\r\n"
+                        "<TR><TD><div class=\"header\">Header Line</div></TD></TR>\r\n\r\n"));
+    QCOMPARE(blog.read("footer.htm"), DefaultFooter());
+    QVERIFY(DefaultFooter().contains("src=\"https://"));
+    QCOMPARE(blog.read("css/morvane.css"),
+             QByteArray("/* edit this file ! See CSS examples! */\r\nhtml, body{\r\n"
+                        "background-color:#0000AA;\r\ncolor:#FFFF00;\r\n"
+                        "font: 9px Verdana, Arial, Helvetica, sans-serif;\r\nmargin: 3px;\r\n"
+                        "padding: 0px;\r\n}\r\n"));
+    QCOMPARE(QDir(blog.state.AppDir).entryList(QDir::Files).size(), 12);
+    QVERIFY(shell.questions.isEmpty());
+    QVERIFY(shell.messages.isEmpty());
+}
+
+void TestBlog::existingFilesAreLeftAlone() {
+    TempBlog blog;
+    blog.write("header.htm", "");
+    blog.write("file5.htm", "mine");
+    PrepareDefaults(blog);
+    QCOMPARE(blog.read("header.htm"), QByteArray());
+    QCOMPARE(blog.read("file5.htm"), QByteArray("mine"));
+}
+
+void TestBlog::unwritableBlogFolderNamesTheFolder() {
+    // A blog folder below a plain file can never be created, also not by root.
+    TempBlog blog;
+    blog.write("plain", "x");
+    const QString folder = blog.path("plain/blog/");
+    blog.state.AppDir = folder;
+    RecorderShell shell;
+    try {
+        BlogFolder::PrepareBlogFolder(blog.state, shell);
+        QFAIL("the set-up should have failed");
+    } catch (const CommandError& error) {
+        QVERIFY2(error.message().contains(folder), qPrintable(error.message()));
+        QVERIFY(error.message().contains("file0.htm"));
+    }
+}
+
+void TestBlog::mergeDefaultPage() {
+    TempBlog blog;
+    PrepareDefaults(blog);
+    RecorderShell shell;
+    PageMerge::MergeHtml(blog.state, shell, 0);
+
+    QList<QByteArray> posts(10, "<TR><TD> </TD></TR>\r\n\r\n");
+    QCOMPARE(blog.read("index.htm"), DefaultPageHead() + PostsPart(posts) + DefaultFooter());
+    QVERIFY(shell.messages.isEmpty());
+    QVERIFY(shell.statuses.isEmpty());
+}
+
+void TestBlog::mergeFragments_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("post0");
+    QTest::addColumn<QByteArray>("footer");
+    QTest::addColumn<QByteArray>("expectedHead");
+    QTest::addColumn<QByteArray>("expectedPost0");
+    QTest::addColumn<QByteArray>("expectedFooter");
+
+    const QByteArray link = "\t\t<link href=\"css/my.css\" rel=\"stylesheet\" type=\"text/css\">\r\n"
+                            "\t\t<meta name=\"generator\" content=\"Morvane 1.a Sandrel\" />\r\n";
+    QTest::newRow("</head> twice, in capitals, amid other text")
+        << QByteArray("<html><head>x</HEAD>\r\nmid\r\n<p></Head></p>\r\n") << QByteArray("p\r\n")
+        << QByteArray("f\r\n")
+        << link + "<html><head>x</HEAD>\r\nmid\r\n" + link + "<p></Head></p>\r\n"
+        << QByteArray("p\r\n") << QByteArray("f\r\n");
+    QTest::newRow("no </head> line")
+        << QByteArray("<body>\r\n") << QByteArray("p\r\n") << QByteArray("f\r\n")
+        << QByteArray("<body>\r\n") << QByteArray("p\r\n") << QByteArray("f\r\n");
+    QTest::newRow("empty fragment contributes one empty line")
+        << QByteArray("h\r\n") << QByteArray("") << QByteArray("")
+        << QByteArray("h\r\n") << QByteArray("\r\n") << QByteArray("\r\n");
+    QTest::newRow("fragment without final line end gets one")
+        << QByteArray("h") << QByteArray("p") << QByteArray("f")
+        << QByteArray("h\r\n") << QByteArray("p\r\n") << QByteArray("f\r\n");
+    QTest::newRow("lone LF ends a line, lone CR does not")
+        << QByteArray("a\nb\n") << QByteArray("x\ry\n") << QByteArray("f\n\n")
+        << QByteArray("a\r\nb\r\n") << QByteArray("x\ry\r\n") << QByteArray("f\r\n\r\n");
+    QTest::newRow("bytes are copied, never re-encoded")
+        << QByteArray("\xE4\xF6\r\n") << QByteArray("\xFF\xFE\x00z\r\n", 6) << QByteArray("f")
+        << QByteArray("\xE4\xF6\r\n") << QByteArray("\xFF\xFE\x00z\r\n", 6) << QByteArray("f\r\n");
+}
+
+void TestBlog::mergeFragments() {
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, post0);
+    QFETCH(QByteArray, footer);
+    QFETCH(QByteArray, expectedHead);
+    QFETCH(QByteArray, expectedPost0);
+    QFETCH(QByteArray, expectedFooter);
+
+    TempBlog blog;
+    blog.state.Config.CSSfile = QStringLiteral("my.css");
+    blog.write("header.htm", header);
+    blog.write("footer.htm", footer);
+    blog.write("file0.htm", post0);
+    QList<QByteArray> posts{expectedPost0};
+    for (int i = 1; i < 10; ++i) {
+        blog.write(QStringLiteral("file%1.htm").arg(i), "p\r\n");
+        posts.append("p\r\n");
+    }
+    RecorderShell shell;
+    PageMerge::MergeHtml(blog.state, shell, 0);
+    QCOMPARE(blog.read("index.htm"), expectedHead + PostsPart(posts) + expectedFooter);
+}
+
+void TestBlog::mergeWithPreviewAndPlaceholders() {
+    TempBlog blog;
+    PrepareDefaults(blog);
+    QFile::remove(blog.path("file6.htm"));
+    QFile::remove(blog.path("footer.htm"));
+    blog.write("preview.htm", "draft\r\n");
+    RecorderShell shell;
+
+    PageMerge::MergeHtml(blog.state, shell, 0);
+    QList<QByteArray> posts(10, "<TR><TD> </TD></TR>\r\n\r\n");
+    posts[6] = "Posting # 6\r\n";
+    // Without the preview an existing draft is ignored; no footer means the page ends there.
+    QCOMPARE(blog.read("index.htm"), DefaultPageHead() + PostsPart(posts));
+    QCOMPARE(blog.read("file6.htm"), QByteArray("Posting # 6\r\n"));
+
+    PageMerge::MergeHtml(blog.state, shell, 1);
+    QCOMPARE(blog.read("index.htm"), DefaultPageHead() + "draft\r\n" + PostsPart(posts));
+
+    QFile::remove(blog.path("preview.htm"));
+    PageMerge::MergeHtml(blog.state, shell, 1);
+    QCOMPARE(blog.read("preview.htm"), QByteArray("Preview Draft Posting\r\n"));
+    QVERIFY(blog.read("index.htm").contains("</HEAD>\r\n<BODY>\r\n<TABLE class=\"t1\">\r\n"
+                                            "<TR><TD><div class=\"header\">Header Line</div></TD>"
+                                            "</TR>\r\n\r\nPreview Draft Posting\r\n"));
+    QVERIFY(shell.messages.isEmpty());
+}
+
+void TestBlog::mergeWithoutHeaderLeavesPageAlone() {
+    TempBlog blog;
+    blog.write("index.htm", "old page");
+    RecorderShell shell;
+    PageMerge::MergeHtml(blog.state, shell, 0);
+    QCOMPARE(shell.messages, QStringList{QStringLiteral("218 - header.htm missing")});
+    QCOMPARE(blog.read("index.htm"), QByteArray("old page"));
+    QVERIFY(!blog.exists("file0.htm"));
+}
+
+void TestBlog::mergeFailureKeepsPreviousPage() {
+    TempBlog blog;
+    PrepareDefaults(blog);
+    blog.write("index.htm", "old page");
+    RecorderShell shell;
+
+    // A post file that cannot be read (a folder stands in its place).
+    QFile::remove(blog.path("file3.htm"));
+    QVERIFY(QDir(blog.state.AppDir).mkdir("file3.htm"));
+    QVERIFY_THROWS_EXCEPTION(CommandError, PageMerge::MergeHtml(blog.state, shell, 0));
+    QCOMPARE(blog.read("index.htm"), QByteArray("old page"));
+
+    // The page itself cannot be written: a folder stands where index.htm should be.
+    QVERIFY(QDir(blog.state.AppDir).rmdir("file3.htm"));
+    QFile::remove(blog.path("index.htm"));
+    QVERIFY(QDir(blog.state.AppDir).mkdir("index.htm"));
+    try {
+        PageMerge::MergeHtml(blog.state, shell, 0);
+        QFAIL("writing over a folder should fail");
+    } catch (const CommandError& error) {
+        QVERIFY(error.message().contains(blog.path("index.htm")));
+    }
+    QVERIFY(QFileInfo(blog.path("index.htm")).isDir());
+}
+
+void TestBlog::saveLocalRunsItsSteps() {
+    TempBlog blog;
+    PrepareDefaults(blog);
+    RecorderShell shell;
+    const PostDraft draft = MakeDraft("Hello", "World");
+    PageMerge::SaveLocal(blog.state, shell, draft);
+
+    QCOMPARE(shell.statuses, (QStringList{"save picture", "preview post", "merge html",
+                                          "locally saved html"}));
+    const QString address = "file://" + blog.state.AppDir + "index.htm";
+    QCOMPARE(shell.panel1, QStringList{address});
+    QCOMPARE(shell.navigations, QStringList{address});
+    QVERIFY(blog.read("index.htm").contains(kRowStart + Date("22.Sep.14") + Headline("Hello") +
+                                            "World" + kRowEnd + "<TR><TD> </TD></TR>"));
+    QCOMPARE(blog.state.PreviewMode, 0);
+    QCOMPARE(blog.state.LastPost.Header, QStringLiteral("Hello"));
+    QCOMPARE(blog.state.LastPost.Body, QStringLiteral("World"));
+    for (MenuItem item : {MenuItem::M16, MenuItem::M20, MenuItem::M50, MenuItem::M60})
+        QVERIFY(shell.enabled.value(item));
+    // M50 and M60 are switched off before the work and on again at its end.
+    QVERIFY(shell.events.indexOf("enable: 5 0") < shell.events.indexOf("status: save picture"));
+    QVERIFY(shell.events.lastIndexOf("enable: 5 1") > shell.events.indexOf("status: locally saved html"));
+    // No picture was dropped: no name, no JPEG.
+    QVERIFY(blog.state.ImageName.isEmpty());
+    QCOMPARE(blog.state.NewImageNeeded, 1);
+
+    // A second run with nothing edited gives the same page.
+    const QByteArray first = blog.read("index.htm");
+    PageMerge::SaveLocal(blog.state, shell, draft);
+    QCOMPARE(blog.read("index.htm"), first);
+}
+
+void TestBlog::saveLocalWithoutHeaderGoesOn() {
+    TempBlog blog;
+    PrepareDefaults(blog);
+    QFile::remove(blog.path("header.htm"));
+    RecorderShell shell;
+    PageMerge::SaveLocal(blog.state, shell, MakeDraft("H", "A"));
+    QCOMPARE(shell.messages, QStringList{"218 - header.htm missing"});
+    QVERIFY(!blog.exists("index.htm"));
+    QCOMPARE(shell.statuses.last(), QStringLiteral("locally saved html"));
+    QVERIFY(shell.enabled.value(MenuItem::M20));
+    QCOMPARE(blog.state.LastPost.Header, QStringLiteral("H"));
+}
+
+void TestBlog::saveLocalErrorLeavesViewsDisabled() {
+    TempBlog blog;
+    PrepareDefaults(blog);
+    QVERIFY(QDir(blog.state.AppDir).mkdir("preview.htm"));
+    RecorderShell shell;
+    QVERIFY_THROWS_EXCEPTION(CommandError,
+                             PageMerge::SaveLocal(blog.state, shell, MakeDraft("H", "A")));
+    QVERIFY(!shell.enabled.value(MenuItem::M50));
+    QVERIFY(!shell.enabled.value(MenuItem::M60));
+    QVERIFY(!shell.enabled.value(MenuItem::M20));
+    QCOMPARE(blog.state.LastPost.Header, QString());
+}
+
+void TestBlog::postChanged_data() {
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("both as remembered") << "Put HEADER here" << "Put ARTICLE here" << false;
+    QTest::newRow("headline alone") << "News" << "Put ARTICLE here" << false;
+    QTest::newRow("article alone") << "Put HEADER here" << "Text" << false;
+    QTest::newRow("both") << "News" << "Text" << true;
+    QTest::newRow("letter case only") << "put header here" << "PUT ARTICLE HERE" << true;
+}
+
+void TestBlog::postChanged() {
+    QFETCH(QString, header);
+    QFETCH(QString, body);
+    QFETCH(bool, changed);
+    AppState state;
+    PageMerge::RememberPost(state, "Put HEADER here", "Put ARTICLE here");
+    QCOMPARE(PageMerge::PostChanged(state, header, body), changed);
+}
+
+QTEST_GUILESS_MAIN(TestBlog)
+#include "tst_blog.moc"
