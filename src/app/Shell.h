@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 
+class FtpClient;
 struct TConfig;
 
 // Menu items whose enabling commands change.
@@ -57,4 +58,16 @@ public:
     // The window caption, and the posting defaults shown by the sliders and alignment buttons.
     virtual void SetCaption(const QString& caption) = 0;
     virtual void ShowPostingDefaults(int widthPos, int qualityPos, const QString& imgFloat) = 0;
+
+    // The alignment buttons alone, selected as ShowPostingDefaults selects them; the sliders
+    // stay where they are. The posting dialog sets them when it is confirmed.
+    virtual void ShowAlignment(const QString& imgFloat) { (void)imgFloat; }
+    // The file name that the load dialog holds: the path last chosen there, "*.ini" until one
+    // has been chosen. The configuration dialogs ask for a file first while it names none.
+    virtual QString OpenConfigFileName() const { return QStringLiteral("*.ini"); }
+
+    // The FTP client that the window owns; every publishing command talks to the server through
+    // it, so that a connection opened by one step is the one the next step uses. nullptr where
+    // there is none: publishing commands then end with an error.
+    virtual FtpClient* Ftp() { return nullptr; }
 };

@@ -103,7 +103,12 @@ void TForm1::BuildControls() {
     DateTimePicker1 = new QDateTimeEdit(client);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+    // The locale's short date, kept narrow enough for the 81-pixel field.
+    QString dateFormat = QLocale::system().dateFormat(QLocale::ShortFormat);
+    dateFormat.replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
+    dateFormat.replace(QStringLiteral("MMMM"), QStringLiteral("MM"));
+    dateFormat.replace(QStringLiteral("MMM"), QStringLiteral("MM"));
+    DateTimePicker1->setDisplayFormat(dateFormat);
     DateTimePicker1->setGeometry(3, 8, 81, 21);
 
     Edit_header = new QLineEdit(client);
@@ -201,6 +206,8 @@ void TForm1::BuildControls() {
 void TForm1::BuildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
+    // Compact items, so that the whole bar fits the window's start width.
+    bar->setStyleSheet(QStringLiteral("QMenuBar::item { padding: 1px 3px; }"));
 
     M10 = bar->addMenu(QStringLiteral("&File... |"));
     M10->setObjectName(QStringLiteral("M10"));

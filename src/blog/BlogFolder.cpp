@@ -5,6 +5,7 @@
 #include "app/Shell.h"
 #include "app/Texts.h"
 #include "blog/TextFile.h"
+#include "publish/FtpCommands.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,13 +36,18 @@ QString DefaultStyleSheet() {
 
 void EnsureBlogFile(AppState& state, Shell& shell, const QString& name, const QString& subfolder,
                     const QString& content) {
-    Q_UNUSED(shell);
     QString dir = state.AppDir + subfolder;
     if (!subfolder.isEmpty() && !QFileInfo(dir).isDir())
         QDir().mkdir(dir); // a failure shows when the file is created below
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     const QString path = dir + name;
+
+    if (!QFileInfo::exists(path) && state.Config.host.length() > 5 &&
+        state.Config.user.length() > 2 &&
+        shell.ConfirmYesNo(name + QStringLiteral("\r\n") + QStringLiteral(" not found on disk!") +
+                           QStringLiteral("\r\n") + QStringLiteral("Search by FTP?")))
+        Publish::FetchBlogFile(state, shell, name, subfolder, path);
 
     if (QFileInfo::exists(path))
         return;

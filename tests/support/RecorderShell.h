@@ -113,6 +113,15 @@ public:
         imgFloat = floatText;
     }
 
+    // Alignments selected alone (the posting dialog's OK), and the load dialog's file name.
+    QStringList alignments;
+    QString openFileName = QStringLiteral("*.ini");
+    void ShowAlignment(const QString& floatText) override {
+        alignments.append(floatText);
+        events.append(QStringLiteral("alignment: ") + floatText);
+    }
+    QString OpenConfigFileName() const override { return openFileName; }
+
 private:
     bool Ask(const QString& text) {
         questions.append(text);
