@@ -104,7 +104,8 @@ void PicturePanel::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // Handled once the drop has finished, so the file manager is not kept waiting while a
     // large picture is read or a message box is open.
-    QMetaObject::invokeMethod(this, [this, files] { HandleDrop(files); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, files] { HandleDrop(files); }, Qt::QueuedConnection);
 }
 
 bool PicturePanel::eventFilter(QObject* watched, QEvent* event) {

@@ -1,0 +1,95 @@
+#include "image/PictureDrop.h"
+
+#include "app/AppState.h"
+#include "app/CommandError.h"
+#include "image/PictureFormats.h"
+#include "image/PictureReader.h"
+#include "image/PictureScaler.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+namespace PictureDrop {
+
+namespace {
+
+bool SameFile(const QString& a, const QString& b) {
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    return first.exists() && second.exists() &&
+           first.canonicalFilePath() == second.canonicalFilePath();
+}
+
+// Copies through a temporary file that replaces the target only when complete, so a failed copy
+// never leaves half a display copy behind.
+void CopyReplacing(const QString& source, const QString& target) {
+    if (!QFileInfo(source).isFile())
+        throw CommandError(PictureFormats::UnsupportedText);
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw CommandError(QStringLiteral("Cannot open %1: %2").arg(source, in.errorString()));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size())
+            throw CommandError(
+                QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+    }
+    if (in.error() != QFileDevice::NoError)
+        throw CommandError(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+    if (!out.commit())
+        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+}
+
+// Writes the picture anew in the format it was read as. JPEG keeps its compressed data as read
+// (re-encoding would lose quality), and Qt has no GIF encoder, so both stay as they are; so does
+// any file whose format Qt cannot write.
+void WriteBack(const QString& path, const QByteArray& format) {
+    if (format == "jpeg" || format == "jpg" || format == "gif")
+        return;
+    if (!QImageWriter::supportedImageFormats().contains(format))
+        return;
+    PictureFormats::LimitQtDecoding();
+    QImageReader reader(path, format);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return; // our own decoder has read it; the copy stays as dropped
+
+    // Encoded in memory first: the display copy is replaced only by a complete file.
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    QImageWriter writer(&encoded, format);
+    if (!writer.write(picture))
+        return;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(encoded.data()) != encoded.size() ||
+        !out.commit())
+        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
+}
+
+} // namespace
+
+QImage TakeDroppedFile(AppState& state, const QString& droppedPath) {
+    state.DisplayImagePath =
+        state.AppDir + QStringLiteral("Display") + PictureFormats::ExtensionOf(droppedPath);
+    if (!SameFile(droppedPath, state.DisplayImagePath))
+        CopyReplacing(droppedPath, state.DisplayImagePath);
+
+    if (!PictureFormats::IsPictureExtension(state.DisplayImagePath))
+        throw CommandError(PictureFormats::UnsupportedText);
+    const PictureReader reader(state.DisplayImagePath);
+    QSize shown = reader.size();
+    if (shown.width() > DisplayBound.width() || shown.height() > DisplayBound.height())
+        shown = shown.scaled(DisplayBound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QImage picture = reader.ReadStretched(shown);
+    WriteBack(state.DisplayImagePath, reader.format());
+    return picture;
+}
+
+} // namespace PictureDrop

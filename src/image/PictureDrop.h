@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+struct AppState;
+
+// The toolkit-free part of dropping a picture on the picture panel.
+namespace PictureDrop {
+
+// The largest picture kept for the panel's display; larger pictures are decoded smaller (a JPEG
+// cheaply in its DCT), the panel fits what it gets into its own area.
+inline constexpr QSize DisplayBound(720, 720);
+
+// Takes one dropped file: DisplayImagePath becomes AppDir + "Display" + the file's extension
+// (from the last dot, letter case as dropped), the file is copied there (a file that already is
+// the display copy is left in place), checked to be a readable picture and written back in its
+// own format (a JPEG or GIF keeps its bytes as they are). Returns the picture to show.
+//
+// Throws CommandError with PictureFormats::UnsupportedText when the file is no picture the panel
+// shows (unknown extension, not a picture, damaged, truncated, too large) or cannot be copied
+// because it is not a file; with a message naming the file when reading or writing fails.
+// DisplayImagePath is set before anything can fail.
+QImage TakeDroppedFile(AppState& state, const QString& droppedPath);
+
+} // namespace PictureDrop

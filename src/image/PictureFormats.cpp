@@ -1,0 +1,37 @@
+#include "image/PictureFormats.h"
+
+#include <QImageReader>
+#include <QStringList>
+
+namespace PictureFormats {
+
+QString ExtensionOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < slash)
+        return QString();
+    return path.mid(dot);
+}
+
+bool IsPictureExtension(const QString& path) {
+    static const QStringList known = {QStringLiteral(".bmp"),  QStringLiteral(".jpg"),
+                                      QStringLiteral(".jpeg"), QStringLiteral(".png"),
+                                      QStringLiteral(".gif"),  QStringLiteral(".tif"),
+                                      QStringLiteral(".tiff"), QStringLiteral(".ico")};
+    return known.contains(ExtensionOf(path), Qt::CaseInsensitive);
+}
+
+bool IsAcceptableSize(qint64 width, qint64 height) {
+    return width > 0 && height > 0 && width <= MaxSide && height <= MaxSide &&
+           width * height <= MaxPixels;
+}
+
+void LimitQtDecoding() {
+    static const bool done = [] {
+        QImageReader::setAllocationLimit(int(MaxPixels * 4 / (1024 * 1024) + 64));
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+} // namespace PictureFormats

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// Which picture files the post editor takes, and the texts it reports about them.
+namespace PictureFormats {
+
+inline const QString UnsupportedText = QStringLiteral("Unsupported image file, or not an image!");
+inline const QString OnlyOneFileText =
+    QStringLiteral("You can drop only one image file at a time!");
+
+// Pictures larger than this are refused before any pixel is decoded: a damaged or hostile header
+// must not make the program allocate or grind through gigabytes. The bound is above the largest
+// camera pictures (100 megapixels) and every side must fit a JPEG file.
+constexpr qint64 MaxPixels = 150'000'000;
+constexpr int MaxSide = 65500;
+
+// The extension of a file name from its last dot, dot included, letter case as given; empty when
+// the name has no dot. Only the file name counts, not the folders above it.
+QString ExtensionOf(const QString& path);
+
+// True for the extensions the picture panel shows, letter case ignored: .bmp, .jpg, .jpeg, .png,
+// .gif, .tif, .tiff and .ico.
+bool IsPictureExtension(const QString& path);
+
+// True when a picture of this size may be decoded (see MaxPixels and MaxSide).
+bool IsAcceptableSize(qint64 width, qint64 height);
+
+// Holds Qt's image plugins to the same bound: a picture they decode whole may take at most the
+// memory of the largest accepted picture in 32-bit pixels. Set once for the process.
+void LimitQtDecoding();
+
+} // namespace PictureFormats

@@ -1,0 +1,75 @@
+#include "image/PictureScaler.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace PictureScaler {
+
+QSize TargetSize(QSize source, int targetWidth) {
+    if (source.width() <= 0 || source.height() <= 0 || targetWidth <= 0)
+        return QSize();
+    const double ratio = double(source.width()) / double(source.height());
+    // nearbyint rounds in the current rounding mode, which is round-half-to-even.
+    const long double height =
+        std::nearbyint(static_cast<long double>(targetWidth) / static_cast<long double>(ratio));
+    if (height < 1.0L)
+        return QSize(targetWidth, 1);
+    if (height > static_cast<long double>(INT_MAX))
+        return QSize(targetWidth, INT_MAX);
+    return QSize(targetWidth, static_cast<int>(height));
+}
+
+std::vector<int> SampleMap(int sourceLength, int targetLength) {
+    std::vector<int> map(targetLength > 0 ? std::size_t(targetLength) : 0);
+    if (sourceLength <= 0)
+        return map;
+    for (int i = 0; i < targetLength; ++i) {
+        const qint64 index = (2 * qint64(i) + 1) * sourceLength / (2 * qint64(targetLength));
+        map[std::size_t(i)] = int(std::min<qint64>(index, sourceLength - 1));
+    }
+    return map;
+}
+
+void StretchRow(const unsigned char* source, int bytesPerPixel, const std::vector<int>& columns,
+                unsigned char* target) {
+    if (bytesPerPixel == 3) {
+        for (int column : columns) {
+            std::memcpy(target, source + 3 * std::size_t(column), 3);
+            target += 3;
+        }
+        return;
+    }
+    for (int column : columns) {
+        const unsigned char* pixel = source + 4 * std::size_t(column);
+        const unsigned alpha = pixel[3];
+        if (alpha == 255) {
+            std::memcpy(target, pixel, 3);
+        } else {
+            for (int c = 0; c < 3; ++c)
+                target[c] = static_cast<unsigned char>(
+                    (pixel[c] * alpha + 255u * (255u - alpha) + 127u) / 255u);
+        }
+        target += 3;
+    }
+}
+
+QImage Stretch(const QImage& source, QSize target) {
+    if (source.isNull() || target.isEmpty())
+        return QImage();
+    const bool opaque = !source.hasAlphaChannel();
+    const QImage pixels =
+        source.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+    QImage result(target, QImage::Format_RGB888);
+    if (result.isNull() || pixels.isNull())
+        return QImage();
+    const std::vector<int> columns = SampleMap(pixels.width(), target.width());
+    const std::vector<int> rows = SampleMap(pixels.height(), target.height());
+    for (int y = 0; y < target.height(); ++y)
+        StretchRow(pixels.constScanLine(rows[std::size_t(y)]), opaque ? 3 : 4, columns,
+                   result.scanLine(y));
+    return result;
+}
+
+} // namespace PictureScaler
