@@ -1,0 +1,161 @@
+#pragma once
+
+#include "app/CommandError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Poco::Net {
+class DialogSocket;
+class StreamSocket;
+} // namespace Poco::Net
+
+// An error of the FTP exchange. Its message is the server's reply (code and text) or what went
+// wrong with the connection; it never holds the password.
+class FtpError : public CommandError {
+public:
+    explicit FtpError(const QString& message, int code = 0) : CommandError(message), m_code(code) {}
+    // The reply code that caused it, 0 when the connection itself failed.
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// A transfer that Abort() stopped.
+class FtpAborted : public FtpError {
+public:
+    using FtpError::FtpError;
+};
+
+// The client side of FTP (RFC 959, with SIZE and MLSD of RFC 3659) on Poco's sockets: one
+// control connection, passive data connections, blocking calls on the caller's thread.
+//
+// Every operation that talks to the server throws FtpError when the server refuses it or the
+// connection fails. A failure of the connection itself (time-out, reset, closed by the server)
+// also closes the connection, so Connected() tells whether the next call can work.
+//
+// Data connections always go to the address of the control connection's peer: the host part of
+// a PASV reply is ignored, so a server can never steer a connection to another host.
+class FtpClient {
+public:
+    enum class TransferType { Ascii, Binary };
+
+    // Work events of Get and Put: begin with the expected byte count (0 when unknown), progress
+    // with the bytes moved so far, end. A handler may call Abort().
+    struct WorkEvents {
+        std::function<void(std::int64_t expected)> begin;
+        std::function<void(std::int64_t done)> progress;
+        std::function<void()> end;
+    };
+
+    FtpClient();
+    ~FtpClient();
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    // Settings, taken at the next Connect().
+    void SetHost(const QString& host) { m_host = host; }
+    void SetUsername(const QString& user) { m_user = user; }
+    void SetPassword(const QString& password) { m_password = password; }
+    void SetPort(int port) { m_port = port; }
+    // The longest wait for a reply on the control connection; data transfers have no limit.
+    void SetReadTimeout(int milliseconds) { m_readTimeoutMs = milliseconds; }
+    void SetConnectTimeout(int milliseconds) { m_connectTimeoutMs = milliseconds; }
+    QString Host() const { return m_host; }
+    QString Username() const { return m_user; }
+    int Port() const { return m_port; }
+    int ReadTimeout() const { return m_readTimeoutMs; }
+
+    void SetWorkEvents(WorkEvents events) { m_events = std::move(events); }
+
+    // Opens the control connection (IPv4), reads the greeting, logs in ("USER", and "PASS" when
+    // asked for it), asks "FEAT" and sends "TYPE" with the current transfer type. Returns only
+    // when logged in; on any failure the connection is closed and FtpError thrown.
+    void Connect();
+    bool Connected() const;
+    // "QUIT", then the connection is closed. Nothing is sent when not connected.
+    void Disconnect();
+    // Closes the connection at once, without "QUIT" (after an error that ends a command).
+    void Close();
+
+    // "CWD path"; 200 or 250.
+    void ChangeDir(const QString& path);
+    // "MKD name"; 257.
+    void MakeDir(const QString& name);
+    // "DELE name"; 250.
+    void Delete(const QString& name);
+
+    // "NLST" of the current directory in ASCII (switching to it and back when needed): names
+    // replaces the list, one bare name per line in the server's order.
+    void List(QStringList& names);
+    // The detailed listing: "MLSD" when the server named MLSD or MLST in its reply to "FEAT",
+    // else "LIST". Returns the listing as sent.
+    QByteArray List();
+
+    // "SIZE name" in binary ("TYPE I" before and "TYPE A" after when the type is ASCII). The
+    // size on 213, -1 on any other reply.
+    std::int64_t Size(const QString& name);
+
+    // "RETR remoteName" into a temporary file beside localPath that replaces it only when the
+    // whole file has arrived; a failed download leaves localPath as it was.
+    void Get(const QString& remoteName, const QString& localPath);
+    // "STOR remoteName" with the local file's bytes, from the first byte.
+    void Put(const QString& localPath, const QString& remoteName);
+
+    // Sends "TYPE A" or "TYPE I" when the value changes while connected; otherwise the value is
+    // kept and sent at the next login.
+    void SetTransferType(TransferType type);
+    TransferType GetTransferType() const { return m_type; }
+
+    // Stops a running transfer: closes its data connection, lets the transfer's own reply come,
+    // then sends a plain "ABOR" and reads replies until one is neither 1xx nor 4xx. Telnet urgent
+    // data is not used: some servers break on it and it cannot pass TLS. Errors are swallowed;
+    // a server that fails here leaves the connection closed. The interrupted Get or Put throws
+    // FtpAborted.
+    void Abort();
+
+    // Whether the server offered MLSD or MLST at login.
+    bool HasMlsd() const { return m_hasMlsd; }
+
+private:
+    void RequireConnected() const;
+    void SendLine(const std::string& line);
+    int ReadReply(std::string& text);
+    int Command(const std::string& line, std::string& reply);
+    int ReadFinalReply(std::string& reply);
+    [[noreturn]] void Fail(const std::string& reply, int code);
+    [[noreturn]] void FailConnection(const QString& what);
+    void SendType(TransferType type);
+    Poco::Net::StreamSocket OpenDataConnection();
+    void StartTransfer(const std::string& command);
+    QByteArray ReadListing(const std::string& command);
+    void FinishTransfer();
+    void EmitBegin(std::int64_t expected);
+    void EmitProgress(std::int64_t done);
+    void EmitEnd();
+
+    QString m_host;
+    QString m_user;
+    QString m_password;
+    int m_port = 21;
+    int m_readTimeoutMs = 15000;
+    int m_connectTimeoutMs = 15000;
+    TransferType m_type = TransferType::Ascii;
+    WorkEvents m_events;
+
+    std::unique_ptr<Poco::Net::DialogSocket> m_control;
+    std::unique_ptr<Poco::Net::StreamSocket> m_data;
+    bool m_hasMlsd = false;
+    bool m_epsvRefused = false;
+    bool m_transferRunning = false;
+    bool m_abortRequested = false;
+    bool m_transferReplyRead = false;
+    QString m_lastSizeName;
+    std::int64_t m_lastSize = -1;
+};

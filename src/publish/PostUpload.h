@@ -1,0 +1,32 @@
+#pragma once
+
+#include "blog/PostDraft.h"
+
+struct AppState;
+class Shell;
+
+// UPLOAD POST: the post in the editor becomes the newest post file, the page is rebuilt and the
+// page, the post picture, the ten post files and the style sheet go to the blog directory.
+namespace Publish {
+
+// The whole command, as the UPLOAD POST menu item runs it.
+//
+// A retry never duplicates or drops a post: the post always goes into file0.htm and the page is
+// merged without the draft; when the previous run stored this same post (same headline and
+// article) and its upload did not complete, the post files are not rotated again. A different
+// post is rotated in as usual, so an unpublished one stays below it and goes up with it.
+//
+// An FTP error ends the command with the connection closed and the progress box hidden, then
+// travels on to the top-level handler; SAVE LOCAL and UPLOAD POST keep their enabling so that
+// the user can retry. A second publishing command started while this one lets window events
+// through is refused.
+void M20Click(AppState& state, Shell& shell, const PostDraft& draft);
+
+// Connects, sends the files and disconnects.
+void UploadPost(AppState& state, Shell& shell);
+
+// Sends index.htm, the post picture, file0.htm to file9.htm and the style sheet into the blog
+// directory, making its css directory when missing. Does nothing when not connected.
+void PutPostFiles(AppState& state, Shell& shell);
+
+} // namespace Publish
