@@ -1,0 +1,336 @@
+#include "config/IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+bool IsBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r');
+}
+
+bool IsQuote(char c) {
+    return c == '"' || c == '\'';
+}
+
+// Offsets of the first and one past the last non-blank byte in [from, to).
+void TrimRange(const QByteArray& text, qsizetype& from, qsizetype& to) {
+    while (from < to && IsBlank(text.at(from)))
+        ++from;
+    while (to > from && IsBlank(text.at(to - 1)))
+        --to;
+}
+
+QString Decode(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringConverter::System);
+    return decoder.decode(bytes);
+}
+
+QByteArray Encode(const QString& text) {
+    QStringEncoder encoder(QStringConverter::System);
+    return encoder.encode(text);
+}
+
+bool SameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+int DigitValue(QChar c, int base) {
+    const char16_t u = c.unicode();
+    int value = -1;
+    if (u >= u'0' && u <= u'9')
+        value = u - u'0';
+    else if (u >= u'a' && u <= u'f')
+        value = u - u'a' + 10;
+    else if (u >= u'A' && u <= u'F')
+        value = u - u'A' + 10;
+    return value < base ? value : -1;
+}
+
+} // namespace
+
+IniFile::IniFile(const QByteArray& content) {
+    qsizetype start = 0;
+    while (start < content.size()) {
+        const qsizetype lf = content.indexOf('\n', start);
+        if (lf < 0) {
+            m_lines.append({content.mid(start), QByteArray()});
+            break;
+        }
+        qsizetype end = lf;
+        if (end > start && content.at(end - 1) == '\r')
+            --end;
+        m_lines.append({content.mid(start, end - start), content.mid(end, lf + 1 - end)});
+        start = lf + 1;
+    }
+}
+
+bool IniFile::Load(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    *this = IniFile(content);
+    return true;
+}
+
+bool IniFile::Save(const QString& path, QString* error) const {
+    const bool isNew = !QFileInfo::exists(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    // The temporary file becomes the file, so its permissions are the new file's.
+    if (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    const QByteArray content = Content();
+    if (file.write(content) != content.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QByteArray IniFile::Content() const {
+    QByteArray content;
+    qsizetype size = 0;
+    for (const Line& line : m_lines)
+        size += line.text.size() + line.end.size();
+    content.reserve(size);
+    for (const Line& line : m_lines) {
+        content += line.text;
+        content += line.end;
+    }
+    return content;
+}
+
+bool IniFile::IsSectionLine(const QByteArray& text, QString* name) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    TrimRange(text, from, to);
+    if (from == to || text.at(from) != '[')
+        return false;
+    const qsizetype close = text.indexOf(']', from + 1);
+    if (close < 0)
+        return false;
+    if (name) {
+        qsizetype nameFrom = from + 1;
+        qsizetype nameTo = close;
+        TrimRange(text, nameFrom, nameTo);
+        *name = Decode(text.mid(nameFrom, nameTo - nameFrom));
+    }
+    return true;
+}
+
+bool IniFile::IsKeyLine(const QByteArray& text, KeyLine* key) {
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    TrimRange(text, from, to);
+    if (from == to || text.at(from) == ';')
+        return false;
+    const qsizetype equals = text.indexOf('=', from);
+    if (equals < 0)
+        return false;
+    qsizetype nameTo = equals;
+    TrimRange(text, from, nameTo);
+    if (from == nameTo)
+        return false;
+    if (key) {
+        key->name = Decode(text.mid(from, nameTo - from));
+        qsizetype valueFrom = equals + 1;
+        qsizetype valueTo = text.size();
+        TrimRange(text, valueFrom, valueTo);
+        key->rawValue = text.mid(valueFrom, valueTo - valueFrom);
+        key->valueStart = valueFrom;
+    }
+    return true;
+}
+
+QString IniFile::DecodeValue(const QByteArray& rawValue) {
+    if (rawValue.size() >= 2 && IsQuote(rawValue.front()) && rawValue.front() == rawValue.back())
+        return Decode(rawValue.mid(1, rawValue.size() - 2));
+    return Decode(rawValue);
+}
+
+QByteArray IniFile::EncodeValue(const QString& value) {
+    const bool quote =
+        !value.isEmpty() &&
+        (IsBlank(value.front()) || IsBlank(value.back()) ||
+         (value.size() >= 2 && value.front() == value.back() &&
+          (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))));
+    QByteArray bytes = Encode(value);
+    if (quote)
+        bytes = '"' + bytes + '"';
+    return bytes;
+}
+
+qsizetype IniFile::FindSection(const QString& section) const {
+    QString name;
+    for (qsizetype i = 0; i < m_lines.size(); ++i)
+        if (IsSectionLine(m_lines.at(i).text, &name) && SameName(name, section))
+            return i;
+    return -1;
+}
+
+qsizetype IniFile::SectionEnd(qsizetype header) const {
+    qsizetype i = header + 1;
+    while (i < m_lines.size() && !IsSectionLine(m_lines.at(i).text, nullptr))
+        ++i;
+    return i;
+}
+
+qsizetype IniFile::FindKey(qsizetype header, const QString& key, KeyLine* found) const {
+    const qsizetype end = SectionEnd(header);
+    KeyLine line;
+    for (qsizetype i = header + 1; i < end; ++i) {
+        if (IsKeyLine(m_lines.at(i).text, &line) && SameName(line.name, key)) {
+            if (found)
+                *found = line;
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool IniFile::HasKey(const QString& section, const QString& key) const {
+    const qsizetype header = FindSection(section);
+    return header >= 0 && FindKey(header, key, nullptr) >= 0;
+}
+
+QString IniFile::ReadString(const QString& section, const QString& key,
+                            const QString& defaultValue) const {
+    const qsizetype header = FindSection(section);
+    KeyLine line;
+    if (header < 0 || FindKey(header, key, &line) < 0)
+        return defaultValue;
+    QString value = DecodeValue(line.rawValue);
+    if (value.size() > MaxValueLength) {
+        value.truncate(MaxValueLength);
+        // Never keep half of a character that a surrogate pair encodes.
+        if (value.back().isHighSurrogate())
+            value.chop(1);
+    }
+    return value;
+}
+
+std::int32_t IniFile::ParseInteger(const QString& text, bool* ok) {
+    *ok = false;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    int base = 10;
+    if (i + 1 < n && text.at(i) == QLatin1Char('0') &&
+        (text.at(i + 1) == QLatin1Char('x') || text.at(i + 1) == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    } else if (i < n && (text.at(i) == QLatin1Char('$') || text.at(i) == QLatin1Char('x') ||
+                         text.at(i) == QLatin1Char('X'))) {
+        base = 16;
+        i += 1;
+    }
+    if (i == n)
+        return 0;
+    // The magnitude may reach 2^31 for the most negative value; anything above is out of range.
+    constexpr std::uint64_t limit = std::uint64_t(1) << 31;
+    std::uint64_t magnitude = 0;
+    for (; i < n; ++i) {
+        const int digit = DigitValue(text.at(i), base);
+        if (digit < 0)
+            return 0;
+        magnitude = magnitude * std::uint64_t(base) + std::uint64_t(digit);
+        if (magnitude > limit)
+            return 0;
+    }
+    if (!negative && magnitude == limit)
+        return 0;
+    *ok = true;
+    return negative ? std::int32_t(-std::int64_t(magnitude)) : std::int32_t(magnitude);
+}
+
+std::int32_t IniFile::ReadInteger(const QString& section, const QString& key,
+                                  std::int32_t defaultValue) const {
+    if (!HasKey(section, key))
+        return defaultValue;
+    bool ok = false;
+    const std::int32_t value = ParseInteger(ReadString(section, key, QString()), &ok);
+    return ok ? value : defaultValue;
+}
+
+void IniFile::InsertLine(qsizetype index, const QByteArray& text) {
+    // The line before the new one must end, also when it was the file's last line.
+    if (index > 0 && m_lines[index - 1].end.isEmpty())
+        m_lines[index - 1].end = "\r\n";
+    m_lines.insert(index, {text, QByteArrayLiteral("\r\n")});
+}
+
+void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+    // A value is one line: it ends at its first line feed (and the CR of a CR LF).
+    QString oneLine = value;
+    if (const qsizetype lf = oneLine.indexOf(QLatin1Char('\n')); lf >= 0) {
+        oneLine.truncate(lf);
+        if (oneLine.endsWith(QLatin1Char('\r')))
+            oneLine.chop(1);
+    }
+
+    const qsizetype header = FindSection(section);
+    if (header < 0) {
+        const qsizetype end = m_lines.size();
+        InsertLine(end, '[' + Encode(section) + ']');
+        InsertLine(end + 1, Encode(key) + '=' + EncodeValue(oneLine));
+        return;
+    }
+    KeyLine found;
+    const qsizetype index = FindKey(header, key, &found);
+    if (index >= 0) {
+        if (DecodeValue(found.rawValue) == oneLine)
+            return;
+        Line& line = m_lines[index];
+        line.text = line.text.left(found.valueStart) + EncodeValue(oneLine);
+        line.end = "\r\n";
+        return;
+    }
+    // After the section's last line that is not blank, so that blank lines that separate it from
+    // the next section stay below it.
+    qsizetype last = SectionEnd(header) - 1;
+    while (last > header) {
+        qsizetype from = 0;
+        qsizetype to = m_lines.at(last).text.size();
+        TrimRange(m_lines.at(last).text, from, to);
+        if (from < to)
+            break;
+        --last;
+    }
+    InsertLine(last + 1, Encode(key) + '=' + EncodeValue(oneLine));
+}
+
+void IniFile::WriteInteger(const QString& section, const QString& key, std::int32_t value) {
+    WriteString(section, key, QString::number(value));
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "RecorderShell.h"
+
+// The recorder with the load dialog's memory of the main window: a chosen file becomes the
+// dialog's file name. It also counts how often each file dialog was shown.
+class ConfigShell : public RecorderShell {
+public:
+    int openAsked = 0;
+    int saveAsked = 0;
+
+    QString AskOpenConfigFile() override {
+        ++openAsked;
+        const QString path = RecorderShell::AskOpenConfigFile();
+        if (!path.isEmpty())
+            openFileName = path;
+        return path;
+    }
+    QString AskSaveConfigFile() override {
+        ++saveAsked;
+        return RecorderShell::AskSaveConfigFile();
+    }
+};

@@ -1,0 +1,587 @@
+#include "ConfigShell.h"
+#include "ReadOnlyPath.h"
+#include "TempBlog.h"
+#include "app/CommandError.h"
+#include "app/Texts.h"
+#include "config/ConfigFile.h"
+#include "config/IniFile.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(TConfig)
+
+// Shown by QCOMPARE when two configurations differ.
+char* toString(const TConfig& config) {
+    const QString text =
+        QStringLiteral("user=%1 host=%2 subdir=%3 pw=%4 tag=%5 PubURL=%6 ImgWidthPos=%7 "
+                       "ImgSharpPos=%8 ImgFloat=%9 CSSfile=%10")
+            .arg(config.user.left(40), config.host.left(40), config.subdir.left(40),
+                 config.pw.left(40), config.tag.left(40), config.PubURL.left(80))
+            .arg(config.ImgWidthPos)
+            .arg(config.ImgSharpPos)
+            .arg(config.ImgFloat.left(40), config.CSSfile.left(40));
+    return qstrdup(text.toUtf8().constData());
+}
+
+namespace {
+
+// What a file without any of the keys gives.
+TConfig Defaults() {
+    TConfig config;
+    config.user = config.host = config.subdir = config.pw = config.tag = QStringLiteral("x");
+    config.PubURL = ConfigFile::DefaultPublicUrl();
+    config.ImgWidthPos = config.ImgSharpPos = 4;
+    config.ImgFloat = config.CSSfile = QStringLiteral("none");
+    return config;
+}
+
+TConfig Sample() {
+    TConfig config;
+    config.user = QStringLiteral("blogger");
+    config.host = QStringLiteral("ftp.example.org");
+    config.subdir = QStringLiteral("www/blog");
+    config.pw = QStringLiteral("abc");
+    config.tag = QStringLiteral("My Blog");
+    config.PubURL = QStringLiteral("http://example.org/blog/index.htm?a=1&b=2");
+    config.ImgWidthPos = -3;
+    config.ImgSharpPos = 12;
+    config.ImgFloat = QStringLiteral("left");
+    config.CSSfile = QStringLiteral("morvane.css");
+    return config;
+}
+
+// The state right after start-up: empty texts, zeros, the start public address.
+TConfig StartConfig() {
+    TConfig config;
+    config.PubURL = Texts::StartPublicUrl();
+    return config;
+}
+
+const char* const kSampleFile = "[FTP]\r\n"
+                                "User=blogger\r\n"
+                                "Host=ftp.example.org\r\n"
+                                "Subdir=www/blog\r\n"
+                                "PW=cab\r\n"
+                                "Tag=My Blog\r\n"
+                                "PubURL=http://example.org/blog/index.htm?a=1&b=2\r\n"
+                                "[CSS]\r\n"
+                                "ImgWidthPos=-3\r\n"
+                                "ImgSharpPos=12\r\n"
+                                "ImgFloat=left\r\n"
+                                "CSSfile=morvane.css\r\n";
+
+QString CatchCommandError(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const CommandError& error) {
+        return error.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+// Configuration files: the ten keys and their defaults, the stored password, what loading shows
+// in the window and enables, saving over files written by hand, and refused writes.
+class TestConfigFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void scramble_data();
+    void scramble();
+    void readKeys_data();
+    void readKeys();
+    void numberKeys_data();
+    void numberKeys();
+    void loadShowsConfigInWindow();
+    void loadWithoutFile_data();
+    void loadWithoutFile();
+    void usableAccount_data();
+    void usableAccount();
+    void unreadableFileIsReported();
+    void writeNewFile();
+    void saveKeepsHandWrittenLines();
+    void savedConfigLoadsBackUnchanged_data();
+    void savedConfigLoadsBackUnchanged();
+    void saveAsks_data();
+    void saveAsks();
+    void refusedWrite_data();
+    void refusedWrite();
+};
+
+void TestConfigFile::scramble_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("stored");
+
+    const char* const stored[] = {"",      "a",      "ab",      "cab",      "cdab",
+                                  "ecdab", "efcdab", "gefcdab", "ghefcdab", "ighefcdab"};
+    for (int length = 0; length <= 9; ++length)
+        QTest::addRow("length %d", length)
+            << QStringLiteral("abcdefghi").left(length) << QString::fromLatin1(stored[length]);
+    // A character outside the basic multilingual plane moves as one.
+    QTest::newRow("emoji between letters") << QString::fromUtf8("a😀b") << QString::fromUtf8("ba😀");
+    QTest::newRow("emoji first") << QString::fromUtf8("😀ab") << QString::fromUtf8("b😀a");
+    QTest::newRow("two emoji") << QString::fromUtf8("😀𝄞x") << QString::fromUtf8("x😀𝄞");
+}
+
+void TestConfigFile::scramble() {
+    QFETCH(QString, password);
+    QFETCH(QString, stored);
+
+    QCOMPARE(ConfigFile::ScramblePassword(password), stored);
+    QCOMPARE(ConfigFile::UnscramblePassword(stored), password);
+
+    // And through a file: the stored form must be text the file can hold.
+    TempBlog blog;
+    RecorderShell shell;
+    blog.state.Config = Sample();
+    blog.state.Config.pw = password;
+    ConfigFile::WriteConfig(blog.state, shell, blog.path("pw.ini"));
+    QVERIFY(blog.read("pw.ini").contains("\r\nPW=" + stored.toUtf8() + "\r\n"));
+    blog.state.Config = TConfig();
+    ConfigFile::ReadConfig(blog.state, shell, blog.path("pw.ini"));
+    QCOMPARE(blog.state.Config.pw, password);
+}
+
+void TestConfigFile::readKeys_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<TConfig>("expected");
+
+    QTest::newRow("empty file") << QByteArray() << Defaults();
+    QByteArray binary;
+    for (int i = 0; i < 65536; ++i)
+        binary.append(char((i * 7919 + 13) % 256));
+    QTest::newRow("binary file") << binary << Defaults();
+    QTest::newRow("text file of another kind")
+        << QByteArray("<HTML>\r\n<BODY>Host=no section</BODY>\r\n") << Defaults();
+
+    TConfig only = Defaults();
+    only.ImgWidthPos = 7;
+    QTest::newRow("only [CSS] and ImgWidthPos=7")
+        << QByteArray("[CSS]\r\nImgWidthPos=7\r\n") << only;
+
+    QTest::newRow("every key") << QByteArray(kSampleFile) << Sample();
+
+    QByteArray lower = QByteArray(kSampleFile).toLower();
+    TConfig lowerConfig = Sample();
+    lowerConfig.user = "blogger";
+    lowerConfig.tag = "my blog";
+    QTest::newRow("names in other letter case") << lower << lowerConfig;
+
+    TConfig empty = Defaults();
+    empty.user = empty.pw = empty.tag = empty.PubURL = empty.ImgFloat = empty.CSSfile = "";
+    QTest::newRow("present keys with empty values")
+        << QByteArray("[FTP]\r\nUser=\r\nPW=\r\nTag=\r\nPubURL=\r\n[CSS]\r\nImgFloat=\r\n"
+                      "CSSfile=\r\nImgWidthPos=\r\n")
+        << empty;
+
+    TConfig duplicates = Defaults();
+    duplicates.user = "first";
+    QTest::newRow("duplicate keys")
+        << QByteArray("[FTP]\r\nUser=first\r\nUser=second\r\n") << duplicates;
+
+    TConfig open = Defaults();
+    open.user = "u";
+    QTest::newRow("section line without closing bracket")
+        << QByteArray("[FTP]\r\nUser=u\r\n[CSS\r\nImgWidthPos=7\r\n") << open;
+
+    TConfig url = Defaults();
+    url.PubURL = "http://h/?id=1&x==y";
+    QTest::newRow("value holding =")
+        << QByteArray("[FTP]\r\nPubURL = http://h/?id=1&x==y \r\n") << url;
+
+    TConfig cut = Defaults();
+    cut.host = QString(2047, QLatin1Char('h'));
+    cut.user = "after";
+    QTest::newRow("value longer than 2047 characters")
+        << QByteArray("[FTP]\r\nHost=" + QByteArray(3000, 'h') + "\r\nUser=after\r\n") << cut;
+    TConfig huge = Defaults();
+    huge.tag = QString(2047, QLatin1Char('t'));
+    huge.ImgSharpPos = 9;
+    QTest::newRow("line of several MiB")
+        << QByteArray("[FTP]\r\nTag=" + QByteArray(6 * 1024 * 1024, 't') +
+                      "\r\n[CSS]\r\nImgSharpPos=9\r\n")
+        << huge;
+
+    TConfig invalid = Defaults();
+    invalid.user = QString::fromUtf16(u"ab\uFFFD");
+    QTest::newRow("invalid UTF-8") << QByteArray("[FTP]\r\nUser=ab\xff\r\n") << invalid;
+
+    QTest::newRow("CR-only line ends")
+        << QByteArray("[FTP]\rUser=u\rHost=ftp.example.org\r[CSS]\rImgWidthPos=7\r") << Defaults();
+    QByteArray lf = QByteArray(kSampleFile).replace("\r\n", "\n");
+    QTest::newRow("LF line ends") << lf << Sample();
+
+    TConfig kept = Defaults();
+    kept.ImgWidthPos = 12;
+    kept.ImgFloat = "Left";
+    kept.CSSfile = "My Sheet.CSS";
+    QTest::newRow("values kept as they are")
+        << QByteArray("[CSS]\r\nImgWidthPos=12\r\nImgFloat=Left\r\nCSSfile=My Sheet.CSS\r\n")
+        << kept;
+}
+
+void TestConfigFile::readKeys() {
+    QFETCH(QByteArray, content);
+    QFETCH(TConfig, expected);
+
+    TempBlog blog;
+    ConfigShell shell;
+    blog.write("c.ini", content);
+    blog.state.Config = StartConfig();
+    shell.openFileAnswer = blog.path("c.ini");
+    ConfigFile::LoadConfig(blog.state, shell);
+    QCOMPARE(blog.state.Config, expected);
+}
+
+void TestConfigFile::numberKeys_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("0x6") << QByteArray("0x6") << 6;
+    QTest::newRow("$6") << QByteArray("$6") << 6;
+    QTest::newRow("x6") << QByteArray("x6") << 6;
+    QTest::newRow("blank and plus") << QByteArray(" +7") << 7;
+    QTest::newRow("quoted blank and plus") << QByteArray("\" +7\"") << 7;
+    QTest::newRow("-3") << QByteArray("-3") << -3;
+    QTest::newRow("6px") << QByteArray("6px") << 4;
+    QTest::newRow("empty") << QByteArray("") << 4;
+    QTest::newRow("2147483647") << QByteArray("2147483647") << 2147483647;
+    QTest::newRow("2147483648") << QByteArray("2147483648") << 4;
+    QTest::newRow("0x80000000") << QByteArray("0x80000000") << 4;
+    QTest::newRow("-2147483648") << QByteArray("-2147483648") << int(-2147483647 - 1);
+}
+
+void TestConfigFile::numberKeys() {
+    QFETCH(QByteArray, value);
+    QFETCH(int, number);
+
+    TempBlog blog;
+    RecorderShell shell;
+    blog.write("n.ini", "[CSS]\r\nImgWidthPos=" + value + "\r\nImgSharpPos=" + value + "\r\n");
+    ConfigFile::ReadConfig(blog.state, shell, blog.path("n.ini"));
+    QCOMPARE(blog.state.Config.ImgWidthPos, number);
+    QCOMPARE(blog.state.Config.ImgSharpPos, number);
+    QCOMPARE(shell.widthPos, number);
+    QCOMPARE(shell.qualityPos, number);
+}
+
+void TestConfigFile::loadShowsConfigInWindow() {
+    TempBlog blog;
+    ConfigShell shell;
+    blog.write("c.ini", "[FTP]\r\nTag=Travel\r\n[CSS]\r\nImgWidthPos=12\r\nImgSharpPos=$6\r\n"
+                        "ImgFloat=Left\r\n");
+    shell.openFileAnswer = blog.path("c.ini");
+    ConfigFile::LoadConfig(blog.state, shell);
+
+    // The window clamps the sliders; the configuration keeps the value itself.
+    QCOMPARE(blog.state.Config.ImgWidthPos, 12);
+    QCOMPARE(shell.widthPos, 12);
+    QCOMPARE(shell.qualityPos, 6);
+    QCOMPARE(shell.imgFloat, QStringLiteral("Left"));
+    QCOMPARE(shell.caption, QStringLiteral("*** Travel"));
+    // A save writes the value back as it was read.
+    shell.saveFileAnswer = blog.path("out.ini");
+    ConfigFile::SaveConfig(blog.state, shell);
+    QVERIFY(blog.read("out.ini").contains("\r\nImgWidthPos=12\r\n"));
+    QCOMPARE(shell.caption, QStringLiteral("Travel"));
+    // The next load marks the title again.
+    ConfigFile::LoadConfig(blog.state, shell);
+    QCOMPARE(shell.caption, QStringLiteral("*** Travel"));
+}
+
+void TestConfigFile::loadWithoutFile_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("dialog cancelled") << QString() << false;
+    QTest::newRow("name that does not exist") << QStringLiteral("missing.ini") << true;
+    QTest::newRow("a folder") << QStringLiteral("css") << true;
+}
+
+void TestConfigFile::loadWithoutFile() {
+    QFETCH(QString, answer);
+    QFETCH(bool, shown);
+
+    TempBlog blog;
+    ConfigShell shell;
+    QVERIFY(QDir(blog.state.AppDir).mkdir("css"));
+    blog.state.Config = StartConfig();
+    shell.caption = QStringLiteral("Morvane 1.a");
+    shell.widthPos = shell.qualityPos = 3;
+    shell.openFileAnswer = answer.isEmpty() ? QString() : blog.path(answer);
+    ConfigFile::LoadConfig(blog.state, shell);
+
+    QCOMPARE(blog.state.Config, StartConfig());
+    QVERIFY(shell.messages.isEmpty());
+    // Without a file the window still shows the configuration it has: zeros, no name.
+    QCOMPARE(shell.caption, shown ? QStringLiteral("*** ") : QStringLiteral("Morvane 1.a"));
+    QCOMPARE(shell.widthPos, shown ? 0 : 3);
+    QCOMPARE(shell.qualityPos, shown ? 0 : 3);
+    QCOMPARE(shell.imgFloat, QString());
+    QVERIFY(!shell.enabled[MenuItem::M12]);
+}
+
+void TestConfigFile::usableAccount_data() {
+    QTest::addColumn<QByteArray>("ftp");
+    QTest::addColumn<bool>("usable");
+
+    QTest::newRow("host 6, user 3, password 1")
+        << QByteArray("Host=abcdef\r\nUser=abc\r\nPW=p\r\n") << true;
+    QTest::newRow("user of 2") << QByteArray("Host=abcdef\r\nUser=ab\r\nPW=p\r\n") << false;
+    QTest::newRow("host of 5") << QByteArray("Host=abcde\r\nUser=abc\r\nPW=p\r\n") << false;
+    QTest::newRow("empty password") << QByteArray("Host=abcdef\r\nUser=abc\r\nPW=\r\n") << false;
+    QTest::newRow("password missing: x") << QByteArray("Host=abcdef\r\nUser=abc\r\n") << true;
+    QTest::newRow("nothing") << QByteArray() << false;
+}
+
+void TestConfigFile::usableAccount() {
+    QFETCH(QByteArray, ftp);
+    QFETCH(bool, usable);
+
+    TempBlog blog;
+    ConfigShell shell;
+    blog.write("c.ini", "[FTP]\r\n" + ftp);
+    shell.openFileAnswer = blog.path("c.ini");
+    ConfigFile::LoadConfig(blog.state, shell);
+    for (MenuItem item : {MenuItem::M12, MenuItem::M15, MenuItem::M16})
+        QCOMPARE(shell.enabled[item], usable);
+
+    // Loading never disables them.
+    for (MenuItem item : {MenuItem::M12, MenuItem::M15, MenuItem::M16})
+        shell.enabled[item] = true;
+    blog.write("none.ini", QByteArray());
+    shell.openFileAnswer = blog.path("none.ini");
+    ConfigFile::LoadConfig(blog.state, shell);
+    for (MenuItem item : {MenuItem::M12, MenuItem::M15, MenuItem::M16})
+        QVERIFY(shell.enabled[item]);
+}
+
+void TestConfigFile::unreadableFileIsReported() {
+    TempBlog blog;
+    ConfigShell shell;
+    blog.write("secret.ini", kSampleFile);
+    QString path = blog.path("secret.ini");
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    if (QFile(path).open(QIODevice::ReadOnly)) {
+        // Root reads any file; a kernel setting that is write-only refuses root as well.
+        path = QStringLiteral("/proc/sys/vm/compact_memory");
+        if (!QFileInfo(path).isFile() || QFile(path).open(QIODevice::ReadOnly))
+            QSKIP("no file here that this user cannot read");
+    }
+    blog.state.Config = Sample();
+    shell.caption = QStringLiteral("*** My Blog");
+    shell.openFileAnswer = path;
+    const QString error = CatchCommandError([&] { ConfigFile::LoadConfig(blog.state, shell); });
+    QCOMPARE(error, QStringLiteral("Unable to read ") + path);
+    QCOMPARE(blog.state.Config, Sample());
+    QCOMPARE(shell.caption, QStringLiteral("*** My Blog"));
+}
+
+void TestConfigFile::writeNewFile() {
+    TempBlog blog;
+    RecorderShell shell;
+    blog.state.Config = Sample();
+    ConfigFile::WriteConfig(blog.state, shell, blog.path("new.ini"));
+    QCOMPARE(blog.read("new.ini"), QByteArray(kSampleFile));
+    QCOMPARE(shell.caption, QStringLiteral("My Blog"));
+    // It holds the password, so only its owner may read it.
+    QCOMPARE(QFile::permissions(blog.path("new.ini")) & 0x7077,
+             QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner));
+
+    // A configuration that was never loaded, saved after the FTP dialog.
+    blog.state.Config = StartConfig();
+    blog.state.Config.host = "ftp.example.org";
+    ConfigFile::WriteConfig(blog.state, shell, blog.path("fresh.ini"));
+    QCOMPARE(blog.read("fresh.ini"),
+             QByteArray("[FTP]\r\nUser=\r\nHost=ftp.example.org\r\nSubdir=\r\nPW=\r\nTag=\r\n"
+                        "PubURL=") +
+                 Texts::StartPublicUrl().toUtf8() +
+                 "\r\n[CSS]\r\nImgWidthPos=0\r\nImgSharpPos=0\r\nImgFloat=\r\nCSSfile=\r\n");
+    QCOMPARE(shell.caption, QString());
+
+    // An empty path writes nothing and only sets the caption.
+    blog.state.Config.tag = "t";
+    ConfigFile::WriteConfig(blog.state, shell, QString());
+    QCOMPARE(shell.caption, QStringLiteral("t"));
+}
+
+void TestConfigFile::saveKeepsHandWrittenLines() {
+    TempBlog blog;
+    ConfigShell shell;
+    const QByteArray handWritten = "; my blog account\n"
+                                   "[ftp]\n"
+                                   "host = ftp.example.org   ; the server\n"
+                                   "User = blogger\n"
+                                   "Port=21\n"
+                                   "\n"
+                                   "[Notes]\r\n"
+                                   "; keep this\r\n"
+                                   "Tag=not this one\r\n"
+                                   "\r\n"
+                                   "[css]\r\n"
+                                   "ImgWidthPos=0x3\r\n"
+                                   "CSSfile=morvane.css";
+    blog.write("mine.ini", handWritten);
+    shell.openFileAnswer = blog.path("mine.ini");
+    ConfigFile::LoadConfig(blog.state, shell);
+    QCOMPARE(blog.state.Config.host, QStringLiteral("ftp.example.org   ; the server"));
+    QCOMPARE(blog.state.Config.tag, QStringLiteral("x"));
+
+    blog.state.Config.host = "ftp.example.org";
+    blog.state.Config.pw = "secret";
+    blog.state.Config.tag = "Mine";
+    shell.saveFileAnswer = blog.path("mine.ini");
+    shell.answers = {true};
+    ConfigFile::SaveConfig(blog.state, shell);
+    QCOMPARE(blog.read("mine.ini"), QByteArray("; my blog account\n"
+                                               "[ftp]\n"
+                                               "host = ftp.example.org\r\n"
+                                               "User = blogger\n"
+                                               "Port=21\n"
+                                               "Subdir=x\r\n"
+                                               "PW=etcrse\r\n"
+                                               "Tag=Mine\r\n"
+                                               "PubURL=" +
+                                               ConfigFile::DefaultPublicUrl().toUtf8() +
+                                               "\r\n"
+                                               "\n"
+                                               "[Notes]\r\n"
+                                               "; keep this\r\n"
+                                               "Tag=not this one\r\n"
+                                               "\r\n"
+                                               "[css]\r\n"
+                                               "ImgWidthPos=3\r\n"
+                                               "CSSfile=morvane.css\r\n"
+                                               "ImgSharpPos=4\r\n"
+                                               "ImgFloat=none\r\n"));
+}
+
+void TestConfigFile::savedConfigLoadsBackUnchanged_data() {
+    QTest::addColumn<TConfig>("config");
+
+    QTest::newRow("sample") << Sample();
+    TConfig tricky;
+    tricky.user = " blogger ";
+    tricky.host = "\"ftp.example.org\"";
+    tricky.subdir = "'www'";
+    tricky.pw = QString::fromUtf8(" p\"ä😀 '");
+    tricky.tag = QString::fromUtf8("; Grüße [CSS] =");
+    tricky.PubURL = "=";
+    tricky.ImgWidthPos = int(-2147483647 - 1);
+    tricky.ImgSharpPos = 2147483647;
+    tricky.ImgFloat = "\t";
+    tricky.CSSfile = "\"";
+    QTest::newRow("blanks, quotes, brackets and characters beyond 8 bits") << tricky;
+    TConfig empty;
+    QTest::newRow("empty texts and zeros") << empty;
+}
+
+void TestConfigFile::savedConfigLoadsBackUnchanged() {
+    QFETCH(TConfig, config);
+
+    TempBlog blog;
+    ConfigShell shell;
+    blog.state.Config = config;
+    shell.saveFileAnswer = blog.path("c.ini");
+    ConfigFile::SaveConfig(blog.state, shell);
+    const QByteArray saved = blog.read("c.ini");
+
+    blog.state.Config = Defaults();
+    shell.openFileAnswer = blog.path("c.ini");
+    ConfigFile::LoadConfig(blog.state, shell);
+    QCOMPARE(blog.state.Config, config);
+
+    // Saving what was loaded gives the same file.
+    shell.answers = {true};
+    ConfigFile::SaveConfig(blog.state, shell);
+    QCOMPARE(blog.read("c.ini"), saved);
+}
+
+void TestConfigFile::saveAsks_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("new file: no question") << false << "c.ini" << false << true;
+    QTest::newRow("existing file, OK") << true << "c.ini" << true << true;
+    QTest::newRow("existing file, Cancel") << true << "c.ini" << false << false;
+    QTest::newRow("dialog cancelled") << true << "" << true << false;
+}
+
+void TestConfigFile::saveAsks() {
+    QFETCH(bool, exists);
+    QFETCH(QString, answer);
+    QFETCH(bool, ok);
+    QFETCH(bool, written);
+
+    TempBlog blog;
+    ConfigShell shell;
+    const QByteArray before = "[FTP]\r\nUser=old\r\n";
+    if (exists)
+        blog.write("c.ini", before);
+    blog.state.Config = Sample();
+    shell.caption = QStringLiteral("*** old");
+    shell.saveFileAnswer = answer.isEmpty() ? QString() : blog.path(answer);
+    shell.answers = {ok};
+    ConfigFile::SaveConfig(blog.state, shell);
+
+    QCOMPARE(shell.saveAsked, 1);
+    if (exists && !answer.isEmpty())
+        QCOMPARE(shell.questions,
+                 QStringList{"Overwrite existing file *" + blog.path("c.ini") + "* ?"});
+    else
+        QVERIFY(shell.questions.isEmpty());
+    QCOMPARE(blog.read("c.ini"),
+             written ? QByteArray(kSampleFile) : (exists ? before : QByteArray("<missing>")));
+    QCOMPARE(shell.caption, written ? QStringLiteral("My Blog") : QStringLiteral("*** old"));
+}
+
+void TestConfigFile::refusedWrite_data() {
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("read-only file") << "c.ini";
+    QTest::newRow("folder without write access") << "locked/c.ini";
+    QTest::newRow("folder that does not exist") << "nowhere/c.ini";
+    QTest::newRow("a folder as the name") << "locked";
+}
+
+void TestConfigFile::refusedWrite() {
+    QFETCH(QString, target);
+
+    TempBlog blog;
+    ConfigShell shell;
+    const QByteArray before = "; mine\r\n[FTP]\r\nUser=old\r\n";
+    blog.write("c.ini", before);
+    QVERIFY(QDir(blog.state.AppDir).mkdir("locked"));
+    blog.write("locked/c.ini", before);
+    std::unique_ptr<ReadOnlyPath> readOnly;
+    if (target == "c.ini")
+        readOnly = std::make_unique<ReadOnlyPath>(blog.path("c.ini"));
+    else if (target == "locked/c.ini")
+        readOnly = std::make_unique<ReadOnlyPath>(blog.path("locked"));
+    if (readOnly && !readOnly->active())
+        QSKIP("this file system cannot refuse writes to this user");
+
+    blog.state.Config = Sample();
+    shell.caption = QStringLiteral("*** old");
+    shell.saveFileAnswer = blog.path(target);
+    shell.answers = {true};
+    const QString error = CatchCommandError([&] { ConfigFile::SaveConfig(blog.state, shell); });
+
+    QCOMPARE(error, QStringLiteral("Unable to write to ") + blog.path(target));
+    QCOMPARE(shell.caption, QStringLiteral("*** old"));
+    readOnly.reset();
+    QCOMPARE(blog.read("c.ini"), before);
+    QCOMPARE(blog.read("locked/c.ini"), before);
+    // Nothing else was left in the folders.
+    QCOMPARE(QDir(blog.state.AppDir).entryList(QDir::Files | QDir::Hidden), QStringList{"c.ini"});
+    QCOMPARE(QDir(blog.path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"c.ini"});
+}
+
+QTEST_GUILESS_MAIN(TestConfigFile)
+#include "tst_configfile.moc"
