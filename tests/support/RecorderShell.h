@@ -122,6 +122,10 @@ public:
     }
     QString OpenConfigFileName() const override { return openFileName; }
 
+    // The FTP client that publishing commands use; tests point it at their own.
+    FtpClient* ftp = nullptr;
+    FtpClient* Ftp() override { return ftp; }
+
 private:
     bool Ask(const QString& text) {
         questions.append(text);
