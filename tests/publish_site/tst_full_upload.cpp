@@ -1,0 +1,370 @@
+// Upload Complete against real FTP servers on loopback.
+
+#include "SiteFtpServer.h"
+#include "SiteShell.h"
+#include "TempBlog.h"
+#include "app/CommandError.h"
+#include "publish/Cleanup.h"
+#include "publish/FullUpload.h"
+#include "publish/Sync.h"
+
+#include <QDir>
+#include <QtTest>
+
+namespace {
+
+const QStringList kTextFiles = {"index.htm", "header.htm", "footer.htm", "file0.htm", "file1.htm",
+                                "file2.htm", "file3.htm",  "file4.htm",  "file5.htm", "file6.htm",
+                                "file7.htm", "file8.htm",  "file9.htm"};
+
+QStringList PostFileStors() {
+    QStringList lines;
+    for (int n = 0; n <= 9; ++n)
+        lines << QStringLiteral("STOR file%1.htm").arg(n);
+    return lines;
+}
+
+// How a text file sent in ASCII mode lands: pyftpdlib stores the local line ends of its system,
+// vsftpd (without ASCII uploads enabled) the bytes as sent.
+QByteArray AsStored(const SiteFtpServer& server, const QByteArray& local) {
+    if (server.kind() == SiteFtpServer::Kind::Vsftpd)
+        return local;
+    QByteArray text = local;
+    return text.replace("\r\n", "\n");
+}
+
+} // namespace
+
+class TestFullUpload : public QObject {
+    Q_OBJECT
+
+    // A blog folder as SAVE LOCAL and UPLOAD POST leave it: the thirteen text files, header.htm
+    // of 812 bytes, the style sheet morvane.css of 97 bytes and pictures with distinct times.
+    void MakeBlog(TempBlog& blog, const QStringList& pictures) {
+        QDir().mkpath(blog.path(QStringLiteral("css")));
+        for (const QString& name : kTextFiles)
+            blog.write(name, TextBytes(name.toLatin1(), name == "header.htm" ? 812 : 300));
+        blog.write(QStringLiteral("css/morvane.css"), TextBytes("body { margin: 0 }", 97));
+        blog.write(QStringLiteral("preview.htm"), "draft\r\n");
+        blog.state.Config.CSSfile = QStringLiteral("morvane.css");
+        const QDateTime first(QDate(2014, 3, 1), QTime(12, 0), Qt::UTC);
+        for (int i = 0; i < pictures.size(); ++i) {
+            blog.write(pictures[i], PictureBytes(i));
+            SetWriteTime(blog.path(pictures[i]), first.addDays(i));
+        }
+    }
+
+    // Starts the server or skips the row when this machine cannot run it.
+    static bool Started(const SiteFtpServer& server) {
+        if (server.error().isEmpty())
+            return true;
+        if (server.kind() == SiteFtpServer::Kind::Vsftpd && ::getuid() != 0)
+            return false;
+        qFatal("%s", qPrintable(server.error()));
+    }
+
+private slots:
+    void completeRun_data() {
+        QTest::addColumn<bool>("vsftpd");
+        QTest::addColumn<bool>("cssOnServer");
+        QTest::newRow("pyftpdlib, css directory made") << false << false;
+        QTest::newRow("pyftpdlib, css directory present") << false << true;
+        QTest::newRow("vsftpd, css directory made") << true << false;
+    }
+
+    // The whole run with the clean-up declined: the exchange after the login, every file on the
+    // server as sent, the display copy kept back, the texts and the progress box.
+    void completeRun() {
+        QFETCH(bool, vsftpd);
+        QFETCH(bool, cssOnServer);
+        SiteFtpServer server(vsftpd ? SiteFtpServer::Kind::Vsftpd : SiteFtpServer::Kind::Pyftpdlib);
+        if (!Started(server))
+            QSKIP("vsftpd needs root");
+        if (cssOnServer)
+            server.put(QStringLiteral("css/old.css"), "old");
+        TempBlog blog;
+        const QStringList pictures = {"Sep22-4615.jpg", "Display.JPG", "Oct01-0101.jpg",
+                                      "Nov11-1111.JPG"};
+        MakeBlog(blog, pictures);
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+        shell.answers = {false};
+        bool boxShownForPictures = false;
+        shell.onStatus[QStringLiteral("send image: Sep22-4615.jpg")] = [&] {
+            boxShownForPictures = shell.progressVisible;
+        };
+
+        Publish::M16Click(blog.state, shell);
+
+        const QStringList exchange = Exchange(server.commands());
+        const qsizetype login = exchange.indexOf(QStringLiteral("CWD /blog/"));
+        QVERIFY(login > 0);
+        QStringList expected = {vsftpd ? "LIST" : "MLSD", "STOR index.htm", "STOR header.htm",
+                                "STOR footer.htm",        "CWD /blog",      "NLST"};
+        if (!cssOnServer)
+            expected << "MKD css";
+        expected << "CWD css"
+                 << "STOR morvane.css"
+                 << "CWD /blog" << PostFileStors() << "TYPE I"
+                 << "CWD /blog"
+                 << "STOR Sep22-4615.jpg"
+                 << "STOR Oct01-0101.jpg"
+                 << "STOR Nov11-1111.JPG"
+                 << "QUIT";
+        QCOMPARE(exchange.mid(login + 1), expected);
+
+        for (const QString& name : kTextFiles)
+            QCOMPARE(server.read(name), AsStored(server, blog.read(name)));
+        QCOMPARE(server.read(QStringLiteral("css/morvane.css")),
+                 AsStored(server, blog.read(QStringLiteral("css/morvane.css"))));
+        for (const QString name : {"Sep22-4615.jpg", "Oct01-0101.jpg", "Nov11-1111.JPG"})
+            QCOMPARE(server.read(name), blog.read(name));
+        QVERIFY(!server.has(QStringLiteral("Display.JPG")));
+        QVERIFY(!server.has(QStringLiteral("preview.htm")));
+
+        QCOMPARE(shell.questions,
+                 QStringList{QStringLiteral("Delete oldest files locally and from FTP-Server?")});
+        QVERIFY(shell.messages.isEmpty());
+        QVERIFY(shell.statuses.contains(QStringLiteral("send header.htm: 812 bytes")));
+        QVERIFY(shell.statuses.contains(QStringLiteral("send morvane.css= 97 bytes")));
+        QVERIFY(!shell.statuses.contains(QStringLiteral("send image: Display.JPG")));
+        QCOMPARE(shell.statuses.last(), QStringLiteral("disconnected"));
+        QCOMPARE(shell.progressCaption, QStringLiteral("Upload"));
+        QCOMPARE(shell.progressAction, QStringLiteral("Sending files to server..."));
+        QVERIFY(boxShownForPictures);
+        QVERIFY(!shell.progressVisible);
+        // The picture step's range follows the four listed pictures.
+        QCOMPARE(shell.progressMax, 3);
+        QVERIFY(shell.progressPositions.contains(15));
+        QVERIFY(!shell.client.Connected());
+        QCOMPARE(blog.state.ListBox1.size(), 4);
+    }
+
+    // The clean-up accepted with twelve pictures: the ten oldest are gone on both sides, the
+    // picture step opens a connection of its own, sends the two newest and the box stays hidden.
+    void cleanupAccepted() {
+        SiteFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        TempBlog blog;
+        QStringList pictures;
+        for (int i = 0; i < 12; ++i)
+            pictures << QStringLiteral("pic%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        MakeBlog(blog, pictures);
+        for (int i = 0; i < 12; ++i)
+            server.put(pictures[i], PictureBytes(i));
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+        shell.answers = {true};
+        QList<bool> boxDuringPictures;
+        for (const QString& name : pictures)
+            shell.onStatus[QStringLiteral("send image: ") + name] = [&] {
+                boxDuringPictures << shell.progressVisible;
+            };
+
+        Publish::M16Click(blog.state, shell);
+
+        for (int i = 0; i < 10; ++i) {
+            QVERIFY2(!server.has(pictures[i]), qPrintable(pictures[i]));
+            QVERIFY2(!blog.exists(pictures[i]), qPrintable(pictures[i]));
+        }
+        const QStringList exchange = Exchange(server.commands());
+        QCOMPARE(exchange.filter(QRegularExpression("^DELE ")).size(), 10);
+        for (int i = 10; i < 12; ++i) {
+            QCOMPARE(server.read(pictures[i]), blog.read(pictures[i]));
+            QVERIFY(exchange.contains(QStringLiteral("STOR ") + pictures[i]));
+        }
+        // Three logins: the text files, the clean-up, the pictures.
+        QCOMPARE(exchange.filter(QRegularExpression("^USER ")).size(), 3);
+        const qsizetype lastLogin = exchange.lastIndexOf(QStringLiteral("CWD /blog/"));
+        QCOMPARE(exchange.mid(lastLogin + 1),
+                 QStringList({"TYPE I", "CWD /blog", "STOR pic10.jpg", "STOR pic11.jpg", "QUIT"}));
+        QCOMPARE(boxDuringPictures, QList<bool>({false, false}));
+        QCOMPARE(blog.state.ListBox1.size(), 2);
+        QCOMPARE(shell.progressMax, 1);
+        QVERIFY(!shell.client.Connected());
+    }
+
+    void missingFiles_data() {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("header.htm: reported, the run goes on") << "header.htm" << true;
+        QTest::newRow("index.htm: reported, the run goes on") << "index.htm" << true;
+        QTest::newRow("style sheet: reported, the run goes on") << "css/morvane.css" << true;
+        QTest::newRow("post file: skipped silently") << "file7.htm" << false;
+    }
+
+    void missingFiles() {
+        QFETCH(QString, missing);
+        QFETCH(bool, reported);
+        SiteFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        TempBlog blog;
+        MakeBlog(blog, {"a.jpg"});
+        QVERIFY(QFile::remove(blog.path(missing)));
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+
+        Publish::M16Click(blog.state, shell);
+
+        QCOMPARE(shell.messages,
+                 reported ? QStringList{blog.path(missing) + " not found!"} : QStringList{});
+        QVERIFY(!server.has(missing));
+        // Everything else still arrived, up to the picture at the end.
+        for (const QString& name : kTextFiles)
+            if (name != missing)
+                QVERIFY2(server.has(name), qPrintable(name));
+        QCOMPARE(server.read(QStringLiteral("a.jpg")), blog.read(QStringLiteral("a.jpg")));
+        if (missing == "header.htm")
+            QVERIFY(shell.statuses.contains(QStringLiteral("send header.htm: 0 bytes")));
+    }
+
+    // The css directory cannot be made: nothing after it is sent and no clean-up is offered.
+    void cssDirectoryRefused() {
+        SiteFtpServer server(SiteFtpServer::Kind::Pyftpdlib,
+                             SiteFtpServer::Faults::Refuse({"MKD"}));
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        TempBlog blog;
+        MakeBlog(blog, {"a.jpg", "b.jpg"});
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+        shell.answers = {true};
+
+        Publish::M16Click(blog.state, shell);
+
+        QCOMPARE(shell.messages, QStringList{"Can not create CSS directory!"});
+        QCOMPARE(blog.state.Cancelled, 1);
+        QVERIFY(shell.questions.isEmpty());
+        const QStringList exchange = Exchange(server.commands());
+        const qsizetype mkd = exchange.indexOf(QStringLiteral("MKD css"));
+        QVERIFY(mkd > 0);
+        QCOMPARE(exchange.mid(mkd + 1), QStringList{"QUIT"});
+        QVERIFY(server.has(QStringLiteral("footer.htm")));
+        QVERIFY(!server.has(QStringLiteral("file0.htm")));
+        QVERIFY(!server.has(QStringLiteral("a.jpg")));
+        QVERIFY(!shell.progressVisible);
+        QCOMPARE(shell.statuses.last(), QStringLiteral("disconnected"));
+    }
+
+    // Cancel pressed while header.htm is sent: it completes, nothing after it goes.
+    void cancelDuringHeader() {
+        SiteFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        TempBlog blog;
+        MakeBlog(blog, {"a.jpg"});
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+        shell.answers = {false};
+        shell.onStatus[QStringLiteral("send header.htm: 812 bytes")] = [&] {
+            blog.state.Cancelled = 1;
+        };
+
+        Publish::M16Click(blog.state, shell);
+
+        const QStringList exchange = Exchange(server.commands());
+        const qsizetype header = exchange.indexOf(QStringLiteral("STOR header.htm"));
+        QVERIFY(header > 0);
+        QCOMPARE(exchange.mid(header + 1), QStringList{"QUIT"});
+        QCOMPARE(server.read(QStringLiteral("header.htm")),
+                 AsStored(server, blog.read(QStringLiteral("header.htm"))));
+        QVERIFY(!server.has(QStringLiteral("footer.htm")));
+        QVERIFY(shell.questions.isEmpty());
+        QVERIFY(!shell.progressVisible);
+        QVERIFY(!shell.client.Connected());
+        QCOMPARE(shell.statuses.last(), QStringLiteral("disconnected"));
+    }
+
+    // A second run sends the same post files again, whole.
+    void runTwice() {
+        SiteFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        TempBlog blog;
+        MakeBlog(blog, {"a.jpg"});
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+        shell.answers = {false, false};
+
+        Publish::M16Click(blog.state, shell);
+        QByteArrayList first;
+        for (const QString& name : kTextFiles)
+            first << server.read(name);
+        server.clearLog();
+        Publish::M16Click(blog.state, shell);
+
+        for (int i = 0; i < kTextFiles.size(); ++i)
+            QCOMPARE(server.read(kTextFiles[i]), first[i]);
+        const QStringList second = Exchange(server.commands());
+        QVERIFY(second.contains(QStringLiteral("STOR file9.htm")));
+        QVERIFY(second.contains(QStringLiteral("STOR a.jpg")));
+        QVERIFY(!second.contains(QStringLiteral("MKD css")));
+    }
+
+    // No picture at all: the picture step gets the range 0 to 0 and sends nothing.
+    void noPictures() {
+        SiteFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        TempBlog blog;
+        MakeBlog(blog, {});
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+
+        Publish::M16Click(blog.state, shell);
+
+        QCOMPARE(shell.progressMin, 0);
+        QCOMPARE(shell.progressMax, 0);
+        QVERIFY(shell.messages.isEmpty());
+        const QStringList exchange = Exchange(server.commands());
+        QCOMPARE(exchange.mid(exchange.size() - 3), QStringList({"TYPE I", "CWD /blog", "QUIT"}));
+    }
+
+    // A refused transfer ends the command with the connection closed and the box hidden, and the
+    // error goes on to the window.
+    void errorEndsCleanly() {
+        SiteFtpServer server(SiteFtpServer::Kind::Pyftpdlib,
+                             SiteFtpServer::Faults::Refuse({"STOR"}));
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        TempBlog blog;
+        MakeBlog(blog, {"a.jpg"});
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+
+        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::M16Click(blog.state, shell));
+
+        QVERIFY(!shell.client.Connected());
+        QVERIFY(!shell.progressVisible);
+        QVERIFY(Exchange(server.commands()).endsWith(QStringLiteral("QUIT")));
+        QVERIFY(!server.has(QStringLiteral("index.htm")));
+    }
+
+    // While Upload Complete lets window events through, a second Upload Complete, a clean-up or
+    // a sync started from the menu is refused; once it has ended they run again.
+    void secondCommandRefused() {
+        SiteFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        TempBlog blog;
+        MakeBlog(blog, {"a.jpg"});
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+        shell.answers = {false};
+        int logins = -1;
+        shell.onStatus[QStringLiteral("put htm file: file3.htm")] = [&] {
+            const QStringList before = shell.questions;
+            Publish::M16Click(blog.state, shell);
+            Publish::M18Click(blog.state, shell);
+            Publish::M15Click(blog.state, shell);
+            QCOMPARE(shell.questions, before);
+            logins = int(Exchange(server.commands()).filter(QRegularExpression("^USER ")).size());
+        };
+
+        Publish::M16Click(blog.state, shell);
+
+        QCOMPARE(logins, 1);
+        QVERIFY(server.has(QStringLiteral("file9.htm")));
+        QCOMPARE(shell.questions.size(), 1);
+        // Afterwards the clean-up runs again: its question comes.
+        Publish::M18Click(blog.state, shell);
+        QCOMPARE(shell.questions.size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFullUpload)
+#include "tst_full_upload.moc"
