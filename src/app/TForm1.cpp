@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -556,6 +557,18 @@ bool TForm1::event(QEvent* event) {
         return true;
     }
     return QMainWindow::event(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // A command that lets window events through still runs on this window: closing it now
+    // would pull the window from under it. Ask the command to stop instead; the user closes
+    // the window once it has.
+    if (m_state.Busy) {
+        m_state.Cancelled = 1;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
