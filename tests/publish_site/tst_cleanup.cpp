@@ -1,0 +1,296 @@
+// The clean-up of the oldest pictures, alone, against a real FTP server on loopback.
+
+#include "SiteFtpServer.h"
+#include "SiteShell.h"
+#include "TempBlog.h"
+#include "publish/Cleanup.h"
+
+#include <QDir>
+#include <QtTest>
+
+using Files = QList<QPair<QString, QDateTime>>;
+Q_DECLARE_METATYPE(Files)
+
+namespace {
+
+QDateTime Utc(int year, int month, int day, int hour = 12, int minute = 0, int second = 0) {
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
+}
+
+QString PictureName(int i) {
+    return QStringLiteral("pic%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+}
+
+// count pictures pic00.jpg... written a day apart in 2014, oldest first, on the server too.
+QStringList MakePictures(TempBlog& blog, const SiteFtpServer* server, int count) {
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        const QString name = PictureName(i);
+        blog.write(name, PictureBytes(i));
+        SetWriteTime(blog.path(name), Utc(2014, 1, 1).addDays(i));
+        if (server)
+            server->put(name, PictureBytes(i));
+        names << name;
+    }
+    return names;
+}
+
+QStringList Names(const QStringList& entries) {
+    QStringList names;
+    for (const QString& entry : entries)
+        names << Publish::ImageNameOfEntry(entry);
+    return names;
+}
+
+const QString kQuestion = QStringLiteral("Delete oldest files locally and from FTP-Server?");
+
+} // namespace
+
+class TestCleanup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listLocalImages_data() {
+        QTest::addColumn<Files>("files");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("distinct times: oldest first") << Files{{"c.jpg", Utc(2014, 3, 3)},
+                                                               {"a.jpg", Utc(2014, 3, 2)},
+                                                               {"b.jpg", Utc(2014, 3, 1)}}
+                                                      << QStringList{"b.jpg", "a.jpg", "c.jpg"};
+        QTest::newRow("equal times: by name, letter case ignored")
+            << Files{{"b.jpg", Utc(2014, 3, 1)},
+                     {"C.JPG", Utc(2014, 3, 1)},
+                     {"A.jpg", Utc(2014, 3, 1)}}
+            << QStringList{"A.jpg", "b.jpg", "C.JPG"};
+        // A text order of packed timestamps put 2008 after 2014 and 2050 before everything.
+        QTest::newRow("before 2010 and after 2043: by age like all others")
+            << Files{{"y2050.jpg", Utc(2050, 1, 1)},
+                     {"m2014.jpg", Utc(2014, 6, 1)},
+                     {"e2008.jpg", Utc(2008, 6, 1)},
+                     {"a1999.jpg", Utc(1999, 12, 31)},
+                     {"z2044.jpg", Utc(2044, 1, 1)}}
+            << QStringList{"a1999.jpg", "e2008.jpg", "m2014.jpg", "z2044.jpg", "y2050.jpg"};
+        QTest::newRow("within one two-second step: by time")
+            << Files{{"a.jpg", Utc(2014, 3, 1, 12, 0, 1)}, {"b.jpg", Utc(2014, 3, 1, 12, 0, 0)}}
+            << QStringList{"b.jpg", "a.jpg"};
+        QTest::newRow("any letter case, hidden, the display copy; no other files")
+            << Files{{"P.JPG", Utc(2014, 3, 3)},       {".hidden.jpg", Utc(2014, 3, 2)},
+                     {"Display.jpg", Utc(2014, 3, 1)}, {"notes.txt", Utc(2014, 1, 1)},
+                     {"photo.jpeg", Utc(2014, 1, 1)},  {"preview.htm", Utc(2014, 1, 1)}}
+            << QStringList{"Display.jpg", ".hidden.jpg", "P.JPG"};
+    }
+
+    void listLocalImages() {
+        QFETCH(Files, files);
+        QFETCH(QStringList, expected);
+        TempBlog blog;
+        // A folder is no picture, whatever its name.
+        QVERIFY(QDir(blog.state.AppDir).mkdir(QStringLiteral("folder.jpg")));
+        for (const auto& [name, time] : files) {
+            blog.write(name, "x");
+            SetWriteTime(blog.path(name), time);
+        }
+        blog.state.ListBox1 = {QStringLiteral("stale*entry.jpg")};
+
+        Publish::ListLocalImages(blog.state);
+
+        QCOMPARE(Names(blog.state.ListBox1), expected);
+        for (const QString& entry : blog.state.ListBox1) {
+            const QString name = Publish::ImageNameOfEntry(entry);
+            const QDateTime time = QFileInfo(blog.path(name)).lastModified();
+            QCOMPARE(entry, QString::number(time.toMSecsSinceEpoch()) + "*" + name);
+        }
+    }
+
+    // Declined: nothing is listed, connected or deleted.
+    void declined() {
+        SiteFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        TempBlog blog;
+        const QStringList pictures = MakePictures(blog, &server, 12);
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+        shell.answers = {false};
+
+        Publish::M18Click(blog.state, shell);
+
+        QCOMPARE(shell.questions, QStringList{kQuestion});
+        QVERIFY(server.commands().isEmpty());
+        QVERIFY(blog.state.ListBox1.isEmpty());
+        for (const QString& name : pictures)
+            QVERIFY(blog.exists(name) && server.has(name));
+    }
+
+    // Nine pictures: the information box, no connection, the box untouched.
+    void tooFewPictures() {
+        SiteFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        TempBlog blog;
+        MakePictures(blog, &server, 9);
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+        shell.answers = {true};
+
+        Publish::M18Click(blog.state, shell);
+
+        QCOMPARE(shell.informations, QStringList{"Not enough images to delete"});
+        QVERIFY(server.commands().isEmpty());
+        QCOMPARE(blog.state.ListBox1.size(), 9);
+        QVERIFY(shell.progressCaption.isEmpty());
+        QVERIFY(shell.statuses.isEmpty());
+    }
+
+    void deletesTenOldest_data() {
+        QTest::addColumn<QList<QDateTime>>("times");
+        QTest::addColumn<QList<int>>("kept"); // oldest first
+        QList<QDateTime> year2014;
+        for (int i = 0; i < 12; ++i)
+            year2014 << Utc(2014, 1, 1).addDays(i);
+        QTest::newRow("twelve pictures of 2014") << year2014 << QList<int>{10, 11};
+        // Pictures 0 and 1 from before 2010 are the oldest, 6 (2044) and 5 (2050) the newest.
+        QList<QDateTime> spread = year2014;
+        spread[0] = Utc(2008, 5, 1);
+        spread[1] = Utc(2009, 12, 1);
+        spread[5] = Utc(2050, 1, 1);
+        spread[6] = Utc(2044, 2, 1);
+        QTest::newRow("pictures from before 2010 and after 2043") << spread << QList<int>{6, 5};
+    }
+
+    // The ten oldest are deleted on the server and locally, under the "Clean Up" box.
+    void deletesTenOldest() {
+        QFETCH(QList<QDateTime>, times);
+        QFETCH(QList<int>, kept);
+        SiteFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        TempBlog blog;
+        const QStringList pictures = MakePictures(blog, &server, 12);
+        for (int i = 0; i < 12; ++i)
+            SetWriteTime(blog.path(pictures[i]), times[i]);
+        blog.write(QStringLiteral("index.htm"), "page");
+        server.put(QStringLiteral("index.htm"), "page");
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+        shell.answers = {true};
+        bool boxShown = false;
+        shell.onStatus[QStringLiteral("Deleting... ") + pictures[0]] = [&] {
+            boxShown = shell.progressVisible;
+        };
+
+        Publish::M18Click(blog.state, shell);
+
+        QStringList deleted;
+        for (int i = 0; i < 12; ++i) {
+            if (kept.contains(i)) {
+                QVERIFY2(blog.exists(pictures[i]) && server.has(pictures[i]),
+                         qPrintable(pictures[i]));
+            } else {
+                QVERIFY2(!blog.exists(pictures[i]) && !server.has(pictures[i]),
+                         qPrintable(pictures[i]));
+                deleted << pictures[i];
+            }
+        }
+        QVERIFY(blog.exists(QStringLiteral("index.htm")) &&
+                server.has(QStringLiteral("index.htm")));
+        // Oldest first, on the server as in the status texts.
+        std::sort(deleted.begin(), deleted.end(), [&](const QString& a, const QString& b) {
+            return times[pictures.indexOf(a)] < times[pictures.indexOf(b)];
+        });
+        const QStringList exchange = Exchange(server.commands());
+        QStringList deletes = exchange.filter(QRegularExpression("^DELE "));
+        deletes.replaceInStrings(QStringLiteral("DELE "), QString());
+        QCOMPARE(deletes, deleted);
+        QStringList statuses = shell.statuses.filter(QRegularExpression("^Deleting\\.\\.\\. "));
+        statuses.replaceInStrings(QStringLiteral("Deleting... "), QString());
+        QCOMPARE(statuses, deleted);
+
+        QVERIFY(boxShown);
+        QVERIFY(!shell.progressVisible);
+        QCOMPARE(shell.progressCaption, QStringLiteral("Clean Up"));
+        QCOMPARE(shell.progressAction, QStringLiteral("Removing old files..."));
+        QCOMPARE(shell.progressMax, 9);
+        QCOMPARE(shell.progressPositions, QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QCOMPARE(Names(blog.state.ListBox1), QStringList({pictures[kept[0]], pictures[kept[1]]}));
+        QCOMPARE(blog.state.Cancelled, 0);
+        QCOMPARE(shell.statuses.last(), QStringLiteral("disconnected"));
+        QCOMPARE(exchange.last(), QStringLiteral("QUIT"));
+        QVERIFY(!shell.client.Connected());
+    }
+
+    // A picture that the server lacks gets no DELE and is still deleted locally.
+    void pictureMissingOnServer() {
+        SiteFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        TempBlog blog;
+        const QStringList pictures = MakePictures(blog, &server, 10);
+        QVERIFY(QFile::remove(server.blog(pictures[2])));
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+        shell.answers = {true};
+
+        Publish::M18Click(blog.state, shell);
+
+        const QStringList exchange = Exchange(server.commands());
+        QVERIFY(exchange.contains(QStringLiteral("SIZE ") + pictures[2]));
+        QVERIFY(!exchange.contains(QStringLiteral("DELE ") + pictures[2]));
+        QCOMPARE(exchange.filter(QRegularExpression("^DELE ")).size(), 9);
+        for (const QString& name : pictures)
+            QVERIFY2(!blog.exists(name) && !server.has(name), qPrintable(name));
+        QVERIFY(blog.state.ListBox1.isEmpty());
+        QVERIFY(shell.messages.isEmpty());
+    }
+
+    // Cancel during the fourth deletion: that picture goes on the server and stays locally.
+    void cancelDuringFourth() {
+        SiteFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        TempBlog blog;
+        const QStringList pictures = MakePictures(blog, &server, 12);
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+        shell.answers = {true};
+        shell.onStatus[QStringLiteral("Deleting... ") + pictures[3]] = [&] {
+            blog.state.Cancelled = 1;
+        };
+
+        Publish::M18Click(blog.state, shell);
+
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!blog.exists(pictures[i]) && !server.has(pictures[i]));
+        QVERIFY(!server.has(pictures[3]));
+        QVERIFY(blog.exists(pictures[3]));
+        for (int i = 4; i < 12; ++i)
+            QVERIFY(blog.exists(pictures[i]) && server.has(pictures[i]));
+        QCOMPARE(shell.progressAction, QStringLiteral("Cancelled..."));
+        QCOMPARE(Names(blog.state.ListBox1), pictures.mid(3));
+        QCOMPARE(Exchange(server.commands()).filter(QRegularExpression("^DELE ")).size(), 4);
+        QCOMPARE(Exchange(server.commands()).last(), QStringLiteral("QUIT"));
+        QCOMPARE(shell.statuses.last(), QStringLiteral("disconnected"));
+        QVERIFY(!shell.progressVisible);
+        QCOMPARE(blog.state.Cancelled, 1);
+    }
+
+    // No server: the connection's message, nothing deleted, the list refreshed, the box hidden.
+    void connectionFails() {
+        TempBlog blog;
+        const QStringList pictures = MakePictures(blog, nullptr, 10);
+        SiteShell shell;
+        blog.state.Config.host = QStringLiteral("127.0.0.1");
+        blog.state.Config.user = QStringLiteral("tester");
+        blog.state.Config.subdir = QStringLiteral("blog");
+        shell.client.SetPort(SiteFtpServer::ClosedPort());
+        shell.answers = {true};
+
+        Publish::M18Click(blog.state, shell);
+
+        QCOMPARE(shell.messages, QStringList{"Check FTP access data!"});
+        QCOMPARE(shell.progressAction, QStringLiteral("Cancelled..."));
+        for (const QString& name : pictures)
+            QVERIFY(blog.exists(name));
+        QCOMPARE(blog.state.ListBox1.size(), 10);
+        QVERIFY(!shell.progressVisible);
+        QCOMPARE(shell.statuses.last(), QStringLiteral("disconnected"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCleanup)
+#include "tst_cleanup.moc"
