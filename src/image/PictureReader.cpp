@@ -1,6 +1,7 @@
 #include "image/PictureReader.h"
 
 #include "app/CommandError.h"
+#include "image/FileChecks.h"
 #include "image/PictureFormats.h"
 #include "image/PictureScaler.h"
 
@@ -305,6 +306,9 @@ PictureReader::PictureReader(const QString& path) : m_path(path) {
         if (!reader.canRead())
             Unsupported();
         m_format = reader.format();
+        if ((m_format == "gif" && !FileChecks::GifIsComplete(path)) ||
+            (m_format == "bmp" && !FileChecks::BmpIsComplete(path)))
+            Unsupported();
         m_size = reader.size();
         if (!m_size.isValid()) {
             // This plugin tells the size only by decoding.

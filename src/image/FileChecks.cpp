@@ -1,0 +1,108 @@
+#include "image/FileChecks.h"
+
+#include <QFile>
+#include <QtEndian>
+
+namespace FileChecks {
+
+namespace {
+
+// Skips a chain of data sub-blocks (length byte, data) up to its empty terminator.
+bool SkipSubBlocks(QFile& file) {
+    for (;;) {
+        char length = 0;
+        if (!file.getChar(&length))
+            return false;
+        if (length == 0)
+            return true;
+        const qint64 next = file.pos() + quint8(length);
+        if (next > file.size() || !file.seek(next))
+            return false;
+    }
+}
+
+} // namespace
+
+bool GifIsComplete(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(13);
+    if (header.size() != 13 || !(header.startsWith("GIF87a") || header.startsWith("GIF89a")))
+        return false;
+    const quint8 flags = quint8(header[10]);
+    if (flags & 0x80) {
+        const qint64 table = 3LL << ((flags & 0x07) + 1);
+        if (file.pos() + table > file.size() || !file.seek(file.pos() + table))
+            return false;
+    }
+    int images = 0;
+    for (;;) {
+        char kind = 0;
+        if (!file.getChar(&kind))
+            return false;
+        switch (quint8(kind)) {
+        case 0x3B: // trailer
+            return images > 0;
+        case 0x21: { // extension: label, then sub-blocks
+            char label = 0;
+            if (!file.getChar(&label) || !SkipSubBlocks(file))
+                return false;
+            break;
+        }
+        case 0x2C: { // image: descriptor, optional colour table, LZW code size, sub-blocks
+            const QByteArray descriptor = file.read(9);
+            if (descriptor.size() != 9)
+                return false;
+            const quint8 imageFlags = quint8(descriptor[8]);
+            if (imageFlags & 0x80) {
+                const qint64 table = 3LL << ((imageFlags & 0x07) + 1);
+                if (file.pos() + table > file.size() || !file.seek(file.pos() + table))
+                    return false;
+            }
+            char codeSize = 0;
+            if (!file.getChar(&codeSize) || !SkipSubBlocks(file))
+                return false;
+            ++images;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+}
+
+bool BmpIsComplete(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(54);
+    if (header.size() < 30 || !header.startsWith("BM"))
+        return false;
+    const auto* bytes = reinterpret_cast<const uchar*>(header.constData());
+    const quint32 offset = qFromLittleEndian<quint32>(bytes + 10);
+    const quint32 infoSize = qFromLittleEndian<quint32>(bytes + 14);
+    qint64 width = 0, height = 0;
+    quint32 bits = 0, compression = 0;
+    if (infoSize == 12) { // OS/2 core header
+        width = qFromLittleEndian<quint16>(bytes + 18);
+        height = qFromLittleEndian<quint16>(bytes + 20);
+        bits = qFromLittleEndian<quint16>(bytes + 24);
+    } else {
+        if (header.size() < 34)
+            return false;
+        width = qFromLittleEndian<qint32>(bytes + 18);
+        height = qFromLittleEndian<qint32>(bytes + 22);
+        bits = qFromLittleEndian<quint16>(bytes + 28);
+        compression = qFromLittleEndian<quint32>(bytes + 30);
+    }
+    // BI_RGB and BI_BITFIELDS store every row uncompressed.
+    if (compression != 0 && compression != 3)
+        return true;
+    if (width <= 0 || height == 0 || bits == 0 || bits > 32)
+        return false;
+    const qint64 rowBytes = ((width * bits + 31) / 32) * 4;
+    return qint64(offset) + rowBytes * qAbs(height) <= file.size();
+}
+
+} // namespace FileChecks

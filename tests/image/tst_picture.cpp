@@ -1,0 +1,529 @@
+// The post picture without a window: its size, its name, the nearest-neighbour stretch, the JPEG
+// that is written, every format the picture panel shows, damaged files, and SAVE LOCAL's picture
+// step in a real temporary blog folder.
+
+#include "PictureSamples.h"
+#include "RecorderShell.h"
+#include "TempBlog.h"
+
+#include "app/CommandError.h"
+#include "app/Texts.h"
+#include "blog/PageMerge.h"
+#include "image/JpegWriter.h"
+#include "image/PictureFormats.h"
+#include "image/PicturePipeline.h"
+#include "image/PictureReader.h"
+#include "image/PictureScaler.h"
+
+#include <QBuffer>
+#include <QImageWriter>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtTest>
+
+using namespace PictureSamples;
+
+namespace {
+
+QByteArray Encoded(const QImage& image, const char* format) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        qFatal("cannot encode %s: %s", format, qPrintable(writer.errorString()));
+    return buffer.data();
+}
+
+QSet<QRgb> Colours(const QImage& image) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return colours;
+}
+
+// Runs SAVE LOCAL's picture step with this draft and returns the error text, empty on success.
+QString SaveError(AppState& state, RecorderShell& shell, const PostDraft& draft) {
+    try {
+        PicturePipeline::SavePicture(state, shell, draft);
+    } catch (const CommandError& error) {
+        return error.message();
+    }
+    return QString();
+}
+
+PostDraft DraftWithPicture(int widthStep = 3, int qualityStep = 3) {
+    PostDraft draft;
+    draft.date = QDate(2014, 9, 22);
+    draft.headline = QStringLiteral("Hello");
+    draft.article = QStringLiteral("Line one");
+    draft.alignment = Alignment::Left;
+    draft.widthStep = widthStep;
+    draft.qualityStep = qualityStep;
+    draft.hasPicture = true;
+    return draft;
+}
+
+} // namespace
+
+class TestPicture : public QObject {
+    Q_OBJECT
+
+private slots:
+    void targetSize_data();
+    void targetSize();
+    void jpegWritten_data();
+    void jpegWritten();
+    void stretchTakesWholePixels_data();
+    void stretchTakesWholePixels();
+    void pictureNames_data();
+    void pictureNames();
+    void everyShownFormatConverts_data();
+    void everyShownFormatConverts();
+    void transparentPartsComeOutWhite();
+    void damagedFilesFailCleanly_data();
+    void damagedFilesFailCleanly();
+    void tooTallTargetIsRefused();
+    void noPictureDoesNothing();
+    void nameKeptUntilANewOneIsNeeded();
+    void refusedDisplayCopyStopsTheStep_data();
+    void refusedDisplayCopyStopsTheStep();
+    void saveLocalShowsThePictureWithItsAlignment_data();
+    void saveLocalShowsThePictureWithItsAlignment();
+};
+
+void TestPicture::targetSize_data() {
+    QTest::addColumn<QSize>("source");
+    QTest::addColumn<int>("widthStep");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("1024x768 at step 3") << QSize(1024, 768) << 3 << QSize(200, 150);
+    QTest::newRow("800x100 at step 1: 12.5 rounds to even 12")
+        << QSize(800, 100) << 1 << QSize(100, 12);
+    QTest::newRow("300x1000 at step 8 is enlarged") << QSize(300, 1000) << 8 << QSize(600, 2000);
+    QTest::newRow("1000x4 at step 1: height 0 becomes 1") << QSize(1000, 4) << 1 << QSize(100, 1);
+    QTest::newRow("600x35 at step 1: 5.83 rounds up") << QSize(600, 35) << 1 << QSize(100, 6);
+    QTest::newRow("400x300 at step 6 keeps its size") << QSize(400, 300) << 6 << QSize(400, 300);
+}
+
+// Sizes from the rule, and the JPEG written for a picture of that size really has them.
+void TestPicture::targetSize() {
+    QFETCH(QSize, source);
+    QFETCH(int, widthStep);
+    QFETCH(QSize, expected);
+
+    const int width = Texts::WidthOfStep(widthStep);
+    QCOMPARE(PictureScaler::TargetSize(source, width), expected);
+
+    TempBlog blog;
+    blog.write(QStringLiteral("in.png"), Encoded(Blocks(source.width(), source.height()), "png"));
+    PicturePipeline::ConvertFile(blog.path(QStringLiteral("in.png")),
+                                 blog.path(QStringLiteral("out.jpg")), width, 30);
+    const JpegInfo info = ParseJpeg(blog.read(QStringLiteral("out.jpg")));
+    QCOMPARE(QSize(info.width, info.height), expected);
+}
+
+void TestPicture::jpegWritten_data() {
+    QTest::addColumn<int>("qualityStep");
+    QTest::newRow("step 1: quality 10") << 1;
+    QTest::newRow("step 3: quality 30") << 3;
+    QTest::newRow("step 10: quality 100") << 10;
+}
+
+// A baseline, three-component JFIF file whose luminance table is libjpeg's standard table
+// scaled for the quality and held to the baseline range 1..255.
+void TestPicture::jpegWritten() {
+    QFETCH(int, qualityStep);
+    static const int standard[64] = {16,  11,  10,  16,  24, 40, 51,  61,  12,  12,  14,  19,  26,
+                                     58,  60,  55,  14,  13, 16, 24,  40,  57,  69,  56,  14,  17,
+                                     22,  29,  51,  87,  80, 62, 18,  22,  37,  56,  68,  109, 103,
+                                     77,  24,  35,  55,  64, 81, 104, 113, 92,  49,  64,  78,  87,
+                                     103, 121, 120, 101, 72, 92, 95,  98,  112, 100, 103, 99};
+    static const int zigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                   12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                   35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                   58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+    const int quality = qualityStep * 10;
+    const int scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+    QList<int> expected;
+    for (int i = 0; i < 64; ++i)
+        expected.append(std::clamp((standard[zigzag[i]] * scale + 50) / 100, 1, 255));
+
+    TempBlog blog;
+    blog.write(QStringLiteral("Display.jpg"), Encoded(Photo(320, 240), "jpg"));
+    blog.state.DisplayImagePath = blog.path(QStringLiteral("Display.jpg"));
+    RecorderShell shell;
+    QCOMPARE(SaveError(blog.state, shell, DraftWithPicture(3, qualityStep)), QString());
+
+    const JpegInfo info = ParseJpeg(blog.read(blog.state.ImageName + QStringLiteral(".jpg")));
+    QVERIFY(info.jfif);
+    QVERIFY(info.baseline);
+    QVERIFY(!info.progressive);
+    QCOMPARE(info.components, 3);
+    QCOMPARE(QSize(info.width, info.height), QSize(200, 150));
+    QCOMPARE(info.luminance, expected);
+}
+
+void TestPicture::stretchTakesWholePixels_data() {
+    QTest::addColumn<QSize>("target");
+    QTest::newRow("reduced to odd sizes") << QSize(33, 17);
+    QTest::newRow("enlarged unevenly") << QSize(157, 101);
+    QTest::newRow("squeezed to one row") << QSize(40, 1);
+}
+
+// Nearest-neighbour: the stretched picture holds only colours of the source, whichever decoder
+// path it takes. PNG (plain and interlaced) and BMP all give the same pixels as the stretch of
+// the picture in memory.
+void TestPicture::stretchTakesWholePixels() {
+    QFETCH(QSize, target);
+    const QImage source = Blocks(70, 50);
+    const QImage stretched = PictureScaler::Stretch(source, target);
+    QCOMPARE(stretched.size(), target);
+    QVERIFY(Colours(source).contains(Colours(stretched)));
+    // The corners take the source pixels their centres fall on.
+    const std::vector<int> columns = PictureScaler::SampleMap(70, target.width());
+    const std::vector<int> rows = PictureScaler::SampleMap(50, target.height());
+    QCOMPARE(stretched.pixel(0, 0), source.pixel(columns.front(), rows.front()));
+    QCOMPARE(stretched.pixel(target.width() - 1, target.height() - 1),
+             source.pixel(columns.back(), rows.back()));
+
+    TempBlog blog;
+    QVERIFY(WritePng(blog.path(QStringLiteral("plain.png")), source, false));
+    QVERIFY(WritePng(blog.path(QStringLiteral("interlaced.png")), source, true));
+    blog.write(QStringLiteral("blocks.bmp"), Encoded(source, "bmp"));
+    for (const QString& name : {QStringLiteral("plain.png"), QStringLiteral("interlaced.png"),
+                                QStringLiteral("blocks.bmp")}) {
+        const QImage read = PictureReader(blog.path(name)).ReadStretched(target);
+        QVERIFY2(read == stretched, qPrintable(name));
+    }
+}
+
+void TestPicture::pictureNames_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("clock");
+    QTest::addColumn<QString>("expected");
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QTest::newRow("English September")
+        << english << QDate(2014, 9, 22) << QTime(14, 46, 15) << QStringLiteral("Sep22-4615");
+    QTest::newRow("English, leading zeros, hour left out")
+        << english << QDate(2015, 1, 5) << QTime(23, 7, 3) << QStringLiteral("Jan05-0703");
+    QTest::newRow("German October")
+        << german << QDate(2014, 10, 22) << QTime(8, 0, 59) << QStringLiteral("Okt.22-0059");
+    QTest::newRow("German March, not ASCII")
+        << german << QDate(2016, 3, 9) << QTime(0, 59, 0) << QStringLiteral("März09-5900");
+}
+
+void TestPicture::pictureNames() {
+    QFETCH(QLocale, locale);
+    QFETCH(QDate, date);
+    QFETCH(QTime, clock);
+    QFETCH(QString, expected);
+    QCOMPARE(PicturePipeline::NewImageName(date, clock, locale), expected);
+}
+
+void TestPicture::everyShownFormatConverts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QImage picture = Blocks(64, 48);
+    QTest::newRow("jpg") << "Display.jpg" << Encoded(picture, "jpg");
+    QTest::newRow("JPG") << "Display.JPG" << Encoded(picture, "jpg");
+    QTest::newRow("Jpg") << "Display.Jpg" << Encoded(picture, "jpg");
+    QTest::newRow("jpeg") << "Display.jpeg" << Encoded(picture, "jpg");
+    QTest::newRow("png") << "Display.png" << Encoded(picture, "png");
+    QTest::newRow("grey png") << "Display.png"
+                              << Encoded(picture.convertToFormat(QImage::Format_Grayscale8), "png");
+    QTest::newRow("16-bit png") << "Display.png"
+                                << Encoded(picture.convertToFormat(QImage::Format_RGBX64), "png");
+    QTest::newRow("palette png") << "Display.PNG"
+                                 << Encoded(picture.convertToFormat(QImage::Format_Indexed8),
+                                            "png");
+    QTest::newRow("gif") << "Display.gif" << Gif(picture);
+    QTest::newRow("bmp") << "Display.bmp" << Encoded(picture, "bmp");
+    QTest::newRow("tif") << "Display.tif" << Encoded(picture, "tiff");
+    QTest::newRow("TIFF") << "Display.TIFF" << Encoded(picture, "tiff");
+    QTest::newRow("ico") << "Display.ico" << Encoded(picture, "ico");
+    QTest::newRow("grey jpeg") << "Display.jpg"
+                               << Encoded(picture.convertToFormat(QImage::Format_Grayscale8),
+                                          "jpg");
+}
+
+// Each format the panel shows converts into a 200 x 150 JPEG whose pixels still show the blocks.
+void TestPicture::everyShownFormatConverts() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    TempBlog blog;
+    blog.write(name, bytes);
+    blog.state.DisplayImagePath = blog.path(name);
+    RecorderShell shell;
+    QCOMPARE(SaveError(blog.state, shell, DraftWithPicture(3, 10)), QString());
+
+    const QByteArray jpeg = blog.read(blog.state.ImageName + QStringLiteral(".jpg"));
+    const JpegInfo info = ParseJpeg(jpeg);
+    QVERIFY(info.baseline);
+    QCOMPARE(info.components, 3);
+    const QImage result = QImage::fromData(jpeg, "jpg");
+    QCOMPARE(result.size(), QSize(200, 150));
+    // The top-left and bottom-right blocks differ; the conversion kept them apart.
+    const QImage reference = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB888);
+    for (const QPoint& at : {QPoint(10, 10), QPoint(190, 140)}) {
+        const QColor want = reference.pixelColor(at.x() * 64 / 200, at.y() * 48 / 150);
+        const QColor got = result.pixelColor(at);
+        QVERIFY2(qAbs(want.red() - got.red()) < 24 && qAbs(want.green() - got.green()) < 24 &&
+                     qAbs(want.blue() - got.blue()) < 24,
+                 qPrintable(QStringLiteral("%1: %2 vs %3").arg(name, want.name(), got.name())));
+    }
+}
+
+// The colour of transparent parts is ours to choose: white, as on a plain page.
+void TestPicture::transparentPartsComeOutWhite() {
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 20; ++x)
+            picture.setPixel(x, y, qRgba(0, 0, 200, 255));
+    for (const char* format : {"png", "ico"}) {
+        TempBlog blog;
+        const QString name = QStringLiteral("Display.") + QLatin1String(format);
+        blog.write(name, Encoded(picture, format));
+        PicturePipeline::ConvertFile(blog.path(name), blog.path(QStringLiteral("out.jpg")), 100,
+                                     100);
+        const QImage result = QImage::fromData(blog.read(QStringLiteral("out.jpg")), "jpg");
+        QVERIFY2(qGray(result.pixel(90, 50)) > 245, format);
+        QVERIFY2(qBlue(result.pixel(10, 50)) > 180 && qRed(result.pixel(10, 50)) < 40, format);
+    }
+}
+
+void TestPicture::damagedFilesFailCleanly_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    const QImage photo = Photo(300, 200);
+    const QByteArray jpeg = Encoded(photo, "jpg");
+    const QByteArray png = Encoded(photo, "png");
+    const QByteArray gif = Gif(Blocks(300, 200));
+    const QByteArray bmp = Encoded(photo, "bmp");
+
+    QTest::newRow("jpeg cut in half") << "Display.jpg" << jpeg.left(jpeg.size() / 2);
+    QTest::newRow("jpeg cut in its header") << "Display.jpg" << jpeg.left(120);
+    QByteArray badSof = jpeg;
+    const qsizetype sof = badSof.indexOf("\xFF\xC0");
+    badSof[sof + 9] = char(7); // seven components
+    QTest::newRow("jpeg with a broken frame header") << "Display.jpg" << badSof;
+    QByteArray scrambled = jpeg;
+    const qsizetype scan = scrambled.indexOf("\xFF\xDA");
+    for (qsizetype i = scan + 20; i < scrambled.size() - 2; i += 97)
+        scrambled[i] = char(0xFF);
+    QTest::newRow("jpeg with markers in its data") << "Display.jpg" << scrambled;
+    QByteArray huge = jpeg;
+    huge[sof + 5] = char(0xFD); // 65000 x 65000
+    huge[sof + 6] = char(0xE8);
+    huge[sof + 7] = char(0xFD);
+    huge[sof + 8] = char(0xE8);
+    QTest::newRow("jpeg claiming 65000 x 65000") << "Display.jpg" << huge;
+    QByteArray large = jpeg;
+    large[sof + 5] = char(0x17); // 6000 x 6000 with the data of 300 x 200
+    large[sof + 6] = char(0x70);
+    large[sof + 7] = char(0x17);
+    large[sof + 8] = char(0x70);
+    QTest::newRow("jpeg claiming 6000 x 6000, data missing") << "Display.jpg" << large;
+
+    QTest::newRow("png cut in half") << "Display.png" << png.left(png.size() / 2);
+    QTest::newRow("png without its end") << "Display.png" << png.left(png.size() - 12);
+    QByteArray badCrc = png;
+    badCrc[badCrc.indexOf("IDAT") + 100] ^= 0x55;
+    QTest::newRow("png with a damaged data chunk") << "Display.png" << badCrc;
+    QTest::newRow("png claiming 100000 x 100000")
+        << "Display.png" << PngClaiming(png, 100000, 100000);
+    QTest::newRow("png claiming 12000 x 12000, data missing")
+        << "Display.png" << PngClaiming(png, 12000, 12000);
+
+    QTest::newRow("gif cut in half") << "Display.gif" << gif.left(gif.size() / 2);
+    QTest::newRow("gif cut after its palette") << "Display.gif" << gif.left(800);
+    QByteArray hugeGif = gif;
+    for (int at : {6, 7, 8, 9})
+        hugeGif[at] = char(0xFF);
+    const qsizetype descriptor = 13 + 768;
+    for (qsizetype at = descriptor + 5; at < descriptor + 9; ++at)
+        hugeGif[at] = char(0xFF);
+    QTest::newRow("gif claiming 65535 x 65535") << "Display.gif" << hugeGif;
+
+    QByteArray hugeBmp = bmp;
+    for (int at = 18; at < 26; ++at)
+        hugeBmp[at] = 0;
+    hugeBmp[18] = char(0xA0); // 100000 = 0x000186A0
+    hugeBmp[19] = char(0x86);
+    hugeBmp[20] = char(0x01);
+    hugeBmp[22] = char(0xA0);
+    hugeBmp[23] = char(0x86);
+    hugeBmp[24] = char(0x01);
+    QTest::newRow("bmp claiming 100000 x 100000") << "Display.bmp" << hugeBmp;
+    QTest::newRow("bmp cut in half") << "Display.bmp" << bmp.left(bmp.size() / 2);
+    const QByteArray tiff = Encoded(photo, "tiff");
+    QTest::newRow("tiff cut in half") << "Display.tif" << tiff.left(tiff.size() / 2);
+    const QByteArray ico = Encoded(Blocks(64, 48), "ico");
+    QTest::newRow("ico cut in half") << "Display.ico" << ico.left(ico.size() / 2);
+
+    QTest::newRow("text named jpg") << "Display.jpg" << QByteArray("not a picture at all\r\n");
+    QTest::newRow("empty png") << "Display.png" << QByteArray();
+    QTest::newRow("png data named tif") << "Display.tif" << png.left(40);
+}
+
+// Every damaged, truncated or oversized file ends the conversion with the message the user
+// knows, writes no JPEG, and leaves an existing post picture as it was.
+void TestPicture::damagedFilesFailCleanly() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    TempBlog blog;
+    blog.write(name, bytes);
+    blog.write(QStringLiteral("Sep22-4615.jpg"), "earlier picture");
+    blog.state.DisplayImagePath = blog.path(name);
+    blog.state.ImageName = QStringLiteral("Sep22-4615");
+    blog.state.NewImageNeeded = 0;
+    RecorderShell shell;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(SaveError(blog.state, shell, DraftWithPicture(8, 3)), PictureFormats::UnsupportedText);
+    QVERIFY2(timer.elapsed() < 20000, "a damaged file must not keep the program busy");
+    QCOMPARE(blog.read(QStringLiteral("Sep22-4615.jpg")), QByteArray("earlier picture"));
+    QCOMPARE(QDir(blog.state.AppDir).entryList(QDir::Files).size(), 2);
+}
+
+// A picture so narrow that the JPEG would be taller than the format allows.
+void TestPicture::tooTallTargetIsRefused() {
+    TempBlog blog;
+    blog.write(QStringLiteral("Display.png"), Encoded(Blocks(2, 400), "png"));
+    blog.state.DisplayImagePath = blog.path(QStringLiteral("Display.png"));
+    RecorderShell shell;
+    const QString error = SaveError(blog.state, shell, DraftWithPicture(8, 3));
+    QCOMPARE(error, QStringLiteral("The picture is too tall to be made 600 pixels wide."));
+    QVERIFY(!blog.exists(blog.state.ImageName + QStringLiteral(".jpg")));
+}
+
+void TestPicture::noPictureDoesNothing() {
+    TempBlog blog;
+    blog.write(QStringLiteral("Display.png"), Encoded(Blocks(64, 48), "png"));
+    blog.state.DisplayImagePath = blog.path(QStringLiteral("Display.png"));
+    RecorderShell shell;
+    PostDraft draft = DraftWithPicture();
+    draft.hasPicture = false;
+    QCOMPARE(SaveError(blog.state, shell, draft), QString());
+    QCOMPARE(blog.state.ImageName, QString());
+    QCOMPARE(blog.state.NewImageNeeded, 1);
+    QVERIFY(shell.panel1.isEmpty());
+    QCOMPARE(QDir(blog.state.AppDir).entryList(QDir::Files),
+             QStringList{QStringLiteral("Display.png")});
+}
+
+// One name per post: a second SAVE LOCAL overwrites the same file with the new width; once a
+// new name is needed (after an upload), the next save draws one from the date and the clock.
+void TestPicture::nameKeptUntilANewOneIsNeeded() {
+    TempBlog blog;
+    blog.write(QStringLiteral("Display.png"), Encoded(Blocks(640, 480), "png"));
+    blog.state.DisplayImagePath = blog.path(QStringLiteral("Display.png"));
+    RecorderShell shell;
+
+    QCOMPARE(SaveError(blog.state, shell, DraftWithPicture(3, 3)), QString());
+    const QString first = blog.state.ImageName;
+    QVERIFY2(QRegularExpression(QStringLiteral("^Sep22-[0-5]\\d[0-5]\\d$")).match(first).hasMatch(),
+             qPrintable(first));
+    QCOMPARE(blog.state.NewImageNeeded, 0);
+    QCOMPARE(shell.panel1, QStringList{QStringLiteral("b. ") + first});
+    QVERIFY(shell.processMessagesCount >= 3);
+    QCOMPARE(ParseJpeg(blog.read(first + QStringLiteral(".jpg"))).width, 200);
+
+    QCOMPARE(SaveError(blog.state, shell, DraftWithPicture(8, 3)), QString());
+    QCOMPARE(blog.state.ImageName, first);
+    QCOMPARE(ParseJpeg(blog.read(first + QStringLiteral(".jpg"))).width, 600);
+    QCOMPARE(QDir(blog.state.AppDir).entryList({QStringLiteral("*.jpg")}).size(), 1);
+
+    blog.state.ImageName = QStringLiteral("Jan01-0000");
+    blog.state.NewImageNeeded = 1;
+    PostDraft draft = DraftWithPicture(1, 3);
+    draft.date = QDate(2015, 1, 2);
+    QCOMPARE(SaveError(blog.state, shell, draft), QString());
+    QVERIFY(blog.state.ImageName.startsWith(QStringLiteral("Jan02-")));
+    QCOMPARE(ParseJpeg(blog.read(blog.state.ImageName + QStringLiteral(".jpg"))).width, 100);
+}
+
+void TestPicture::refusedDisplayCopyStopsTheStep_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+    const QByteArray png = Encoded(Blocks(64, 48), "png");
+    QTest::newRow("a refused text drop")
+        << "Display.txt" << QByteArray("hello") << PictureFormats::UnsupportedText;
+    QTest::newRow("a picture under an unknown extension")
+        << "Display.txt" << png << PictureFormats::UnsupportedText;
+    QTest::newRow("a metafile") << "Display.wmf" << QByteArray("\xD7\xCD\xC6\x9A", 4)
+                                << PictureFormats::UnsupportedText;
+    QTest::newRow("no extension") << "Display" << png << PictureFormats::UnsupportedText;
+    QTest::newRow("display copy gone") << "" << QByteArray() << QString();
+}
+
+// The display copy cannot be converted: SAVE LOCAL stops at its picture step with a message,
+// writes no JPEG, and the name drawn stays for the next attempt.
+void TestPicture::refusedDisplayCopyStopsTheStep() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    TempBlog blog;
+    blog.write(QStringLiteral("header.htm"), "<HEAD>\r\n</HEAD>\r\n");
+    if (name.isEmpty()) {
+        blog.state.DisplayImagePath = blog.path(QStringLiteral("Display.png"));
+        error = QStringLiteral("Cannot open %1: No such file or directory")
+                    .arg(blog.state.DisplayImagePath);
+    } else {
+        blog.write(name, bytes);
+        blog.state.DisplayImagePath = blog.path(name);
+    }
+    RecorderShell shell;
+    QString message;
+    try {
+        PageMerge::SaveLocal(blog.state, shell, DraftWithPicture());
+    } catch (const CommandError& thrown) {
+        message = thrown.message();
+    }
+    QCOMPARE(message, error);
+    QVERIFY(!blog.state.ImageName.isEmpty());
+    QCOMPARE(blog.state.NewImageNeeded, 0);
+    QCOMPARE(shell.panel1, QStringList{QStringLiteral("b. ") + blog.state.ImageName});
+    QCOMPARE(shell.statuses, QStringList{QStringLiteral("save picture")});
+    QVERIFY(QDir(blog.state.AppDir).entryList({QStringLiteral("*.jpg")}).isEmpty());
+    QVERIFY(!blog.exists(QStringLiteral("index.htm")));
+}
+
+void TestPicture::saveLocalShowsThePictureWithItsAlignment_data() {
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<QString>("element");
+    QTest::newRow("left") << int(Alignment::Left) << "<img class=\"left\" src=\"%1.jpg\">";
+    QTest::newRow("right") << int(Alignment::Right) << "<img class=\"right\" src=\"%1.jpg\">";
+    QTest::newRow("no image") << int(Alignment::NoImage) << "";
+}
+
+// The whole of SAVE LOCAL: the picture is written in every case, the page carries it with the
+// chosen alignment unless "no image" was chosen.
+void TestPicture::saveLocalShowsThePictureWithItsAlignment() {
+    QFETCH(int, alignment);
+    QFETCH(QString, element);
+    TempBlog blog;
+    blog.write(QStringLiteral("header.htm"), "<HEAD>\r\n</HEAD>\r\n<BODY>\r\n");
+    blog.write(QStringLiteral("Display.jpeg"), Encoded(Photo(1024, 768), "jpg"));
+    blog.state.DisplayImagePath = blog.path(QStringLiteral("Display.jpeg"));
+    RecorderShell shell;
+    PostDraft draft = DraftWithPicture(3, 3);
+    draft.alignment = Alignment(alignment);
+    PageMerge::SaveLocal(blog.state, shell, draft);
+
+    const QString name = blog.state.ImageName;
+    QCOMPARE(ParseJpeg(blog.read(name + QStringLiteral(".jpg"))).width, 200);
+    const QByteArray page = blog.read(QStringLiteral("index.htm"));
+    QVERIFY(page.contains("<div class=\"headline\">Hello</div><br>"));
+    if (element.isEmpty())
+        QVERIFY(!page.contains("<img"));
+    else
+        QVERIFY(page.contains("<div class=\"headline\">Hello</div><br>" +
+                              element.arg(name).toUtf8() + "Line one"));
+}
+
+QTEST_GUILESS_MAIN(TestPicture)
+#include "tst_picture.moc"
