@@ -89,6 +89,13 @@ void GetRemoteFiles(AppState& state, Shell& shell) {
         }
     }
 
+    // A blog directory without a css directory (nothing published yet) has no style sheet to
+    // fetch; that is no error.
+    if (!blogNames.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
+        shell.Status(QStringLiteral("sync done"));
+        return;
+    }
+
     // The css directory: every file, empty ones included. After a Cancel above, the first file
     // still comes and the loop stops behind it.
     ftp.SetTransferType(FtpClient::TransferType::Ascii);

@@ -23,7 +23,8 @@ void M15Click(AppState& state, Shell& shell);
 void SyncFromServer(AppState& state, Shell& shell);
 
 // The downloads on the open connection; does nothing when none is open. Cancel aborts after the
-// download under way; the first file of the css directory still comes.
+// download under way; the first file of the css directory still comes. A blog directory that
+// lists no css directory has no style sheets to fetch.
 void GetRemoteFiles(AppState& state, Shell& shell);
 
 // Whether a name from a server listing can be joined to a local folder: not empty, not "." or

@@ -11,6 +11,7 @@ password masked). Faults are switched on from the command line:
 """
 
 import argparse
+import logging
 import os
 import sys
 
@@ -42,6 +43,9 @@ def make_handler(options):
     log = open(options.log, "a", buffering=1, encoding="utf-8")
 
     class Handler(FTPHandler):
+        # sendfile() would bypass the producer that breaks a download.
+        use_sendfile = FTPHandler.use_sendfile and not broken
+
         def pre_process_command(self, line, cmd, arg):
             log.write(("PASS ****" if cmd == "PASS" else line) + "\n")
             if cmd in refused:
@@ -71,6 +75,9 @@ def main():
     parser.add_argument("--nlst-extra", action="append", default=[])
     parser.add_argument("--break-retr", action="append", default=[])
     options = parser.parse_args()
+    if options.break_retr:
+        # The broken download is on purpose; its traceback would only clutter the test output.
+        logging.getLogger("pyftpdlib").setLevel(logging.CRITICAL)
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(options.user, options.password, options.root, perm="elradfmwMT")
@@ -93,6 +100,5 @@ def main():
 
 
 if __name__ == "__main__":
-    import logging
     logging.basicConfig(level=logging.ERROR)
     sys.exit(main())

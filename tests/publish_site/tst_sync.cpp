@@ -1,0 +1,272 @@
+// Sync From Server against a real FTP server on loopback.
+
+#include "SiteFtpServer.h"
+#include "SiteShell.h"
+#include "TempBlog.h"
+#include "app/CommandError.h"
+#include "publish/Sync.h"
+
+#include <QDir>
+#include <QtTest>
+
+namespace {
+
+const QStringList kTextFiles = {"index.htm", "header.htm", "footer.htm", "file0.htm", "file1.htm",
+                                "file2.htm", "file3.htm",  "file4.htm",  "file5.htm", "file6.htm",
+                                "file7.htm", "file8.htm",  "file9.htm"};
+
+// A published blog: the thirteen text files, two pictures, an empty file, and a css directory
+// with a style sheet and an empty one.
+void PublishBlog(const SiteFtpServer& server) {
+    for (const QString& name : kTextFiles)
+        server.put(name, TextBytes("server " + name.toLatin1(), 400));
+    server.put(QStringLiteral("Sep22-4615.jpg"), PictureBytes(1));
+    server.put(QStringLiteral("Oct01-0101.jpg"), PictureBytes(2, 200000));
+    server.put(QStringLiteral("empty.htm"), QByteArray());
+    server.put(QStringLiteral("css/morvane.css"), TextBytes("body { margin: 0 }", 97));
+    server.put(QStringLiteral("css/empty.css"), QByteArray());
+}
+
+// The names of a server folder in the order pyftpdlib lists them.
+QStringList Listed(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    names.sort(Qt::CaseSensitive);
+    return names;
+}
+
+// Every file below a folder, as paths relative to it.
+QStringList FilesBelow(const QString& folder) {
+    QStringList files;
+    const QDir base(folder);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << base.relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// A blog folder one level inside the temporary folder, so that a write beside it shows.
+struct SyncBlog : TempBlog {
+    SyncBlog() {
+        state.AppDir = dir.path() + QStringLiteral("/app/");
+        QDir().mkpath(state.AppDir + QStringLiteral("css"));
+    }
+};
+
+} // namespace
+
+class TestSync : public QObject {
+    Q_OBJECT
+
+private slots:
+    void plainRemoteName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("file") << "index.htm" << true;
+        QTest::newRow("leading dots") << "..hidden.htm" << true;
+        QTest::newRow("three dots") << "..." << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("dot dot") << ".." << false;
+        QTest::newRow("absolute") << "/etc/passwd" << false;
+        QTest::newRow("parent") << "../evil.htm" << false;
+        QTest::newRow("subfolder") << "sub/x.htm" << false;
+        QTest::newRow("backslash") << "..\\evil.htm" << false;
+    }
+
+    void plainRemoteName() {
+        QFETCH(QString, name);
+        QFETCH(bool, plain);
+        QCOMPARE(Publish::IsPlainRemoteName(name), plain);
+    }
+
+    // The whole blog comes back byte for byte; a differing local file is replaced without a
+    // question, an empty file is skipped in the blog directory and fetched in css, local files
+    // that the server lacks stay.
+    void fullSync() {
+        SiteFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        PublishBlog(server);
+        SyncBlog blog;
+        blog.write(QStringLiteral("header.htm"), "my own header\r\n");
+        blog.write(QStringLiteral("mine.htm"), "kept");
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+
+        Publish::M15Click(blog.state, shell);
+
+        for (const QString& name : kTextFiles + QStringList{"Sep22-4615.jpg", "Oct01-0101.jpg"})
+            QCOMPARE(blog.read(name), server.read(name));
+        QCOMPARE(blog.read(QStringLiteral("css/morvane.css")),
+                 server.read(QStringLiteral("css/morvane.css")));
+        QCOMPARE(blog.read(QStringLiteral("css/empty.css")), QByteArray());
+        QVERIFY(!blog.exists(QStringLiteral("empty.htm")));
+        QCOMPARE(blog.read(QStringLiteral("mine.htm")), QByteArray("kept"));
+        QVERIFY(shell.questions.isEmpty());
+        QVERIFY(shell.messages.isEmpty());
+
+        // The first connection lists for the range; the second one downloads.
+        const QStringList names = Listed(server.blog());
+        const QStringList cssNames = Listed(server.blog(QStringLiteral("css")));
+        QStringList expected = {"NLST",   "QUIT",       "USER tester", "PASS ****", "FEAT",
+                                "TYPE A", "CWD /blog/", "NLST",        "TYPE I"};
+        for (const QString& name : names) {
+            expected << "SIZE " + name;
+            if (QFileInfo(server.blog(name)).isFile() && QFileInfo(server.blog(name)).size() > 0)
+                expected << "RETR " + name;
+        }
+        expected << "TYPE A"
+                 << "CWD /blog/css/"
+                 << "NLST"
+                 << "TYPE I";
+        for (const QString& name : cssNames)
+            expected << "RETR " + name;
+        expected << "QUIT";
+        const QStringList exchange = Exchange(server.commands());
+        const qsizetype firstLogin = exchange.indexOf(QStringLiteral("CWD /blog/"));
+        QCOMPARE(exchange.mid(firstLogin + 1), expected);
+
+        QCOMPARE(blog.state.ListBox_Remote, cssNames);
+        QCOMPARE(shell.progressCaption, QStringLiteral("Download"));
+        QCOMPARE(shell.progressAction, QStringLiteral("Getting files from server..."));
+        QCOMPARE(shell.progressMax, names.size() - 1);
+        QCOMPARE(shell.progressPositions.size(), names.size());
+        QCOMPARE(shell.progressPositions.last(), names.size() - 1);
+        QVERIFY(!shell.progressVisible);
+        QVERIFY(shell.statuses.contains(QStringLiteral("getting file: css")));
+        QCOMPARE(shell.statuses.mid(shell.statuses.indexOf(QStringLiteral("sync done"))),
+                 QStringList({"sync done", "disconnected", "disconnected"}));
+        QVERIFY(!shell.client.Connected());
+    }
+
+    // Listed names that are no plain file names are skipped with a message and never reach the
+    // file system: nothing lands outside the blog folder or in a subfolder of it.
+    void unsafeNames() {
+        const QStringList unsafe = {"../evil.htm", "sub/x.htm", "..", "/abs.htm"};
+        SiteFtpServer server(SiteFtpServer::Kind::Pyftpdlib,
+                             SiteFtpServer::Faults::ListExtra(unsafe));
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.put(QStringLiteral("index.htm"), "page");
+        server.put(QStringLiteral("sub/x.htm"), "below");
+        server.put(QStringLiteral("css/morvane.css"), "style");
+        QFile evil(server.root() + QStringLiteral("/evil.htm"));
+        QVERIFY(evil.open(QIODevice::WriteOnly) && evil.write("evil") == 4);
+        evil.close();
+        SyncBlog blog;
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+
+        Publish::M15Click(blog.state, shell);
+
+        QCOMPARE(FilesBelow(blog.dir.path()),
+                 QStringList({"app/css/morvane.css", "app/index.htm"}));
+        // Each unsafe name was listed in the blog directory and in css.
+        QCOMPARE(shell.messages.size(), 2 * unsafe.size());
+        for (const QString& name : unsafe) {
+            QCOMPARE(shell.messages.filter(name).size(), name == ".." ? 4 : 2);
+            const QStringList exchange = server.commands();
+            QVERIFY(!exchange.contains(QStringLiteral("SIZE ") + name));
+            QVERIFY(!exchange.contains(QStringLiteral("RETR ") + name));
+        }
+        QVERIFY(shell.statuses.contains(QStringLiteral("sync done")));
+    }
+
+    // Cancel during the third download: it completes, the box goes with "Cancelled...", the
+    // first style sheet still comes, and the run ends as usual.
+    void cancelDuringThirdDownload() {
+        SiteFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        PublishBlog(server);
+        SyncBlog blog;
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+        blog.state.UploadOk = 1;
+        // Listed order: css, empty.htm, file0.htm, ...: the third download is file2.htm.
+        shell.onStatus[QStringLiteral("getting file: file2.htm")] = [&] {
+            blog.state.Cancelled = 1;
+        };
+
+        Publish::M15Click(blog.state, shell);
+
+        for (const QString name : {"file0.htm", "file1.htm", "file2.htm"})
+            QCOMPARE(blog.read(name), server.read(name));
+        QVERIFY(!blog.exists(QStringLiteral("file3.htm")));
+        QVERIFY(!blog.exists(QStringLiteral("index.htm")));
+        QVERIFY(blog.exists(QStringLiteral("css/empty.css")));
+        QVERIFY(!blog.exists(QStringLiteral("css/morvane.css")));
+        const QStringList exchange = Exchange(server.commands());
+        QCOMPARE(exchange.mid(exchange.indexOf(QStringLiteral("RETR file2.htm")) + 1, 2),
+                 QStringList({"ABOR", "TYPE A"}));
+        QCOMPARE(shell.progressAction, QStringLiteral("Cancelled..."));
+        QVERIFY(!shell.progressVisible);
+        QCOMPARE(blog.state.UploadOk, 0);
+        QCOMPARE(shell.statuses.mid(shell.statuses.indexOf(QStringLiteral("sync done"))),
+                 QStringList({"sync done", "disconnected", "disconnected"}));
+        QVERIFY(!shell.client.Connected());
+    }
+
+    // No server: the connection's message, then the listing's error ends the command with the
+    // box hidden; nothing is downloaded.
+    void connectionFails() {
+        SyncBlog blog;
+        SiteShell shell;
+        blog.state.Config.host = QStringLiteral("127.0.0.1");
+        blog.state.Config.user = QStringLiteral("tester");
+        blog.state.Config.subdir = QStringLiteral("blog");
+        shell.client.SetPort(SiteFtpServer::ClosedPort());
+
+        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::M15Click(blog.state, shell));
+
+        QCOMPARE(shell.messages, QStringList({"Check FTP access data!", "Check FTP access data!"}));
+        QVERIFY(FilesBelow(blog.dir.path()).isEmpty());
+        QVERIFY(!shell.progressVisible);
+        QVERIFY(!shell.client.Connected());
+    }
+
+    // A download that breaks half-way ends the command and leaves the local file as it was,
+    // with no partial file beside it; the files before it stay downloaded.
+    void brokenDownloadKeepsLocalFile() {
+        SiteFtpServer server(SiteFtpServer::Kind::Pyftpdlib,
+                             SiteFtpServer::Faults::BreakRetr({"header.htm"}));
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        PublishBlog(server);
+        server.put(QStringLiteral("header.htm"), PictureBytes(7, 300000));
+        SyncBlog blog;
+        blog.write(QStringLiteral("header.htm"), "my own header\r\n");
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+
+        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::M15Click(blog.state, shell));
+
+        QCOMPARE(blog.read(QStringLiteral("header.htm")), QByteArray("my own header\r\n"));
+        QStringList expected = {"app/Oct01-0101.jpg", "app/Sep22-4615.jpg", "app/footer.htm",
+                                "app/header.htm"};
+        for (int n = 0; n <= 9; ++n)
+            expected << QStringLiteral("app/file%1.htm").arg(n);
+        expected.sort();
+        QCOMPARE(FilesBelow(blog.dir.path()), expected);
+        QVERIFY(!shell.progressVisible);
+        QVERIFY(!shell.client.Connected());
+    }
+
+    // An empty blog directory: a valid range, nothing fetched, no error.
+    void emptyBlogDirectory() {
+        SiteFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        SyncBlog blog;
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+
+        Publish::M15Click(blog.state, shell);
+
+        QCOMPARE(shell.progressMin, 0);
+        QCOMPARE(shell.progressMax, 0);
+        QVERIFY(shell.messages.isEmpty());
+        QVERIFY(FilesBelow(blog.dir.path()).isEmpty());
+        QVERIFY(shell.statuses.contains(QStringLiteral("sync done")));
+        QVERIFY(!server.commands().contains(QStringLiteral("CWD /blog/css/")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSync)
+#include "tst_sync.moc"
