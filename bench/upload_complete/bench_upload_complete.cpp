@@ -1,0 +1,106 @@
+// Upload Complete of a blog folder with the thirteen text files, one style sheet and 300 pictures
+// of 150 KiB to vsftpd on loopback, with the clean-up declined, against lftp's "mirror -R" of the
+// same files into an empty directory of the same server. Rounds alternate between the two; the
+// medians are compared. Prints "ratio: X" (ours / lftp) last; the bar is 1.1.
+
+#include "SiteFtpServer.h"
+#include "SiteShell.h"
+#include "TempBlog.h"
+#include "publish/FullUpload.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kPictures = 300;
+constexpr int kPictureBytes = 150 * 1024;
+constexpr int kRounds = 5;
+
+void MakeBlog(TempBlog& blog) {
+    QDir().mkpath(blog.path(QStringLiteral("css")));
+    for (const QString name : {"index.htm", "header.htm", "footer.htm"})
+        blog.write(name, TextBytes(name.toLatin1(), 4000));
+    for (int n = 0; n <= 9; ++n)
+        blog.write(QStringLiteral("file%1.htm").arg(n), TextBytes("post", 1500));
+    blog.write(QStringLiteral("css/morvane.css"), TextBytes("body { margin: 0 }", 2000));
+    blog.state.Config.CSSfile = QStringLiteral("morvane.css");
+    for (int i = 0; i < kPictures; ++i)
+        blog.write(QStringLiteral("pic%1.jpg").arg(i, 3, 10, QLatin1Char('0')),
+                   PictureBytes(i, kPictureBytes));
+}
+
+double Median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    SiteFtpServer server(SiteFtpServer::Kind::Vsftpd);
+    if (!server.error().isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
+        return 1;
+    }
+    TempBlog blog;
+    MakeBlog(blog);
+
+    QList<double> ours, lftp;
+    for (int round = 0; round < kRounds; ++round) {
+        // Each run sends into an empty directory of its own.
+        const QString reference = QStringLiteral("ref%1").arg(round);
+        const QString site = QStringLiteral("site%1").arg(round);
+        server.put(reference + QStringLiteral("/.keep"), QByteArray());
+        server.put(site + QStringLiteral("/.keep"), QByteArray());
+
+        QElapsedTimer timer;
+        QProcess mirror;
+        mirror.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        timer.start();
+        mirror.start(QStringLiteral("lftp"),
+                     {QStringLiteral("-u"), server.user() + QStringLiteral(","),
+                      QStringLiteral("-p"), QString::number(server.port()), QStringLiteral("-e"),
+                      QStringLiteral("set ftp:passive-mode on; mirror -R %1 /blog/%2; quit")
+                          .arg(QDir(blog.state.AppDir).absolutePath(), reference),
+                      QStringLiteral("127.0.0.1")});
+        if (!mirror.waitForFinished(600000) || mirror.exitCode() != 0) {
+            std::fprintf(stderr, "lftp failed: %s\n", mirror.readAllStandardOutput().constData());
+            return 1;
+        }
+        lftp << timer.nsecsElapsed() / 1e9;
+
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+        blog.state.Config.subdir = QStringLiteral("blog/") + site;
+        shell.answers = {false};
+        timer.restart();
+        Publish::M16Click(blog.state, shell);
+        ours << timer.nsecsElapsed() / 1e9;
+
+        // Both must have sent the whole folder.
+        for (const QString& dir : {reference, site}) {
+            const QString picture = server.blog(dir + QStringLiteral("/pic299.jpg"));
+            const QString style = server.blog(dir + QStringLiteral("/css/morvane.css"));
+            if (QFileInfo(picture).size() != QFileInfo(blog.path("pic299.jpg")).size() ||
+                !QFileInfo::exists(style)) {
+                std::fprintf(stderr, "%s is incomplete\n", qPrintable(dir));
+                return 1;
+            }
+        }
+        std::printf("round %d: upload complete %.3f s, lftp mirror -R %.3f s\n", round + 1,
+                    ours.last(), lftp.last());
+        std::fflush(stdout);
+    }
+    std::printf("files: 13 text, 1 style sheet, %d pictures of %d KiB\n", kPictures,
+                kPictureBytes / 1024);
+    std::printf("median: upload complete %.3f s, lftp mirror -R %.3f s\n", Median(ours),
+                Median(lftp));
+    std::printf("ratio: %.3f\n", Median(ours) / Median(lftp));
+    return 0;
+}
