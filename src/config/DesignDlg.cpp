@@ -158,21 +158,29 @@ void TForm4::FillCSSBox() {
     ComboBox_CSS->setCurrentIndex(names.isEmpty() ? -1 : 0);
 }
 
+int TForm4::FindCSSFile(const QString& name) const {
+    // Letter case is ignored, but where two files differ only in case the exact one wins.
+    const int exact = ComboBox_CSS->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return exact >= 0 ? exact : ComboBox_CSS->findText(name, Qt::MatchFixedString);
+}
+
 void TForm4::SelectCSSFile(const QString& name) {
-    ComboBox_CSS->setCurrentIndex(ComboBox_CSS->findText(name, Qt::MatchFixedString));
+    ComboBox_CSS->setCurrentIndex(name.isEmpty() ? -1 : FindCSSFile(name));
     if (ComboBox_CSS->currentIndex() < 0)
         ComboBox_CSS->clearEditText();
 }
 
 QString TForm4::SelectedCSSFile() const {
     // The field may hold a typed text while the list still marks the entry chosen before it;
-    // the entry counts only while the field names it.
+    // an entry counts only while the field names it.
     const QString typed = ComboBox_CSS->currentText();
+    if (typed.isEmpty())
+        return QString();
     const int current = ComboBox_CSS->currentIndex();
-    if (current >= 0 && ComboBox_CSS->itemText(current).compare(typed, Qt::CaseInsensitive) == 0)
-        return ComboBox_CSS->itemText(current);
-    const int match = ComboBox_CSS->findText(typed, Qt::MatchFixedString);
-    return match >= 0 && !typed.isEmpty() ? ComboBox_CSS->itemText(match) : QString();
+    if (current >= 0 && ComboBox_CSS->itemText(current) == typed)
+        return typed;
+    const int match = FindCSSFile(typed);
+    return match >= 0 ? ComboBox_CSS->itemText(match) : QString();
 }
 
 int TForm4::ShowModal() {

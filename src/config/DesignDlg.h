@@ -55,6 +55,7 @@ protected:
 
 private:
     void FormCreate();
+    int FindCSSFile(const QString& name) const;
     void TrackBar_widthChange();
     void TrackBar_SharpChange();
 
