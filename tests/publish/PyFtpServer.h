@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Debian's pyftpdlib on 127.0.0.1 on a free port, serving a temporary root to one account and
+// logging every command line it receives. Fault options (see ftp_server.py) go in extraArgs.
+class PyFtpServer {
+public:
+    static inline const QString kUser = QStringLiteral("blogger");
+    static inline const QString kPassword = QStringLiteral("s3cret-pw");
+
+    explicit PyFtpServer(const QStringList& extraArgs = {}) {
+        QDir(m_dir.path()).mkdir(QStringLiteral("root"));
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments(
+            QStringList{QStringLiteral(MORVANE_FTP_SERVER_SCRIPT), QStringLiteral("--root"), root(),
+                        QStringLiteral("--log"), logPath(), QStringLiteral("--user"), kUser,
+                        QStringLiteral("--password"), kPassword} +
+            extraArgs);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            qFatal("cannot start the test FTP server");
+        QByteArray line;
+        while (!line.contains('\n') && m_process.waitForReadyRead(20000))
+            line += m_process.readAllStandardOutput();
+        if (!line.startsWith("PORT "))
+            qFatal("the test FTP server did not start: %s",
+                   m_process.readAllStandardError().constData());
+        m_port = line.mid(5).trimmed().toInt();
+    }
+
+    ~PyFtpServer() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    int port() const { return m_port; }
+    QString root() const { return m_dir.path() + QStringLiteral("/root"); }
+    QString path(const QString& name) const { return root() + QLatin1Char('/') + name; }
+    QString logPath() const { return m_dir.path() + QStringLiteral("/commands.log"); }
+
+    void mkdir(const QString& name) const { QDir(root()).mkpath(name); }
+    void write(const QString& name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path(name)));
+        file.write(bytes);
+    }
+    QByteArray read(const QString& name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // Every command line received, in order.
+    QStringList commands() const {
+        QFile file(logPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // The command lines after the last "PASS", without the passive-mode requests that precede
+    // each data connection; empty when no password was sent.
+    QStringList commandsAfterLogin() const { return AfterLogin(commands()); }
+
+    static QStringList AfterLogin(const QStringList& all) {
+        QStringList result;
+        bool loggedIn = false;
+        for (const QString& line : all) {
+            if (line.startsWith(QStringLiteral("PASS "))) {
+                result.clear();
+                loggedIn = true;
+            } else if (loggedIn && line != QStringLiteral("EPSV") &&
+                       line != QStringLiteral("PASV")) {
+                result.append(line);
+            }
+        }
+        return result;
+    }
+
+    void clearLog() const { QFile::remove(logPath()); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+};

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "PyFtpServer.h"
+
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/StreamSocket.h>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <unistd.h>
+
+// Debian's vsftpd on 127.0.0.1 on a free port, started from a configuration written to a
+// temporary folder: anonymous users may upload, make directories and replace files in the
+// folder "blog" of its root. It logs the protocol, so the commands it received can be read.
+// vsftpd only runs as root; available() tells whether it could be started.
+class VsftpdServer {
+public:
+    static inline const QString kUser = QStringLiteral("anonymous");
+    static inline const QString kPassword = QStringLiteral("guest@example.org");
+
+    VsftpdServer() {
+        if (geteuid() != 0 || !QFile::exists(QStringLiteral("/usr/sbin/vsftpd")))
+            return;
+        const QDir base(m_dir.path());
+        base.mkpath(QStringLiteral("root/blog"));
+        base.mkpath(QStringLiteral("empty"));
+        QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::ExeOther);
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadGroup | QFile::ExeGroup |
+                                                QFile::ReadOther | QFile::ExeOther);
+        // The anonymous user writes as the system's ftp user.
+        QFile::setPermissions(path(QStringLiteral("blog")), QFileDevice::Permissions(0x7777));
+
+        {
+            Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
+            m_port = probe.address().port();
+        }
+        const QString config =
+            QStringLiteral("listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
+                           "listen_port=%1\nbackground=NO\nanonymous_enable=YES\n"
+                           "local_enable=NO\nanon_root=%2\nwrite_enable=YES\n"
+                           "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
+                           "anon_other_write_enable=YES\nanon_world_readable_only=NO\n"
+                           "anon_umask=022\nsecure_chroot_dir=%3\nseccomp_sandbox=NO\n"
+                           "isolate=NO\nisolate_network=NO\npasv_enable=YES\n"
+                           "connect_from_port_20=NO\nxferlog_enable=YES\n"
+                           "xferlog_std_format=NO\nlog_ftp_protocol=YES\n"
+                           "vsftpd_log_file=%4\nsyslog_enable=NO\n"
+                           "ftpd_banner=Morvane test vsftpd ready.\n")
+                .arg(m_port)
+                .arg(root(), m_dir.path() + QStringLiteral("/empty"), logPath());
+        QFile file(m_dir.path() + QStringLiteral("/vsftpd.conf"));
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(config.toUtf8());
+        file.close();
+        QFile::setPermissions(file.fileName(), QFile::ReadOwner | QFile::WriteOwner);
+
+        m_process.setProgram(QStringLiteral("/usr/sbin/vsftpd"));
+        m_process.setArguments({file.fileName()});
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            return;
+        // Ready once it greets.
+        for (int attempt = 0; attempt < 100 && !m_ready; ++attempt) {
+            try {
+                Poco::Net::StreamSocket probe(Poco::Net::SocketAddress("127.0.0.1", m_port));
+                char byte = 0;
+                m_ready = probe.receiveBytes(&byte, 1) == 1;
+            } catch (const Poco::Exception&) {
+                QThread::msleep(50);
+            }
+        }
+    }
+
+    ~VsftpdServer() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000)) {
+                m_process.kill();
+                m_process.waitForFinished(5000);
+            }
+        }
+    }
+
+    bool available() const { return m_ready; }
+    QString why() const {
+        return QStringLiteral("vsftpd could not be started (it needs root): ") +
+               QString::fromUtf8(const_cast<QProcess&>(m_process).readAllStandardError());
+    }
+    int port() const { return m_port; }
+    QString root() const { return m_dir.path() + QStringLiteral("/root"); }
+    QString path(const QString& name) const { return root() + QLatin1Char('/') + name; }
+    QString logPath() const { return m_dir.path() + QStringLiteral("/vsftpd.log"); }
+
+    void write(const QString& name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path(name)));
+        file.write(bytes);
+        file.setPermissions(QFileDevice::Permissions(0x6644));
+    }
+    QByteArray read(const QString& name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // Every command it received, in order (the password is masked in its log).
+    QStringList commands() const {
+        QFile file(logPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        static const QRegularExpression command(
+            QStringLiteral("FTP command: Client \"[^\"]*\", \"(.*)\"$"));
+        QStringList result;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch match = command.match(line.trimmed());
+            if (match.hasMatch())
+                result.append(match.captured(1));
+        }
+        return result;
+    }
+    QStringList commandsAfterLogin() const { return PyFtpServer::AfterLogin(commands()); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    int m_port = 0;
+    bool m_ready = false;
+};

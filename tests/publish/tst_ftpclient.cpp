@@ -1,0 +1,464 @@
+// FtpClient against real FTP servers on 127.0.0.1: pyftpdlib, with faults injected by its
+// handler, and vsftpd. The tests look at the files that arrive and at the commands the servers
+// logged.
+
+#include "PyFtpServer.h"
+#include "VsftpdServer.h"
+
+#include "publish/FtpClient.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// Bytes that a text-mode or encoding mix-up would alter: every byte value, CR LF, lone LF.
+QByteArray Pattern(qint64 size) {
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (qint64 i = 0; bytes.size() < size; ++i) {
+        if (i % 97 == 0)
+            bytes += "\r\n";
+        else if (i % 89 == 0)
+            bytes += '\n';
+        else
+            bytes += char((i * 7) & 0xff);
+    }
+    bytes.truncate(size);
+    return bytes;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+std::unique_ptr<FtpClient> ClientFor(int port, const QString& user, const QString& password) {
+    auto client = std::make_unique<FtpClient>();
+    client->SetHost(QStringLiteral("127.0.0.1"));
+    client->SetPort(port);
+    client->SetUsername(user);
+    client->SetPassword(password);
+    client->SetReadTimeout(10000);
+    client->SetConnectTimeout(5000);
+    return client;
+}
+
+// One of the two servers, with the same view for the tests.
+struct AnyServer {
+    std::unique_ptr<PyFtpServer> py;
+    std::unique_ptr<VsftpdServer> vs;
+    QString blogDir;
+
+    explicit AnyServer(const QString& kind) {
+        if (kind == QLatin1String("vsftpd")) {
+            vs = std::make_unique<VsftpdServer>();
+        } else {
+            py = std::make_unique<PyFtpServer>();
+            py->mkdir(QStringLiteral("blog"));
+        }
+    }
+    bool available() const { return py || vs->available(); }
+    std::unique_ptr<FtpClient> client() const {
+        return py ? ClientFor(py->port(), PyFtpServer::kUser, PyFtpServer::kPassword)
+                  : ClientFor(vs->port(), VsftpdServer::kUser, VsftpdServer::kPassword);
+    }
+    QString path(const QString& name) const {
+        return py ? py->path(QStringLiteral("blog/") + name)
+                  : vs->path(QStringLiteral("blog/") + name);
+    }
+};
+
+} // namespace
+
+class TestFtpClient : public QObject {
+    Q_OBJECT
+
+private slots:
+    void operationsSendTheirCommands();
+    void transferTypeIsSentOnlyWhenItChanges();
+    void workEventsFollowTransfers_data();
+    void workEventsFollowTransfers();
+    void refusedRepliesBecomeErrors_data();
+    void refusedRepliesBecomeErrors();
+    void passiveModeUsesTheControlPeer_data();
+    void passiveModeUsesTheControlPeer();
+    void brokenServersCloseTheConnection_data();
+    void brokenServersCloseTheConnection();
+    void abortStopsARunningTransfer_data();
+    void abortStopsARunningTransfer();
+};
+
+void TestFtpClient::operationsSendTheirCommands() {
+    PyFtpServer server;
+    server.mkdir(QStringLiteral("blog"));
+    QTemporaryDir local;
+    const QByteArray bytes = Pattern(300000);
+    WriteFile(local.filePath(QStringLiteral("data.bin")), bytes);
+
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    QVERIFY(!ftp->Connected());
+    ftp->Connect();
+    QVERIFY(ftp->Connected());
+    QVERIFY(ftp->HasMlsd());
+    ftp->ChangeDir(QStringLiteral("/blog/"));
+    ftp->MakeDir(QStringLiteral("css"));
+    ftp->SetTransferType(FtpClient::TransferType::Binary);
+    ftp->Put(local.filePath(QStringLiteral("data.bin")), QStringLiteral("data.bin"));
+    QCOMPARE(server.read(QStringLiteral("blog/data.bin")), bytes);
+
+    ftp->SetTransferType(FtpClient::TransferType::Ascii);
+    QCOMPARE(ftp->Size(QStringLiteral("data.bin")), qint64(bytes.size()));
+    QCOMPARE(ftp->Size(QStringLiteral("missing.htm")), qint64(-1));
+
+    QStringList names{QStringLiteral("stale entry")};
+    ftp->List(names);
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("css"), QStringLiteral("data.bin")}));
+    QVERIFY(ftp->List().contains("data.bin"));
+
+    WriteFile(local.filePath(QStringLiteral("copy.bin")), "old content");
+    ftp->Get(QStringLiteral("data.bin"), local.filePath(QStringLiteral("copy.bin")));
+    QCOMPARE(ReadFile(local.filePath(QStringLiteral("copy.bin"))), bytes);
+
+    ftp->Delete(QStringLiteral("data.bin"));
+    QVERIFY(!QFile::exists(server.path(QStringLiteral("blog/data.bin"))));
+    ftp->ChangeDir(QStringLiteral("css"));
+    ftp->Disconnect();
+    QVERIFY(!ftp->Connected());
+    ftp->Disconnect(); // nothing left to close: no traffic, no error
+
+    const QStringList all = server.commands();
+    QCOMPARE(all.mid(0, 2),
+             (QStringList{QStringLiteral("USER blogger"), QStringLiteral("PASS s3cret-pw")}));
+    QCOMPARE(server.commandsAfterLogin(),
+             (QStringList{QStringLiteral("FEAT"), QStringLiteral("TYPE A"),
+                          QStringLiteral("CWD /blog/"), QStringLiteral("MKD css"),
+                          QStringLiteral("TYPE I"), QStringLiteral("STOR data.bin"),
+                          QStringLiteral("TYPE A"), QStringLiteral("TYPE I"),
+                          QStringLiteral("SIZE data.bin"), QStringLiteral("TYPE A"),
+                          QStringLiteral("TYPE I"), QStringLiteral("SIZE missing.htm"),
+                          QStringLiteral("TYPE A"), QStringLiteral("NLST"), QStringLiteral("MLSD"),
+                          QStringLiteral("RETR data.bin"), QStringLiteral("DELE data.bin"),
+                          QStringLiteral("CWD css"), QStringLiteral("QUIT")}));
+}
+
+void TestFtpClient::transferTypeIsSentOnlyWhenItChanges() {
+    PyFtpServer server;
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    // Set while not connected: kept, and sent at the next login.
+    ftp->SetTransferType(FtpClient::TransferType::Binary);
+    QVERIFY(server.commands().isEmpty());
+    ftp->Connect();
+    ftp->SetTransferType(FtpClient::TransferType::Binary);
+    // Names are listed in ASCII and the type switches back for what follows.
+    QStringList names;
+    ftp->List(names);
+    QVERIFY(names.isEmpty());
+    QCOMPARE(ftp->GetTransferType(), FtpClient::TransferType::Binary);
+    ftp->SetTransferType(FtpClient::TransferType::Ascii);
+    ftp->Disconnect();
+    // ... and kept across connections.
+    ftp->Connect();
+    ftp->Disconnect();
+    QCOMPARE(
+        server.commandsAfterLogin(),
+        (QStringList{QStringLiteral("FEAT"), QStringLiteral("TYPE A"), QStringLiteral("QUIT")}));
+    const QStringList all = server.commands();
+    const QStringList first = all.mid(0, all.indexOf(QStringLiteral("QUIT")) + 1);
+    QCOMPARE(
+        PyFtpServer::AfterLogin(first),
+        (QStringList{QStringLiteral("FEAT"), QStringLiteral("TYPE I"), QStringLiteral("TYPE A"),
+                     QStringLiteral("NLST"), QStringLiteral("TYPE I"), QStringLiteral("TYPE A"),
+                     QStringLiteral("QUIT")}));
+}
+
+void TestFtpClient::workEventsFollowTransfers_data() {
+    QTest::addColumn<QString>("server");
+    QTest::newRow("pyftpdlib") << QStringLiteral("pyftpdlib");
+    QTest::newRow("vsftpd") << QStringLiteral("vsftpd");
+}
+
+// Begin carries the expected size (the file's for Put; for Get the one SIZE told, or the one
+// in the 150 reply, else 0), progress climbs to the size, end follows.
+void TestFtpClient::workEventsFollowTransfers() {
+    QFETCH(QString, server);
+    AnyServer remote(server);
+    if (!remote.available())
+        QSKIP("vsftpd needs root");
+    QTemporaryDir local;
+    const QByteArray bytes = Pattern(1200000);
+    WriteFile(local.filePath(QStringLiteral("up.bin")), bytes);
+
+    QList<qint64> begins, progress;
+    int ends = 0;
+    auto ftp = remote.client();
+    ftp->SetWorkEvents({[&](qint64 expected) { begins.append(expected); },
+                        [&](qint64 done) { progress.append(done); }, [&] { ++ends; }});
+    ftp->Connect();
+    ftp->ChangeDir(QStringLiteral("/blog/"));
+    ftp->SetTransferType(FtpClient::TransferType::Binary);
+    ftp->Put(local.filePath(QStringLiteral("up.bin")), QStringLiteral("up.bin"));
+    QCOMPARE(begins, QList<qint64>{bytes.size()});
+    QCOMPARE(progress.last(), qint64(bytes.size()));
+    QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+    QCOMPARE(ends, 1);
+
+    begins.clear();
+    progress.clear();
+    ftp->Get(QStringLiteral("up.bin"), local.filePath(QStringLiteral("down1.bin")));
+    // pyftpdlib names no size in its 150 reply; vsftpd does.
+    QCOMPARE(begins, QList<qint64>{server == QLatin1String("vsftpd") ? bytes.size() : 0});
+    QCOMPARE(progress.last(), qint64(bytes.size()));
+
+    begins.clear();
+    QCOMPARE(ftp->Size(QStringLiteral("up.bin")), qint64(bytes.size()));
+    ftp->Get(QStringLiteral("up.bin"), local.filePath(QStringLiteral("down2.bin")));
+    QCOMPARE(begins, QList<qint64>{bytes.size()});
+    QCOMPARE(ends, 3);
+    QCOMPARE(ReadFile(local.filePath(QStringLiteral("down2.bin"))), bytes);
+    QCOMPARE(ReadFile(remote.path(QStringLiteral("up.bin"))), bytes);
+    ftp->Disconnect();
+}
+
+void TestFtpClient::refusedRepliesBecomeErrors_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("connectedAfter");
+    QTest::newRow("wrong password") << QStringLiteral("login") << 530 << false;
+    QTest::newRow("missing directory") << QStringLiteral("cwd") << 550 << true;
+    QTest::newRow("directory exists") << QStringLiteral("mkd") << 550 << true;
+    QTest::newRow("delete missing file") << QStringLiteral("dele") << 550 << true;
+    QTest::newRow("download missing file") << QStringLiteral("retr") << 550 << true;
+    QTest::newRow("STOR refused") << QStringLiteral("stor") << 550 << true;
+}
+
+// A refused command throws with the server's reply, never the password; the connection stays
+// usable unless the login itself failed.
+void TestFtpClient::refusedRepliesBecomeErrors() {
+    QFETCH(QString, operation);
+    QFETCH(int, code);
+    QFETCH(bool, connectedAfter);
+    PyFtpServer server({QStringLiteral("--refuse-stor"), QStringLiteral("index.htm")});
+    server.mkdir(QStringLiteral("blog/css"));
+    QTemporaryDir local;
+    WriteFile(local.filePath(QStringLiteral("index.htm")), "<p>page</p>\r\n");
+    WriteFile(local.filePath(QStringLiteral("keep.htm")), "local copy\r\n");
+
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser,
+                         operation == QLatin1String("login") ? QStringLiteral("wrong-pw")
+                                                             : PyFtpServer::kPassword);
+    QString message;
+    int thrownCode = 0;
+    try {
+        ftp->Connect();
+        ftp->ChangeDir(operation == QLatin1String("cwd") ? QStringLiteral("/nowhere/")
+                                                         : QStringLiteral("/blog/"));
+        if (operation == QLatin1String("mkd"))
+            ftp->MakeDir(QStringLiteral("css"));
+        if (operation == QLatin1String("dele"))
+            ftp->Delete(QStringLiteral("nothing.htm"));
+        if (operation == QLatin1String("retr"))
+            ftp->Get(QStringLiteral("nothing.htm"), local.filePath(QStringLiteral("keep.htm")));
+        if (operation == QLatin1String("stor"))
+            ftp->Put(local.filePath(QStringLiteral("index.htm")), QStringLiteral("index.htm"));
+    } catch (const FtpError& error) {
+        message = error.message();
+        thrownCode = error.code();
+    }
+    QCOMPARE(thrownCode, code);
+    QVERIFY2(message.startsWith(QString::number(code) + QLatin1Char(' ')), qPrintable(message));
+    QVERIFY(!message.contains(PyFtpServer::kPassword));
+    QVERIFY(!message.contains(QStringLiteral("wrong-pw")));
+    QCOMPARE(ftp->Connected(), connectedAfter);
+    // A failed download leaves the local file as it was, and no temporary file beside it.
+    QCOMPARE(ReadFile(local.filePath(QStringLiteral("keep.htm"))), QByteArray("local copy\r\n"));
+    QCOMPARE(QDir(local.path()).entryList(QDir::Files).size(), 2);
+    if (connectedAfter) {
+        QCOMPARE(ftp->Size(QStringLiteral("css")), qint64(-1)); // still in step with the server
+        ftp->Disconnect();
+    }
+}
+
+void TestFtpClient::passiveModeUsesTheControlPeer_data() {
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QStringList>("passive");
+    QTest::newRow("EPSV") << QStringList() << QStringList{"EPSV", "EPSV"};
+    QTest::newRow("EPSV refused, PASV instead")
+        << QStringList{"--refuse-epsv"} << QStringList{"EPSV", "PASV", "PASV"};
+    QTest::newRow("PASV names another address")
+        << QStringList{"--refuse-epsv", "--masquerade", "127.0.0.2"}
+        << QStringList{"EPSV", "PASV", "PASV"};
+}
+
+// The data connections go to the control connection's peer, whatever address a PASV reply
+// names: the test server answers with 127.0.0.2 but listens on 127.0.0.1 only.
+void TestFtpClient::passiveModeUsesTheControlPeer() {
+    QFETCH(QStringList, faults);
+    QFETCH(QStringList, passive);
+    PyFtpServer server(faults);
+    server.mkdir(QStringLiteral("blog"));
+    QTemporaryDir local;
+    WriteFile(local.filePath(QStringLiteral("file0.htm")), "<TR><TD>post</TD></TR>\r\n");
+
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    ftp->Connect();
+    ftp->ChangeDir(QStringLiteral("/blog/"));
+    ftp->Put(local.filePath(QStringLiteral("file0.htm")), QStringLiteral("file0.htm"));
+    QStringList names;
+    ftp->List(names);
+    ftp->Disconnect();
+    QCOMPARE(names, QStringList{QStringLiteral("file0.htm")});
+    QCOMPARE(server.read(QStringLiteral("blog/file0.htm")),
+             QByteArray("<TR><TD>post</TD></TR>\r\n"));
+    QStringList asked;
+    for (const QString& line : server.commands())
+        if (line == QLatin1String("EPSV") || line == QLatin1String("PASV"))
+            asked.append(line);
+    QCOMPARE(asked, passive);
+}
+
+void TestFtpClient::brokenServersCloseTheConnection_data() {
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QString>("failingStep");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no reply to USER")
+        << QStringList{"--silent-from", "USER"} << QStringLiteral("connect")
+        << QStringLiteral("No reply from 127.0.0.1 within 400 ms.");
+    QTest::newRow("no reply to STOR")
+        << QStringList{"--silent-from", "STOR"} << QStringLiteral("put")
+        << QStringLiteral("No reply from 127.0.0.1 within 400 ms.");
+    QTest::newRow("connection dropped during STOR")
+        << QStringList{"--drop-on-stor", "big.jpg"} << QStringLiteral("put")
+        << QStringLiteral("127.0.0.1");
+    QTest::newRow("nobody listening") << QStringList() << QStringLiteral("refused")
+                                      << QStringLiteral("Cannot connect to 127.0.0.1");
+}
+
+// A server that stops answering or drops the connection ends the operation with an error after
+// the read time-out at most, and the connection is closed.
+void TestFtpClient::brokenServersCloseTheConnection() {
+    QFETCH(QStringList, faults);
+    QFETCH(QString, failingStep);
+    QFETCH(QString, expected);
+    PyFtpServer server(faults);
+    server.mkdir(QStringLiteral("blog"));
+    QTemporaryDir local;
+    WriteFile(local.filePath(QStringLiteral("big.jpg")), Pattern(8 * 1024 * 1024));
+
+    int port = server.port();
+    if (failingStep == QLatin1String("refused")) {
+        Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
+        port = probe.address().port(); // closed again before the client tries it
+    }
+    auto ftp = ClientFor(port, PyFtpServer::kUser, PyFtpServer::kPassword);
+    ftp->SetReadTimeout(400);
+    QString message;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        ftp->Connect();
+        QCOMPARE(failingStep, QStringLiteral("put"));
+        ftp->ChangeDir(QStringLiteral("/blog/"));
+        ftp->SetTransferType(FtpClient::TransferType::Binary);
+        ftp->Put(local.filePath(QStringLiteral("big.jpg")), QStringLiteral("big.jpg"));
+    } catch (const FtpError& error) {
+        message = error.message();
+    }
+    QVERIFY2(message.contains(expected), qPrintable(message));
+    QVERIFY(!message.contains(PyFtpServer::kPassword));
+    QVERIFY(!ftp->Connected());
+    QVERIFY2(timer.elapsed() < 8000, "the client waited far longer than its read time-out");
+}
+
+void TestFtpClient::abortStopsARunningTransfer_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("pyftpdlib, upload") << QStringLiteral("pyftpdlib") << true;
+    QTest::newRow("pyftpdlib, download") << QStringLiteral("pyftpdlib") << false;
+    QTest::newRow("vsftpd, upload") << QStringLiteral("vsftpd") << true;
+    QTest::newRow("vsftpd, download") << QStringLiteral("vsftpd") << false;
+}
+
+// Abort from inside a transfer's work event (where a click on Cancel would be handled) returns
+// long before the read time-out, the transfer ends as aborted, a download leaves the local file
+// untouched, and the next command gets its own reply.
+void TestFtpClient::abortStopsARunningTransfer() {
+    QFETCH(QString, server);
+    QFETCH(bool, upload);
+    AnyServer remote(server);
+    if (!remote.available())
+        QSKIP("vsftpd needs root");
+    QTemporaryDir local;
+    const qint64 size = 64 * 1024 * 1024;
+    const QByteArray bytes = Pattern(size);
+    if (upload) {
+        WriteFile(local.filePath(QStringLiteral("big.bin")), bytes);
+    } else {
+        WriteFile(remote.path(QStringLiteral("big.bin")), bytes);
+        WriteFile(local.filePath(QStringLiteral("big.bin")), "the local copy\r\n");
+    }
+
+    auto ftp = remote.client();
+    qint64 abortMs = -1;
+    qint64 movedAtAbort = 0;
+    ftp->SetWorkEvents({{},
+                        [&](qint64 done) {
+                            if (abortMs >= 0)
+                                return;
+                            movedAtAbort = done;
+                            QElapsedTimer timer;
+                            timer.start();
+                            ftp->Abort();
+                            abortMs = timer.elapsed();
+                        },
+                        {}});
+    ftp->Connect();
+    ftp->ChangeDir(QStringLiteral("/blog/"));
+    ftp->SetTransferType(FtpClient::TransferType::Binary);
+    bool aborted = false;
+    try {
+        if (upload)
+            ftp->Put(local.filePath(QStringLiteral("big.bin")), QStringLiteral("big.bin"));
+        else
+            ftp->Get(QStringLiteral("big.bin"), local.filePath(QStringLiteral("big.bin")));
+    } catch (const FtpAborted&) {
+        aborted = true;
+    }
+    QVERIFY(aborted);
+    QVERIFY(abortMs >= 0);
+    QVERIFY2(abortMs < 5000, qPrintable(QStringLiteral("Abort took %1 ms").arg(abortMs)));
+    QVERIFY(movedAtAbort < size);
+    QVERIFY(ftp->Connected());
+    if (upload) {
+        QVERIFY(QFileInfo(remote.path(QStringLiteral("big.bin"))).size() < size);
+    } else {
+        QCOMPARE(ReadFile(local.filePath(QStringLiteral("big.bin"))),
+                 QByteArray("the local copy\r\n"));
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files), QStringList{"big.bin"});
+    }
+
+    // The replies of the transfer and of ABOR are all read: the next commands are in step.
+    ftp->SetWorkEvents({});
+    const QByteArray small = Pattern(5000);
+    WriteFile(local.filePath(QStringLiteral("small.bin")), small);
+    ftp->Put(local.filePath(QStringLiteral("small.bin")), QStringLiteral("small.bin"));
+    QCOMPARE(ftp->Size(QStringLiteral("small.bin")), qint64(small.size()));
+    QStringList names;
+    ftp->List(names);
+    QVERIFY(names.contains(QStringLiteral("small.bin")));
+    ftp->Disconnect();
+    QCOMPARE(ReadFile(remote.path(QStringLiteral("small.bin"))), small);
+}
+
+QTEST_GUILESS_MAIN(TestFtpClient)
+#include "tst_ftpclient.moc"

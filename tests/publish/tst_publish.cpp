@@ -1,0 +1,691 @@
+// UPLOAD POST, the shared connection routines and the start-up search for missing blog files,
+// run headless against real FTP servers on 127.0.0.1 with a blog folder in a temporary
+// directory. The tests look at the files that arrive on the server, byte for byte, and at the
+// commands the server logged after the login.
+
+#include "PyFtpServer.h"
+#include "RecorderShell.h"
+#include "TempBlog.h"
+#include "VsftpdServer.h"
+
+#include "app/CommandError.h"
+#include "blog/BlogFolder.h"
+#include "blog/PageMerge.h"
+#include "publish/FtpClient.h"
+#include "publish/FtpCommands.h"
+#include "publish/PostUpload.h"
+
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString kPicture = QStringLiteral("Sep22-4615");
+
+QByteArray PictureBytes() {
+    QByteArray bytes("\xff\xd8\xff\xe0");
+    for (int i = 0; bytes.size() < 40000; ++i)
+        bytes += char((i * 31 + i / 7) & 0xff); // every byte value, CR and LF among them
+    return bytes;
+}
+
+QByteArray OldPost(int n) {
+    return QStringLiteral("<TR><TD>Old %1</TD></TR>\r\n").arg(n).toUtf8();
+}
+
+PostDraft Draft(const QString& headline,
+                const QString& article = QStringLiteral("Line one\nLine two")) {
+    PostDraft draft;
+    draft.date = QDate(2014, 9, 22);
+    draft.headline = headline;
+    draft.article = article;
+    draft.alignment = Alignment::Left;
+    return draft;
+}
+
+// A blog folder with its default files, ten distinct old posts, a converted picture and the
+// style sheet, and an account on the given server. The shell stands where it is after SAVE
+// LOCAL: SAVE LOCAL and UPLOAD POST enabled.
+struct Publishing {
+    TempBlog blog;
+    RecorderShell shell;
+    FtpClient ftp;
+
+    Publishing(int port, const QString& user, const QString& password) {
+        BlogFolder::PrepareBlogFolder(blog.state, shell);
+        for (int n = 0; n <= 9; ++n)
+            blog.write(QStringLiteral("file%1.htm").arg(n), OldPost(n));
+        blog.state.ImageName = kPicture;
+        blog.write(kPicture + QStringLiteral(".jpg"), PictureBytes());
+        blog.state.NewImageNeeded = 0;
+
+        TConfig& config = blog.state.Config;
+        config.host = QStringLiteral("127.0.0.1");
+        config.user = user;
+        config.pw = password;
+        config.subdir = QStringLiteral("blog");
+        config.CSSfile = QStringLiteral("morvane.css");
+        ftp.SetPort(port);
+        ftp.SetReadTimeout(5000);
+        ftp.SetConnectTimeout(3000);
+        shell.ftp = &ftp;
+        shell.enabled[MenuItem::M30] = true;
+        shell.enabled[MenuItem::M20] = true;
+        shell.statuses.clear();
+        shell.events.clear();
+    }
+
+    AppState& state() { return blog.state; }
+
+    // Runs UPLOAD POST as the window's top-level handler would: an error that ends the command
+    // is returned as the text the handler shows.
+    QString Upload(const PostDraft& draft) {
+        try {
+            Publish::M20Click(blog.state, shell, draft);
+        } catch (const CommandError& error) {
+            return error.message();
+        }
+        return QString();
+    }
+
+    // Everything the user could see, to look for the password in.
+    QString Seen() const {
+        return (shell.statuses + shell.messages + shell.questions).join(QLatin1Char('\n'));
+    }
+};
+
+// The status texts of a run, without the rotation's per-file texts.
+QStringList MainStatuses(const QStringList& statuses) {
+    QStringList result;
+    for (const QString& text : statuses)
+        if (!text.isEmpty() && !text.startsWith(QStringLiteral("processing file: ")))
+            result.append(text);
+    return result;
+}
+
+QStringList CompleteStatuses(bool picture, qint64 indexSize, const QString& cssFile) {
+    QStringList statuses{"rename files",
+                         "insert post",
+                         "merge html",
+                         "connecting",
+                         "try to connect...",
+                         "put to host",
+                         "read remote file listing...",
+                         QStringLiteral("send index.htm, size= %1 bytes").arg(indexSize)};
+    if (picture)
+        statuses.append(QStringLiteral("put image file: ") + kPicture + QStringLiteral(".jpg"));
+    for (int n = 0; n <= 9; ++n)
+        statuses.append(QStringLiteral("put htm file: file%1.htm").arg(n));
+    statuses +=
+        QStringList{QStringLiteral("put CSS file: ") + cssFile, "disconnect", "disconnected"};
+    return statuses;
+}
+
+// The commands of UPLOAD POST after the login.
+QStringList UploadCommands(const QString& listing, bool picture, int postFiles, bool makeCss,
+                           const QStringList& tail) {
+    QStringList commands{"FEAT", "TYPE A", "CWD /blog/", listing, "STOR index.htm"};
+    if (picture)
+        commands += QStringList{"TYPE I", QStringLiteral("STOR ") + kPicture + ".jpg", "TYPE A"};
+    for (int n = 0; n < postFiles; ++n)
+        commands.append(QStringLiteral("STOR file%1.htm").arg(n));
+    commands.append(QStringLiteral("NLST"));
+    if (makeCss)
+        commands.append(QStringLiteral("MKD css"));
+    return commands + tail;
+}
+
+} // namespace
+
+class TestPublish : public QObject {
+    Q_OBJECT
+
+private slots:
+    void uploadPost_data();
+    void uploadPost();
+    void uploadPostFailsToConnect_data();
+    void uploadPostFailsToConnect();
+    void ftpErrorEndsUploadCleanly_data();
+    void ftpErrorEndsUploadCleanly();
+    void retryNeverDuplicatesOrDropsAPost_data();
+    void retryNeverDuplicatesOrDropsAPost();
+    void secondCommandIsRefusedWhileOneRuns();
+    void connectionRoutines();
+    void startupFetch_data();
+    void startupFetch();
+    void startupSetUpSurvivesAFailedFetch();
+};
+
+void TestPublish::uploadPost_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<int>("postFiles");
+    QTest::addColumn<QString>("remoteCss");
+    QTest::addColumn<QString>("cssFile");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("message");
+
+    const QStringList sendCss{"CWD css", "STOR morvane.css", "QUIT"};
+    QTest::newRow("complete") << "pyftpdlib" << QStringList() << true << 10 << "css"
+                              << "morvane.css" << UploadCommands("MLSD", true, 10, false, sendCss)
+                              << QString() << QString();
+    QTest::newRow("complete, vsftpd")
+        << "vsftpd" << QStringList() << true << 10 << ""
+        << "morvane.css" << UploadCommands("LIST", true, 10, true, sendCss) << QString()
+        << QString();
+    QTest::newRow("no picture") << "pyftpdlib" << QStringList() << false << 10 << "css"
+                                << "morvane.css"
+                                << UploadCommands("MLSD", false, 10, false, sendCss) << QString()
+                                << QString();
+    QTest::newRow("only file0 to file4")
+        << "pyftpdlib" << QStringList() << true << 5 << "css"
+        << "morvane.css" << UploadCommands("MLSD", true, 5, false, sendCss) << QString()
+        << QString();
+    QTest::newRow("css missing") << "pyftpdlib" << QStringList() << true << 10 << ""
+                                 << "morvane.css" << UploadCommands("MLSD", true, 10, true, sendCss)
+                                 << QString() << QString();
+    // The server's letters count: "CSS" answers the listing, but "css" cannot be entered.
+    QTest::newRow("css present as CSS")
+        << "pyftpdlib" << QStringList() << true << 10 << "CSS"
+        << "morvane.css" << UploadCommands("MLSD", true, 10, false, {"CWD css", "QUIT"}) << "550"
+        << QString();
+    QTest::newRow("empty CSSfile")
+        << "pyftpdlib" << QStringList() << true << 10 << "css"
+        << "" << UploadCommands("MLSD", true, 10, false, {"CWD css", "QUIT"}) << QString()
+        << QString();
+    QTest::newRow("MKD refused") << "pyftpdlib" << QStringList{"--refuse-mkd"} << true << 10 << ""
+                                 << "morvane.css"
+                                 << UploadCommands("MLSD", true, 10, true, {"QUIT"}) << QString()
+                                 << "Can not create CSS directory!";
+}
+
+void TestPublish::uploadPost() {
+    QFETCH(QString, server);
+    QFETCH(QStringList, faults);
+    QFETCH(bool, picture);
+    QFETCH(int, postFiles);
+    QFETCH(QString, remoteCss);
+    QFETCH(QString, cssFile);
+    QFETCH(QStringList, commands);
+    QFETCH(QString, error);
+    QFETCH(QString, message);
+
+    std::unique_ptr<PyFtpServer> py;
+    std::unique_ptr<VsftpdServer> vs;
+    std::unique_ptr<Publishing> run;
+    if (server == QLatin1String("vsftpd")) {
+        vs = std::make_unique<VsftpdServer>();
+        if (!vs->available())
+            QSKIP(qPrintable(vs->why()));
+        run =
+            std::make_unique<Publishing>(vs->port(), VsftpdServer::kUser, VsftpdServer::kPassword);
+    } else {
+        py = std::make_unique<PyFtpServer>(faults);
+        py->mkdir(QStringLiteral("blog"));
+        if (!remoteCss.isEmpty())
+            py->mkdir(QStringLiteral("blog/") + remoteCss);
+        run = std::make_unique<Publishing>(py->port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    }
+    auto remote = [&](const QString& name) {
+        return py ? py->read(QStringLiteral("blog/") + name)
+                  : vs->read(QStringLiteral("blog/") + name);
+    };
+    TempBlog& blog = run->blog;
+    RecorderShell& shell = run->shell;
+    if (!picture)
+        QFile::remove(blog.path(kPicture + QStringLiteral(".jpg")));
+    // The rotation and the merge make all ten post files; the sending step may still find fewer.
+    shell.onStatus[QStringLiteral("connecting")] = [&] {
+        for (int n = postFiles; n <= 9; ++n)
+            QFile::remove(blog.path(QStringLiteral("file%1.htm").arg(n)));
+    };
+    blog.state.Config.CSSfile = cssFile;
+    blog.state.Cancelled = 1; // a Cancel pressed before the run is forgotten
+
+    const QString thrown = run->Upload(Draft(QStringLiteral("Sunny day")));
+
+    QCOMPARE(py ? py->commandsAfterLogin() : vs->commandsAfterLogin(), commands);
+    QVERIFY2(error.isEmpty() ? thrown.isEmpty() : thrown.startsWith(error), qPrintable(thrown));
+    QCOMPARE(shell.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QVERIFY(!run->Seen().contains(run->state().Config.pw));
+    QVERIFY(!run->ftp.Connected());
+    QVERIFY(!shell.progressVisible);
+    QCOMPARE(shell.progressCaption, QStringLiteral("Upload"));
+    QCOMPARE(shell.progressAction, QStringLiteral("Posting article to server..."));
+    QCOMPARE(shell.progressMax, 13);
+    QCOMPARE(blog.state.PreviewMode, 1);
+    QCOMPARE(blog.state.UploadOk, 0);
+    QCOMPARE(blog.state.Cancelled, message.isEmpty() ? 0 : 1);
+    // A run whose files went up (the style sheet aside) needs no second UPLOAD POST.
+    QCOMPARE(shell.enabled[MenuItem::M30], !error.isEmpty());
+    QCOMPARE(shell.enabled[MenuItem::M20], !error.isEmpty());
+
+    // The post went into file0.htm, the old posts moved down by one, the page was rebuilt.
+    const QByteArray file0 = blog.read(QStringLiteral("file0.htm"));
+    QVERIFY(file0.contains("Sunny day"));
+    QCOMPARE(file0.contains("<img class=\"left\" src=\"Sep22-4615.jpg\">"), picture);
+    QCOMPARE(blog.read(QStringLiteral("file4.htm")), OldPost(3));
+    if (postFiles == 10)
+        QCOMPARE(blog.read(QStringLiteral("file9.htm")), OldPost(8));
+    QVERIFY(blog.read(QStringLiteral("index.htm")).contains("Sunny day"));
+
+    if (!error.isEmpty()) {
+        QVERIFY(shell.enabled[MenuItem::M50]); // untouched by the failed run
+        return;
+    }
+    QVERIFY(shell.enabled[MenuItem::M50]);
+    QVERIFY(shell.enabled[MenuItem::M60]);
+    QCOMPARE(blog.state.NewImageNeeded, picture ? 1 : 0);
+
+    // Every file that was sent arrived byte for byte.
+    QCOMPARE(remote(QStringLiteral("index.htm")), blog.read(QStringLiteral("index.htm")));
+    QCOMPARE(remote(kPicture + QStringLiteral(".jpg")),
+             picture ? PictureBytes() : QByteArray("<missing>"));
+    for (int n = 0; n <= 9; ++n) {
+        const QString name = QStringLiteral("file%1.htm").arg(n);
+        QCOMPARE(remote(name), n < postFiles ? blog.read(name) : QByteArray("<missing>"));
+    }
+    if (message.isEmpty() && !cssFile.isEmpty())
+        QCOMPARE(remote(QStringLiteral("css/morvane.css")),
+                 blog.read(QStringLiteral("css/morvane.css")));
+
+    QList<int> positions{0, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    if (message.isEmpty())
+        positions.append(13);
+    QCOMPARE(shell.progressPositions, positions);
+    QCOMPARE(MainStatuses(shell.statuses),
+             CompleteStatuses(picture, QFileInfo(blog.path(QStringLiteral("index.htm"))).size(),
+                              cssFile));
+    // The transfer bar followed the last file and went back to 0.
+    QVERIFY(!shell.transferHistory.isEmpty());
+    QCOMPARE(shell.transferPos, qint64(0));
+}
+
+void TestPublish::uploadPostFailsToConnect_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("subdir");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("cancelled");
+    QTest::addColumn<QStringList>("commands");
+
+    const QString user = PyFtpServer::kUser;
+    const QString pw = PyFtpServer::kPassword;
+    QTest::newRow("host of 5 characters") << "127.1" << user << pw << "blog" << QStringList()
+                                          << "Invalid FTP user account!" << 0 << QStringList();
+    QTest::newRow("user of 1 character") << "127.0.0.1"
+                                         << "b" << pw << "blog" << QStringList()
+                                         << "Invalid FTP user account!" << 0 << QStringList();
+    QTest::newRow("blog directory missing")
+        << "127.0.0.1" << user << pw << "nowhere" << QStringList() << "Check FTP access data!" << 1
+        << QStringList{"FEAT", "TYPE A", "CWD /nowhere/", "QUIT"};
+    QTest::newRow("wrong password")
+        << "127.0.0.1" << user << "not-the-password"
+        << "blog" << QStringList() << "Check FTP access data!" << 1 << QStringList();
+    QTest::newRow("server never answers")
+        << "127.0.0.1" << user << pw << "blog" << QStringList{"--silent-from", "USER"}
+        << "Check FTP access data!" << 1 << QStringList();
+}
+
+// A refused account or connection: one message, nothing listed or stored anywhere, the local
+// post files stay rotated, and SAVE LOCAL and UPLOAD POST stay enabled for a retry.
+void TestPublish::uploadPostFailsToConnect() {
+    QFETCH(QString, host);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, subdir);
+    QFETCH(QStringList, faults);
+    QFETCH(QString, message);
+    QFETCH(int, cancelled);
+    QFETCH(QStringList, commands);
+
+    PyFtpServer server(faults);
+    server.mkdir(QStringLiteral("blog"));
+    Publishing run(server.port(), user, password);
+    run.ftp.SetReadTimeout(400);
+    run.state().Config.host = host;
+    run.state().Config.subdir = subdir;
+
+    QCOMPARE(run.Upload(Draft(QStringLiteral("Sunny day"))), QString());
+
+    QCOMPARE(run.shell.messages, QStringList{message});
+    if (message.startsWith(QStringLiteral("Invalid")))
+        QVERIFY(server.commands().isEmpty()); // no traffic at all
+    QCOMPARE(server.commandsAfterLogin(), commands);
+    QCOMPARE(QDir(server.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"blog"});
+    QVERIFY(QDir(server.path(QStringLiteral("blog"))).isEmpty());
+    QVERIFY(!run.ftp.Connected());
+    QVERIFY(!run.Seen().contains(password));
+    QCOMPARE(run.state().Cancelled, cancelled);
+    QCOMPARE(run.state().UploadOk, 0);
+    QVERIFY(!run.shell.progressVisible);
+    QCOMPARE(run.shell.statuses.mid(run.shell.statuses.size() - 3),
+             (QStringList{"put to host", "disconnect", "disconnected"}));
+    QVERIFY(run.shell.enabled[MenuItem::M30]);
+    QVERIFY(run.shell.enabled[MenuItem::M20]);
+    QVERIFY(run.shell.enabled[MenuItem::M50]);
+    QVERIFY(run.shell.enabled[MenuItem::M60]);
+    QVERIFY(run.blog.read(QStringLiteral("file0.htm")).contains("Sunny day"));
+    QCOMPARE(run.blog.read(QStringLiteral("file1.htm")), OldPost(0));
+}
+
+void TestPublish::ftpErrorEndsUploadCleanly_data() {
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("lastTried");
+    QTest::newRow("STOR refused half-way")
+        << QStringList{"--refuse-stor", "file4.htm"} << "550 file4.htm: disk quota exceeded."
+        << "file4.htm";
+    QTest::newRow("connection dropped during a transfer")
+        << QStringList{"--drop-on-stor", "Sep22-4615.jpg"} << "127.0.0.1"
+        << "index.htm";
+    QTest::newRow("server stops answering")
+        << QStringList{"--silent-from", "NLST"} << "No reply from 127.0.0.1 within 400 ms."
+        << "file9.htm";
+}
+
+// An FTP error ends UPLOAD POST at its step: the connection is closed, the progress box hidden,
+// the server's reply reaches the error box, and SAVE LOCAL and UPLOAD POST stay enabled.
+void TestPublish::ftpErrorEndsUploadCleanly() {
+    QFETCH(QStringList, faults);
+    QFETCH(QString, error);
+    QFETCH(QString, lastTried);
+
+    PyFtpServer server(faults);
+    server.mkdir(QStringLiteral("blog/css"));
+    Publishing run(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    run.ftp.SetReadTimeout(400);
+
+    const QString thrown = run.Upload(Draft(QStringLiteral("Sunny day")));
+
+    QVERIFY2(thrown.contains(error), qPrintable(thrown));
+    QVERIFY(!thrown.contains(PyFtpServer::kPassword));
+    QVERIFY(!run.ftp.Connected());
+    QVERIFY(!run.shell.progressVisible);
+    QVERIFY(run.shell.enabled[MenuItem::M30]);
+    QVERIFY(run.shell.enabled[MenuItem::M20]);
+    QCOMPARE(run.state().UploadOk, 0);
+    QVERIFY(run.shell.messages.isEmpty()); // the error box shows it, once
+    // Nothing was sent after the failing step.
+    QStringList tried;
+    for (const QString& line : server.commands())
+        if (line.startsWith(QStringLiteral("STOR ")) && !line.endsWith(QStringLiteral(".jpg")))
+            tried.append(line.mid(5));
+    QCOMPARE(tried.last(), lastTried);
+    QVERIFY(!QFile::exists(server.path(QStringLiteral("blog/css/morvane.css"))));
+}
+
+void TestPublish::retryNeverDuplicatesOrDropsAPost_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("saveLocalBetween");
+    QTest::addColumn<bool>("samePost");
+    for (const char* failure : {"no connection", "STOR refused"}) {
+        const QString kind = QString::fromLatin1(failure);
+        QTest::addRow("%s, retry", failure) << kind << false << true;
+        QTest::addRow("%s, SAVE LOCAL, retry", failure) << kind << true << true;
+        QTest::addRow("%s, a different post", failure) << kind << false << false;
+        QTest::addRow("%s, SAVE LOCAL of a different post", failure) << kind << true << false;
+    }
+}
+
+// Whatever failed before, once an UPLOAD POST goes through, the ten post files and the page hold
+// every post once, newest first, locally and on the server.
+void TestPublish::retryNeverDuplicatesOrDropsAPost() {
+    QFETCH(QString, failure);
+    QFETCH(bool, saveLocalBetween);
+    QFETCH(bool, samePost);
+
+    PyFtpServer good;
+    good.mkdir(QStringLiteral("blog/css"));
+    PyFtpServer refusing({QStringLiteral("--refuse-stor"), QStringLiteral("file4.htm")});
+    refusing.mkdir(QStringLiteral("blog/css"));
+    Publishing run(refusing.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    if (failure == QLatin1String("no connection"))
+        run.state().Config.pw = QStringLiteral("wrong");
+
+    const PostDraft first = Draft(QStringLiteral("First post"));
+    const PostDraft second = Draft(QStringLiteral("Second post"), QStringLiteral("Other text"));
+    run.Upload(first);
+    QVERIFY(run.shell.enabled[MenuItem::M20]); // still there for the retry
+
+    const PostDraft& next = samePost ? first : second;
+    if (saveLocalBetween)
+        PageMerge::SaveLocal(run.state(), run.shell, next);
+    run.state().Config.pw = PyFtpServer::kPassword;
+    run.ftp.SetPort(good.port());
+    QCOMPARE(run.Upload(next), QString());
+    QVERIFY(!run.shell.enabled[MenuItem::M20]);
+
+    QList<QByteArray> expected;
+    if (!samePost)
+        expected.append("Second post");
+    expected.append("First post");
+    for (int n = 0; expected.size() < 10; ++n)
+        expected.append(QStringLiteral("Old %1<").arg(n).toUtf8());
+    const QByteArray page = run.blog.read(QStringLiteral("index.htm"));
+    qsizetype previous = -1;
+    for (int n = 0; n <= 9; ++n) {
+        const QString name = QStringLiteral("file%1.htm").arg(n);
+        const QByteArray local = run.blog.read(name);
+        QVERIFY2(local.contains(expected[n]), qPrintable(name + QLatin1String(": ") + local));
+        QCOMPARE(good.read(QStringLiteral("blog/") + name), local);
+        QCOMPARE(page.count(expected[n]), 1);
+        QVERIFY(page.indexOf(expected[n]) > previous);
+        previous = page.indexOf(expected[n]);
+    }
+    for (const QByteArray& gone : {QByteArray("Old 8<"), QByteArray("Old 9<")})
+        QCOMPARE(page.contains(gone), expected.contains(gone));
+    QCOMPARE(good.read(QStringLiteral("blog/index.htm")), page);
+}
+
+// While UPLOAD POST lets window events through, a second UPLOAD POST (a click that arrives
+// meanwhile) does nothing.
+void TestPublish::secondCommandIsRefusedWhileOneRuns() {
+    PyFtpServer server;
+    server.mkdir(QStringLiteral("blog/css"));
+    Publishing run(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    bool nestedRan = false;
+    run.shell.onStatus[QStringLiteral("put to host")] = [&] {
+        QCOMPARE(run.Upload(Draft(QStringLiteral("Intruder"))), QString());
+        nestedRan = true;
+    };
+    QCOMPARE(run.Upload(Draft(QStringLiteral("Sunny day"))), QString());
+    QVERIFY(nestedRan);
+    QCOMPARE(run.shell.statuses.count(QStringLiteral("rename files")), 1);
+    QVERIFY(!run.blog.read(QStringLiteral("index.htm")).contains("Intruder"));
+    QCOMPARE(run.blog.read(QStringLiteral("file1.htm")), OldPost(0));
+    QCOMPARE(server.commands().count(QStringLiteral("STOR index.htm")), 1);
+    // Once it has ended, the next one runs.
+    run.shell.onStatus.clear();
+    QCOMPARE(run.Upload(Draft(QStringLiteral("Next day"))), QString());
+    QCOMPARE(server.commands().count(QStringLiteral("STOR index.htm")), 2);
+}
+
+// FtpConnect, FtpDisconnect, ListRemoteDir and CancelTransfer as the commands use them.
+void TestPublish::connectionRoutines() {
+    PyFtpServer server;
+    server.mkdir(QStringLiteral("blog/css"));
+    server.write(QStringLiteral("blog/index.htm"), "page");
+    Publishing run(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    AppState& state = run.state();
+
+    // Not connected: nothing is sent, the status still reads "disconnected".
+    Publish::FtpDisconnect(state, run.shell);
+    QVERIFY(server.commands().isEmpty());
+    QCOMPARE(run.shell.statuses, QStringList{"disconnected"});
+
+    // Listing connects first, then a second listing uses the open connection.
+    state.ListBox_Remote = QStringList{QStringLiteral("stale")};
+    Publish::ListRemoteDir(state, run.shell);
+    QStringList names = state.ListBox_Remote;
+    names.sort();
+    QCOMPARE(names, (QStringList{"css", "index.htm"}));
+    Publish::ListRemoteDir(state, run.shell);
+    QCOMPARE(server.commands().count(QStringLiteral("USER blogger")), 1);
+
+    // Cancel: ABOR is sent and answered, the connection stays open and usable.
+    run.shell.progressVisible = true;
+    state.UploadOk = 1;
+    Publish::CancelTransfer(state, run.shell);
+    QCOMPARE(run.shell.progressAction, QStringLiteral("Cancelled..."));
+    QVERIFY(!run.shell.progressVisible);
+    QCOMPARE(state.UploadOk, 0);
+    QVERIFY(run.ftp.Connected());
+    QCOMPARE(run.ftp.Size(QStringLiteral("index.htm")), qint64(4));
+
+    // Connecting while connected ends the old connection with QUIT first.
+    Publish::FtpConnect(state, run.shell);
+    Publish::FtpDisconnect(state, run.shell);
+    QVERIFY(!run.ftp.Connected());
+    QCOMPARE(run.shell.statuses.last(), QStringLiteral("disconnected"));
+    QCOMPARE(server.commandsAfterLogin(), (QStringList{"FEAT", "TYPE A", "CWD /blog/", "QUIT"}));
+    QStringList all = server.commands();
+    all.removeAll(QStringLiteral("EPSV"));
+    QCOMPARE(
+        all.mid(all.indexOf(QStringLiteral("NLST"))),
+        (QStringList{"NLST", "NLST", "ABOR", "TYPE I", "SIZE index.htm", "TYPE A", "QUIT",
+                     "USER blogger", "PASS s3cret-pw", "FEAT", "TYPE A", "CWD /blog/", "QUIT"}));
+
+    // An empty blog directory name still goes to the root, as "//".
+    state.Config.subdir.clear();
+    Publish::FtpConnect(state, run.shell);
+    QVERIFY(run.ftp.Connected());
+    run.ftp.Disconnect();
+    QVERIFY(server.commands().contains(QStringLiteral("CWD //")));
+}
+
+void TestPublish::startupFetch_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("subfolder");
+    QTest::addColumn<QString>("remotePath");
+    QTest::addColumn<QByteArray>("remoteBytes");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("fetched");
+    QTest::addColumn<QStringList>("commands");
+
+    const QByteArray header = "<HEAD>\r\n</HEAD>\r\n<BODY>\r\n<TABLE class=\"t1\">\r\nMine\n";
+    QTest::newRow("yes, on the server")
+        << "header.htm"
+        << ""
+        << "blog/header.htm" << header << true << true << QString() << true
+        << QStringList{"FEAT",   "TYPE A",          "CWD /blog/",
+                       "NLST",   "TYPE I",          "SIZE header.htm",
+                       "TYPE A", "RETR header.htm", "QUIT"};
+    QTest::newRow("yes, style sheet in CSS")
+        << "morvane.css"
+        << "css"
+        << "blog/CSS/morvane.css" << QByteArray("body{}\r\n") << true << true << QString() << true
+        << QStringList{"FEAT",
+                       "TYPE A",
+                       "CWD /blog/",
+                       "NLST",
+                       "CWD CSS",
+                       "TYPE I",
+                       "SIZE morvane.css",
+                       "TYPE A",
+                       "RETR morvane.css",
+                       "QUIT"};
+    QTest::newRow("yes, empty on the server")
+        << "file3.htm"
+        << ""
+        << "blog/file3.htm" << QByteArray() << true << true
+        << "file3.htm not on FTP Server\r\n new local file generated" << false
+        << QStringList{"FEAT",   "TYPE A",         "CWD /blog/", "NLST",
+                       "TYPE I", "SIZE file3.htm", "TYPE A",     "QUIT"};
+    QTest::newRow("yes, missing on the server")
+        << "footer.htm"
+        << ""
+        << "blog/other.htm" << QByteArray("x") << true << true
+        << "footer.htm not on FTP Server\r\n new local file generated" << false
+        << QStringList{"FEAT",   "TYPE A",          "CWD /blog/", "NLST",
+                       "TYPE I", "SIZE footer.htm", "TYPE A",     "QUIT"};
+    QTest::newRow("no") << "header.htm"
+                        << ""
+                        << "blog/header.htm" << header << false << true << QString() << false
+                        << QStringList();
+    QTest::newRow("yes, connection fails") << "header.htm"
+                                           << ""
+                                           << "blog/header.htm" << header << true << false
+                                           << "Check FTP access data!" << false << QStringList();
+}
+
+// A blog file missing at start-up: the question, then the download or the default file.
+void TestPublish::startupFetch() {
+    QFETCH(QString, name);
+    QFETCH(QString, subfolder);
+    QFETCH(QString, remotePath);
+    QFETCH(QByteArray, remoteBytes);
+    QFETCH(bool, answer);
+    QFETCH(bool, connects);
+    QFETCH(QString, message);
+    QFETCH(bool, fetched);
+    QFETCH(QStringList, commands);
+
+    PyFtpServer server;
+    server.mkdir(QFileInfo(remotePath).path());
+    server.write(remotePath, remoteBytes);
+    TempBlog blog;
+    RecorderShell shell;
+    FtpClient ftp;
+    ftp.SetPort(server.port());
+    ftp.SetReadTimeout(5000);
+    shell.ftp = &ftp;
+    blog.state.Config.host = QStringLiteral("127.0.0.1");
+    blog.state.Config.user = PyFtpServer::kUser;
+    blog.state.Config.pw = connects ? PyFtpServer::kPassword : QStringLiteral("wrong");
+    blog.state.Config.subdir = QStringLiteral("blog");
+    shell.answers = {answer};
+    const QString content = QStringLiteral("default content");
+
+    BlogFolder::EnsureBlogFile(blog.state, shell, name, subfolder, content);
+
+    QCOMPARE(shell.questions,
+             QStringList{name + QStringLiteral("\r\n not found on disk!\r\nSearch by FTP?")});
+    QCOMPARE(shell.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    const QString local = subfolder.isEmpty() ? name : subfolder + QLatin1Char('/') + name;
+    QCOMPARE(blog.read(local), fetched ? remoteBytes : QByteArray("default content\r\n"));
+    QCOMPARE(server.commandsAfterLogin(), commands);
+    if (!answer)
+        QVERIFY(server.commands().isEmpty());
+    QVERIFY(!ftp.Connected());
+}
+
+// Start-up with an account whose login fails: each question answered Yes reports the failure
+// once, and every blog file is still created with its default.
+void TestPublish::startupSetUpSurvivesAFailedFetch() {
+    PyFtpServer server;
+    TempBlog blog;
+    RecorderShell shell;
+    FtpClient ftp;
+    ftp.SetPort(server.port());
+    shell.ftp = &ftp;
+    blog.state.Config.host = QStringLiteral("127.0.0.1");
+    blog.state.Config.user = PyFtpServer::kUser;
+    blog.state.Config.pw = QStringLiteral("wrong");
+    for (int i = 0; i < 13; ++i)
+        shell.answers.append(true);
+
+    BlogFolder::PrepareBlogFolder(blog.state, shell);
+
+    QCOMPARE(shell.questions.size(), 13);
+    QCOMPARE(shell.messages, QStringList(13, QStringLiteral("Check FTP access data!")));
+    for (int n = 0; n <= 9; ++n)
+        QCOMPARE(blog.read(QStringLiteral("file%1.htm").arg(n)),
+                 QByteArray("<TR><TD> </TD></TR>\r\n\r\n"));
+    QCOMPARE(blog.read(QStringLiteral("header.htm")),
+             BlogFolder::DefaultHeader().toUtf8() + "\r\n");
+    QCOMPARE(blog.read(QStringLiteral("footer.htm")),
+             BlogFolder::DefaultFooter().toUtf8() + "\r\n");
+    QCOMPARE(blog.read(QStringLiteral("css/morvane.css")),
+             BlogFolder::DefaultStyleSheet().toUtf8() + "\r\n");
+}
+
+QTEST_GUILESS_MAIN(TestPublish)
+#include "tst_publish.moc"
