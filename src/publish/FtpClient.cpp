@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <sys/socket.h>
 #include <vector>
 
@@ -414,8 +415,9 @@ void FtpClient::EmitEnd() {
 
 void FtpClient::Put(const QString& localPath, const QString& remoteName) {
     RequireConnected();
+    // Read in large blocks straight into our buffer, with no second buffer in between.
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw CommandError(QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString()));
     const std::int64_t size = file.size();
 
@@ -427,11 +429,9 @@ void FtpClient::Put(const QString& localPath, const QString& remoteName) {
     try {
         while (!m_abortRequested) {
             const qint64 n = file.read(buffer.data(), kChunk);
-            if (n < 0) {
+            if (n < 0)
                 failure = QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString());
-                break;
-            }
-            if (n == 0)
+            if (n <= 0)
                 break;
             SendAll(*m_data, buffer.data(), n);
             done += n;

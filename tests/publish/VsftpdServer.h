@@ -22,7 +22,10 @@ public:
     static inline const QString kUser = QStringLiteral("anonymous");
     static inline const QString kPassword = QStringLiteral("guest@example.org");
 
-    VsftpdServer() {
+    // folder: where its temporary files go (the system's temporary folder by default).
+    explicit VsftpdServer(const QString& folder = QString())
+        : m_dir(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/morvane-vsftpd-XXXXXX")
+                                 : folder + QStringLiteral("/morvane-vsftpd-XXXXXX")) {
         if (geteuid() != 0 || !QFile::exists(QStringLiteral("/usr/sbin/vsftpd")))
             return;
         const QDir base(m_dir.path());
