@@ -6,6 +6,16 @@
 #include "blog/BlogFolder.h"
 #include "blog/PageMerge.h"
 #include "image/PicturePanel.h"
+#include "config/ColorDlg.h"
+#include "config/ConfigDlg.h"
+#include "config/ConfigFile.h"
+#include "config/DesignDlg.h"
+#include "publish/Cleanup.h"
+#include "publish/FtpClient.h"
+#include "publish/FtpCommands.h"
+#include "publish/FullUpload.h"
+#include "publish/PostUpload.h"
+#include "publish/Sync.h"
 #include "publish/ProgressDlg.h"
 
 #include <Poco/Exception.h>
@@ -84,6 +94,12 @@ TForm1::TForm1(AppState& state, QWidget* parent)
     EnableItem(MenuItem::M15, false);
     EnableItem(MenuItem::M16, false);
 
+    Form2 = new TForm2(this);
+    Form2->hide();
+    Form3 = new TForm3(this);
+    Form3->hide();
+    Form4 = new TForm4(m_state, this);
+    Form4->hide();
     ProgressBox = new TProgressBox(m_state.Cancelled, this);
     ProgressBox->setFont(font);
     ProgressBox->hide();
@@ -94,6 +110,12 @@ TForm1::TForm1(AppState& state, QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
+
+FtpClient* TForm1::Ftp() {
+    if (!m_ftp)
+        m_ftp = std::make_unique<FtpClient>();
+    return m_ftp.get();
+}
 
 void TForm1::BuildControls() {
     auto* client = new QWidget(this);
@@ -248,6 +270,14 @@ void TForm1::BuildMenu() {
     M91 = addItem(M90, "M91", QString());
     M92 = addItem(M90, "M92", QStringLiteral("&Online Help"));
 
+    connect(M11, &QAction::triggered, this, &TForm1::M11Click);
+    connect(M12, &QAction::triggered, this, &TForm1::M12Click);
+    connect(M13, &QAction::triggered, this, &TForm1::M13Click);
+    connect(M14, &QAction::triggered, this, &TForm1::M14Click);
+    connect(M15, &QAction::triggered, this, &TForm1::M15Click);
+    connect(M16, &QAction::triggered, this, &TForm1::M16Click);
+    connect(M18, &QAction::triggered, this, &TForm1::M18Click);
+    connect(M20, &QAction::triggered, this, &TForm1::M20Click);
     connect(M30, &QAction::triggered, this, &TForm1::M30Click);
     connect(M40, &QAction::triggered, this, &TForm1::M40Click);
     connect(M50, &QAction::triggered, this, &TForm1::M50Click);
@@ -517,7 +547,15 @@ QString AskConfigFile(QWidget* parent, const QString& title, const QString& fold
 } // namespace
 
 QString TForm1::AskOpenConfigFile() {
-    return AskConfigFile(this, QStringLiteral("Load Configuration"), m_state.AppDir, false);
+    const QString chosen =
+        AskConfigFile(this, QStringLiteral("Load Configuration"), m_state.AppDir, false);
+    if (!chosen.isEmpty())
+        m_openConfigFileName = chosen;
+    return chosen;
+}
+
+QString TForm1::OpenConfigFileName() const {
+    return m_openConfigFileName;
 }
 
 QString TForm1::AskSaveConfigFile() {
@@ -531,6 +569,10 @@ void TForm1::SetCaption(const QString& caption) {
 void TForm1::ShowPostingDefaults(int widthPos, int qualityPos, const QString& imgFloat) {
     TrackBar_Size->setValue(std::clamp(widthPos, 1, 8));
     TrackBar_Sharp->setValue(std::clamp(qualityPos, 1, 10));
+    ShowAlignment(imgFloat);
+}
+
+void TForm1::ShowAlignment(const QString& imgFloat) {
     AlignGroup->setExclusive(false);
     for (QRadioButton* radio : {Radio_left, Radio_no, Radio_right})
         radio->setChecked(false);
@@ -622,6 +664,39 @@ void TForm1::TrackBar_SharpChange() {
     Label_Quali->setText(Texts::QualityLabel(TrackBar_Sharp->value()));
 }
 
+void TForm1::M11Click() {
+    RunCommand([this] { ConfigFile::LoadConfig(m_state, *this); });
+}
+
+void TForm1::M12Click() {
+    RunCommand([this] { ConfigFile::SaveConfig(m_state, *this); });
+}
+
+void TForm1::M13Click() {
+    RunCommand([this] { EditFtpConfig(m_state, *this, *Form3); });
+}
+
+void TForm1::M14Click() {
+    RunCommand([this] { EditDesignConfig(m_state, *this, *Form4); });
+}
+
+// The publishing commands let window events through while they work; they run exclusively.
+void TForm1::M15Click() {
+    RunCommand([this] { Publish::M15Click(m_state, *this); }, true);
+}
+
+void TForm1::M16Click() {
+    RunCommand([this] { Publish::M16Click(m_state, *this); }, true);
+}
+
+void TForm1::M18Click() {
+    RunCommand([this] { Publish::M18Click(m_state, *this); }, true);
+}
+
+void TForm1::M20Click() {
+    RunCommand([this] { Publish::M20Click(m_state, *this, Draft()); }, true);
+}
+
 void TForm1::M30Click() {
     RunCommand([this] { PageMerge::SaveLocal(m_state, *this, Draft()); });
 }
@@ -662,5 +737,8 @@ void TForm1::M17Click() {
 }
 
 void TForm1::M19Click() {
-    RunCommand([this] { close(); });
+    RunCommand([this] {
+        Publish::FtpDisconnect(m_state, *this);
+        close();
+    });
 }

@@ -5,8 +5,13 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 struct AppState;
+class FtpClient;
+class TForm2;
+class TForm3;
+class TForm4;
 class PicturePanel;
 class TProgressBox;
 class QAction;
@@ -65,6 +70,9 @@ public:
     QString AskSaveConfigFile() override;
     void SetCaption(const QString& caption) override;
     void ShowPostingDefaults(int widthPos, int qualityPos, const QString& imgFloat) override;
+    void ShowAlignment(const QString& imgFloat) override;
+    QString OpenConfigFileName() const override;
+    FtpClient* Ftp() override;
 
     // Controls, named as the rest of the program refers to them.
     QDateTimeEdit* DateTimePicker1;
@@ -85,6 +93,10 @@ public:
     QLabel* StatusPanel0Label;
     QLabel* StatusPanel1Label;
     TProgressBox* ProgressBox;
+    // The colour picker and the two configuration dialogs, created hidden with the window.
+    TForm2* Form2;
+    TForm3* Form3;
+    TForm4* Form4;
 
     QMenu* M10;
     QAction *M11, *M12, *M13, *M14, *M15, *M16, *M17, *M18, *M19;
@@ -114,6 +126,14 @@ private:
     void Memo_mainDblClick();
     void TrackBar_SizeChange();
     void TrackBar_SharpChange();
+    void M11Click();
+    void M12Click();
+    void M13Click();
+    void M14Click();
+    void M15Click();
+    void M16Click();
+    void M18Click();
+    void M20Click();
     void M30Click();
     void M40Click();
     void M50Click();
@@ -125,5 +145,8 @@ private:
     QAction* ActionOf(MenuItem item) const;
 
     AppState& m_state;
+    std::unique_ptr<FtpClient> m_ftp;
+    // The file name the load dialog holds: the last one chosen there.
+    QString m_openConfigFileName = QStringLiteral("*.ini");
     QList<QPair<QAction*, bool>> m_lockedActions;
 };

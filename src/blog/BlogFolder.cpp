@@ -5,6 +5,7 @@
 #include "app/Shell.h"
 #include "app/Texts.h"
 #include "blog/TextFile.h"
+#include "config/ConfigFile.h"
 #include "publish/FtpCommands.h"
 
 #include <QDir>
@@ -61,6 +62,7 @@ void EnsureBlogFile(AppState& state, Shell& shell, const QString& name, const QS
 }
 
 void PrepareBlogFolder(AppState& state, Shell& shell) {
+    ConfigFile::LoadConfig(state, shell);
     for (int i = 0; i <= 9; ++i)
         EnsureBlogFile(state, shell, QStringLiteral("file%1.htm").arg(i), QString(),
                        DefaultPostFile());

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTimeEdit>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,24 @@ private:
         if (!widget)
             qFatal("control %s missing", name);
         return widget;
+    }
+
+    // Waits for the modal dialog that a command opened, notes its title and folder, cancels it.
+    void CloseModalDialog(QString& title, QString& folder) {
+        QWidget* modal = nullptr;
+        for (int tries = 0; tries < 100 && !modal; ++tries) {
+            modal = QApplication::activeModalWidget();
+            if (!modal)
+                QTest::qWait(20);
+        }
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            title = dialog->windowTitle();
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+            title = other->windowTitle();
+            other->reject();
+        }
     }
 
 private slots:
@@ -235,8 +254,14 @@ void TestWindow::doubleClickPastesClipboard() {
 void TestWindow::saveLocalShowsThePage() {
     TempBlog blog;
     m_state.AppDir = blog.state.AppDir;
+    // The set-up first offers the load dialog in the blog folder; cancel it.
+    QString dialogTitle, dialogFolder;
+    QTimer::singleShot(0, this, [&] { CloseModalDialog(dialogTitle, dialogFolder); });
     m_form->PrepareBlogFolder();
+    QCOMPARE(dialogTitle, QStringLiteral("Load Configuration"));
+    QCOMPARE(QDir(dialogFolder), QDir(blog.state.AppDir));
     QVERIFY(blog.exists("css/morvane.css"));
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Morvane 1.a"));
     control<QLineEdit>("Edit_header")->setText("Window post");
     control<QPlainTextEdit>("Memo_main")->setPlainText("first\nsecond\u00A0third");
     QVERIFY(m_form->M30->isEnabled());
