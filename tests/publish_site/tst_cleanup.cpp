@@ -3,6 +3,7 @@
 #include "SiteFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
+#include "app/CommandError.h"
 #include "publish/Cleanup.h"
 
 #include <QDir>
@@ -267,6 +268,27 @@ private slots:
         QCOMPARE(shell.statuses.last(), QStringLiteral("disconnected"));
         QVERIFY(!shell.progressVisible);
         QCOMPARE(blog.state.Cancelled, 1);
+    }
+
+    // A refused deletion ends the command with the connection closed and the box hidden; the
+    // picture at hand stays on both sides.
+    void refusedDeletionEndsCleanly() {
+        SiteFtpServer server(SiteFtpServer::Kind::Pyftpdlib,
+                             SiteFtpServer::Faults::Refuse({"DELE"}));
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        TempBlog blog;
+        const QStringList pictures = MakePictures(blog, &server, 10);
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+        shell.answers = {true};
+
+        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::M18Click(blog.state, shell));
+
+        for (const QString& name : pictures)
+            QVERIFY(blog.exists(name) && server.has(name));
+        QVERIFY(!shell.client.Connected());
+        QVERIFY(!shell.progressVisible);
+        QCOMPARE(Exchange(server.commands()).last(), QStringLiteral("QUIT"));
     }
 
     // No server: the connection's message, nothing deleted, the list refreshed, the box hidden.
