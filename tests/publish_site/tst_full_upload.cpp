@@ -135,7 +135,10 @@ private slots:
         QVERIFY(!shell.progressVisible);
         // The picture step's range follows the four listed pictures.
         QCOMPARE(shell.progressMax, 3);
-        QVERIFY(shell.progressPositions.contains(15));
+        // Start, page, header, footer, style sheet, the post files from 4, 15 (not 14) after
+        // them; then the picture step from 0, one position per listed picture.
+        QCOMPARE(shell.progressPositions,
+                 QList<int>({0, 1, 2, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 0, 0, 1, 2, 3}));
         QVERIFY(!shell.client.Connected());
         QCOMPARE(blog.state.ListBox1.size(), 4);
     }
