@@ -158,7 +158,6 @@ void TForm1::BuildControls() {
 
     Panel_back = new PicturePanel(m_state, *this, client);
     Panel_back->setGeometry(230, 8, 185, 163);
-    Panel_back->Image1->setGeometry(Panel_back->contentsRect());
     connect(Panel_back, &PicturePanel::Image1Click, this, &TForm1::Image1Click);
     connect(Panel_back, &PicturePanel::Image1MouseUp, this, &TForm1::Image1Click);
 
@@ -212,6 +211,12 @@ void TForm1::BuildControls() {
     WebBrowser1 = new QWebEngineView(client);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(3, 177, 614, 282);
+    // Only the picture panel takes dropped files.
+    Memo_main->setAcceptDrops(false);
+    Memo_main->viewport()->setAcceptDrops(false);
+    Edit_header->setAcceptDrops(false);
+    WebBrowser1->setAcceptDrops(false);
+    qApp->installEventFilter(this);
 
     StatusPanel0Label = new QLabel(this);
     StatusPanel0Label->setObjectName(QStringLiteral("StatusPanel0"));
@@ -469,10 +474,11 @@ void TForm1::ProcessMessages() {
 }
 
 void TForm1::SetWaitCursor(bool wait) {
+    // Over the whole application, so that the edit fields show it too.
     if (wait)
-        setCursor(Qt::WaitCursor);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
     else
-        unsetCursor();
+        QApplication::restoreOverrideCursor();
 }
 
 void TForm1::ProgressCaption(const QString& caption) {
@@ -614,6 +620,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // Dropped files are the picture panel's alone; the web view's inner widgets would otherwise
+    // open them as pages.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this && widget != Panel_back &&
+            !Panel_back->isAncestorOf(widget)) {
+            event->ignore();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == Edit_header) {
             Edit_headerDblClick();
