@@ -6,31 +6,13 @@
 #include "blog/PostFiles.h"
 #include "publish/FtpClient.h"
 #include "publish/FtpCommands.h"
+#include "publish/SiteCommandGuard.h"
 
 #include <QFileInfo>
 
 namespace Publish {
 
 namespace {
-
-// Window events are let through between the steps, so a menu click can arrive while a
-// publishing command runs; it must not start a second one on the same connection and files.
-bool g_publishing = false;
-
-class PublishingGuard {
-public:
-    PublishingGuard() : m_owner(!g_publishing) { g_publishing = true; }
-    ~PublishingGuard() {
-        if (m_owner)
-            g_publishing = false;
-    }
-    PublishingGuard(const PublishingGuard&) = delete;
-    PublishingGuard& operator=(const PublishingGuard&) = delete;
-    bool Refused() const { return !m_owner; }
-
-private:
-    bool m_owner;
-};
 
 void PutFile(FtpClient& ftp, const AppState& state, const QString& name) {
     ftp.Put(state.AppDir + name, name);
@@ -39,7 +21,9 @@ void PutFile(FtpClient& ftp, const AppState& state, const QString& name) {
 } // namespace
 
 void M20Click(AppState& state, Shell& shell, const PostDraft& draft) {
-    const PublishingGuard guard;
+    // Window events are let through between the steps, so a menu click can arrive meanwhile; no
+    // other publishing command may then use the same connection and files.
+    const SiteCommandGuard guard;
     if (guard.Refused())
         return;
     FtpClient& ftp = Client(shell);
