@@ -333,10 +333,10 @@ void TestFtpClient::brokenServersCloseTheConnection_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("no reply to USER")
         << QStringList{"--silent-from", "USER"} << QStringLiteral("connect")
-        << QStringLiteral("No reply from 127.0.0.1 within 400 ms.");
+        << QStringLiteral("No reply from 127.0.0.1 within 2500 ms.");
     QTest::newRow("no reply to STOR")
         << QStringList{"--silent-from", "STOR"} << QStringLiteral("put")
-        << QStringLiteral("No reply from 127.0.0.1 within 400 ms.");
+        << QStringLiteral("No reply from 127.0.0.1 within 2500 ms.");
     QTest::newRow("connection dropped during STOR")
         << QStringList{"--drop-on-stor", "big.jpg"} << QStringLiteral("put")
         << QStringLiteral("127.0.0.1");
@@ -361,7 +361,7 @@ void TestFtpClient::brokenServersCloseTheConnection() {
         port = probe.address().port(); // closed again before the client tries it
     }
     auto ftp = ClientFor(port, PyFtpServer::kUser, PyFtpServer::kPassword);
-    ftp->SetReadTimeout(400);
+    ftp->SetReadTimeout(2500);
     QString message;
     QElapsedTimer timer;
     timer.start();

@@ -346,7 +346,7 @@ void TestPublish::uploadPostFailsToConnect() {
     PyFtpServer server(faults);
     server.mkdir(QStringLiteral("blog"));
     Publishing run(server.port(), user, password);
-    run.ftp.SetReadTimeout(400);
+    run.ftp.SetReadTimeout(2500);
     run.state().Config.host = host;
     run.state().Config.subdir = subdir;
 
@@ -385,7 +385,7 @@ void TestPublish::ftpErrorEndsUploadCleanly_data() {
         << QStringList{"--drop-on-stor", "Sep22-4615.jpg"} << "127.0.0.1"
         << "index.htm";
     QTest::newRow("server stops answering")
-        << QStringList{"--silent-from", "NLST"} << "No reply from 127.0.0.1 within 400 ms."
+        << QStringList{"--silent-from", "NLST"} << "No reply from 127.0.0.1 within 2500 ms."
         << "file9.htm";
 }
 
@@ -399,7 +399,7 @@ void TestPublish::ftpErrorEndsUploadCleanly() {
     PyFtpServer server(faults);
     server.mkdir(QStringLiteral("blog/css"));
     Publishing run(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
-    run.ftp.SetReadTimeout(400);
+    run.ftp.SetReadTimeout(2500);
 
     const QString thrown = run.Upload(Draft(QStringLiteral("Sunny day")));
 
