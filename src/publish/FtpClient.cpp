@@ -42,7 +42,15 @@ Poco::Timespan Milliseconds(int ms) {
     return Poco::Timespan(Poco::Timespan::TimeDiff(ms) * 1000);
 }
 
+// A name, path or login value as it goes on the control connection. A line break or a NUL in it
+// would end the command early and let the rest pass as a command of its own (a name "a\r\nDELE
+// b" from a listing or a file name), so such a value is refused before anything is sent. The
+// message names no value: it may be the password.
 std::string ToWire(const QString& text) {
+    for (const QChar c : text)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            throw FtpError(QStringLiteral("A name or login value for the FTP server holds a line "
+                                          "break; it was not sent."));
     return text.toUtf8().toStdString();
 }
 
@@ -260,12 +268,13 @@ void FtpClient::Delete(const QString& name) {
 std::int64_t FtpClient::Size(const QString& name) {
     RequireConnected();
     std::string reply;
+    const std::string command = "SIZE " + ToWire(name);
     const bool ascii = m_type == TransferType::Ascii;
     // Servers refuse SIZE in ASCII mode, where the size would depend on the line ends.
     if (ascii)
         Command("TYPE I", reply);
     std::int64_t size = -1;
-    if (Command("SIZE " + ToWire(name), reply) == 213) {
+    if (Command(command, reply) == 213) {
         bool ok = false;
         const qlonglong value = QByteArray(reply.c_str()).mid(4).trimmed().toLongLong(&ok);
         if (ok && value >= 0)

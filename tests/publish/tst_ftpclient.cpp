@@ -90,6 +90,7 @@ private slots:
     void workEventsFollowTransfers();
     void refusedRepliesBecomeErrors_data();
     void refusedRepliesBecomeErrors();
+    void lineBreaksNeverReachTheServer();
     void passiveModeUsesTheControlPeer_data();
     void passiveModeUsesTheControlPeer();
     void brokenServersCloseTheConnection_data();
@@ -287,6 +288,49 @@ void TestFtpClient::refusedRepliesBecomeErrors() {
         QCOMPARE(ftp->Size(QStringLiteral("css")), qint64(-1)); // still in step with the server
         ftp->Disconnect();
     }
+}
+
+// A name holding CR LF would smuggle a command of its own onto the control connection.
+void TestFtpClient::lineBreaksNeverReachTheServer() {
+    PyFtpServer server;
+    server.mkdir(QStringLiteral("blog"));
+    server.write(QStringLiteral("blog/keep.htm"), "keep\r\n");
+    QTemporaryDir local;
+    WriteFile(local.filePath(QStringLiteral("up.htm")), "up\r\n");
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    ftp->Connect();
+    ftp->ChangeDir(QStringLiteral("/blog/"));
+
+    const QString evil = QStringLiteral("x\r\nDELE keep.htm");
+    const QList<std::function<void()>> attempts = {
+        [&] { ftp->Delete(evil); },
+        [&] { ftp->MakeDir(evil); },
+        [&] { ftp->ChangeDir(evil); },
+        [&] { ftp->Size(evil); },
+        [&] {
+            ftp->Put(local.filePath(QStringLiteral("up.htm")), QStringLiteral("a\nDELE keep.htm"));
+        },
+        [&] { ftp->Get(QStringLiteral("keep.htm\r\nDELE keep.htm"), local.filePath("got.htm")); },
+    };
+    for (const auto& attempt : attempts)
+        QVERIFY_THROWS_EXCEPTION(FtpError, attempt());
+    QVERIFY(ftp->Connected());
+    QCOMPARE(ftp->GetTransferType(), FtpClient::TransferType::Ascii);
+    QCOMPARE(ftp->Size(QStringLiteral("keep.htm")), qint64(6)); // still in step
+    QCOMPARE(server.read(QStringLiteral("blog/keep.htm")), QByteArray("keep\r\n"));
+    QVERIFY(!QFile::exists(local.filePath("got.htm")));
+    ftp->Disconnect();
+
+    // A password with a line break is refused without naming it.
+    auto other =
+        ClientFor(server.port(), PyFtpServer::kUser, QStringLiteral("pw\r\nDELE keep.htm"));
+    try {
+        other->Connect();
+        QFAIL("the login should have been refused");
+    } catch (const FtpError& error) {
+        QVERIFY(!error.message().contains(QStringLiteral("pw")));
+    }
+    QCOMPARE(server.read(QStringLiteral("blog/keep.htm")), QByteArray("keep\r\n"));
 }
 
 void TestFtpClient::passiveModeUsesTheControlPeer_data() {
