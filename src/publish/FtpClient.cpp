@@ -162,8 +162,9 @@ void FtpClient::Connect() {
         if (!Poco::Net::IPAddress::tryParse(host, address) ||
             address.family() != Poco::Net::IPAddress::IPv4) {
             bool found = false;
-            for (const Poco::Net::IPAddress& candidate :
-                 Poco::Net::DNS::hostByName(host).addresses()) {
+            // Kept in a variable: the loop would otherwise run over a destroyed temporary.
+            const Poco::Net::HostEntry entry = Poco::Net::DNS::hostByName(host);
+            for (const Poco::Net::IPAddress& candidate : entry.addresses()) {
                 if (candidate.family() == Poco::Net::IPAddress::IPv4) {
                     address = candidate;
                     found = true;
