@@ -5,18 +5,18 @@
 #include "app/Texts.h"
 #include "blog/BlogFolder.h"
 #include "blog/PageMerge.h"
-#include "image/PicturePanel.h"
 #include "config/ColorDlg.h"
 #include "config/ConfigDlg.h"
 #include "config/ConfigFile.h"
 #include "config/DesignDlg.h"
+#include "image/PicturePanel.h"
 #include "publish/Cleanup.h"
 #include "publish/FtpClient.h"
 #include "publish/FtpCommands.h"
 #include "publish/FullUpload.h"
 #include "publish/PostUpload.h"
-#include "publish/Sync.h"
 #include "publish/ProgressDlg.h"
+#include "publish/Sync.h"
 
 #include <Poco/Exception.h>
 
@@ -39,10 +39,10 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTextDocument>
 #include <QUrl>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
-#include <QTextDocument>
 #include <QWebEngineView>
 
 namespace {
@@ -67,9 +67,8 @@ void UseInfoTipBackground(QWidget* widget) {
 } // namespace
 
 TForm1::TForm1(AppState& state, QWidget* parent)
-    : QMainWindow(parent,
-                  Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_state(state) {
     setObjectName(QStringLiteral("Form1"));
 
@@ -381,8 +380,8 @@ void TForm1::RunCommand(const std::function<void()>& command, bool exclusive) {
 }
 
 void TForm1::SetCommandsLocked(bool locked) {
-    const QList<QAction*> commands = {M11, M12, M13, M14, M15, M16, M17, M18, M19,
-                                      M20, M30, M40, M50, M60, M92};
+    const QList<QAction*> commands = {M11, M12, M13, M14, M15, M16, M17, M18,
+                                      M19, M20, M30, M40, M50, M60, M92};
     if (locked) {
         m_lockedActions.clear();
         for (QAction* action : commands) {
@@ -445,8 +444,8 @@ bool TForm1::ConfirmYesNo(const QString& text) {
 }
 
 void TForm1::Information(const QString& text) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text,
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok,
+                    this);
     box.exec();
 }
 
@@ -516,8 +515,8 @@ void TForm1::TransferBegin(std::int64_t expected) {
 
 void TForm1::TransferProgress(std::int64_t done) {
     const bool large = ProgressBar1->property("kib").toBool();
-    ProgressBar1->setValue(int(std::min<std::int64_t>(large ? done / 1024 : done,
-                                                      ProgressBar1->maximum())));
+    ProgressBar1->setValue(
+        int(std::min<std::int64_t>(large ? done / 1024 : done, ProgressBar1->maximum())));
     ProgressBar1->repaint();
 }
 
@@ -537,8 +536,8 @@ void TForm1::OpenInBrowser(const QString& url) {
 namespace {
 QString AskConfigFile(QWidget* parent, const QString& title, const QString& folder, bool save) {
     QFileDialog dialog(parent, title, folder);
-    dialog.setNameFilters({QStringLiteral("INI-Files (*.ini)"), QStringLiteral("Text-Files (*.txt)"),
-                           QStringLiteral("All Files (*)")});
+    dialog.setNameFilters({QStringLiteral("INI-Files (*.ini)"),
+                           QStringLiteral("Text-Files (*.txt)"), QStringLiteral("All Files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("ini"));
     dialog.selectFile(QStringLiteral("*.ini"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

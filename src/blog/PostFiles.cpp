@@ -65,8 +65,8 @@ void RenamePostFiles(const AppState& state, Shell& shell) {
 }
 
 void InsertPost(const AppState& state, const PostDraft& draft, int toPreview) {
-    const QString target = toPreview == 1 ? state.AppDir + QStringLiteral("preview.htm")
-                                          : PostFilePath(state, 0);
+    const QString target =
+        toPreview == 1 ? state.AppDir + QStringLiteral("preview.htm") : PostFilePath(state, 0);
     TextFile::WriteAtomic(target, PostRow(state, draft));
 }
 

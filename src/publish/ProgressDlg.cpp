@@ -5,9 +5,8 @@
 #include <QPushButton>
 
 TProgressBox::TProgressBox(int& cancelledFlag, QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowStaysOnTopHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint),
       m_cancelled(cancelledFlag) {
     setObjectName(QStringLiteral("ProgressBox"));
     setWindowTitle(QStringLiteral("ProgressBox"));

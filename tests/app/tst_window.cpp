@@ -141,27 +141,54 @@ void TestWindow::menuItems_data() {
     QTest::addColumn<QString>("hint");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("visible");
-    QTest::newRow("M11") << "M11" << "&Load Config" << "" << true << true;
-    QTest::newRow("M12") << "M12" << "&Save Config" << "" << false << true;
-    QTest::newRow("M13") << "M13" << "Edit &FTP Config" << "" << true << true;
-    QTest::newRow("M14") << "M14" << "Edit &Design Config" << "" << true << true;
-    QTest::newRow("M15") << "M15" << "&Sync From Server" << "" << false << false;
-    QTest::newRow("M16") << "M16" << "&Upload Complete" << "" << false << true;
-    QTest::newRow("M17") << "M17" << "&Clear Cache" << "" << true << true;
-    QTest::newRow("M18") << "M18" << "Cleanup &Old Files" << "" << true << false;
-    QTest::newRow("M19") << "M19" << "E&xit" << "" << true << true;
-    QTest::newRow("M30") << "M30" << "SAVE &LOCAL |" << "Save post and display local preview"
-                         << false << true;
-    QTest::newRow("M40") << "M40" << "OFFLINE &PREVIEW |"
+    QTest::newRow("M11") << "M11"
+                         << "&Load Config"
+                         << "" << true << true;
+    QTest::newRow("M12") << "M12"
+                         << "&Save Config"
+                         << "" << false << true;
+    QTest::newRow("M13") << "M13"
+                         << "Edit &FTP Config"
+                         << "" << true << true;
+    QTest::newRow("M14") << "M14"
+                         << "Edit &Design Config"
+                         << "" << true << true;
+    QTest::newRow("M15") << "M15"
+                         << "&Sync From Server"
+                         << "" << false << false;
+    QTest::newRow("M16") << "M16"
+                         << "&Upload Complete"
+                         << "" << false << true;
+    QTest::newRow("M17") << "M17"
+                         << "&Clear Cache"
+                         << "" << true << true;
+    QTest::newRow("M18") << "M18"
+                         << "Cleanup &Old Files"
+                         << "" << true << false;
+    QTest::newRow("M19") << "M19"
+                         << "E&xit"
+                         << "" << true << true;
+    QTest::newRow("M30") << "M30"
+                         << "SAVE &LOCAL |"
+                         << "Save post and display local preview" << false << true;
+    QTest::newRow("M40") << "M40"
+                         << "OFFLINE &PREVIEW |"
                          << "Display locally compiled table of posts" << true << true;
-    QTest::newRow("M20") << "M20" << "&UPLOAD POST |" << "Compile post into blog and upload all"
-                         << false << true;
-    QTest::newRow("M50") << "M50" << "&ONLINE FRAME |" << "Display published version in frame"
-                         << true << true;
-    QTest::newRow("M60") << "M60" << "&BROWSER VIEW |" << "Open online version in browser" << true
-                         << true;
-    QTest::newRow("M91") << "M91" << "Version 1.a - Morvane - 22.09.2014" << "" << false << true;
-    QTest::newRow("M92") << "M92" << "&Online Help" << "" << true << true;
+    QTest::newRow("M20") << "M20"
+                         << "&UPLOAD POST |"
+                         << "Compile post into blog and upload all" << false << true;
+    QTest::newRow("M50") << "M50"
+                         << "&ONLINE FRAME |"
+                         << "Display published version in frame" << true << true;
+    QTest::newRow("M60") << "M60"
+                         << "&BROWSER VIEW |"
+                         << "Open online version in browser" << true << true;
+    QTest::newRow("M91") << "M91"
+                         << "Version 1.a - Morvane - 22.09.2014"
+                         << "" << false << true;
+    QTest::newRow("M92") << "M92"
+                         << "&Online Help"
+                         << "" << true << true;
 }
 
 void TestWindow::menuItems() {
@@ -185,9 +212,9 @@ void TestWindow::hintsGoToPanelZero() {
     QStringList order;
     for (QAction* action : m_form->menuBar()->actions())
         order << action->text();
-    QCOMPARE(order, (QStringList{"&File... |", "SAVE &LOCAL |", "OFFLINE &PREVIEW |",
-                                 "&UPLOAD POST |", "&ONLINE FRAME |", "&BROWSER VIEW |",
-                                 "&Help..."}));
+    QCOMPARE(order,
+             (QStringList{"&File... |", "SAVE &LOCAL |", "OFFLINE &PREVIEW |", "&UPLOAD POST |",
+                          "&ONLINE FRAME |", "&BROWSER VIEW |", "&Help..."}));
     QCOMPARE(m_form->M10->menuAction()->statusTip(), QStringLiteral("Load and save actions"));
     QCOMPARE(m_form->M90->menuAction()->statusTip(),
              QStringLiteral("Display version and help information"));
@@ -271,7 +298,8 @@ void TestWindow::saveLocalShowsThePage() {
     QCOMPARE(control<QLabel>("StatusPanel1")->text(), address);
     QCOMPARE(control<QLabel>("StatusPanel0")->text(), QStringLiteral("locally saved html"));
     QCOMPARE(control<QWebEngineView>("WebBrowser1")->url(), QUrl(address));
-    QVERIFY(blog.read("preview.htm").contains("Window post</div><br>first<BR>\r\nsecond\xC2\xA0third"));
+    QVERIFY(
+        blog.read("preview.htm").contains("Window post</div><br>first<BR>\r\nsecond\xC2\xA0third"));
     QVERIFY(m_form->M20->isEnabled());
     QVERIFY(m_form->M16->isEnabled());
     QVERIFY(m_form->M50->isEnabled());

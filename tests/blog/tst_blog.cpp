@@ -48,8 +48,7 @@ QByteArray DefaultPageHead(const QByteArray& css = QByteArray()) {
 
 QByteArray CreditRow() {
     return "\t<TR class=\"tr1\"><TD class=\"td1\">This Web Page was generated using <a href=\"" +
-           Texts::CreditUrl().toUtf8() +
-           "\" target=\"neu\">Morvane Software</a></TD></TR>\r\n\r\n";
+           Texts::CreditUrl().toUtf8() + "\" target=\"neu\">Morvane Software</a></TD></TR>\r\n\r\n";
 }
 
 QByteArray ScriptBlock() {
@@ -75,7 +74,8 @@ QByteArray PostsPart(const QList<QByteArray>& files) {
 }
 
 QByteArray DefaultFooter() {
-    return "<TR><TD><div class=\"footer\">V.1a 2014 <img src=\"" + Texts::CounterImageUrl().toUtf8() +
+    return "<TR><TD><div class=\"footer\">V.1a 2014 <img src=\"" +
+           Texts::CounterImageUrl().toUtf8() +
            "\" align=\"right\"></div></TD></TR>\r\n</TABLE>\r\n</BODY>\r\n";
 }
 
@@ -124,40 +124,49 @@ void TestBlog::postRow_data() {
     const QDate sep22(2014, 9, 22);
     const int noImage = int(Alignment::NoImage);
     QTest::newRow("two lines, picture left")
-        << "Hello" << "Line one\nLine two" << int(Alignment::Left) << true << sep22
+        << "Hello"
+        << "Line one\nLine two" << int(Alignment::Left) << true << sep22
         << kRowStart + Date("22.Sep.14") + Headline("Hello") +
                "<img class=\"left\" src=\"Sep22-4615.jpg\">Line one<BR>\r\nLine two" + kRowEnd;
-    QTest::newRow("picture right")
-        << "H" << "A" << int(Alignment::Right) << true << sep22
-        << kRowStart + Date("22.Sep.14") + Headline("H") +
-               "<img class=\"right\" src=\"Sep22-4615.jpg\">A" + kRowEnd;
+    QTest::newRow("picture right") << "H"
+                                   << "A" << int(Alignment::Right) << true << sep22
+                                   << kRowStart + Date("22.Sep.14") + Headline("H") +
+                                          "<img class=\"right\" src=\"Sep22-4615.jpg\">A" + kRowEnd;
     QTest::newRow("no button selected means right")
-        << "H" << "A" << int(Alignment::None) << true << sep22
+        << "H"
+        << "A" << int(Alignment::None) << true << sep22
         << kRowStart + Date("22.Sep.14") + Headline("H") +
                "<img class=\"right\" src=\"Sep22-4615.jpg\">A" + kRowEnd;
     QTest::newRow("no image while the picture exists")
-        << "H" << "A" << noImage << true << sep22
+        << "H"
+        << "A" << noImage << true << sep22
         << kRowStart + Date("22.Sep.14") + Headline("H") + "A" + kRowEnd;
     QTest::newRow("left but picture deleted")
-        << "H" << "A" << int(Alignment::Left) << false << sep22
+        << "H"
+        << "A" << int(Alignment::Left) << false << sep22
         << kRowStart + Date("22.Sep.14") + Headline("H") + "A" + kRowEnd;
-    QTest::newRow("empty headline")
-        << "" << "A" << noImage << false << sep22
-        << kRowStart + Date("22.Sep.14") + Headline("") + "A" + kRowEnd;
-    QTest::newRow("empty article")
-        << "H" << "" << noImage << false << sep22
-        << kRowStart + Date("22.Sep.14") + Headline("H") + kRowEnd;
+    QTest::newRow("empty headline") << ""
+                                    << "A" << noImage << false << sep22
+                                    << kRowStart + Date("22.Sep.14") + Headline("") + "A" + kRowEnd;
+    QTest::newRow("empty article") << "H"
+                                   << "" << noImage << false << sep22
+                                   << kRowStart + Date("22.Sep.14") + Headline("H") + kRowEnd;
     QTest::newRow("article ending in a line break")
-        << "H" << "A\n" << noImage << false << sep22
+        << "H"
+        << "A\n"
+        << noImage << false << sep22
         << kRowStart + Date("22.Sep.14") + Headline("H") + "A<BR>\r\n" + kRowEnd;
     QTest::newRow("CR LF counts as one break, also in the headline")
-        << "Two\r\nlines" << "a\r\nb" << noImage << false << sep22
+        << "Two\r\nlines"
+        << "a\r\nb" << noImage << false << sep22
         << kRowStart + Date("22.Sep.14") + Headline("Two<BR>\r\nlines") + "a<BR>\r\nb" + kRowEnd;
     QTest::newRow("markup stays as typed")
-        << "<b>bold</b>" << "<i>x</i> & y" << noImage << false << sep22
+        << "<b>bold</b>"
+        << "<i>x</i> & y" << noImage << false << sep22
         << kRowStart + Date("22.Sep.14") + Headline("<b>bold</b>") + "<i>x</i> & y" + kRowEnd;
     QTest::newRow("back-dated post")
-        << "H" << "A" << noImage << false << QDate(2009, 1, 5)
+        << "H"
+        << "A" << noImage << false << QDate(2009, 1, 5)
         << kRowStart + Date("05.Jan.09") + Headline("H") + "A" + kRowEnd;
     QTest::newRow("text beyond Latin-1 in the locale's character set")
         << QString::fromUtf8("Grüße 😀") << QString::fromUtf8("€") << noImage << false << sep22
@@ -176,8 +185,7 @@ void TestBlog::postRow() {
     blog.state.ImageName = QStringLiteral("Sep22-4615");
     if (pictureExists)
         blog.write(QStringLiteral("Sep22-4615.jpg"), "jpeg");
-    PostFiles::PreviewPost(blog.state,
-                           MakeDraft(headline, article, Alignment(alignment), date));
+    PostFiles::PreviewPost(blog.state, MakeDraft(headline, article, Alignment(alignment), date));
     QCOMPARE(blog.read(QStringLiteral("preview.htm")), expected);
 }
 
@@ -197,7 +205,8 @@ void TestBlog::postRowIsWrittenToPreviewOrNewestFile() {
 void TestBlog::renameShiftsFilesAndSkipsMissingOnes() {
     TempBlog blog;
     for (int i = 0; i < 10; ++i)
-        blog.write(QStringLiteral("file%1.htm").arg(i), QByteArray("post ") + QByteArray::number(i));
+        blog.write(QStringLiteral("file%1.htm").arg(i),
+                   QByteArray("post ") + QByteArray::number(i));
     QFile::remove(blog.path(QStringLiteral("file3.htm")));
     RecorderShell shell;
     PostFiles::RenamePostFiles(blog.state, shell);
@@ -283,8 +292,9 @@ void TestBlog::mergeFragments_data() {
     QTest::addColumn<QByteArray>("expectedPost0");
     QTest::addColumn<QByteArray>("expectedFooter");
 
-    const QByteArray link = "\t\t<link href=\"css/my.css\" rel=\"stylesheet\" type=\"text/css\">\r\n"
-                            "\t\t<meta name=\"generator\" content=\"Morvane 1.a Sandrel\" />\r\n";
+    const QByteArray link =
+        "\t\t<link href=\"css/my.css\" rel=\"stylesheet\" type=\"text/css\">\r\n"
+        "\t\t<meta name=\"generator\" content=\"Morvane 1.a Sandrel\" />\r\n";
     QTest::newRow("</head> twice, in capitals, amid other text")
         << QByteArray("<html><head>x</HEAD>\r\nmid\r\n<p></Head></p>\r\n") << QByteArray("p\r\n")
         << QByteArray("f\r\n")
@@ -294,11 +304,11 @@ void TestBlog::mergeFragments_data() {
         << QByteArray("<body>\r\n") << QByteArray("p\r\n") << QByteArray("f\r\n")
         << QByteArray("<body>\r\n") << QByteArray("p\r\n") << QByteArray("f\r\n");
     QTest::newRow("empty fragment contributes one empty line")
-        << QByteArray("h\r\n") << QByteArray("") << QByteArray("")
-        << QByteArray("h\r\n") << QByteArray("\r\n") << QByteArray("\r\n");
+        << QByteArray("h\r\n") << QByteArray("") << QByteArray("") << QByteArray("h\r\n")
+        << QByteArray("\r\n") << QByteArray("\r\n");
     QTest::newRow("fragment without final line end gets one")
-        << QByteArray("h") << QByteArray("p") << QByteArray("f")
-        << QByteArray("h\r\n") << QByteArray("p\r\n") << QByteArray("f\r\n");
+        << QByteArray("h") << QByteArray("p") << QByteArray("f") << QByteArray("h\r\n")
+        << QByteArray("p\r\n") << QByteArray("f\r\n");
     QTest::newRow("lone LF ends a line, lone CR does not")
         << QByteArray("a\nb\n") << QByteArray("x\ry\n") << QByteArray("f\n\n")
         << QByteArray("a\r\nb\r\n") << QByteArray("x\ry\r\n") << QByteArray("f\r\n\r\n");
@@ -351,9 +361,10 @@ void TestBlog::mergeWithPreviewAndPlaceholders() {
     QFile::remove(blog.path("preview.htm"));
     PageMerge::MergeHtml(blog.state, shell, 1);
     QCOMPARE(blog.read("preview.htm"), QByteArray("Preview Draft Posting\r\n"));
-    QVERIFY(blog.read("index.htm").contains("</HEAD>\r\n<BODY>\r\n<TABLE class=\"t1\">\r\n"
-                                            "<TR><TD><div class=\"header\">Header Line</div></TD>"
-                                            "</TR>\r\n\r\nPreview Draft Posting\r\n"));
+    QVERIFY(blog.read("index.htm")
+                .contains("</HEAD>\r\n<BODY>\r\n<TABLE class=\"t1\">\r\n"
+                          "<TR><TD><div class=\"header\">Header Line</div></TD>"
+                          "</TR>\r\n\r\nPreview Draft Posting\r\n"));
     QVERIFY(shell.messages.isEmpty());
 }
 
@@ -399,13 +410,14 @@ void TestBlog::saveLocalRunsItsSteps() {
     const PostDraft draft = MakeDraft("Hello", "World");
     PageMerge::SaveLocal(blog.state, shell, draft);
 
-    QCOMPARE(shell.statuses, (QStringList{"save picture", "preview post", "merge html",
-                                          "locally saved html"}));
+    QCOMPARE(shell.statuses,
+             (QStringList{"save picture", "preview post", "merge html", "locally saved html"}));
     const QString address = "file://" + blog.state.AppDir + "index.htm";
     QCOMPARE(shell.panel1, QStringList{address});
     QCOMPARE(shell.navigations, QStringList{address});
-    QVERIFY(blog.read("index.htm").contains(kRowStart + Date("22.Sep.14") + Headline("Hello") +
-                                            "World" + kRowEnd + "<TR><TD> </TD></TR>"));
+    QVERIFY(blog.read("index.htm")
+                .contains(kRowStart + Date("22.Sep.14") + Headline("Hello") + "World" + kRowEnd +
+                          "<TR><TD> </TD></TR>"));
     QCOMPARE(blog.state.PreviewMode, 0);
     QCOMPARE(blog.state.LastPost.Header, QStringLiteral("Hello"));
     QCOMPARE(blog.state.LastPost.Body, QStringLiteral("World"));
@@ -413,7 +425,8 @@ void TestBlog::saveLocalRunsItsSteps() {
         QVERIFY(shell.enabled.value(item));
     // M50 and M60 are switched off before the work and on again at its end.
     QVERIFY(shell.events.indexOf("enable: 5 0") < shell.events.indexOf("status: save picture"));
-    QVERIFY(shell.events.lastIndexOf("enable: 5 1") > shell.events.indexOf("status: locally saved html"));
+    QVERIFY(shell.events.lastIndexOf("enable: 5 1") >
+            shell.events.indexOf("status: locally saved html"));
     // No picture was dropped: no name, no JPEG.
     QVERIFY(blog.state.ImageName.isEmpty());
     QCOMPARE(blog.state.NewImageNeeded, 1);
@@ -454,11 +467,16 @@ void TestBlog::postChanged_data() {
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("body");
     QTest::addColumn<bool>("changed");
-    QTest::newRow("both as remembered") << "Put HEADER here" << "Put ARTICLE here" << false;
-    QTest::newRow("headline alone") << "News" << "Put ARTICLE here" << false;
-    QTest::newRow("article alone") << "Put HEADER here" << "Text" << false;
-    QTest::newRow("both") << "News" << "Text" << true;
-    QTest::newRow("letter case only") << "put header here" << "PUT ARTICLE HERE" << true;
+    QTest::newRow("both as remembered") << "Put HEADER here"
+                                        << "Put ARTICLE here" << false;
+    QTest::newRow("headline alone") << "News"
+                                    << "Put ARTICLE here" << false;
+    QTest::newRow("article alone") << "Put HEADER here"
+                                   << "Text" << false;
+    QTest::newRow("both") << "News"
+                          << "Text" << true;
+    QTest::newRow("letter case only") << "put header here"
+                                      << "PUT ARTICLE HERE" << true;
 }
 
 void TestBlog::postChanged() {

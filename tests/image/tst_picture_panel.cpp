@@ -290,9 +290,8 @@ void TestPicturePanel::onlyThePanelOfTheWindowTakesDrops() {
     QVERIFY(panel);
     const QUrl url = Offer("photo.jpg", Encoded(PictureSamples::Photo(64, 48), "jpg"));
 
-    for (const char* elsewhere :
-         {"GroupBox1", "TrackBar_Size", "TrackBar_Sharp", "ProgressBar1", "DateTimePicker1",
-          "Edit_header", "Memo_main", "WebBrowser1"}) {
+    for (const char* elsewhere : {"GroupBox1", "TrackBar_Size", "TrackBar_Sharp", "ProgressBar1",
+                                  "DateTimePicker1", "Edit_header", "Memo_main", "WebBrowser1"}) {
         auto* widget = form.findChild<QWidget*>(QString::fromLatin1(elsewhere));
         QVERIFY2(widget, elsewhere);
         QVERIFY2(!DragAndDrop(widget, widget->rect().center(), {url}, false), elsewhere);
