@@ -1,8 +1,14 @@
 #pragma once
 
+#include "app/AppState.h"
+#include "publish/FtpClient.h"
+
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/SocketAddress.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -10,6 +16,7 @@
 
 // Debian's pyftpdlib on 127.0.0.1 on a free port, serving a temporary root to one account and
 // logging every command line it receives. Fault options (see ftp_server.py) go in extraArgs.
+// The blog directory "blog" is where the helpers blog(), put(), has() and readBlog() work.
 class PyFtpServer {
 public:
     static inline const QString kUser = QStringLiteral("blogger");
@@ -36,12 +43,27 @@ public:
         m_port = line.mid(5).trimmed().toInt();
     }
 
-    ~PyFtpServer() {
+    ~PyFtpServer() { Stop(); }
+    PyFtpServer(const PyFtpServer&) = delete;
+    PyFtpServer& operator=(const PyFtpServer&) = delete;
+
+    // Ends the server; connections to its port fail from then on.
+    void Stop() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
         m_process.terminate();
         if (!m_process.waitForFinished(5000)) {
             m_process.kill();
             m_process.waitForFinished(5000);
         }
+    }
+
+    // Empty while the server runs; otherwise how it ended.
+    QString error() const {
+        if (m_process.state() == QProcess::Running)
+            return QString();
+        return QStringLiteral("the test FTP server is not running: ") +
+               QString::fromUtf8(const_cast<QProcess&>(m_process).readAllStandardError());
     }
 
     int port() const { return m_port; }
@@ -59,6 +81,41 @@ public:
     QByteArray read(const QString& name) const {
         QFile file(path(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // A path inside the blog directory.
+    QString blog(const QString& name = QString()) const {
+        return path(QStringLiteral("blog/") + name);
+    }
+    // Puts a file into the blog directory (making its folders), as an earlier upload would have.
+    void put(const QString& name, const QByteArray& bytes) const {
+        mkdir(QFileInfo(QStringLiteral("blog/") + name).path());
+        write(QStringLiteral("blog/") + name, bytes);
+    }
+    bool has(const QString& name) const { return QFile::exists(blog(name)); }
+    QByteArray readBlog(const QString& name) const { return read(QStringLiteral("blog/") + name); }
+
+    // Points the account and the client at this server, with the blog directory "blog".
+    void configure(AppState& state, FtpClient& client) const {
+        Configure(m_port, kUser, kPassword, state, client);
+    }
+    static void Configure(int port, const QString& user, const QString& password, AppState& state,
+                          FtpClient& client) {
+        state.Config.host = QStringLiteral("127.0.0.1");
+        state.Config.user = user;
+        state.Config.pw = password;
+        state.Config.subdir = QStringLiteral("blog");
+        client.SetPort(port);
+        client.SetReadTimeout(10000);
+        client.SetConnectTimeout(5000);
+    }
+
+    // A free loopback port on which nothing listens (until a server is started on it).
+    static int ClosedPort() {
+        Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
+        const int port = socket.address().port();
+        socket.close();
+        return port;
     }
 
     // Every command line received, in order.

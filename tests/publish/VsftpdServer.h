@@ -2,11 +2,11 @@
 
 #include "PyFtpServer.h"
 
-#include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/StreamSocket.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -40,10 +40,7 @@ public:
         // The anonymous user writes as the system's ftp user.
         QFile::setPermissions(path(QStringLiteral("blog")), QFileDevice::Permissions(0x7777));
 
-        {
-            Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
-            m_port = probe.address().port();
-        }
+        m_port = PyFtpServer::ClosedPort();
         const QString config =
             QStringLiteral("listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
                            "listen_port=%1\nbackground=NO\nanonymous_enable=YES\n"
@@ -97,6 +94,8 @@ public:
         return QStringLiteral("vsftpd could not be started (it needs root): ") +
                QString::fromUtf8(const_cast<QProcess&>(m_process).readAllStandardError());
     }
+    // Empty when the server runs; otherwise why it did not start.
+    QString error() const { return m_ready ? QString() : why(); }
     int port() const { return m_port; }
     QString root() const { return m_dir.path() + QStringLiteral("/root"); }
     QString path(const QString& name) const { return root() + QLatin1Char('/') + name; }
@@ -112,6 +111,27 @@ public:
     QByteArray read(const QString& name) const {
         QFile file(path(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // The same helpers for the blog directory "blog" as PyFtpServer's.
+    QString blog(const QString& name = QString()) const {
+        return path(QStringLiteral("blog/") + name);
+    }
+    // Folders made here are writable for the anonymous user, like "blog" itself.
+    void put(const QString& name, const QByteArray& bytes) const {
+        for (QString folder = QFileInfo(blog(name)).path(); folder.startsWith(blog());
+             folder = QFileInfo(folder).path()) {
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
+        }
+        write(QStringLiteral("blog/") + name, bytes);
+    }
+    bool has(const QString& name) const { return QFile::exists(blog(name)); }
+    QByteArray readBlog(const QString& name) const { return read(QStringLiteral("blog/") + name); }
+
+    // Points the account and the client at this server, with the blog directory "blog".
+    void configure(AppState& state, FtpClient& client) const {
+        PyFtpServer::Configure(m_port, kUser, kPassword, state, client);
     }
 
     // Every command it received, in order (the password is masked in its log).

@@ -5,8 +5,8 @@ It serves --root to one account, logs every command line it receives to --log (o
 as received), prints "PORT <n>" once it listens on 127.0.0.1 and runs until it is terminated.
 
 Bytes are stored and sent exactly as they travel, in ASCII mode too, so that the tests can
-compare files byte for byte; the fault options make the handler misbehave the way real servers
-do.
+compare files byte for byte (unless --ascii-line-ends is given); the fault options make the
+handler misbehave the way real servers do.
 """
 
 import argparse
@@ -33,29 +33,56 @@ def parse_args():
     parser.add_argument("--silent-from", default="",
                         help="from this command on, read commands but never answer")
     parser.add_argument("--refuse-epsv", action="store_true", help="answer EPSV with 500")
-    parser.add_argument("--refuse-mkd", action="store_true", help="answer MKD with 550")
+    parser.add_argument("--refuse", action="append", default=[], metavar="CMD",
+                        help="answer every CMD (for example MKD, STOR, DELE) with 550; repeatable")
+    parser.add_argument("--nlst-extra", action="append", default=[], metavar="NAME",
+                        help="add NAME to every name listing (NLST), as a broken or hostile "
+                             "server would; repeatable")
+    parser.add_argument("--break-retr", action="append", default=[], metavar="NAME",
+                        help="send half of NAME on RETR, then fail the transfer; repeatable")
+    parser.add_argument("--ascii-line-ends", action="store_true",
+                        help="convert line ends in ASCII mode as pyftpdlib does by default: "
+                             "store this system's, send CR LF")
     parser.add_argument("--masquerade", default="", help="the address that PASV replies name")
     return parser.parse_args()
 
 
 ARGS = parse_args()
+REFUSED = {command.upper() for command in ARGS.refuse}
 
 
 class RawProducer(handlers.FileProducer):
-    """Sends files unchanged, also in ASCII mode."""
+    """Sends files unchanged, also in ASCII mode (unless --ascii-line-ends)."""
 
     def __init__(self, file, type):
-        super().__init__(file, "i")
+        super().__init__(file, type if ARGS.ascii_line_ends else "i")
 
 
 handlers.FileProducer = RawProducer
 
 
+class HalfProducer(RawProducer):
+    """Produces the first half of the file, then fails the data connection."""
+
+    def __init__(self, file, type):
+        super().__init__(file, type)
+        self.limit = max(os.fstat(file.fileno()).st_size // 2, 1)
+        self.sent = 0
+
+    def more(self):
+        if self.sent >= self.limit:
+            raise OSError("transfer broken on purpose")
+        chunk = self.file.read(min(self.buffer_size, self.limit - self.sent))
+        self.sent += len(chunk)
+        return chunk
+
+
 class RawDTP(DTPHandler):
-    """Stores received bytes unchanged, also in ASCII mode; can drop the whole connection."""
+    """Stores received bytes unchanged, also in ASCII mode (unless --ascii-line-ends); can drop
+    the whole connection."""
 
     def enable_receiving(self, type, cmd):
-        super().enable_receiving("i", cmd)
+        super().enable_receiving(type if ARGS.ascii_line_ends else "i", cmd)
 
     def handle_read(self):
         super().handle_read()
@@ -76,6 +103,8 @@ class Handler(FTPHandler):
     dtp_handler = RawDTP
     silent = False
     drop_pending = False
+    # sendfile() would bypass the producer that breaks a download.
+    use_sendfile = FTPHandler.use_sendfile and not ARGS.break_retr
 
     def pre_process_command(self, line, cmd, arg):
         with open(ARGS.log, "a", encoding="utf-8") as log:
@@ -84,7 +113,17 @@ class Handler(FTPHandler):
             self.silent = True
         if self.silent:
             return
+        if cmd in REFUSED:
+            self.respond("550 %s refused by the test server." % cmd)
+            return
         super().pre_process_command(line, cmd, arg)
+
+    def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+        if cmd == "NLST" and ARGS.nlst_extra:
+            data = bytes(data) + "".join(n + "\r\n" for n in ARGS.nlst_extra).encode("utf-8")
+        if cmd == "RETR" and file is not None and os.path.basename(file.name) in ARGS.break_retr:
+            data = HalfProducer(file, self._current_type)
+        return super().push_dtp_data(data, isproducer, file, cmd)
 
     def ftp_STOR(self, file, mode="w"):
         name = os.path.basename(file)
@@ -101,15 +140,12 @@ class Handler(FTPHandler):
             return
         super().ftp_EPSV(line)
 
-    def ftp_MKD(self, path):
-        if ARGS.refuse_mkd:
-            self.respond("550 %s: permission denied." % os.path.basename(path))
-            return None
-        return super().ftp_MKD(path)
-
 
 def main():
     logging.basicConfig(level=logging.ERROR, stream=sys.stderr)
+    if ARGS.break_retr:
+        # The broken download is on purpose; its traceback would only clutter the test output.
+        logging.getLogger("pyftpdlib").setLevel(logging.CRITICAL)
     authorizer = DummyAuthorizer()
     authorizer.add_user(ARGS.user, ARGS.password, ARGS.root, perm="elradfmwMT")
     Handler.authorizer = authorizer

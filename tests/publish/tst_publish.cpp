@@ -195,7 +195,8 @@ void TestPublish::uploadPost_data() {
         << "pyftpdlib" << QStringList() << true << 10 << "css"
         << "" << UploadCommands("MLSD", true, 10, false, {"CWD css", "QUIT"}) << QString()
         << QString();
-    QTest::newRow("MKD refused") << "pyftpdlib" << QStringList{"--refuse-mkd"} << true << 10 << ""
+    QTest::newRow("MKD refused") << "pyftpdlib" << QStringList{"--refuse", "MKD"} << true << 10
+                                 << ""
                                  << "morvane.css"
                                  << UploadCommands("MLSD", true, 10, true, {"QUIT"}) << QString()
                                  << "Can not create CSS directory!";

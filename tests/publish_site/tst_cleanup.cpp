@@ -1,6 +1,6 @@
 // The clean-up of the oldest pictures, alone, against a real FTP server on loopback.
 
-#include "SiteFtpServer.h"
+#include "PyFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
 #include "app/CommandError.h"
@@ -23,7 +23,7 @@ QString PictureName(int i) {
 }
 
 // count pictures pic00.jpg... written a day apart in 2014, oldest first, on the server too.
-QStringList MakePictures(TempBlog& blog, const SiteFtpServer* server, int count) {
+QStringList MakePictures(TempBlog& blog, const PyFtpServer* server, int count) {
     QStringList names;
     for (int i = 0; i < count; ++i) {
         const QString name = PictureName(i);
@@ -105,8 +105,9 @@ private slots:
 
     // Declined: nothing is listed, connected or deleted.
     void declined() {
-        SiteFtpServer server;
+        PyFtpServer server;
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
         const QStringList pictures = MakePictures(blog, &server, 12);
         SiteShell shell;
@@ -124,8 +125,9 @@ private slots:
 
     // Nine pictures: the information box, no connection, the box untouched.
     void tooFewPictures() {
-        SiteFtpServer server;
+        PyFtpServer server;
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
         MakePictures(blog, &server, 9);
         SiteShell shell;
@@ -161,8 +163,9 @@ private slots:
     void deletesTenOldest() {
         QFETCH(QList<QDateTime>, times);
         QFETCH(QList<int>, kept);
-        SiteFtpServer server;
+        PyFtpServer server;
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
         const QStringList pictures = MakePictures(blog, &server, 12);
         for (int i = 0; i < 12; ++i)
@@ -219,8 +222,9 @@ private slots:
 
     // A picture that the server lacks gets no DELE and is still deleted locally.
     void pictureMissingOnServer() {
-        SiteFtpServer server;
+        PyFtpServer server;
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
         const QStringList pictures = MakePictures(blog, &server, 10);
         QVERIFY(QFile::remove(server.blog(pictures[2])));
@@ -242,8 +246,9 @@ private slots:
 
     // Cancel during the fourth deletion: that picture goes on the server and stays locally.
     void cancelDuringFourth() {
-        SiteFtpServer server;
+        PyFtpServer server;
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
         const QStringList pictures = MakePictures(blog, &server, 12);
         SiteShell shell;
@@ -273,9 +278,9 @@ private slots:
     // A refused deletion ends the command with the connection closed and the box hidden; the
     // picture at hand stays on both sides.
     void refusedDeletionEndsCleanly() {
-        SiteFtpServer server(SiteFtpServer::Kind::Pyftpdlib,
-                             SiteFtpServer::Faults::Refuse({"DELE"}));
+        PyFtpServer server({QStringLiteral("--refuse"), QStringLiteral("DELE")});
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
         const QStringList pictures = MakePictures(blog, &server, 10);
         SiteShell shell;
@@ -299,7 +304,7 @@ private slots:
         blog.state.Config.host = QStringLiteral("127.0.0.1");
         blog.state.Config.user = QStringLiteral("tester");
         blog.state.Config.subdir = QStringLiteral("blog");
-        shell.client.SetPort(SiteFtpServer::ClosedPort());
+        shell.client.SetPort(PyFtpServer::ClosedPort());
         shell.answers = {true};
 
         Publish::M18Click(blog.state, shell);

@@ -1,8 +1,9 @@
 // Upload Complete against real FTP servers on loopback.
 
-#include "SiteFtpServer.h"
+#include "PyFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
+#include "VsftpdServer.h"
 #include "app/CommandError.h"
 #include "publish/Cleanup.h"
 #include "publish/FullUpload.h"
@@ -24,11 +25,16 @@ QStringList PostFileStors() {
     return lines;
 }
 
-// How a text file sent in ASCII mode lands: pyftpdlib stores the local line ends of its system,
-// vsftpd (without ASCII uploads enabled) the bytes as sent.
-QByteArray AsStored(const SiteFtpServer& server, const QByteArray& local) {
-    if (server.kind() == SiteFtpServer::Kind::Vsftpd)
-        return local;
+// pyftpdlib converting line ends in ASCII mode as it does by default, so that a text file sent in
+// binary mode would show.
+const QStringList kAsciiLineEnds = {QStringLiteral("--ascii-line-ends")};
+
+// How a text file sent in ASCII mode lands: pyftpdlib (with kAsciiLineEnds) stores the local line
+// ends of its system, vsftpd (without ASCII uploads enabled) the bytes as sent.
+QByteArray AsStored(const VsftpdServer&, const QByteArray& local) {
+    return local;
+}
+QByteArray AsStored(const PyFtpServer&, const QByteArray& local) {
     QByteArray text = local;
     return text.replace("\r\n", "\n");
 }
@@ -55,29 +61,21 @@ class TestFullUpload : public QObject {
     }
 
     // Starts the server or skips the row when this machine cannot run it.
-    static bool Started(const SiteFtpServer& server) {
+    static bool Started(const PyFtpServer& server) {
         if (server.error().isEmpty())
             return true;
-        if (server.kind() == SiteFtpServer::Kind::Vsftpd && ::getuid() != 0)
+        qFatal("%s", qPrintable(server.error()));
+    }
+    static bool Started(const VsftpdServer& server) {
+        if (server.error().isEmpty())
+            return true;
+        if (::getuid() != 0)
             return false;
         qFatal("%s", qPrintable(server.error()));
     }
 
-private slots:
-    void completeRun_data() {
-        QTest::addColumn<bool>("vsftpd");
-        QTest::addColumn<bool>("cssOnServer");
-        QTest::newRow("pyftpdlib, css directory made") << false << false;
-        QTest::newRow("pyftpdlib, css directory present") << false << true;
-        QTest::newRow("vsftpd, css directory made") << true << false;
-    }
-
-    // The whole run with the clean-up declined: the exchange after the login, every file on the
-    // server as sent, the display copy kept back, the texts and the progress box.
-    void completeRun() {
-        QFETCH(bool, vsftpd);
-        QFETCH(bool, cssOnServer);
-        SiteFtpServer server(vsftpd ? SiteFtpServer::Kind::Vsftpd : SiteFtpServer::Kind::Pyftpdlib);
+    // The whole run of completeRun() against one server.
+    template <typename Server> void CompleteRun(Server& server, bool vsftpd, bool cssOnServer) {
         if (!Started(server))
             QSKIP("vsftpd needs root");
         if (cssOnServer)
@@ -114,11 +112,11 @@ private slots:
         QCOMPARE(exchange.mid(login + 1), expected);
 
         for (const QString& name : kTextFiles)
-            QCOMPARE(server.read(name), AsStored(server, blog.read(name)));
-        QCOMPARE(server.read(QStringLiteral("css/morvane.css")),
+            QCOMPARE(server.readBlog(name), AsStored(server, blog.read(name)));
+        QCOMPARE(server.readBlog(QStringLiteral("css/morvane.css")),
                  AsStored(server, blog.read(QStringLiteral("css/morvane.css"))));
         for (const QString name : {"Sep22-4615.jpg", "Oct01-0101.jpg", "Nov11-1111.JPG"})
-            QCOMPARE(server.read(name), blog.read(name));
+            QCOMPARE(server.readBlog(name), blog.read(name));
         QVERIFY(!server.has(QStringLiteral("Display.JPG")));
         QVERIFY(!server.has(QStringLiteral("preview.htm")));
 
@@ -143,11 +141,36 @@ private slots:
         QCOMPARE(blog.state.ListBox1.size(), 4);
     }
 
+private slots:
+    void completeRun_data() {
+        QTest::addColumn<bool>("vsftpd");
+        QTest::addColumn<bool>("cssOnServer");
+        QTest::newRow("pyftpdlib, css directory made") << false << false;
+        QTest::newRow("pyftpdlib, css directory present") << false << true;
+        QTest::newRow("vsftpd, css directory made") << true << false;
+    }
+
+    // The whole run with the clean-up declined: the exchange after the login, every file on the
+    // server as sent, the display copy kept back, the texts and the progress box.
+    void completeRun() {
+        QFETCH(bool, vsftpd);
+        QFETCH(bool, cssOnServer);
+        if (vsftpd) {
+            VsftpdServer server;
+            CompleteRun(server, vsftpd, cssOnServer);
+        } else {
+            PyFtpServer server(kAsciiLineEnds);
+            server.mkdir(QStringLiteral("blog"));
+            CompleteRun(server, vsftpd, cssOnServer);
+        }
+    }
+
     // The clean-up accepted with twelve pictures: the ten oldest are gone on both sides, the
     // picture step opens a connection of its own, sends the two newest and the box stays hidden.
     void cleanupAccepted() {
-        SiteFtpServer server;
+        PyFtpServer server(kAsciiLineEnds);
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
         QStringList pictures;
         for (int i = 0; i < 12; ++i)
@@ -173,7 +196,7 @@ private slots:
         const QStringList exchange = Exchange(server.commands());
         QCOMPARE(exchange.filter(QRegularExpression("^DELE ")).size(), 10);
         for (int i = 10; i < 12; ++i) {
-            QCOMPARE(server.read(pictures[i]), blog.read(pictures[i]));
+            QCOMPARE(server.readBlog(pictures[i]), blog.read(pictures[i]));
             QVERIFY(exchange.contains(QStringLiteral("STOR ") + pictures[i]));
         }
         // Three logins: the text files, the clean-up, the pictures.
@@ -199,8 +222,9 @@ private slots:
     void missingFiles() {
         QFETCH(QString, missing);
         QFETCH(bool, reported);
-        SiteFtpServer server;
+        PyFtpServer server(kAsciiLineEnds);
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
         MakeBlog(blog, {"a.jpg"});
         QVERIFY(QFile::remove(blog.path(missing)));
@@ -216,16 +240,16 @@ private slots:
         for (const QString& name : kTextFiles)
             if (name != missing)
                 QVERIFY2(server.has(name), qPrintable(name));
-        QCOMPARE(server.read(QStringLiteral("a.jpg")), blog.read(QStringLiteral("a.jpg")));
+        QCOMPARE(server.readBlog(QStringLiteral("a.jpg")), blog.read(QStringLiteral("a.jpg")));
         if (missing == "header.htm")
             QVERIFY(shell.statuses.contains(QStringLiteral("send header.htm: 0 bytes")));
     }
 
     // The css directory cannot be made: nothing after it is sent and no clean-up is offered.
     void cssDirectoryRefused() {
-        SiteFtpServer server(SiteFtpServer::Kind::Pyftpdlib,
-                             SiteFtpServer::Faults::Refuse({"MKD"}));
+        PyFtpServer server(kAsciiLineEnds + QStringList{"--refuse", "MKD"});
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
         MakeBlog(blog, {"a.jpg", "b.jpg"});
         SiteShell shell;
@@ -250,8 +274,9 @@ private slots:
 
     // Cancel pressed while header.htm is sent: it completes, nothing after it goes.
     void cancelDuringHeader() {
-        SiteFtpServer server;
+        PyFtpServer server(kAsciiLineEnds);
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
         MakeBlog(blog, {"a.jpg"});
         SiteShell shell;
@@ -267,7 +292,7 @@ private slots:
         const qsizetype header = exchange.indexOf(QStringLiteral("STOR header.htm"));
         QVERIFY(header > 0);
         QCOMPARE(exchange.mid(header + 1), QStringList{"QUIT"});
-        QCOMPARE(server.read(QStringLiteral("header.htm")),
+        QCOMPARE(server.readBlog(QStringLiteral("header.htm")),
                  AsStored(server, blog.read(QStringLiteral("header.htm"))));
         QVERIFY(!server.has(QStringLiteral("footer.htm")));
         QVERIFY(shell.questions.isEmpty());
@@ -278,8 +303,9 @@ private slots:
 
     // A second run sends the same post files again, whole.
     void runTwice() {
-        SiteFtpServer server;
+        PyFtpServer server(kAsciiLineEnds);
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
         MakeBlog(blog, {"a.jpg"});
         SiteShell shell;
@@ -289,12 +315,12 @@ private slots:
         Publish::M16Click(blog.state, shell);
         QByteArrayList first;
         for (const QString& name : kTextFiles)
-            first << server.read(name);
+            first << server.readBlog(name);
         server.clearLog();
         Publish::M16Click(blog.state, shell);
 
         for (int i = 0; i < kTextFiles.size(); ++i)
-            QCOMPARE(server.read(kTextFiles[i]), first[i]);
+            QCOMPARE(server.readBlog(kTextFiles[i]), first[i]);
         const QStringList second = Exchange(server.commands());
         QVERIFY(second.contains(QStringLiteral("STOR file9.htm")));
         QVERIFY(second.contains(QStringLiteral("STOR a.jpg")));
@@ -303,8 +329,9 @@ private slots:
 
     // No picture at all: the picture step gets the range 0 to 0 and sends nothing.
     void noPictures() {
-        SiteFtpServer server;
+        PyFtpServer server(kAsciiLineEnds);
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
         MakeBlog(blog, {});
         SiteShell shell;
@@ -322,9 +349,9 @@ private slots:
     // A refused transfer ends the command with the connection closed and the box hidden, and the
     // error goes on to the window.
     void errorEndsCleanly() {
-        SiteFtpServer server(SiteFtpServer::Kind::Pyftpdlib,
-                             SiteFtpServer::Faults::Refuse({"STOR"}));
+        PyFtpServer server(kAsciiLineEnds + QStringList{"--refuse", "STOR"});
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
         MakeBlog(blog, {"a.jpg"});
         SiteShell shell;
@@ -341,8 +368,9 @@ private slots:
     // While Upload Complete lets window events through, a second Upload Complete, a clean-up or
     // a sync started from the menu is refused; once it has ended they run again.
     void secondCommandRefused() {
-        SiteFtpServer server;
+        PyFtpServer server(kAsciiLineEnds);
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
         MakeBlog(blog, {"a.jpg"});
         SiteShell shell;

@@ -2,7 +2,7 @@
 // the offscreen platform, against a real FTP server on loopback: the window's boxes, progress box
 // and status bar as the commands drive them.
 
-#include "SiteFtpServer.h"
+#include "PyFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
 #include "app/TForm1.h"
@@ -21,7 +21,7 @@ class TestSiteWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempBlog> m_blog;
-    std::unique_ptr<SiteFtpServer> m_server;
+    std::unique_ptr<PyFtpServer> m_server;
     std::unique_ptr<TForm1> m_form;
     QTimer m_boxWatcher;
     QList<QMessageBox::StandardButton> m_answers;
@@ -66,8 +66,9 @@ class TestSiteWindow : public QObject {
 private slots:
     void init() {
         m_blog = std::make_unique<TempBlog>();
-        m_server = std::make_unique<SiteFtpServer>();
+        m_server = std::make_unique<PyFtpServer>();
         QVERIFY2(m_server->error().isEmpty(), qPrintable(m_server->error()));
+        m_server->mkdir(QStringLiteral("blog"));
         m_form = std::make_unique<TForm1>(m_blog->state);
         m_blog->state.AppDir = m_blog->dir.path() + QLatin1Char('/');
         m_server->configure(m_blog->state, *m_form->Ftp());
@@ -109,7 +110,7 @@ private slots:
         for (const QString name : {"index.htm", "header.htm", "footer.htm", "file0.htm",
                                    "css/morvane.css", "Sep22-4615.jpg"})
             QVERIFY2(m_server->has(name), qPrintable(name));
-        QCOMPARE(m_server->read(QStringLiteral("Sep22-4615.jpg")), PictureBytes(1));
+        QCOMPARE(m_server->readBlog(QStringLiteral("Sep22-4615.jpg")), PictureBytes(1));
         QVERIFY(!m_server->has(QStringLiteral("display.jpg")));
         QVERIFY(!ProgressBox()->isVisible());
         QCOMPARE(StatusText(), QStringLiteral("disconnected"));

@@ -1,6 +1,6 @@
 // Sync From Server against a real FTP server on loopback.
 
-#include "SiteFtpServer.h"
+#include "PyFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
 #include "app/CommandError.h"
@@ -17,7 +17,7 @@ const QStringList kTextFiles = {"index.htm", "header.htm", "footer.htm", "file0.
 
 // A published blog: the thirteen text files, two pictures, an empty file, and a css directory
 // with a style sheet and an empty one.
-void PublishBlog(const SiteFtpServer& server) {
+void PublishBlog(const PyFtpServer& server) {
     for (const QString& name : kTextFiles)
         server.put(name, TextBytes("server " + name.toLatin1(), 400));
     server.put(QStringLiteral("Sep22-4615.jpg"), PictureBytes(1));
@@ -84,8 +84,9 @@ private slots:
     // question, an empty file is skipped in the blog directory and fetched in css, local files
     // that the server lacks stay.
     void fullSync() {
-        SiteFtpServer server;
+        PyFtpServer server;
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         PublishBlog(server);
         SyncBlog blog;
         blog.write(QStringLiteral("header.htm"), "my own header\r\n");
@@ -96,9 +97,9 @@ private slots:
         Publish::M15Click(blog.state, shell);
 
         for (const QString& name : kTextFiles + QStringList{"Sep22-4615.jpg", "Oct01-0101.jpg"})
-            QCOMPARE(blog.read(name), server.read(name));
+            QCOMPARE(blog.read(name), server.readBlog(name));
         QCOMPARE(blog.read(QStringLiteral("css/morvane.css")),
-                 server.read(QStringLiteral("css/morvane.css")));
+                 server.readBlog(QStringLiteral("css/morvane.css")));
         QCOMPARE(blog.read(QStringLiteral("css/empty.css")), QByteArray());
         QVERIFY(!blog.exists(QStringLiteral("empty.htm")));
         QCOMPARE(blog.read(QStringLiteral("mine.htm")), QByteArray("kept"));
@@ -108,8 +109,15 @@ private slots:
         // The first connection lists for the range; the second one downloads.
         const QStringList names = Listed(server.blog());
         const QStringList cssNames = Listed(server.blog(QStringLiteral("css")));
-        QStringList expected = {"NLST",   "QUIT",       "USER tester", "PASS ****", "FEAT",
-                                "TYPE A", "CWD /blog/", "NLST",        "TYPE I"};
+        QStringList expected = {"NLST",
+                                "QUIT",
+                                "USER " + PyFtpServer::kUser,
+                                "PASS " + PyFtpServer::kPassword,
+                                "FEAT",
+                                "TYPE A",
+                                "CWD /blog/",
+                                "NLST",
+                                "TYPE I"};
         for (const QString& name : names) {
             expected << "SIZE " + name;
             if (QFileInfo(server.blog(name)).isFile() && QFileInfo(server.blog(name)).size() > 0)
@@ -143,9 +151,12 @@ private slots:
     // file system: nothing lands outside the blog folder or in a subfolder of it.
     void unsafeNames() {
         const QStringList unsafe = {"../evil.htm", "sub/x.htm", "..", "/abs.htm"};
-        SiteFtpServer server(SiteFtpServer::Kind::Pyftpdlib,
-                             SiteFtpServer::Faults::ListExtra(unsafe));
+        QStringList faults;
+        for (const QString& name : unsafe)
+            faults << QStringLiteral("--nlst-extra") << name;
+        PyFtpServer server(faults);
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         server.put(QStringLiteral("index.htm"), "page");
         server.put(QStringLiteral("sub/x.htm"), "below");
         server.put(QStringLiteral("css/morvane.css"), "style");
@@ -174,8 +185,9 @@ private slots:
     // Cancel during the third download: it completes, the box goes with "Cancelled...", the
     // first style sheet still comes, and the run ends as usual.
     void cancelDuringThirdDownload() {
-        SiteFtpServer server;
+        PyFtpServer server;
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         PublishBlog(server);
         SyncBlog blog;
         SiteShell shell;
@@ -189,7 +201,7 @@ private slots:
         Publish::M15Click(blog.state, shell);
 
         for (const QString name : {"file0.htm", "file1.htm", "file2.htm"})
-            QCOMPARE(blog.read(name), server.read(name));
+            QCOMPARE(blog.read(name), server.readBlog(name));
         QVERIFY(!blog.exists(QStringLiteral("file3.htm")));
         QVERIFY(!blog.exists(QStringLiteral("index.htm")));
         QVERIFY(blog.exists(QStringLiteral("css/empty.css")));
@@ -213,7 +225,7 @@ private slots:
         blog.state.Config.host = QStringLiteral("127.0.0.1");
         blog.state.Config.user = QStringLiteral("tester");
         blog.state.Config.subdir = QStringLiteral("blog");
-        shell.client.SetPort(SiteFtpServer::ClosedPort());
+        shell.client.SetPort(PyFtpServer::ClosedPort());
 
         QVERIFY_THROWS_EXCEPTION(CommandError, Publish::M15Click(blog.state, shell));
 
@@ -226,9 +238,9 @@ private slots:
     // A download that breaks half-way ends the command and leaves the local file as it was,
     // with no partial file beside it; the files before it stay downloaded.
     void brokenDownloadKeepsLocalFile() {
-        SiteFtpServer server(SiteFtpServer::Kind::Pyftpdlib,
-                             SiteFtpServer::Faults::BreakRetr({"header.htm"}));
+        PyFtpServer server({QStringLiteral("--break-retr"), QStringLiteral("header.htm")});
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         PublishBlog(server);
         server.put(QStringLiteral("header.htm"), PictureBytes(7, 300000));
         SyncBlog blog;
@@ -251,8 +263,9 @@ private slots:
 
     // An empty blog directory: a valid range, nothing fetched, no error.
     void emptyBlogDirectory() {
-        SiteFtpServer server;
+        PyFtpServer server;
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
         SyncBlog blog;
         SiteShell shell;
         server.configure(blog.state, shell.client);
