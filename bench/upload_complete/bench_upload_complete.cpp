@@ -3,9 +3,9 @@
 // same files into an empty directory of the same server. Rounds alternate between the two; the
 // medians are compared. Prints "ratio: X" (ours / lftp) last; the bar is 1.1.
 
-#include "SiteFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
+#include "VsftpdServer.h"
 #include "publish/FullUpload.h"
 
 #include <QCoreApplication>
@@ -43,7 +43,7 @@ double Median(QList<double> values) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    SiteFtpServer server(SiteFtpServer::Kind::Vsftpd);
+    VsftpdServer server;
     if (!server.error().isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(server.error()));
         return 1;
@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
         mirror.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         timer.start();
         mirror.start(QStringLiteral("lftp"),
-                     {QStringLiteral("-u"), server.user() + QStringLiteral(","),
+                     {QStringLiteral("-u"),
+                      VsftpdServer::kUser + QStringLiteral(",") + VsftpdServer::kPassword,
                       QStringLiteral("-p"), QString::number(server.port()), QStringLiteral("-e"),
                       QStringLiteral("set ftp:passive-mode on; mirror -R %1 /blog/%2; quit")
                           .arg(QDir(blog.state.AppDir).absolutePath(), reference),
