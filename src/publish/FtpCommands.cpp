@@ -7,6 +7,17 @@
 
 namespace Publish {
 
+bool IsPlainRemoteName(const QString& name) {
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+QString StyleSheetPath(const AppState& state) {
+    if (!IsPlainRemoteName(state.Config.CSSfile))
+        return QString();
+    return state.AppDir + QStringLiteral("css/") + state.Config.CSSfile;
+}
+
 FtpClient& Client(Shell& shell) {
     FtpClient* client = shell.Ftp();
     if (client == nullptr)

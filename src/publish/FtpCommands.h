@@ -10,6 +10,15 @@ class FtpClient;
 // client (Shell::Ftp()) with the account of the configuration.
 namespace Publish {
 
+// Whether a name can be joined to a folder, locally or on the server: not empty, not "." or
+// "..", and without "/" or "\\" (so neither absolute nor leading into another folder). Names
+// from server listings and the configured style sheet name pass this test before use.
+bool IsPlainRemoteName(const QString& name);
+
+// The configured style sheet in the blog folder's css folder, or empty when the configuration
+// names no plain file name there (an empty name, or one leading out of the folder).
+QString StyleSheetPath(const AppState& state);
+
 // The window's FTP client with its work events driving the window's transfer bar. Throws
 // CommandError when the window has no client.
 FtpClient& Client(Shell& shell);

@@ -116,12 +116,17 @@ void PutAllFiles(AppState& state, Shell& shell) {
     shell.ProcessMessages();
     if (stopRequested())
         return;
-    const QString styleSheet = state.AppDir + QStringLiteral("css/") + state.Config.CSSfile;
+    // A configured name that leads out of the css folder is reported like a missing file.
+    const QString styleSheet = StyleSheetPath(state);
+    const QString shownPath = state.AppDir + QStringLiteral("css/") + state.Config.CSSfile;
     shell.Status(QStringLiteral("send %1= %2 bytes")
                      .arg(state.Config.CSSfile)
-                     .arg(QFileInfo(styleSheet).size()));
+                     .arg(styleSheet.isEmpty() ? 0 : QFileInfo(styleSheet).size()));
     ftp.ChangeDir(QStringLiteral("css"));
-    PutBlogFile(ftp, shell, styleSheet, state.Config.CSSfile);
+    if (styleSheet.isEmpty())
+        shell.Message(shownPath + QStringLiteral(" not found!"));
+    else
+        PutBlogFile(ftp, shell, styleSheet, state.Config.CSSfile);
     shell.ProgressPosition(4);
     shell.ProcessMessages();
     if (stopRequested())

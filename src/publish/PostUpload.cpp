@@ -146,9 +146,10 @@ void PutPostFiles(AppState& state, Shell& shell) {
     ftp.ChangeDir(QStringLiteral("css"));
     shell.ProgressPosition(13);
     shell.ProcessMessages();
-    // An empty CSSfile names the folder itself, which is no file to send.
-    const QString styleSheet = state.AppDir + QStringLiteral("css/") + state.Config.CSSfile;
-    if (QFileInfo(styleSheet).isFile())
+    // Only a plain file name in the css folder is sent: an empty name or one leading out of the
+    // folder names no style sheet.
+    const QString styleSheet = StyleSheetPath(state);
+    if (!styleSheet.isEmpty() && QFileInfo(styleSheet).isFile())
         ftp.Put(styleSheet, state.Config.CSSfile);
     shell.ProcessMessages();
 }

@@ -24,11 +24,6 @@ bool SkipUnsafe(Shell& shell, const QString& name) {
 
 } // namespace
 
-bool IsPlainRemoteName(const QString& name) {
-    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
-}
-
 void M15Click(AppState& state, Shell& shell) {
     const SiteCommandGuard guard;
     if (guard.Refused())

@@ -27,8 +27,4 @@ void SyncFromServer(AppState& state, Shell& shell);
 // lists no css directory has no style sheets to fetch.
 void GetRemoteFiles(AppState& state, Shell& shell);
 
-// Whether a name from a server listing can be joined to a local folder: not empty, not "." or
-// "..", and without "/" or "\\" (so neither absolute nor leading into another folder).
-bool IsPlainRemoteName(const QString& name);
-
 } // namespace Publish

@@ -7,6 +7,7 @@
 #include "app/CommandError.h"
 #include "publish/Cleanup.h"
 #include "publish/FullUpload.h"
+#include "publish/PostUpload.h"
 #include "publish/Sync.h"
 
 #include <QDir>
@@ -208,6 +209,38 @@ private slots:
         QCOMPARE(blog.state.ListBox1.size(), 2);
         QCOMPARE(shell.progressMax, 1);
         QVERIFY(!shell.client.Connected());
+    }
+
+    // The style sheet name comes from a configuration file; one that leads out of the css folder
+    // never sends the file it reaches, neither by Upload Complete nor by UPLOAD POST.
+    void styleSheetNameStaysInTheCssFolder() {
+        PyFtpServer server(kAsciiLineEnds);
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog/css"));
+        TempBlog blog;
+        MakeBlog(blog, {"a.jpg"});
+        blog.write(QStringLiteral("secret.txt"), "private\r\n");
+        blog.state.Config.CSSfile = QStringLiteral("../secret.txt");
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+        shell.answers = {false};
+
+        Publish::M16Click(blog.state, shell);
+        QCOMPARE(shell.messages, QStringList{blog.path("css/../secret.txt") + " not found!"});
+        QVERIFY(server.has(QStringLiteral("header.htm")));
+        QVERIFY(server.has(QStringLiteral("a.jpg")));
+
+        PostDraft draft;
+        draft.date = QDate(2014, 9, 22);
+        draft.headline = QStringLiteral("H");
+        draft.article = QStringLiteral("A");
+        Publish::M20Click(blog.state, shell, draft);
+        QVERIFY(!blog.state.PendingUpload); // the upload completed
+        QVERIFY(server.has(QStringLiteral("file0.htm")));
+
+        QVERIFY(!server.has(QStringLiteral("secret.txt")));
+        QVERIFY(!server.has(QStringLiteral("css/secret.txt")));
+        QVERIFY(!server.commands().join(QLatin1Char('\n')).contains(QStringLiteral("secret")));
     }
 
     void missingFiles_data() {

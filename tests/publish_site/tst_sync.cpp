@@ -4,6 +4,7 @@
 #include "SiteShell.h"
 #include "TempBlog.h"
 #include "app/CommandError.h"
+#include "publish/FtpCommands.h"
 #include "publish/Sync.h"
 
 #include <QDir>
