@@ -77,7 +77,7 @@ inline double TimeCommand(const QString& command) {
 inline double TimeConversion(const QString& source, const QString& target, int width, int quality) {
     QElapsedTimer timer;
     timer.start();
-    PicturePipeline::ConvertFile(source, target, width, quality);
+    PicturePipeline::convertFile(source, target, width, quality);
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -96,7 +96,7 @@ inline long StatusKiB(const char* field) {
 // In the child: converts once and prints the resident memory before and the peak after.
 inline int MeasureChild(const char* source, const char* target, int width, int quality) {
     const long before = StatusKiB("VmRSS");
-    PicturePipeline::ConvertFile(QString::fromLocal8Bit(source), QString::fromLocal8Bit(target),
+    PicturePipeline::convertFile(QString::fromLocal8Bit(source), QString::fromLocal8Bit(target),
                                  width, quality);
     const long peak = StatusKiB("VmHWM");
     std::printf("%ld %ld\n", before, peak);

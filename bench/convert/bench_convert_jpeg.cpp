@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
     {
         QFile file(source);
         if (!file.open(QIODevice::WriteOnly) ||
-            file.write(JpegWriter::Encode(BenchSupport::Photo(6000, 4000), 90)) <= 0)
+            file.write(JpegWriter::encode(BenchSupport::Photo(6000, 4000), 90)) <= 0)
             return 2;
     }
     double processPeak = 0;

@@ -1,4 +1,4 @@
-// Upload throughput of FtpClient::Put against curl -T: one 200 MiB file to vsftpd on 127.0.0.1,
+// Upload throughput of FtpClient::put against curl -T: one 200 MiB file to vsftpd on 127.0.0.1,
 // both in the same run and alternating, so that the machine's load weighs on both alike.
 // Prints each run, then "ratio: X" (our best throughput over curl's best) last.
 
@@ -59,15 +59,15 @@ double OurPut(const VsftpdServer& server, const QString& source) {
     QElapsedTimer timer;
     timer.start();
     FtpClient ftp;
-    ftp.SetHost(QStringLiteral("127.0.0.1"));
-    ftp.SetPort(server.port());
-    ftp.SetUsername(VsftpdServer::kUser);
-    ftp.SetPassword(QStringLiteral("guest"));
-    ftp.SetTransferType(FtpClient::TransferType::Binary);
-    ftp.Connect();
-    ftp.ChangeDir(QStringLiteral("/blog/"));
-    ftp.Put(source, QStringLiteral("ours.bin"));
-    ftp.Disconnect();
+    ftp.setHost(QStringLiteral("127.0.0.1"));
+    ftp.setPort(server.port());
+    ftp.setUsername(VsftpdServer::kUser);
+    ftp.setPassword(QStringLiteral("guest"));
+    ftp.setTransferType(FtpClient::TransferType::Binary);
+    ftp.connect();
+    ftp.changeDir(QStringLiteral("/blog/"));
+    ftp.put(source, QStringLiteral("ours.bin"));
+    ftp.disconnect();
     return Seconds(timer);
 }
 
@@ -115,10 +115,10 @@ int main(int argc, char* argv[]) {
             return 1;
         bestCurl = std::min(bestCurl, curl);
         bestOurs = std::min(bestOurs, ours);
-        std::printf("round %d: curl %.3f s (%.0f MiB/s), FtpClient::Put %.3f s (%.0f MiB/s)\n",
+        std::printf("round %d: curl %.3f s (%.0f MiB/s), FtpClient::put %.3f s (%.0f MiB/s)\n",
                     round, curl, 200 / curl, ours, 200 / ours);
     }
-    std::printf("best: curl %.0f MiB/s, FtpClient::Put %.0f MiB/s\n", 200 / bestCurl,
+    std::printf("best: curl %.0f MiB/s, FtpClient::put %.0f MiB/s\n", 200 / bestCurl,
                 200 / bestOurs);
     std::printf("ratio: %.2f\n", bestCurl / bestOurs);
     return 0;

@@ -28,7 +28,7 @@ void MakeBlog(TempBlog& blog) {
     for (int n = 0; n <= 9; ++n)
         blog.write(QStringLiteral("file%1.htm").arg(n), TextBytes("post", 1500));
     blog.write(QStringLiteral("css/morvane.css"), TextBytes("body { margin: 0 }", 2000));
-    blog.state.Config.CSSfile = QStringLiteral("morvane.css");
+    blog.state.config.styleSheet = QStringLiteral("morvane.css");
     for (int i = 0; i < kPictures; ++i)
         blog.write(QStringLiteral("pic%1.jpg").arg(i, 3, 10, QLatin1Char('0')),
                    PictureBytes(i, kPictureBytes));
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
                       VsftpdServer::kUser + QStringLiteral(",") + VsftpdServer::kPassword,
                       QStringLiteral("-p"), QString::number(server.port()), QStringLiteral("-e"),
                       QStringLiteral("set ftp:passive-mode on; mirror -R %1 /blog/%2; quit")
-                          .arg(QDir(blog.state.AppDir).absolutePath(), reference),
+                          .arg(QDir(blog.state.blogDir).absolutePath(), reference),
                       QStringLiteral("127.0.0.1")});
         if (!mirror.waitForFinished(600000) || mirror.exitCode() != 0) {
             std::fprintf(stderr, "lftp failed: %s\n", mirror.readAllStandardOutput().constData());
@@ -78,10 +78,10 @@ int main(int argc, char** argv) {
 
         SiteShell shell;
         server.configure(blog.state, shell.client);
-        blog.state.Config.subdir = QStringLiteral("blog/") + site;
+        blog.state.config.directory = QStringLiteral("blog/") + site;
         shell.answers = {false};
         timer.restart();
-        Publish::M16Click(blog.state, shell);
+        Publish::uploadComplete(blog.state, shell, shell.session);
         ours << timer.nsecsElapsed() / 1e9;
 
         // Both must have sent the whole folder.

@@ -1,6 +1,8 @@
-#include "app/AppState.h"
-#include "app/TForm1.h"
-#include "app/Texts.h"
+#include "app/StartUp.h"
+#include "core/AppState.h"
+#include "core/Texts.h"
+#include "publish/Session.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 
@@ -9,8 +11,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(Texts::AppTitle);
 
     AppState state;
-    TForm1 form(state);
-    form.show();
-    form.PrepareBlogFolder();
+    Publish::Session session;
+    MainWindow window(state, session);
+    window.show();
+    window.runCommand([&] { StartUp::prepareBlogFolder(state, window, session); });
     return QApplication::exec();
 }

@@ -1,75 +1,75 @@
 #include "blog/BlogFolder.h"
 
-#include "app/AppState.h"
-#include "app/CommandError.h"
-#include "app/Shell.h"
-#include "app/Texts.h"
+#include "core/AppState.h"
+#include "core/CommandError.h"
+#include "core/Texts.h"
 #include "blog/TextFile.h"
-#include "config/ConfigFile.h"
-#include "publish/FtpCommands.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace BlogFolder {
 
-QString DefaultPostFile() {
+QString defaultPostFile() {
     return QStringLiteral("<TR><TD> </TD></TR>\r\n");
 }
 
-QString DefaultHeader() {
+QString defaultHeader() {
     return QStringLiteral("<HEAD>\r\n</HEAD>\r\n<BODY>\r\n<TABLE class=\"t1\">\r\n"
                           "<TR><TD><div class=\"header\">Header Line</div></TD></TR>\r\n");
 }
 
-QString DefaultFooter() {
+QString defaultFooter() {
     return QStringLiteral("<TR><TD><div class=\"footer\">V.1a 2014 <img src=\"") +
-           Texts::CounterImageUrl() +
+           Texts::counterImageUrl() +
            QStringLiteral("\" align=\"right\"></div></TD></TR>\r\n</TABLE>\r\n</BODY>");
 }
 
-QString DefaultStyleSheet() {
+QString defaultStyleSheet() {
     return QStringLiteral("/* edit this file ! See CSS examples! */\r\nhtml, body{\r\n"
                           "background-color:#0000AA;\r\ncolor:#FFFF00;\r\n"
                           "font: 9px Verdana, Arial, Helvetica, sans-serif;\r\nmargin: 3px;\r\n"
                           "padding: 0px;\r\n}");
 }
 
-void EnsureBlogFile(AppState& state, Shell& shell, const QString& name, const QString& subfolder,
-                    const QString& content) {
-    QString dir = state.AppDir + subfolder;
+QList<BlogFile> defaultFiles() {
+    QList<BlogFile> files;
+    for (int i = 0; i <= 9; ++i)
+        files.append({QStringLiteral("file%1.htm").arg(i), QString(), defaultPostFile()});
+    files.append({QStringLiteral("header.htm"), QString(), defaultHeader()});
+    files.append({QStringLiteral("footer.htm"), QString(), defaultFooter()});
+    files.append({QStringLiteral("morvane.css"), QStringLiteral("css"), defaultStyleSheet()});
+    return files;
+}
+
+void ensureDefaultFiles(const AppState& state) {
+    for (const BlogFile& file : defaultFiles())
+        ensureBlogFile(state, file.name, file.subfolder, file.content);
+}
+
+QString blogFilePath(const AppState& state, const QString& name, const QString& subfolder) {
+    QString dir = state.blogDir + subfolder;
     if (!subfolder.isEmpty() && !QFileInfo(dir).isDir())
-        QDir().mkdir(dir); // a failure shows when the file is created below
+        QDir().mkdir(dir);
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
-    const QString path = dir + name;
+    return dir + name;
+}
 
-    if (!QFileInfo::exists(path) && state.Config.host.length() > 5 &&
-        state.Config.user.length() > 2 &&
-        shell.ConfirmYesNo(name + QStringLiteral("\r\n") + QStringLiteral(" not found on disk!") +
-                           QStringLiteral("\r\n") + QStringLiteral("Search by FTP?")))
-        Publish::FetchBlogFile(state, shell, name, subfolder, path);
-
+void ensureBlogFile(const AppState& state, const QString& name, const QString& subfolder,
+                    const QString& content) {
+    const QString path = blogFilePath(state, name, subfolder);
     if (QFileInfo::exists(path))
         return;
     try {
-        TextFile::WriteLine(path, TextFile::Encode(content));
+        TextFile::writeLine(path, TextFile::encode(content));
     } catch (const CommandError& error) {
         throw CommandError(QStringLiteral("The blog folder %1 is not writable, so %2 could not be "
                                           "created.\n%3")
-                               .arg(QDir::toNativeSeparators(dir), name, error.message()));
+                               .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath() +
+                                                             QLatin1Char('/')),
+                                    name, error.message()));
     }
-}
-
-void PrepareBlogFolder(AppState& state, Shell& shell) {
-    ConfigFile::LoadConfig(state, shell);
-    for (int i = 0; i <= 9; ++i)
-        EnsureBlogFile(state, shell, QStringLiteral("file%1.htm").arg(i), QString(),
-                       DefaultPostFile());
-    EnsureBlogFile(state, shell, QStringLiteral("header.htm"), QString(), DefaultHeader());
-    EnsureBlogFile(state, shell, QStringLiteral("footer.htm"), QString(), DefaultFooter());
-    EnsureBlogFile(state, shell, QStringLiteral("morvane.css"), QStringLiteral("css"),
-                   DefaultStyleSheet());
 }
 
 } // namespace BlogFolder

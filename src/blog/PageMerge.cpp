@@ -1,8 +1,8 @@
 #include "blog/PageMerge.h"
 
-#include "app/AppState.h"
-#include "app/Shell.h"
-#include "app/Texts.h"
+#include "core/AppState.h"
+#include "core/Shell.h"
+#include "core/Texts.h"
 #include "blog/PostFiles.h"
 #include "blog/TextFile.h"
 #include "image/PicturePipeline.h"
@@ -14,33 +14,33 @@ namespace PageMerge {
 
 namespace {
 
-void AppendLines(QByteArray& page, const QString& path) {
-    for (const QByteArray& line : TextFile::ReadLines(path)) {
+void appendLines(QByteArray& page, const QString& path) {
+    for (const QByteArray& line : TextFile::readLines(path)) {
         page += line;
         page += "\r\n";
     }
 }
 
 // A fragment the merge needs but nobody has written yet gets one placeholder line.
-void EnsureFragment(const QString& path, const QString& placeholder) {
+void ensureFragment(const QString& path, const QString& placeholder) {
     if (!QFile::exists(path))
-        TextFile::WriteLine(path, TextFile::Encode(placeholder));
+        TextFile::writeLine(path, TextFile::encode(placeholder));
 }
 
-QByteArray CreditRow() {
-    return TextFile::Encode(
+QByteArray creditRow() {
+    return TextFile::encode(
                QStringLiteral("\t<TR class=\"tr1\"><TD class=\"td1\">This Web Page was generated "
                               "using <a href=\"%1\" target=\"neu\">Morvane Software</a></TD></TR>")
-                   .arg(Texts::CreditUrl())) +
+                   .arg(Texts::creditUrl())) +
            "\r\n\r\n";
 }
 
-QByteArray ScriptBlock() {
+QByteArray scriptBlock() {
     QByteArray block;
     block += "\t<TR class=\"tr1\" valign=\"center\"><TD class=\"td1\">\r\n\r\n";
-    block += "\t<script type=\"text/javascript\" src=\"" + Texts::ScriptUrl().toUtf8() +
+    block += "\t<script type=\"text/javascript\" src=\"" + Texts::scriptUrl().toUtf8() +
              "\"></script>\r\n\r\n";
-    block += "\t<script type=\"text/javascript\" src=\"" + Texts::AdScriptUrl().toUtf8() +
+    block += "\t<script type=\"text/javascript\" src=\"" + Texts::adScriptUrl().toUtf8() +
              "\"></script>\r\n\r\n";
     block += "\t</TD></TR>\r\n\r\n";
     return block;
@@ -48,16 +48,16 @@ QByteArray ScriptBlock() {
 
 } // namespace
 
-void MergeHtml(AppState& state, Shell& shell, int withPreview) {
-    const QString pagePath = state.AppDir + QStringLiteral("index.htm");
-    const QString headerPath = state.AppDir + QStringLiteral("header.htm");
+void mergeHtml(const AppState& state, Shell& shell, bool withDraft) {
+    const QString pagePath = state.blogDir + QStringLiteral("index.htm");
+    const QString headerPath = state.blogDir + QStringLiteral("header.htm");
     if (!QFile::exists(headerPath)) {
-        shell.Message(QStringLiteral("218 - header.htm missing"));
+        shell.showMessage(QStringLiteral("218 - header.htm missing"));
         return;
     }
 
     const QByteArray linkLine =
-        TextFile::Encode(QStringLiteral("\t\t<link href=\"css/") + state.Config.CSSfile +
+        TextFile::encode(QStringLiteral("\t\t<link href=\"css/") + state.config.styleSheet +
                          QStringLiteral("\" rel=\"stylesheet\" type=\"text/css\">\r\n"));
     const QByteArray generatorLine =
         "\t\t<meta name=\"generator\" content=\"Morvane 1.a Sandrel\" />\r\n";
@@ -65,7 +65,7 @@ void MergeHtml(AppState& state, Shell& shell, int withPreview) {
     // The page is built in memory and written in one go, so a failure on the way leaves the
     // previous page untouched.
     QByteArray page;
-    for (const QByteArray& line : TextFile::ReadLines(headerPath)) {
+    for (const QByteArray& line : TextFile::readLines(headerPath)) {
         if (line.toLower().contains("</head>")) {
             page += linkLine;
             page += generatorLine;
@@ -74,74 +74,65 @@ void MergeHtml(AppState& state, Shell& shell, int withPreview) {
         page += "\r\n";
     }
 
-    if (withPreview == 1) {
-        const QString previewPath = state.AppDir + QStringLiteral("preview.htm");
-        EnsureFragment(previewPath, QStringLiteral("Preview Draft Posting"));
-        AppendLines(page, previewPath);
+    if (withDraft) {
+        const QString previewPath = state.blogDir + QStringLiteral("preview.htm");
+        ensureFragment(previewPath, QStringLiteral("Preview Draft Posting"));
+        appendLines(page, previewPath);
     }
 
     for (int i = 0; i <= 9; ++i) {
-        const QString postPath = PostFiles::PostFilePath(state, i);
-        EnsureFragment(postPath, QStringLiteral("Posting # %1").arg(i));
-        AppendLines(page, postPath);
+        const QString postPath = PostFiles::postFilePath(state, i);
+        ensureFragment(postPath, QStringLiteral("Posting # %1").arg(i));
+        appendLines(page, postPath);
         if (i == 4)
-            page += CreditRow();
+            page += creditRow();
         if (i == 7)
-            page += ScriptBlock();
+            page += scriptBlock();
     }
 
-    const QString footerPath = state.AppDir + QStringLiteral("footer.htm");
+    const QString footerPath = state.blogDir + QStringLiteral("footer.htm");
     if (QFile::exists(footerPath))
-        AppendLines(page, footerPath);
+        appendLines(page, footerPath);
 
-    TextFile::WriteAtomic(pagePath, page);
+    TextFile::writeAtomic(pagePath, page);
 }
 
-void ShowLocalIndex(const AppState& state, Shell& shell) {
-    const QString address = QStringLiteral("file://") + state.AppDir + QStringLiteral("index.htm");
-    shell.StatusPanel1(address);
-    shell.Navigate(address);
+void showLocalIndex(const AppState& state, Shell& shell) {
+    const QString address = QStringLiteral("file://") + state.blogDir + QStringLiteral("index.htm");
+    shell.showDetailStatus(address);
+    shell.showPage(address);
 }
 
-bool PostChanged(const AppState& state, const QString& header, const QString& body) {
-    return header != state.LastPost.Header && body != state.LastPost.Body;
+bool postChanged(const AppState& state, const QString& header, const QString& body) {
+    return header != state.lastSaved.headline && body != state.lastSaved.article;
 }
 
-void RememberPost(AppState& state, const QString& header, const QString& body) {
-    state.LastPost.Header = header;
-    state.LastPost.Body = body;
-    state.LastPost.Image = state.DisplayImagePath;
+void rememberPost(AppState& state, const QString& header, const QString& body) {
+    state.lastSaved.headline = header;
+    state.lastSaved.article = body;
 }
 
-void SaveLocal(AppState& state, Shell& shell, const PostDraft& draft) {
-    shell.EnableItem(MenuItem::M50, false);
-    shell.EnableItem(MenuItem::M60, false);
+void saveLocal(AppState& state, Shell& shell, const PostDraft& draft) {
+    shell.setCommandEnabled(MenuCommand::OnlineFrame, false);
+    shell.setCommandEnabled(MenuCommand::BrowserView, false);
 
-    shell.Status(QStringLiteral("save picture"));
-    PicturePipeline::SavePicture(state, shell, draft);
+    shell.showStatus(QStringLiteral("save picture"));
+    PicturePipeline::savePicture(state, shell, draft);
 
-    shell.Status(QStringLiteral("preview post"));
-    PostFiles::PreviewPost(state, draft);
+    shell.showStatus(QStringLiteral("preview post"));
+    PostFiles::previewPost(state, draft);
 
-    shell.Status(QStringLiteral("merge html"));
-    state.PreviewMode = 1;
-    try {
-        MergeHtml(state, shell, state.PreviewMode);
-    } catch (...) {
-        // PreviewMode only means "this merge includes the draft"; never leave it set.
-        state.PreviewMode = 0;
-        throw;
-    }
-    state.PreviewMode = 0;
+    shell.showStatus(QStringLiteral("merge html"));
+    mergeHtml(state, shell, true);
 
-    shell.Status(QStringLiteral("locally saved html"));
-    ShowLocalIndex(state, shell);
-    RememberPost(state, draft.headline, draft.article);
+    shell.showStatus(QStringLiteral("locally saved html"));
+    showLocalIndex(state, shell);
+    rememberPost(state, draft.headline, draft.article);
 
-    shell.EnableItem(MenuItem::M16, true);
-    shell.EnableItem(MenuItem::M20, true);
-    shell.EnableItem(MenuItem::M50, true);
-    shell.EnableItem(MenuItem::M60, true);
+    shell.setCommandEnabled(MenuCommand::UploadComplete, true);
+    shell.setCommandEnabled(MenuCommand::UploadPost, true);
+    shell.setCommandEnabled(MenuCommand::OnlineFrame, true);
+    shell.setCommandEnabled(MenuCommand::BrowserView, true);
 }
 
 } // namespace PageMerge

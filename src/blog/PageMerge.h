@@ -1,24 +1,24 @@
 #pragma once
 
-#include "blog/PostDraft.h"
+#include "core/PostDraft.h"
 
 struct AppState;
 class Shell;
 
 namespace PageMerge {
 
-// Rebuilds index.htm from header.htm, the draft (withPreview 1), the ten post files and
-// footer.htm. Missing draft and post files are created with a placeholder line first.
-void MergeHtml(AppState& state, Shell& shell, int withPreview);
+// Rebuilds index.htm from header.htm, the draft preview.htm (when withDraft), the ten post files
+// and footer.htm. Missing draft and post files are created with a placeholder line first.
+void mergeHtml(const AppState& state, Shell& shell, bool withDraft);
 
 // Shows the local index.htm in the web view and its address in status panel 1.
-void ShowLocalIndex(const AppState& state, Shell& shell);
+void showLocalIndex(const AppState& state, Shell& shell);
 
 // The SAVE LOCAL command.
-void SaveLocal(AppState& state, Shell& shell, const PostDraft& draft);
+void saveLocal(AppState& state, Shell& shell, const PostDraft& draft);
 
 // Has the post been edited since it was last saved? Both texts must differ.
-bool PostChanged(const AppState& state, const QString& header, const QString& body);
-void RememberPost(AppState& state, const QString& header, const QString& body);
+bool postChanged(const AppState& state, const QString& header, const QString& body);
+void rememberPost(AppState& state, const QString& header, const QString& body);
 
 } // namespace PageMerge

@@ -1,7 +1,7 @@
 #include "blog/PostFiles.h"
 
-#include "app/AppState.h"
-#include "app/Shell.h"
+#include "core/AppState.h"
+#include "core/Shell.h"
 #include "blog/TextFile.h"
 
 #include <QFile>
@@ -9,22 +9,22 @@
 
 namespace PostFiles {
 
-QString PostFilePath(const AppState& state, int index) {
-    return state.AppDir + QStringLiteral("file%1.htm").arg(index);
+QString postFilePath(const AppState& state, int index) {
+    return state.blogDir + QStringLiteral("file%1.htm").arg(index);
 }
 
-QString ImageTag(const AppState& state, const PostDraft& draft) {
+QString imageTag(const AppState& state, const PostDraft& draft) {
     QString alignment = QStringLiteral("right");
     if (draft.alignment == Alignment::Left)
         alignment = QStringLiteral("left");
     if (draft.alignment == Alignment::NoImage)
         return QString();
-    if (!QFile::exists(state.AppDir + state.ImageName + QStringLiteral(".jpg")))
+    if (!QFile::exists(state.blogDir + state.pictureName + QStringLiteral(".jpg")))
         return QString();
-    return QStringLiteral("<img class=\"%1\" src=\"%2.jpg\">").arg(alignment, state.ImageName);
+    return QStringLiteral("<img class=\"%1\" src=\"%2.jpg\">").arg(alignment, state.pictureName);
 }
 
-QString FormatPostDate(const QDate& date) {
+QString formatPostDate(const QDate& date) {
     const QString month = QLocale::system().monthName(date.month(), QLocale::ShortFormat);
     return QStringLiteral("%1.%2.%3")
         .arg(date.day(), 2, 10, QLatin1Char('0'))
@@ -32,46 +32,46 @@ QString FormatPostDate(const QDate& date) {
         .arg(date.year() % 100, 2, 10, QLatin1Char('0'));
 }
 
-QByteArray PostRow(const AppState& state, const PostDraft& draft) {
-    QString joined = QStringLiteral("<div class=\"time\">[") + FormatPostDate(draft.date) +
+QByteArray postRow(const AppState& state, const PostDraft& draft) {
+    QString joined = QStringLiteral("<div class=\"time\">[") + formatPostDate(draft.date) +
                      QStringLiteral("]&nbsp;</div>&nbsp;") +
                      QStringLiteral("<div class=\"headline\">") + draft.headline +
-                     QStringLiteral("</div><br>") + ImageTag(state, draft) + draft.article;
+                     QStringLiteral("</div><br>") + imageTag(state, draft) + draft.article;
     // The editor hands line breaks over as "\n"; each one is a line break of the post, which
     // the page shows as <BR> and the file keeps as CR LF. A CR LF pair counts as one break.
     joined.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     joined.replace(QStringLiteral("\n"), QStringLiteral("<BR>\r\n"));
     const QString row = QStringLiteral("\t<TR class=\"tr1\"><TD class=\"td1\">") + joined +
                         QStringLiteral("</TD></TR>\r\n");
-    return TextFile::Encode(row) + "\r\n";
+    return TextFile::encode(row) + "\r\n";
 }
 
-void RenamePostFiles(const AppState& state, Shell& shell) {
+void renamePostFiles(const AppState& state, Shell& shell) {
     for (int n = 8; n >= 0; --n) {
-        const QString source = PostFilePath(state, n);
-        const QString target = PostFilePath(state, n + 1);
-        shell.Status(QStringLiteral("processing file: ") + source);
+        const QString source = postFilePath(state, n);
+        const QString target = postFilePath(state, n + 1);
+        shell.showStatus(QStringLiteral("processing file: ") + source);
         // A missing source or a locked target is skipped; the rotation goes on.
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly))
             continue;
         const QByteArray content = in.readAll();
         try {
-            TextFile::WriteAtomic(target, content);
+            TextFile::writeAtomic(target, content);
         } catch (const std::exception&) {
         }
     }
-    shell.Status(QString());
+    shell.showStatus(QString());
 }
 
-void InsertPost(const AppState& state, const PostDraft& draft, int toPreview) {
+void insertPost(const AppState& state, const PostDraft& draft, bool toDraft) {
     const QString target =
-        toPreview == 1 ? state.AppDir + QStringLiteral("preview.htm") : PostFilePath(state, 0);
-    TextFile::WriteAtomic(target, PostRow(state, draft));
+        toDraft ? state.blogDir + QStringLiteral("preview.htm") : postFilePath(state, 0);
+    TextFile::writeAtomic(target, postRow(state, draft));
 }
 
-void PreviewPost(const AppState& state, const PostDraft& draft) {
-    InsertPost(state, draft, 1);
+void previewPost(const AppState& state, const PostDraft& draft) {
+    insertPost(state, draft, true);
 }
 
 } // namespace PostFiles

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blog/PostDraft.h"
+#include "core/PostDraft.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,23 +11,23 @@ class Shell;
 // The post row and the ten post files file0.htm (newest) to file9.htm (oldest).
 namespace PostFiles {
 
-QString PostFilePath(const AppState& state, int index);
+QString postFilePath(const AppState& state, int index);
 
 // The picture element of the post, or empty: present only when the converted picture of the
 // current ImageName exists and "no image" is not selected.
-QString ImageTag(const AppState& state, const PostDraft& draft);
+QString imageTag(const AppState& state, const PostDraft& draft);
 
 // "22.Sep.14": day, the locale's short month name, two-digit year.
-QString FormatPostDate(const QDate& date);
+QString formatPostDate(const QDate& date);
 
 // The post row as written to a post file, including its trailing CR LF and the line end.
-QByteArray PostRow(const AppState& state, const PostDraft& draft);
+QByteArray postRow(const AppState& state, const PostDraft& draft);
 
 // Shifts file0..file8 to file1..file9, dropping the oldest; failed copies are skipped.
-void RenamePostFiles(const AppState& state, Shell& shell);
+void renamePostFiles(const AppState& state, Shell& shell);
 
-// Writes the post row into preview.htm (toPreview 1) or file0.htm.
-void InsertPost(const AppState& state, const PostDraft& draft, int toPreview);
-void PreviewPost(const AppState& state, const PostDraft& draft);
+// Writes the post row into the draft preview.htm (toDraft) or into the newest post file0.htm.
+void insertPost(const AppState& state, const PostDraft& draft, bool toDraft);
+void previewPost(const AppState& state, const PostDraft& draft);
 
 } // namespace PostFiles

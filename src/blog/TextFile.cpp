@@ -1,6 +1,6 @@
 #include "blog/TextFile.h"
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -8,7 +8,7 @@
 
 namespace TextFile {
 
-QList<QByteArray> ReadLines(const QString& path) {
+QList<QByteArray> readLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw CommandError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
@@ -35,12 +35,12 @@ QList<QByteArray> ReadLines(const QString& path) {
     return lines;
 }
 
-QByteArray Encode(const QString& text) {
+QByteArray encode(const QString& text) {
     QStringEncoder encoder(QStringConverter::System);
     return encoder.encode(text);
 }
 
-void WriteAtomic(const QString& path, const QByteArray& content) {
+void writeAtomic(const QString& path, const QByteArray& content) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw CommandError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
@@ -48,8 +48,8 @@ void WriteAtomic(const QString& path, const QByteArray& content) {
         throw CommandError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
 }
 
-void WriteLine(const QString& path, const QByteArray& line) {
-    WriteAtomic(path, line + "\r\n");
+void writeLine(const QString& path, const QByteArray& line) {
+    writeAtomic(path, line + "\r\n");
 }
 
 } // namespace TextFile

@@ -10,17 +10,17 @@ namespace TextFile {
 
 // The lines of a file as bytes, without their line ends. A file always yields at least one line,
 // so an empty file gives one empty line. Throws CommandError when the file cannot be read.
-QList<QByteArray> ReadLines(const QString& path);
+QList<QByteArray> readLines(const QString& path);
 
 // Editor text to the locale's character set; characters it cannot hold become its substitute.
-QByteArray Encode(const QString& text);
+QByteArray encode(const QString& text);
 
 // Writes the whole content through a temporary file in the same folder that replaces the
 // target only when complete, so a failed write leaves the old file intact.
 // Throws CommandError naming the file when that is not possible.
-void WriteAtomic(const QString& path, const QByteArray& content);
+void writeAtomic(const QString& path, const QByteArray& content);
 
 // One line of text followed by CR LF, written atomically.
-void WriteLine(const QString& path, const QByteArray& line);
+void writeLine(const QString& path, const QByteArray& line);
 
 } // namespace TextFile

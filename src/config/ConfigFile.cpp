@@ -1,9 +1,9 @@
 #include "config/ConfigFile.h"
 
 #include "BuildSettings.h"
-#include "app/AppState.h"
-#include "app/CommandError.h"
-#include "app/Shell.h"
+#include "core/AppState.h"
+#include "core/CommandError.h"
+#include "core/Shell.h"
 #include "config/IniFile.h"
 
 #include <QFileInfo>
@@ -22,7 +22,7 @@ const QString kNone = QStringLiteral("none");
 constexpr std::int32_t kMissingStep = 4;
 
 // The characters of a text; a surrogate pair is one character.
-QList<QStringView> Characters(const QString& text) {
+QList<QStringView> splitCharacters(const QString& text) {
     QList<QStringView> characters;
     characters.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
@@ -36,12 +36,12 @@ QList<QStringView> Characters(const QString& text) {
     return characters;
 }
 
-void SwapPairs(QList<QStringView>& characters) {
+void swapPairs(QList<QStringView>& characters) {
     for (qsizetype i = 0; i + 1 < characters.size(); i += 2)
         characters.swapItemsAt(i, i + 1);
 }
 
-QString Join(const QList<QStringView>& characters) {
+QString join(const QList<QStringView>& characters) {
     QString text;
     for (QStringView character : characters)
         text += character;
@@ -49,124 +49,124 @@ QString Join(const QList<QStringView>& characters) {
 }
 
 // A configuration file is a regular file; a folder of that name is no file.
-bool FileExists(const QString& path) {
+bool fileExists(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
 } // namespace
 
-QString DefaultPublicUrl() {
+QString defaultPublicUrl() {
     return QStringLiteral("http://%1/?id=827").arg(QLatin1String(BuildSettings::RedirectHost));
 }
 
-QString ScramblePassword(const QString& password) {
+QString scramblePassword(const QString& password) {
     // Every step works on whole characters: a pair of surrogates split apart could not be
     // stored in the file's character set and would not come back.
-    QList<QStringView> characters = Characters(password);
-    SwapPairs(characters);
+    QList<QStringView> characters = splitCharacters(password);
+    swapPairs(characters);
     std::reverse(characters.begin(), characters.end());
-    return Join(characters);
+    return join(characters);
 }
 
-QString UnscramblePassword(const QString& stored) {
-    QList<QStringView> characters = Characters(stored);
+QString unscramblePassword(const QString& stored) {
+    QList<QStringView> characters = splitCharacters(stored);
     std::reverse(characters.begin(), characters.end());
-    SwapPairs(characters);
-    return Join(characters);
+    swapPairs(characters);
+    return join(characters);
 }
 
-bool UsableAccount(const TConfig& config) {
-    return config.host.size() >= 6 && config.user.size() >= 3 && config.pw.size() >= 1;
+bool usableAccount(const Configuration& config) {
+    return config.host.size() >= 6 && config.user.size() >= 3 && config.password.size() >= 1;
 }
 
-void ReadKeys(const IniFile& file, TConfig& config) {
-    config.user = file.ReadString(kFtp, QStringLiteral("User"), kMissing);
-    config.host = file.ReadString(kFtp, QStringLiteral("Host"), kMissing);
-    config.subdir = file.ReadString(kFtp, QStringLiteral("Subdir"), kMissing);
-    config.pw = UnscramblePassword(file.ReadString(kFtp, QStringLiteral("PW"), kMissing));
-    config.tag = file.ReadString(kFtp, QStringLiteral("Tag"), kMissing);
-    config.PubURL = file.ReadString(kFtp, QStringLiteral("PubURL"), DefaultPublicUrl());
-    config.ImgWidthPos = file.ReadInteger(kCss, QStringLiteral("ImgWidthPos"), kMissingStep);
-    config.ImgSharpPos = file.ReadInteger(kCss, QStringLiteral("ImgSharpPos"), kMissingStep);
-    config.ImgFloat = file.ReadString(kCss, QStringLiteral("ImgFloat"), kNone);
-    config.CSSfile = file.ReadString(kCss, QStringLiteral("CSSfile"), kNone);
+void readKeys(const IniFile& file, Configuration& config) {
+    config.user = file.readString(kFtp, QStringLiteral("User"), kMissing);
+    config.host = file.readString(kFtp, QStringLiteral("Host"), kMissing);
+    config.directory = file.readString(kFtp, QStringLiteral("Subdir"), kMissing);
+    config.password = unscramblePassword(file.readString(kFtp, QStringLiteral("PW"), kMissing));
+    config.name = file.readString(kFtp, QStringLiteral("Tag"), kMissing);
+    config.publicUrl = file.readString(kFtp, QStringLiteral("PubURL"), defaultPublicUrl());
+    config.widthStep = file.readInteger(kCss, QStringLiteral("ImgWidthPos"), kMissingStep);
+    config.qualityStep = file.readInteger(kCss, QStringLiteral("ImgSharpPos"), kMissingStep);
+    config.alignment = file.readString(kCss, QStringLiteral("ImgFloat"), kNone);
+    config.styleSheet = file.readString(kCss, QStringLiteral("CSSfile"), kNone);
 }
 
-void WriteKeys(IniFile& file, const TConfig& config) {
-    file.WriteString(kFtp, QStringLiteral("User"), config.user);
-    file.WriteString(kFtp, QStringLiteral("Host"), config.host);
-    file.WriteString(kFtp, QStringLiteral("Subdir"), config.subdir);
-    file.WriteString(kFtp, QStringLiteral("PW"), ScramblePassword(config.pw));
-    file.WriteString(kFtp, QStringLiteral("Tag"), config.tag);
-    file.WriteString(kFtp, QStringLiteral("PubURL"), config.PubURL);
-    file.WriteInteger(kCss, QStringLiteral("ImgWidthPos"), config.ImgWidthPos);
-    file.WriteInteger(kCss, QStringLiteral("ImgSharpPos"), config.ImgSharpPos);
-    file.WriteString(kCss, QStringLiteral("ImgFloat"), config.ImgFloat);
-    file.WriteString(kCss, QStringLiteral("CSSfile"), config.CSSfile);
+void writeKeys(IniFile& file, const Configuration& config) {
+    file.writeString(kFtp, QStringLiteral("User"), config.user);
+    file.writeString(kFtp, QStringLiteral("Host"), config.host);
+    file.writeString(kFtp, QStringLiteral("Subdir"), config.directory);
+    file.writeString(kFtp, QStringLiteral("PW"), scramblePassword(config.password));
+    file.writeString(kFtp, QStringLiteral("Tag"), config.name);
+    file.writeString(kFtp, QStringLiteral("PubURL"), config.publicUrl);
+    file.writeInteger(kCss, QStringLiteral("ImgWidthPos"), config.widthStep);
+    file.writeInteger(kCss, QStringLiteral("ImgSharpPos"), config.qualityStep);
+    file.writeString(kCss, QStringLiteral("ImgFloat"), config.alignment);
+    file.writeString(kCss, QStringLiteral("CSSfile"), config.styleSheet);
 }
 
-void ReadConfig(AppState& state, Shell& shell, const QString& path) {
-    if (FileExists(path)) {
+void readConfig(AppState& state, Shell& shell, const QString& path) {
+    if (fileExists(path)) {
         IniFile file;
         // A file that is there but cannot be read must not pass for one without keys: that
         // would replace the whole account with the defaults.
-        if (!file.Load(path))
+        if (!file.load(path))
             throw CommandError(QStringLiteral("Unable to read ") + path);
-        ReadKeys(file, state.Config);
+        readKeys(file, state.config);
     }
-    const TConfig& config = state.Config;
-    shell.ShowPostingDefaults(config.ImgWidthPos, config.ImgSharpPos, config.ImgFloat);
-    shell.SetCaption(QStringLiteral("*** ") + config.tag);
+    const Configuration& config = state.config;
+    shell.showPostingDefaults(config.widthStep, config.qualityStep, config.alignment);
+    shell.setCaption(QStringLiteral("*** ") + config.name);
 }
 
-void WriteConfig(AppState& state, Shell& shell, const QString& path) {
+void writeConfig(AppState& state, Shell& shell, const QString& path) {
     if (!path.isEmpty()) {
         IniFile file;
         // Every line of an existing file that is not one of the ten keys is kept; an existing
         // file that cannot be read is not replaced by one that lost those lines.
-        if (QFileInfo::exists(path) && !file.Load(path))
+        if (QFileInfo::exists(path) && !file.load(path))
             throw CommandError(QStringLiteral("Unable to write to ") + path);
-        WriteKeys(file, state.Config);
-        if (!file.Save(path))
+        writeKeys(file, state.config);
+        if (!file.save(path))
             throw CommandError(QStringLiteral("Unable to write to ") + path);
     }
-    shell.SetCaption(state.Config.tag);
+    shell.setCaption(state.config.name);
 }
 
-void LoadConfig(AppState& state, Shell& shell) {
-    const QString path = shell.AskOpenConfigFile();
+void loadConfig(AppState& state, Shell& shell) {
+    const QString path = shell.askOpenConfigFile();
     if (path.isEmpty())
         return;
-    ReadConfig(state, shell, path);
+    readConfig(state, shell, path);
     // Only ever enables: a configuration without a usable account leaves the items as they are.
-    if (UsableAccount(state.Config)) {
-        shell.EnableItem(MenuItem::M12, true);
-        shell.EnableItem(MenuItem::M15, true);
-        shell.EnableItem(MenuItem::M16, true);
+    if (usableAccount(state.config)) {
+        shell.setCommandEnabled(MenuCommand::SaveConfig, true);
+        shell.setCommandEnabled(MenuCommand::SyncFromServer, true);
+        shell.setCommandEnabled(MenuCommand::UploadComplete, true);
     }
 }
 
-void LoadConfigUnlessChosen(AppState& state, Shell& shell) {
-    if (FileExists(shell.OpenConfigFileName()))
+void loadConfigUnlessChosen(AppState& state, Shell& shell) {
+    if (fileExists(shell.openConfigFileName()))
         return;
     try {
-        LoadConfig(state, shell);
+        loadConfig(state, shell);
     } catch (const CommandError& error) {
-        shell.Message(error.message());
+        shell.showMessage(error.message());
     }
 }
 
-void SaveConfig(AppState& state, Shell& shell) {
-    const QString path = shell.AskSaveConfigFile();
+void saveConfig(AppState& state, Shell& shell) {
+    const QString path = shell.askSaveConfigFile();
     if (path.isEmpty())
         return;
-    if (FileExists(path)) {
-        if (shell.ConfirmOkCancel(QStringLiteral("Overwrite existing file *") + path +
+    if (fileExists(path)) {
+        if (shell.confirmOkCancel(QStringLiteral("Overwrite existing file *") + path +
                                   QStringLiteral("* ?")))
-            WriteConfig(state, shell, path);
+            writeConfig(state, shell, path);
         return;
     }
-    WriteConfig(state, shell, path);
+    writeConfig(state, shell, path);
 }
 
 } // namespace ConfigFile

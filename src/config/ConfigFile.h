@@ -3,7 +3,7 @@
 #include <QString>
 
 struct AppState;
-struct TConfig;
+struct Configuration;
 class IniFile;
 class Shell;
 
@@ -12,37 +12,37 @@ class Shell;
 namespace ConfigFile {
 
 // The public address that a file without "PubURL" gives.
-QString DefaultPublicUrl();
+QString defaultPublicUrl();
 
 // The stored form of the password under "PW", and back. Pairs of characters are swapped, then
 // the whole text is reversed; a character that a surrogate pair encodes moves as one.
-QString ScramblePassword(const QString& password);
-QString UnscramblePassword(const QString& stored);
+QString scramblePassword(const QString& password);
+QString unscramblePassword(const QString& stored);
 
 // Host of at least 6 characters, user of at least 3 and a password.
-bool UsableAccount(const TConfig& config);
+bool usableAccount(const Configuration& config);
 
 // The ten keys, each with its default when missing, into config; and the ten keys out of it,
 // keeping every other line of the file.
-void ReadKeys(const IniFile& file, TConfig& config);
-void WriteKeys(IniFile& file, const TConfig& config);
+void readKeys(const IniFile& file, Configuration& config);
+void writeKeys(IniFile& file, const Configuration& config);
 
 // Reads the file at path into the configuration, when there is one, and shows the
 // configuration in the window. Throws CommandError when the file exists but cannot be read.
-void ReadConfig(AppState& state, Shell& shell, const QString& path);
+void readConfig(AppState& state, Shell& shell, const QString& path);
 // Writes the configuration to path (nothing for an empty path) and shows its name as the
 // caption. Throws CommandError("Unable to write to " + path) when the write is refused; the file
 // is then as it was.
-void WriteConfig(AppState& state, Shell& shell, const QString& path);
+void writeConfig(AppState& state, Shell& shell, const QString& path);
 
 // File > Load Config, and the load at start-up: asks for a file, reads it and enables the
 // commands that need an account when it holds a usable one.
-void LoadConfig(AppState& state, Shell& shell);
+void loadConfig(AppState& state, Shell& shell);
 // Before a configuration dialog: LoadConfig when the load dialog names no existing file yet, so
 // that the user may pick one first. Whatever happens there, the caller goes on; an error is
 // shown as a message.
-void LoadConfigUnlessChosen(AppState& state, Shell& shell);
+void loadConfigUnlessChosen(AppState& state, Shell& shell);
 // File > Save Config: asks for a file and writes it; an existing file only after confirmation.
-void SaveConfig(AppState& state, Shell& shell);
+void saveConfig(AppState& state, Shell& shell);
 
 } // namespace ConfigFile

@@ -8,41 +8,41 @@
 
 namespace {
 
-bool IsBlank(char c) {
+bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
-bool IsBlank(QChar c) {
+bool isBlank(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r');
 }
 
-bool IsQuote(char c) {
+bool isQuote(char c) {
     return c == '"' || c == '\'';
 }
 
 // Offsets of the first and one past the last non-blank byte in [from, to).
-void TrimRange(const QByteArray& text, qsizetype& from, qsizetype& to) {
-    while (from < to && IsBlank(text.at(from)))
+void trimRange(const QByteArray& text, qsizetype& from, qsizetype& to) {
+    while (from < to && isBlank(text.at(from)))
         ++from;
-    while (to > from && IsBlank(text.at(to - 1)))
+    while (to > from && isBlank(text.at(to - 1)))
         --to;
 }
 
-QString Decode(const QByteArray& bytes) {
+QString decode(const QByteArray& bytes) {
     QStringDecoder decoder(QStringConverter::System);
     return decoder.decode(bytes);
 }
 
-QByteArray Encode(const QString& text) {
+QByteArray encode(const QString& text) {
     QStringEncoder encoder(QStringConverter::System);
     return encoder.encode(text);
 }
 
-bool SameName(const QString& a, const QString& b) {
+bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-int DigitValue(QChar c, int base) {
+int digitValue(QChar c, int base) {
     const char16_t u = c.unicode();
     int value = -1;
     if (u >= u'0' && u <= u'9')
@@ -72,7 +72,7 @@ IniFile::IniFile(const QByteArray& content) {
     }
 }
 
-bool IniFile::Load(const QString& path, QString* error) {
+bool IniFile::load(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -89,7 +89,7 @@ bool IniFile::Load(const QString& path, QString* error) {
     return true;
 }
 
-bool IniFile::Save(const QString& path, QString* error) const {
+bool IniFile::save(const QString& path, QString* error) const {
     const bool isNew = !QFileInfo::exists(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -104,8 +104,8 @@ bool IniFile::Save(const QString& path, QString* error) const {
         file.cancelWriting();
         return false;
     }
-    const QByteArray content = Content();
-    if (file.write(content) != content.size() || !file.commit()) {
+    const QByteArray bytes = content();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
         return false;
@@ -113,7 +113,7 @@ bool IniFile::Save(const QString& path, QString* error) const {
     return true;
 }
 
-QByteArray IniFile::Content() const {
+QByteArray IniFile::content() const {
     QByteArray content;
     qsizetype size = 0;
     for (const Line& line : m_lines)
@@ -126,10 +126,10 @@ QByteArray IniFile::Content() const {
     return content;
 }
 
-bool IniFile::IsSectionLine(const QByteArray& text, QString* name) {
+bool IniFile::isSectionLine(const QByteArray& text, QString* name) {
     qsizetype from = 0;
     qsizetype to = text.size();
-    TrimRange(text, from, to);
+    trimRange(text, from, to);
     if (from == to || text.at(from) != '[')
         return false;
     const qsizetype close = text.indexOf(']', from + 1);
@@ -138,74 +138,74 @@ bool IniFile::IsSectionLine(const QByteArray& text, QString* name) {
     if (name) {
         qsizetype nameFrom = from + 1;
         qsizetype nameTo = close;
-        TrimRange(text, nameFrom, nameTo);
-        *name = Decode(text.mid(nameFrom, nameTo - nameFrom));
+        trimRange(text, nameFrom, nameTo);
+        *name = decode(text.mid(nameFrom, nameTo - nameFrom));
     }
     return true;
 }
 
-bool IniFile::IsKeyLine(const QByteArray& text, KeyLine* key) {
+bool IniFile::isKeyLine(const QByteArray& text, KeyLine* key) {
     qsizetype from = 0;
     qsizetype to = text.size();
-    TrimRange(text, from, to);
+    trimRange(text, from, to);
     if (from == to || text.at(from) == ';')
         return false;
     const qsizetype equals = text.indexOf('=', from);
     if (equals < 0)
         return false;
     qsizetype nameTo = equals;
-    TrimRange(text, from, nameTo);
+    trimRange(text, from, nameTo);
     if (from == nameTo)
         return false;
     if (key) {
-        key->name = Decode(text.mid(from, nameTo - from));
+        key->name = decode(text.mid(from, nameTo - from));
         qsizetype valueFrom = equals + 1;
         qsizetype valueTo = text.size();
-        TrimRange(text, valueFrom, valueTo);
+        trimRange(text, valueFrom, valueTo);
         key->rawValue = text.mid(valueFrom, valueTo - valueFrom);
         key->valueStart = valueFrom;
     }
     return true;
 }
 
-QString IniFile::DecodeValue(const QByteArray& rawValue) {
-    if (rawValue.size() >= 2 && IsQuote(rawValue.front()) && rawValue.front() == rawValue.back())
-        return Decode(rawValue.mid(1, rawValue.size() - 2));
-    return Decode(rawValue);
+QString IniFile::decodeValue(const QByteArray& rawValue) {
+    if (rawValue.size() >= 2 && isQuote(rawValue.front()) && rawValue.front() == rawValue.back())
+        return decode(rawValue.mid(1, rawValue.size() - 2));
+    return decode(rawValue);
 }
 
-QByteArray IniFile::EncodeValue(const QString& value) {
+QByteArray IniFile::encodeValue(const QString& value) {
     const bool quote =
         !value.isEmpty() &&
-        (IsBlank(value.front()) || IsBlank(value.back()) ||
+        (isBlank(value.front()) || isBlank(value.back()) ||
          (value.size() >= 2 && value.front() == value.back() &&
           (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\''))));
-    QByteArray bytes = Encode(value);
+    QByteArray bytes = encode(value);
     if (quote)
         bytes = '"' + bytes + '"';
     return bytes;
 }
 
-qsizetype IniFile::FindSection(const QString& section) const {
+qsizetype IniFile::findSection(const QString& section) const {
     QString name;
     for (qsizetype i = 0; i < m_lines.size(); ++i)
-        if (IsSectionLine(m_lines.at(i).text, &name) && SameName(name, section))
+        if (isSectionLine(m_lines.at(i).text, &name) && sameName(name, section))
             return i;
     return -1;
 }
 
-qsizetype IniFile::SectionEnd(qsizetype header) const {
+qsizetype IniFile::sectionEnd(qsizetype header) const {
     qsizetype i = header + 1;
-    while (i < m_lines.size() && !IsSectionLine(m_lines.at(i).text, nullptr))
+    while (i < m_lines.size() && !isSectionLine(m_lines.at(i).text, nullptr))
         ++i;
     return i;
 }
 
-qsizetype IniFile::FindKey(qsizetype header, const QString& key, KeyLine* found) const {
-    const qsizetype end = SectionEnd(header);
+qsizetype IniFile::findKey(qsizetype header, const QString& key, KeyLine* found) const {
+    const qsizetype end = sectionEnd(header);
     KeyLine line;
     for (qsizetype i = header + 1; i < end; ++i) {
-        if (IsKeyLine(m_lines.at(i).text, &line) && SameName(line.name, key)) {
+        if (isKeyLine(m_lines.at(i).text, &line) && sameName(line.name, key)) {
             if (found)
                 *found = line;
             return i;
@@ -214,18 +214,18 @@ qsizetype IniFile::FindKey(qsizetype header, const QString& key, KeyLine* found)
     return -1;
 }
 
-bool IniFile::HasKey(const QString& section, const QString& key) const {
-    const qsizetype header = FindSection(section);
-    return header >= 0 && FindKey(header, key, nullptr) >= 0;
+bool IniFile::hasKey(const QString& section, const QString& key) const {
+    const qsizetype header = findSection(section);
+    return header >= 0 && findKey(header, key, nullptr) >= 0;
 }
 
-QString IniFile::ReadString(const QString& section, const QString& key,
+QString IniFile::readString(const QString& section, const QString& key,
                             const QString& defaultValue) const {
-    const qsizetype header = FindSection(section);
+    const qsizetype header = findSection(section);
     KeyLine line;
-    if (header < 0 || FindKey(header, key, &line) < 0)
+    if (header < 0 || findKey(header, key, &line) < 0)
         return defaultValue;
-    QString value = DecodeValue(line.rawValue);
+    QString value = decodeValue(line.rawValue);
     if (value.size() > MaxValueLength) {
         value.truncate(MaxValueLength);
         // Never keep half of a character that a surrogate pair encodes.
@@ -235,7 +235,7 @@ QString IniFile::ReadString(const QString& section, const QString& key,
     return value;
 }
 
-std::int32_t IniFile::ParseInteger(const QString& text, bool* ok) {
+std::int32_t IniFile::parseInteger(const QString& text, bool* ok) {
     *ok = false;
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -262,7 +262,7 @@ std::int32_t IniFile::ParseInteger(const QString& text, bool* ok) {
     constexpr std::uint64_t limit = std::uint64_t(1) << 31;
     std::uint64_t magnitude = 0;
     for (; i < n; ++i) {
-        const int digit = DigitValue(text.at(i), base);
+        const int digit = digitValue(text.at(i), base);
         if (digit < 0)
             return 0;
         magnitude = magnitude * std::uint64_t(base) + std::uint64_t(digit);
@@ -275,23 +275,23 @@ std::int32_t IniFile::ParseInteger(const QString& text, bool* ok) {
     return negative ? std::int32_t(-std::int64_t(magnitude)) : std::int32_t(magnitude);
 }
 
-std::int32_t IniFile::ReadInteger(const QString& section, const QString& key,
+std::int32_t IniFile::readInteger(const QString& section, const QString& key,
                                   std::int32_t defaultValue) const {
-    if (!HasKey(section, key))
+    if (!hasKey(section, key))
         return defaultValue;
     bool ok = false;
-    const std::int32_t value = ParseInteger(ReadString(section, key, QString()), &ok);
+    const std::int32_t value = parseInteger(readString(section, key, QString()), &ok);
     return ok ? value : defaultValue;
 }
 
-void IniFile::InsertLine(qsizetype index, const QByteArray& text) {
+void IniFile::insertLine(qsizetype index, const QByteArray& text) {
     // The line before the new one must end, also when it was the file's last line.
     if (index > 0 && m_lines[index - 1].end.isEmpty())
         m_lines[index - 1].end = "\r\n";
     m_lines.insert(index, {text, QByteArrayLiteral("\r\n")});
 }
 
-void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
     // A value is one line: it ends at its first line feed (and the CR of a CR LF).
     QString oneLine = value;
     if (const qsizetype lf = oneLine.indexOf(QLatin1Char('\n')); lf >= 0) {
@@ -300,37 +300,37 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
             oneLine.chop(1);
     }
 
-    const qsizetype header = FindSection(section);
+    const qsizetype header = findSection(section);
     if (header < 0) {
         const qsizetype end = m_lines.size();
-        InsertLine(end, '[' + Encode(section) + ']');
-        InsertLine(end + 1, Encode(key) + '=' + EncodeValue(oneLine));
+        insertLine(end, '[' + encode(section) + ']');
+        insertLine(end + 1, encode(key) + '=' + encodeValue(oneLine));
         return;
     }
     KeyLine found;
-    const qsizetype index = FindKey(header, key, &found);
+    const qsizetype index = findKey(header, key, &found);
     if (index >= 0) {
-        if (DecodeValue(found.rawValue) == oneLine)
+        if (decodeValue(found.rawValue) == oneLine)
             return;
         Line& line = m_lines[index];
-        line.text = line.text.left(found.valueStart) + EncodeValue(oneLine);
+        line.text = line.text.left(found.valueStart) + encodeValue(oneLine);
         line.end = "\r\n";
         return;
     }
     // After the section's last line that is not blank, so that blank lines that separate it from
     // the next section stay below it.
-    qsizetype last = SectionEnd(header) - 1;
+    qsizetype last = sectionEnd(header) - 1;
     while (last > header) {
         qsizetype from = 0;
         qsizetype to = m_lines.at(last).text.size();
-        TrimRange(m_lines.at(last).text, from, to);
+        trimRange(m_lines.at(last).text, from, to);
         if (from < to)
             break;
         --last;
     }
-    InsertLine(last + 1, Encode(key) + '=' + EncodeValue(oneLine));
+    insertLine(last + 1, encode(key) + '=' + encodeValue(oneLine));
 }
 
-void IniFile::WriteInteger(const QString& section, const QString& key, std::int32_t value) {
-    WriteString(section, key, QString::number(value));
+void IniFile::writeInteger(const QString& section, const QString& key, std::int32_t value) {
+    writeString(section, key, QString::number(value));
 }

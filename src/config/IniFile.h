@@ -33,33 +33,33 @@ public:
     explicit IniFile(const QByteArray& content);
 
     // Reads the file at path. False, with the reason in error, when it cannot be read.
-    bool Load(const QString& path, QString* error = nullptr);
+    bool load(const QString& path, QString* error = nullptr);
     // Writes the content to path through a temporary file in the same folder that replaces the
     // file only when complete. A new file is made readable and writable by its owner only; an
     // existing one keeps its permissions. False, with the reason in error, when that fails.
-    bool Save(const QString& path, QString* error = nullptr) const;
+    bool save(const QString& path, QString* error = nullptr) const;
 
-    QByteArray Content() const;
+    QByteArray content() const;
 
-    bool HasKey(const QString& section, const QString& key) const;
+    bool hasKey(const QString& section, const QString& key) const;
     // The value of a present key (empty when it is empty), otherwise defaultValue.
-    QString ReadString(const QString& section, const QString& key,
+    QString readString(const QString& section, const QString& key,
                        const QString& defaultValue) const;
     // The value converted as a number: optional leading blanks, an optional sign, then decimal
     // digits, or hexadecimal digits after "$", "x", "X", "0x" or "0X"; the whole value used up and
     // inside the 32-bit signed range. Anything else, a missing key included, gives defaultValue.
-    std::int32_t ReadInteger(const QString& section, const QString& key,
+    std::int32_t readInteger(const QString& section, const QString& key,
                              std::int32_t defaultValue) const;
 
     // Replaces the value of the key in place, or adds the key at the end of its section, or adds
     // the section with the key at the end of the file. A key whose value already reads as value
     // keeps its line untouched.
-    void WriteString(const QString& section, const QString& key, const QString& value);
-    void WriteInteger(const QString& section, const QString& key, std::int32_t value);
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void writeInteger(const QString& section, const QString& key, std::int32_t value);
 
     // The number conversion of ReadInteger on its own; ok is false when the text does not
     // convert (the result is then 0).
-    static std::int32_t ParseInteger(const QString& text, bool* ok);
+    static std::int32_t parseInteger(const QString& text, bool* ok);
 
 private:
     struct Line {
@@ -72,18 +72,18 @@ private:
         qsizetype valueStart = 0; // offset of the value's first byte in the line (after blanks)
     };
 
-    static bool IsSectionLine(const QByteArray& text, QString* name);
-    static bool IsKeyLine(const QByteArray& text, KeyLine* key);
-    static QString DecodeValue(const QByteArray& rawValue);
-    static QByteArray EncodeValue(const QString& value);
+    static bool isSectionLine(const QByteArray& text, QString* name);
+    static bool isKeyLine(const QByteArray& text, KeyLine* key);
+    static QString decodeValue(const QByteArray& rawValue);
+    static QByteArray encodeValue(const QString& value);
 
     // Index of the section's header line, or -1.
-    qsizetype FindSection(const QString& section) const;
+    qsizetype findSection(const QString& section) const;
     // Index of the first line after the section's last line.
-    qsizetype SectionEnd(qsizetype header) const;
+    qsizetype sectionEnd(qsizetype header) const;
     // Index of the key's line within the section, or -1.
-    qsizetype FindKey(qsizetype header, const QString& key, KeyLine* found) const;
-    void InsertLine(qsizetype index, const QByteArray& text);
+    qsizetype findKey(qsizetype header, const QString& key, KeyLine* found) const;
+    void insertLine(qsizetype index, const QByteArray& text);
 
     QList<Line> m_lines;
 };

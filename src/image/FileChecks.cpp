@@ -8,7 +8,7 @@ namespace FileChecks {
 namespace {
 
 // Skips a chain of data sub-blocks (length byte, data) up to its empty terminator.
-bool SkipSubBlocks(QFile& file) {
+bool skipSubBlocks(QFile& file) {
     for (;;) {
         char length = 0;
         if (!file.getChar(&length))
@@ -23,7 +23,7 @@ bool SkipSubBlocks(QFile& file) {
 
 } // namespace
 
-bool GifIsComplete(const QString& path) {
+bool gifIsComplete(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -46,7 +46,7 @@ bool GifIsComplete(const QString& path) {
             return images > 0;
         case 0x21: { // extension: label, then sub-blocks
             char label = 0;
-            if (!file.getChar(&label) || !SkipSubBlocks(file))
+            if (!file.getChar(&label) || !skipSubBlocks(file))
                 return false;
             break;
         }
@@ -61,7 +61,7 @@ bool GifIsComplete(const QString& path) {
                     return false;
             }
             char codeSize = 0;
-            if (!file.getChar(&codeSize) || !SkipSubBlocks(file))
+            if (!file.getChar(&codeSize) || !skipSubBlocks(file))
                 return false;
             ++images;
             break;
@@ -72,7 +72,7 @@ bool GifIsComplete(const QString& path) {
     }
 }
 
-bool BmpIsComplete(const QString& path) {
+bool bmpIsComplete(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -9,10 +9,10 @@ namespace FileChecks {
 
 // True when the GIF's blocks run complete from its header to its trailer and it holds at least
 // one image.
-bool GifIsComplete(const QString& path);
+bool gifIsComplete(const QString& path);
 
 // True when an uncompressed BMP holds all the pixel rows its header announces. Compressed
 // (run-length) bitmaps cannot be measured this way and count as complete.
-bool BmpIsComplete(const QString& path);
+bool bmpIsComplete(const QString& path);
 
 } // namespace FileChecks

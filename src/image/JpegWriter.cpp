@@ -1,6 +1,6 @@
 #include "image/JpegWriter.h"
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -17,13 +17,13 @@ struct ErrorManager {
     char message[JMSG_LENGTH_MAX];
 };
 
-[[noreturn]] void Fail(j_common_ptr cinfo) {
+[[noreturn]] void fail(j_common_ptr cinfo) {
     auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, errors->message);
     std::longjmp(errors->jump, 1);
 }
 
-void Quiet(j_common_ptr, int) {}
+void quiet(j_common_ptr, int) {}
 
 struct EncodeJob {
     const QImage* picture = nullptr;
@@ -34,13 +34,13 @@ struct EncodeJob {
 };
 
 // Keeps every C++ object outside its frame, so leaving it by longjmp skips no destructor.
-bool RunEncode(EncodeJob& job) {
+bool runEncode(EncodeJob& job) {
     jpeg_compress_struct cinfo;
     ErrorManager errors;
     std::memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = jpeg_std_error(&errors.pub);
-    errors.pub.error_exit = Fail;
-    errors.pub.emit_message = Quiet;
+    errors.pub.error_exit = fail;
+    errors.pub.emit_message = quiet;
     if (setjmp(errors.jump)) {
         std::memcpy(job.message, errors.message, sizeof job.message);
         jpeg_destroy_compress(&cinfo);
@@ -69,7 +69,7 @@ bool RunEncode(EncodeJob& job) {
 
 namespace JpegWriter {
 
-QByteArray Encode(const QImage& picture, int quality) {
+QByteArray encode(const QImage& picture, int quality) {
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         throw CommandError(QStringLiteral("There is no picture to compress."));
     const QImage rgb = picture.format() == QImage::Format_RGB888
@@ -78,7 +78,7 @@ QByteArray Encode(const QImage& picture, int quality) {
     EncodeJob job;
     job.picture = &rgb;
     job.quality = quality;
-    const bool ok = RunEncode(job);
+    const bool ok = runEncode(job);
     QByteArray data;
     if (ok)
         data = QByteArray(reinterpret_cast<const char*>(job.buffer), qsizetype(job.size));

@@ -10,6 +10,6 @@ namespace JpegWriter {
 
 // Encodes the picture at a quality of 1 to 100. Throws CommandError when the picture cannot be
 // encoded (empty, or larger than a JPEG file can hold).
-QByteArray Encode(const QImage& picture, int quality);
+QByteArray encode(const QImage& picture, int quality);
 
 } // namespace JpegWriter

@@ -1,7 +1,7 @@
 #include "image/PictureDrop.h"
 
-#include "app/AppState.h"
-#include "app/CommandError.h"
+#include "core/AppState.h"
+#include "core/CommandError.h"
 #include "image/PictureFormats.h"
 #include "image/PictureReader.h"
 #include "image/PictureScaler.h"
@@ -17,7 +17,7 @@ namespace PictureDrop {
 
 namespace {
 
-bool SameFile(const QString& a, const QString& b) {
+bool sameFile(const QString& a, const QString& b) {
     const QFileInfo first(a);
     const QFileInfo second(b);
     return first.exists() && second.exists() &&
@@ -26,7 +26,7 @@ bool SameFile(const QString& a, const QString& b) {
 
 // Copies through a temporary file that replaces the target only when complete, so a failed copy
 // never leaves half a display copy behind.
-void CopyReplacing(const QString& source, const QString& target) {
+void copyReplacing(const QString& source, const QString& target) {
     if (!QFileInfo(source).isFile())
         throw CommandError(PictureFormats::UnsupportedText);
     QFile in(source);
@@ -50,12 +50,12 @@ void CopyReplacing(const QString& source, const QString& target) {
 // Writes the picture anew in the format it was read as. JPEG keeps its compressed data as read
 // (re-encoding would lose quality), and Qt has no GIF encoder, so both stay as they are; so does
 // any file whose format Qt cannot write.
-void WriteBack(const QString& path, const QByteArray& format) {
+void writeBack(const QString& path, const QByteArray& format) {
     if (format == "jpeg" || format == "jpg" || format == "gif")
         return;
     if (!QImageWriter::supportedImageFormats().contains(format))
         return;
-    PictureFormats::LimitQtDecoding();
+    PictureFormats::limitQtDecoding();
     QImageReader reader(path, format);
     const QImage picture = reader.read();
     if (picture.isNull())
@@ -75,20 +75,20 @@ void WriteBack(const QString& path, const QByteArray& format) {
 
 } // namespace
 
-QImage TakeDroppedFile(AppState& state, const QString& droppedPath) {
-    state.DisplayImagePath =
-        state.AppDir + QStringLiteral("Display") + PictureFormats::ExtensionOf(droppedPath);
-    if (!SameFile(droppedPath, state.DisplayImagePath))
-        CopyReplacing(droppedPath, state.DisplayImagePath);
+QImage takeDroppedFile(AppState& state, const QString& droppedPath) {
+    state.displayPicturePath =
+        state.blogDir + QStringLiteral("Display") + PictureFormats::extensionOf(droppedPath);
+    if (!sameFile(droppedPath, state.displayPicturePath))
+        copyReplacing(droppedPath, state.displayPicturePath);
 
-    if (!PictureFormats::IsPictureExtension(state.DisplayImagePath))
+    if (!PictureFormats::isPictureExtension(state.displayPicturePath))
         throw CommandError(PictureFormats::UnsupportedText);
-    const PictureReader reader(state.DisplayImagePath);
+    const PictureReader reader(state.displayPicturePath);
     QSize shown = reader.size();
     if (shown.width() > DisplayBound.width() || shown.height() > DisplayBound.height())
         shown = shown.scaled(DisplayBound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    const QImage picture = reader.ReadStretched(shown);
-    WriteBack(state.DisplayImagePath, reader.format());
+    const QImage picture = reader.readStretched(shown);
+    writeBack(state.displayPicturePath, reader.format());
     return picture;
 }
 

@@ -22,6 +22,6 @@ inline constexpr QSize DisplayBound(720, 720);
 // shows (unknown extension, not a picture, damaged, truncated, too large) or cannot be copied
 // because it is not a file; with a message naming the file when reading or writing fails.
 // DisplayImagePath is set before anything can fail.
-QImage TakeDroppedFile(AppState& state, const QString& droppedPath);
+QImage takeDroppedFile(AppState& state, const QString& droppedPath);
 
 } // namespace PictureDrop

@@ -5,7 +5,7 @@
 
 namespace PictureFormats {
 
-QString ExtensionOf(const QString& path) {
+QString extensionOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || dot < slash)
@@ -13,20 +13,20 @@ QString ExtensionOf(const QString& path) {
     return path.mid(dot);
 }
 
-bool IsPictureExtension(const QString& path) {
+bool isPictureExtension(const QString& path) {
     static const QStringList known = {QStringLiteral(".bmp"),  QStringLiteral(".jpg"),
                                       QStringLiteral(".jpeg"), QStringLiteral(".png"),
                                       QStringLiteral(".gif"),  QStringLiteral(".tif"),
                                       QStringLiteral(".tiff"), QStringLiteral(".ico")};
-    return known.contains(ExtensionOf(path), Qt::CaseInsensitive);
+    return known.contains(extensionOf(path), Qt::CaseInsensitive);
 }
 
-bool IsAcceptableSize(qint64 width, qint64 height) {
+bool isAcceptableSize(qint64 width, qint64 height) {
     return width > 0 && height > 0 && width <= MaxSide && height <= MaxSide &&
            width * height <= MaxPixels;
 }
 
-void LimitQtDecoding() {
+void limitQtDecoding() {
     static const bool done = [] {
         QImageReader::setAllocationLimit(int(MaxPixels * 4 / (1024 * 1024) + 64));
         return true;

@@ -17,17 +17,17 @@ constexpr int MaxSide = 65500;
 
 // The extension of a file name from its last dot, dot included, letter case as given; empty when
 // the name has no dot. Only the file name counts, not the folders above it.
-QString ExtensionOf(const QString& path);
+QString extensionOf(const QString& path);
 
 // True for the extensions the picture panel shows, letter case ignored: .bmp, .jpg, .jpeg, .png,
 // .gif, .tif, .tiff and .ico.
-bool IsPictureExtension(const QString& path);
+bool isPictureExtension(const QString& path);
 
 // True when a picture of this size may be decoded (see MaxPixels and MaxSide).
-bool IsAcceptableSize(qint64 width, qint64 height);
+bool isAcceptableSize(qint64 width, qint64 height);
 
 // Holds Qt's image plugins to the same bound: a picture they decode whole may take at most the
 // memory of the largest accepted picture in 32-bit pixels. Set once for the process.
-void LimitQtDecoding();
+void limitQtDecoding();
 
 } // namespace PictureFormats

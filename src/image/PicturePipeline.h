@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blog/PostDraft.h"
+#include "core/PostDraft.h"
 
 #include <QDate>
 #include <QLocale>
@@ -14,24 +14,24 @@ namespace PicturePipeline {
 
 // SAVE LOCAL's picture step: names the post picture when a new name is needed and converts the
 // display copy into AppDir + ImageName + ".jpg". Does nothing when the editor holds no picture.
-void SavePicture(AppState& state, Shell& shell, const PostDraft& draft);
+void savePicture(AppState& state, Shell& shell, const PostDraft& draft);
 
 // The post picture's name: the locale's short month name and the two-digit day of the post's
 // date, a hyphen, then minute and second of the clock ("Sep22-4615"). The hour is not part of it.
-QString NewImageName(const QDate& date, const QTime& clock,
+QString newPictureName(const QDate& date, const QTime& clock,
                      const QLocale& locale = QLocale::system());
 
 // Converts the display copy named by DisplayImagePath into AppDir + ImageName + ".jpg" at the
 // draft's width and quality steps. Throws CommandError when the display copy is no picture that
 // the picture panel shows, cannot be decoded, or the result cannot be written; nothing is
 // written then.
-void ConvertImage(const AppState& state, Shell& shell, const PostDraft& draft);
+void convertImage(const AppState& state, Shell& shell, const PostDraft& draft);
 
 // The conversion itself: the picture file `source` scaled to `targetWidth` pixels with its
 // aspect ratio kept (nearest-neighbour), compressed at `quality` (1..100) and written to
 // `target`, replacing it only when complete. `shell` may be null; otherwise it lets window
 // events through between the steps.
-void ConvertFile(const QString& source, const QString& target, int targetWidth, int quality,
+void convertFile(const QString& source, const QString& target, int targetWidth, int quality,
                  Shell* shell = nullptr);
 
 } // namespace PicturePipeline

@@ -1,6 +1,6 @@
 #include "image/PictureReader.h"
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 #include "image/FileChecks.h"
 #include "image/PictureFormats.h"
 #include "image/PictureScaler.h"
@@ -24,18 +24,18 @@ namespace {
 // function that started the decoding. Those functions keep every C++ object outside their own
 // frame (in the job they are handed), so the jump skips no destructor.
 
-[[noreturn]] void Unsupported() {
+[[noreturn]] void unsupported() {
     throw CommandError(PictureFormats::UnsupportedText);
 }
 
 // Copies one stretched row into the target rows that take source row `sourceRow`, advancing
 // `next` past them. Rows of the target repeat a source row when the picture is enlarged.
-void EmitRows(QImage& result, const std::vector<int>& rows, int& next, int sourceRow,
+void emitRows(QImage& result, const std::vector<int>& rows, int& next, int sourceRow,
               const unsigned char* pixels, int bytesPerPixel, const std::vector<int>& columns) {
     const int first = next;
     while (next < result.height() && rows[std::size_t(next)] == sourceRow) {
         if (next == first)
-            PictureScaler::StretchRow(pixels, bytesPerPixel, columns, result.scanLine(next));
+            PictureScaler::stretchRow(pixels, bytesPerPixel, columns, result.scanLine(next));
         else
             std::memcpy(result.scanLine(next), result.constScanLine(first),
                         std::size_t(result.width()) * 3);
@@ -50,21 +50,21 @@ struct JpegErrorManager {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void JpegFail(j_common_ptr cinfo) {
+[[noreturn]] void jpegFail(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
 }
 
 // Warnings about missing or garbled entropy data mean the picture is damaged or truncated:
 // libjpeg would go on and fill the rest with grey, we refuse the file instead. Harmless
 // warnings (stray bytes between markers, which many cameras write) are let through.
-void JpegMessage(j_common_ptr cinfo, int level) {
+void jpegMessage(j_common_ptr cinfo, int level) {
     if (level >= 0)
         return;
     switch (cinfo->err->msg_code) {
     case JWRN_JPEG_EOF:
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
-        JpegFail(cinfo);
+        jpegFail(cinfo);
     default:
         ++cinfo->err->num_warnings;
     }
@@ -82,7 +82,7 @@ struct JpegJob {
 };
 
 // CMYK pictures (as written by print software) come inverted when they carry an Adobe marker.
-void CmykToRgb(const unsigned char* cmyk, int width, bool inverted, unsigned char* rgb) {
+void cmykToRgb(const unsigned char* cmyk, int width, bool inverted, unsigned char* rgb) {
     for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
         const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
         for (int c = 0; c < 3; ++c) {
@@ -92,13 +92,13 @@ void CmykToRgb(const unsigned char* cmyk, int width, bool inverted, unsigned cha
     }
 }
 
-bool RunJpeg(JpegJob& job) {
+bool runJpeg(JpegJob& job) {
     jpeg_decompress_struct cinfo;
     JpegErrorManager errors;
     std::memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = jpeg_std_error(&errors.pub);
-    errors.pub.error_exit = JpegFail;
-    errors.pub.emit_message = JpegMessage;
+    errors.pub.error_exit = jpegFail;
+    errors.pub.emit_message = jpegMessage;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -111,7 +111,7 @@ bool RunJpeg(JpegJob& job) {
     jpeg_read_header(&cinfo, TRUE);
     job.size = QSize(int(cinfo.image_width), int(cinfo.image_height));
     if (job.headerOnly ||
-        !PictureFormats::IsAcceptableSize(cinfo.image_width, cinfo.image_height)) {
+        !PictureFormats::isAcceptableSize(cinfo.image_width, cinfo.image_height)) {
         jpeg_destroy_decompress(&cinfo);
         return job.headerOnly;
     }
@@ -134,8 +134,8 @@ bool RunJpeg(JpegJob& job) {
     job.row.resize(std::size_t(width) * std::size_t(cinfo.output_components));
     if (cmyk)
         job.rgb.resize(std::size_t(width) * 3);
-    job.columns = PictureScaler::SampleMap(width, result.width());
-    job.rows = PictureScaler::SampleMap(int(cinfo.output_height), result.height());
+    job.columns = PictureScaler::sampleMap(width, result.width());
+    job.rows = PictureScaler::sampleMap(int(cinfo.output_height), result.height());
     int next = 0;
     while (cinfo.output_scanline < cinfo.output_height) {
         const int sourceRow = int(cinfo.output_scanline);
@@ -145,10 +145,10 @@ bool RunJpeg(JpegJob& job) {
             continue;
         const unsigned char* pixels = job.row.data();
         if (cmyk) {
-            CmykToRgb(job.row.data(), width, cinfo.saw_Adobe_marker, job.rgb.data());
+            cmykToRgb(job.row.data(), width, cinfo.saw_Adobe_marker, job.rgb.data());
             pixels = job.rgb.data();
         }
-        EmitRows(result, job.rows, next, sourceRow, pixels, 3, job.columns);
+        emitRows(result, job.rows, next, sourceRow, pixels, 3, job.columns);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -157,11 +157,11 @@ bool RunJpeg(JpegJob& job) {
 
 // ---- PNG ----
 
-[[noreturn]] void PngFail(png_structp png, png_const_charp) {
+[[noreturn]] void pngFail(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
 
-void PngWarning(png_structp, png_const_charp) {}
+void pngWarning(png_structp, png_const_charp) {}
 
 struct PngJob {
     std::FILE* file = nullptr;
@@ -175,8 +175,8 @@ struct PngJob {
     std::vector<int> rows;
 };
 
-bool RunPng(PngJob& job) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarning);
+bool runPng(PngJob& job) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarning);
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -194,7 +194,7 @@ bool RunPng(PngJob& job) {
     const png_uint_32 height = png_get_image_height(png, info);
     job.size = QSize(int(std::min<png_uint_32>(width, INT_MAX)),
                      int(std::min<png_uint_32>(height, INT_MAX)));
-    if (job.headerOnly || !PictureFormats::IsAcceptableSize(width, height)) {
+    if (job.headerOnly || !PictureFormats::isAcceptableSize(width, height)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return job.headerOnly;
     }
@@ -214,15 +214,15 @@ bool RunPng(PngJob& job) {
     }
 
     QImage& result = *job.result;
-    job.columns = PictureScaler::SampleMap(int(width), result.width());
-    job.rows = PictureScaler::SampleMap(int(height), result.height());
+    job.columns = PictureScaler::sampleMap(int(width), result.width());
+    job.rows = PictureScaler::sampleMap(int(height), result.height());
     job.row.resize(rowBytes);
     int next = 0;
     if (passes == 1) {
         // Row by row: only one source row is ever held.
         for (int r = 0; r < int(height); ++r) {
             png_read_row(png, job.row.data(), nullptr);
-            EmitRows(result, job.rows, next, r, job.row.data(), channels, job.columns);
+            emitRows(result, job.rows, next, r, job.row.data(), channels, job.columns);
         }
     } else {
         // An interlaced picture fills each row over seven passes, so the rows the target takes
@@ -245,7 +245,7 @@ bool RunPng(PngJob& job) {
         for (png_uint_32 r = 0; r < height; ++r) {
             const int index = job.keptIndex[r];
             if (index >= 0)
-                EmitRows(result, job.rows, next, int(r),
+                emitRows(result, job.rows, next, int(r),
                          job.kept.data() + std::size_t(index) * rowBytes, channels, job.columns);
         }
     }
@@ -287,8 +287,8 @@ PictureReader::PictureReader(const QString& path) : m_path(path) {
         JpegJob job;
         job.file = input.get();
         job.headerOnly = true;
-        if (!RunJpeg(job))
-            Unsupported();
+        if (!runJpeg(job))
+            unsupported();
         m_size = job.size;
     } else if (magic == QByteArray("\x89PNG\r\n\x1A\n", 8)) {
         m_kind = Kind::Png;
@@ -297,64 +297,64 @@ PictureReader::PictureReader(const QString& path) : m_path(path) {
         PngJob job;
         job.file = input.get();
         job.headerOnly = true;
-        if (!RunPng(job))
-            Unsupported();
+        if (!runPng(job))
+            unsupported();
         m_size = job.size;
     } else {
-        PictureFormats::LimitQtDecoding();
+        PictureFormats::limitQtDecoding();
         QImageReader reader(path);
         if (!reader.canRead())
-            Unsupported();
+            unsupported();
         m_format = reader.format();
-        if ((m_format == "gif" && !FileChecks::GifIsComplete(path)) ||
-            (m_format == "bmp" && !FileChecks::BmpIsComplete(path)))
-            Unsupported();
+        if ((m_format == "gif" && !FileChecks::gifIsComplete(path)) ||
+            (m_format == "bmp" && !FileChecks::bmpIsComplete(path)))
+            unsupported();
         m_size = reader.size();
         if (!m_size.isValid()) {
             // This plugin tells the size only by decoding.
             const QImage picture = reader.read();
             if (picture.isNull())
-                Unsupported();
+                unsupported();
             m_size = picture.size();
         }
     }
-    if (!PictureFormats::IsAcceptableSize(m_size.width(), m_size.height()))
-        Unsupported();
+    if (!PictureFormats::isAcceptableSize(m_size.width(), m_size.height()))
+        unsupported();
 }
 
-QImage PictureReader::ReadStretched(QSize target) const {
+QImage PictureReader::readStretched(QSize target) const {
     if (target.isEmpty())
-        Unsupported();
+        unsupported();
     if (m_kind == Kind::Other) {
-        PictureFormats::LimitQtDecoding();
+        PictureFormats::limitQtDecoding();
         QImageReader reader(m_path);
         const QImage picture = reader.read();
         if (picture.isNull() ||
-            !PictureFormats::IsAcceptableSize(picture.width(), picture.height()))
-            Unsupported();
-        const QImage stretched = PictureScaler::Stretch(picture, target);
+            !PictureFormats::isAcceptableSize(picture.width(), picture.height()))
+            unsupported();
+        const QImage stretched = PictureScaler::stretch(picture, target);
         if (stretched.isNull())
-            Unsupported();
+            unsupported();
         return stretched;
     }
 
     QImage result(target, QImage::Format_RGB888);
     if (result.isNull())
-        Unsupported();
+        unsupported();
     CFile input(m_path);
     bool ok = false;
     if (m_kind == Kind::Jpeg) {
         JpegJob job;
         job.file = input.get();
         job.result = &result;
-        ok = RunJpeg(job) && job.size == m_size;
+        ok = runJpeg(job) && job.size == m_size;
     } else {
         PngJob job;
         job.file = input.get();
         job.result = &result;
-        ok = RunPng(job) && job.size == m_size;
+        ok = runPng(job) && job.size == m_size;
     }
     if (!ok)
-        Unsupported();
+        unsupported();
     return result;
 }

@@ -25,7 +25,7 @@ public:
     // sampling, as RGB888; transparent parts come out white. A JPEG is decoded at the smallest
     // DCT scale whose width is still at least the target width (never enlarged by the decoder),
     // a PNG row by row keeping only the rows the target takes.
-    QImage ReadStretched(QSize target) const;
+    QImage readStretched(QSize target) const;
 
 private:
     enum class Kind { Jpeg, Png, Other };

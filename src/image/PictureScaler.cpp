@@ -7,7 +7,7 @@
 
 namespace PictureScaler {
 
-QSize TargetSize(QSize source, int targetWidth) {
+QSize targetSize(QSize source, int targetWidth) {
     if (source.width() <= 0 || source.height() <= 0 || targetWidth <= 0)
         return QSize();
     const double ratio = double(source.width()) / double(source.height());
@@ -21,7 +21,7 @@ QSize TargetSize(QSize source, int targetWidth) {
     return QSize(targetWidth, static_cast<int>(height));
 }
 
-std::vector<int> SampleMap(int sourceLength, int targetLength) {
+std::vector<int> sampleMap(int sourceLength, int targetLength) {
     std::vector<int> map(targetLength > 0 ? std::size_t(targetLength) : 0);
     if (sourceLength <= 0)
         return map;
@@ -32,7 +32,7 @@ std::vector<int> SampleMap(int sourceLength, int targetLength) {
     return map;
 }
 
-void StretchRow(const unsigned char* source, int bytesPerPixel, const std::vector<int>& columns,
+void stretchRow(const unsigned char* source, int bytesPerPixel, const std::vector<int>& columns,
                 unsigned char* target) {
     if (bytesPerPixel == 3) {
         for (int column : columns) {
@@ -55,7 +55,7 @@ void StretchRow(const unsigned char* source, int bytesPerPixel, const std::vecto
     }
 }
 
-QImage Stretch(const QImage& source, QSize target) {
+QImage stretch(const QImage& source, QSize target) {
     if (source.isNull() || target.isEmpty())
         return QImage();
     const bool opaque = !source.hasAlphaChannel();
@@ -64,10 +64,10 @@ QImage Stretch(const QImage& source, QSize target) {
     QImage result(target, QImage::Format_RGB888);
     if (result.isNull() || pixels.isNull())
         return QImage();
-    const std::vector<int> columns = SampleMap(pixels.width(), target.width());
-    const std::vector<int> rows = SampleMap(pixels.height(), target.height());
+    const std::vector<int> columns = sampleMap(pixels.width(), target.width());
+    const std::vector<int> rows = sampleMap(pixels.height(), target.height());
     for (int y = 0; y < target.height(); ++y)
-        StretchRow(pixels.constScanLine(rows[std::size_t(y)]), opaque ? 3 : 4, columns,
+        stretchRow(pixels.constScanLine(rows[std::size_t(y)]), opaque ? 3 : 4, columns,
                    result.scanLine(y));
     return result;
 }

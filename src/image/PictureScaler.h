@@ -12,18 +12,18 @@ namespace PictureScaler {
 // targetWidth / (width / height), the ratio kept as a double and the quotient formed in extended
 // precision, rounded to the nearest integer with halves going to the even neighbour. A height
 // that rounds to 0 becomes 1, so there is always a picture to compress.
-QSize TargetSize(QSize source, int targetWidth);
+QSize targetSize(QSize source, int targetWidth);
 
 // For each of targetLength output positions, the index of the source position it takes
 // (0 <= index < sourceLength). Output position i samples the source at the centre of its span.
-std::vector<int> SampleMap(int sourceLength, int targetLength);
+std::vector<int> sampleMap(int sourceLength, int targetLength);
 
 // One output row from one source row. Source pixels are RGBA (4 bytes) or RGB (3 bytes); output
 // pixels are RGB. Partly transparent pixels are laid over white.
-void StretchRow(const unsigned char* source, int bytesPerPixel, const std::vector<int>& columns,
+void stretchRow(const unsigned char* source, int bytesPerPixel, const std::vector<int>& columns,
                 unsigned char* target);
 
 // The whole picture stretched onto an image of exactly target size, as RGB888.
-QImage Stretch(const QImage& source, QSize target);
+QImage stretch(const QImage& source, QSize target);
 
 } // namespace PictureScaler

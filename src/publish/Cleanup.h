@@ -1,36 +1,43 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 struct AppState;
+class ProgressBox;
 class Shell;
 
 // The clean-up of old pictures: after the user agrees, the ten oldest pictures of the blog
 // folder are deleted on the server and locally.
 namespace Publish {
 
+class Session;
+
+// A picture of the blog folder and its last-write time (milliseconds since 1970, UTC).
+struct LocalPicture {
+    QString name;
+    qint64 lastWriteMs = 0;
+
+    bool operator==(const LocalPicture&) const = default;
+};
+
+// Every "*.jpg" file of the blog folder (letter case ignored, hidden ones too), oldest first.
+// Pictures written at the same time follow each other by name, letter case ignored.
+QList<LocalPicture> listLocalPictures(const QString& blogDir);
+
 // The Cleanup Old Files menu command. An FTP error ends it with the connection closed and the
-// progress box hidden, then travels on to the top-level handler. Refused while Upload Complete,
-// Sync From Server or another clean-up runs.
-void M18Click(AppState& state, Shell& shell);
+// progress box hidden, then travels on to the top-level handler.
+void cleanupOldFiles(AppState& state, Shell& shell, Session& session);
 
 // Asks "Delete oldest files locally and from FTP-Server?"; when agreed and at least ten pictures
 // exist, deletes the ten oldest under the progress box "Clean Up". Fewer than ten pictures give
 // the information "Not enough images to delete" and touch no connection.
-void CleanupOldFiles(AppState& state, Shell& shell);
+void offerCleanup(AppState& state, Shell& shell, Session& session);
 
-// Fills ListBox1 with one entry per picture (every "*.jpg" file of the blog folder, letter case
-// ignored, hidden ones too), oldest first. An entry is the last-write time in milliseconds since
-// 1970 (UTC), "*", and the file name. Pictures written at the same time follow each other by
-// name, letter case ignored.
-void ListLocalImages(AppState& state);
-
-// The name part of a ListBox1 entry: its text after the first "*".
-QString ImageNameOfEntry(const QString& entry);
-
-// Deletes the first ten pictures of ListBox1 on the server (when the server reports a size above
-// 0) and locally, over a new connection, testing Cancelled before and after each server step;
-// then lists the pictures anew and disconnects. Does nothing with nine entries or fewer.
-void DeleteOldestImages(AppState& state, Shell& shell);
+// Deletes the first ten of pictures on the server (when the server reports a size above 0) and
+// locally, over a new connection, testing cancelled before and after each server step; then
+// disconnects. Does nothing with nine pictures or fewer.
+void deleteOldestPictures(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
+                          const QList<LocalPicture>& pictures);
 
 } // namespace Publish

@@ -27,7 +27,7 @@ namespace {
 constexpr qint64 kChunk = 256 * 1024;
 
 // A socket write to a peer that has gone must fail with an error, not raise SIGPIPE.
-void SendAll(StreamSocket& socket, const char* data, qint64 length) {
+void sendAll(StreamSocket& socket, const char* data, qint64 length) {
     while (length > 0) {
         const int sent =
             socket.sendBytes(data, int(std::min<qint64>(length, kChunk)), MSG_NOSIGNAL);
@@ -38,7 +38,7 @@ void SendAll(StreamSocket& socket, const char* data, qint64 length) {
     }
 }
 
-Poco::Timespan Milliseconds(int ms) {
+Poco::Timespan milliseconds(int ms) {
     return Poco::Timespan(Poco::Timespan::TimeDiff(ms) * 1000);
 }
 
@@ -46,7 +46,7 @@ Poco::Timespan Milliseconds(int ms) {
 // would end the command early and let the rest pass as a command of its own (a name "a\r\nDELE
 // b" from a listing or a file name), so such a value is refused before anything is sent. The
 // message names no value: it may be the password.
-std::string ToWire(const QString& text) {
+std::string toWire(const QString& text) {
     for (const QChar c : text)
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
             throw FtpError(QStringLiteral("A name or login value for the FTP server holds a line "
@@ -56,7 +56,7 @@ std::string ToWire(const QString& text) {
 
 // The expected size in a 150 reply such as "150 Opening BINARY mode data connection for
 // index.htm (812 bytes).", 0 when it names none.
-std::int64_t CountInReply(const std::string& reply) {
+std::int64_t countInReply(const std::string& reply) {
     static const QRegularExpression pattern(QStringLiteral("\\((\\d+) bytes\\)"),
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(QString::fromUtf8(reply.c_str()));
@@ -68,19 +68,19 @@ std::int64_t CountInReply(const std::string& reply) {
 FtpClient::FtpClient() = default;
 
 FtpClient::~FtpClient() {
-    Close();
+    close();
 }
 
-bool FtpClient::Connected() const {
+bool FtpClient::connected() const {
     return m_control != nullptr;
 }
 
-void FtpClient::RequireConnected() const {
-    if (!Connected())
+void FtpClient::requireConnected() const {
+    if (!connected())
         throw FtpError(QStringLiteral("Not connected."));
 }
 
-void FtpClient::Close() {
+void FtpClient::close() {
     if (m_data) {
         try {
             m_data->close();
@@ -99,64 +99,64 @@ void FtpClient::Close() {
     m_epsvRefused = false;
 }
 
-void FtpClient::FailConnection(const QString& what) {
-    Close();
+void FtpClient::failConnection(const QString& what) {
+    close();
     throw FtpError(what);
 }
 
-void FtpClient::Fail(const std::string& reply, int code) {
+void FtpClient::fail(const std::string& reply, int code) {
     throw FtpError(QString::fromUtf8(reply.c_str()), code);
 }
 
-void FtpClient::SendLine(const std::string& line) {
+void FtpClient::sendLine(const std::string& line) {
     const std::string wire = line + "\r\n";
     try {
-        SendAll(*m_control, wire.data(), qint64(wire.size()));
+        sendAll(*m_control, wire.data(), qint64(wire.size()));
     } catch (const Poco::Exception& error) {
-        FailConnection(QStringLiteral("Connection to %1 lost: %2")
+        failConnection(QStringLiteral("Connection to %1 lost: %2")
                            .arg(m_host, QString::fromStdString(error.displayText())));
     }
 }
 
-int FtpClient::ReadReply(std::string& text) {
+int FtpClient::readReply(std::string& text) {
     text.clear();
     int code = 0;
     try {
         code = m_control->receiveStatusMessage(text);
     } catch (const Poco::TimeoutException&) {
-        FailConnection(
+        failConnection(
             QStringLiteral("No reply from %1 within %2 ms.").arg(m_host).arg(m_readTimeoutMs));
     } catch (const Poco::Exception& error) {
-        FailConnection(QStringLiteral("Connection to %1 lost: %2")
+        failConnection(QStringLiteral("Connection to %1 lost: %2")
                            .arg(m_host, QString::fromStdString(error.displayText())));
     }
     if (code == 0) {
         if (text.empty())
-            FailConnection(QStringLiteral("Connection closed by %1.").arg(m_host));
+            failConnection(QStringLiteral("Connection closed by %1.").arg(m_host));
         // A line without a reply code: the exchange is out of step and cannot go on.
-        FailConnection(QStringLiteral("Unexpected reply from %1: %2")
+        failConnection(QStringLiteral("Unexpected reply from %1: %2")
                            .arg(m_host, QString::fromUtf8(text.c_str())));
     }
     return code;
 }
 
-int FtpClient::Command(const std::string& line, std::string& reply) {
-    RequireConnected();
-    SendLine(line);
-    return ReadReply(reply);
+int FtpClient::sendCommand(const std::string& line, std::string& reply) {
+    requireConnected();
+    sendLine(line);
+    return readReply(reply);
 }
 
-int FtpClient::ReadFinalReply(std::string& reply) {
+int FtpClient::readFinalReply(std::string& reply) {
     int code = 0;
     do
-        code = ReadReply(reply);
+        code = readReply(reply);
     while (code / 100 == 1);
     return code;
 }
 
-void FtpClient::Connect() {
-    Close();
-    const std::string host = ToWire(m_host);
+void FtpClient::connect() {
+    close();
+    const std::string host = toWire(m_host);
     try {
         Poco::Net::IPAddress address;
         if (!Poco::Net::IPAddress::tryParse(host, address) ||
@@ -176,152 +176,152 @@ void FtpClient::Connect() {
         }
         auto control = std::make_unique<DialogSocket>();
         control->connect(Poco::Net::SocketAddress(address, Poco::UInt16(m_port)),
-                         Milliseconds(m_connectTimeoutMs));
-        control->setReceiveTimeout(Milliseconds(m_readTimeoutMs));
+                         milliseconds(m_connectTimeoutMs));
+        control->setReceiveTimeout(milliseconds(m_readTimeoutMs));
         control->setNoDelay(true);
         m_control = std::move(control);
     } catch (const Poco::TimeoutException&) {
-        FailConnection(QStringLiteral("Connecting to %1 timed out.").arg(m_host));
+        failConnection(QStringLiteral("Connecting to %1 timed out.").arg(m_host));
     } catch (const Poco::Net::HostNotFoundException&) {
-        FailConnection(QStringLiteral("Host %1 not found.").arg(m_host));
+        failConnection(QStringLiteral("Host %1 not found.").arg(m_host));
     } catch (const Poco::Exception& error) {
-        FailConnection(QStringLiteral("Cannot connect to %1: %2")
+        failConnection(QStringLiteral("Cannot connect to %1: %2")
                            .arg(m_host, QString::fromStdString(error.displayText())));
     }
 
     // From here on every failure must leave the connection closed.
     try {
         std::string reply;
-        int code = ReadFinalReply(reply); // a 120 ("ready in n minutes") precedes the 220
+        int code = readFinalReply(reply); // a 120 ("ready in n minutes") precedes the 220
         if (code != 220)
-            Fail(reply, code);
+            fail(reply, code);
 
-        code = Command("USER " + ToWire(m_user), reply);
+        code = sendCommand("USER " + toWire(m_user), reply);
         if (code == 331)
-            code = Command("PASS " + ToWire(m_password), reply);
+            code = sendCommand("PASS " + toWire(m_password), reply);
         if (code != 230 && code != 202)
-            Fail(reply, code);
+            fail(reply, code);
 
         // Which detailed listing the server offers; a server without FEAT answers 5xx.
-        code = Command("FEAT", reply);
+        code = sendCommand("FEAT", reply);
         if (code == 211) {
             static const QRegularExpression feature(QStringLiteral("^\\s*(MLSD|MLST)\\b"),
                                                     QRegularExpression::MultilineOption |
                                                         QRegularExpression::CaseInsensitiveOption);
             m_hasMlsd = feature.match(QString::fromUtf8(reply.c_str())).hasMatch();
         }
-        SendType(m_type);
+        sendType(m_type);
     } catch (...) {
-        Close();
+        close();
         throw;
     }
 }
 
-void FtpClient::Disconnect() {
-    if (!Connected())
+void FtpClient::disconnect() {
+    if (!connected())
         return;
     try {
         std::string reply;
-        SendLine("QUIT");
-        ReadReply(reply);
+        sendLine("QUIT");
+        readReply(reply);
     } catch (const FtpError&) {
         // Closing is all that is left to do.
     }
-    Close();
+    close();
 }
 
-void FtpClient::SendType(TransferType type) {
+void FtpClient::sendType(TransferType type) {
     std::string reply;
-    const int code = Command(type == TransferType::Ascii ? "TYPE A" : "TYPE I", reply);
+    const int code = sendCommand(type == TransferType::Ascii ? "TYPE A" : "TYPE I", reply);
     if (code != 200)
-        Fail(reply, code);
+        fail(reply, code);
 }
 
-void FtpClient::SetTransferType(TransferType type) {
+void FtpClient::setTransferType(TransferType type) {
     if (type == m_type)
         return;
     m_type = type;
-    if (Connected())
-        SendType(type);
+    if (connected())
+        sendType(type);
 }
 
-void FtpClient::ChangeDir(const QString& path) {
+void FtpClient::changeDir(const QString& path) {
     std::string reply;
-    const int code = Command("CWD " + ToWire(path), reply);
+    const int code = sendCommand("CWD " + toWire(path), reply);
     if (code != 200 && code != 250)
-        Fail(reply, code);
+        fail(reply, code);
 }
 
-void FtpClient::MakeDir(const QString& name) {
+void FtpClient::makeDir(const QString& name) {
     std::string reply;
-    const int code = Command("MKD " + ToWire(name), reply);
+    const int code = sendCommand("MKD " + toWire(name), reply);
     if (code != 257)
-        Fail(reply, code);
+        fail(reply, code);
 }
 
-void FtpClient::Delete(const QString& name) {
+void FtpClient::remove(const QString& name) {
     std::string reply;
-    const int code = Command("DELE " + ToWire(name), reply);
+    const int code = sendCommand("DELE " + toWire(name), reply);
     if (code != 250)
-        Fail(reply, code);
+        fail(reply, code);
 }
 
-std::int64_t FtpClient::Size(const QString& name) {
-    RequireConnected();
+std::int64_t FtpClient::size(const QString& name) {
+    requireConnected();
     std::string reply;
-    const std::string command = "SIZE " + ToWire(name);
+    const std::string command = "SIZE " + toWire(name);
     const bool ascii = m_type == TransferType::Ascii;
     // Servers refuse SIZE in ASCII mode, where the size would depend on the line ends.
     if (ascii)
-        Command("TYPE I", reply);
+        sendCommand("TYPE I", reply);
     std::int64_t size = -1;
-    if (Command(command, reply) == 213) {
+    if (sendCommand(command, reply) == 213) {
         bool ok = false;
         const qlonglong value = QByteArray(reply.c_str()).mid(4).trimmed().toLongLong(&ok);
         if (ok && value >= 0)
             size = value;
     }
     if (ascii)
-        Command("TYPE A", reply);
+        sendCommand("TYPE A", reply);
     m_lastSizeName = name;
     m_lastSize = size;
     return size;
 }
 
-StreamSocket FtpClient::OpenDataConnection() {
+StreamSocket FtpClient::openDataConnection() {
     std::string reply;
     int port = 0;
     if (!m_epsvRefused) {
-        const int code = Command("EPSV", reply);
+        const int code = sendCommand("EPSV", reply);
         if (code == 229) {
             static const QRegularExpression epsv(QStringLiteral("\\((.)\\1\\1(\\d+)\\1\\)"));
             const QRegularExpressionMatch match = epsv.match(QString::fromUtf8(reply.c_str()));
             if (!match.hasMatch())
-                Fail(reply, code);
+                fail(reply, code);
             port = match.captured(2).toInt();
         } else if (code / 100 == 5) {
             m_epsvRefused = true; // this server only knows PASV; ask it directly from now on
         } else {
-            Fail(reply, code);
+            fail(reply, code);
         }
     }
     if (port == 0) {
-        const int code = Command("PASV", reply);
+        const int code = sendCommand("PASV", reply);
         static const QRegularExpression pasv(
             QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
         const QRegularExpressionMatch match = pasv.match(QString::fromUtf8(reply.c_str()));
         if (code != 227 || !match.hasMatch())
-            Fail(reply, code);
+            fail(reply, code);
         // The address in the reply is not used: the data goes to the host we are talking to.
         port = match.captured(5).toInt() * 256 + match.captured(6).toInt();
     }
     if (port <= 0 || port > 65535)
-        Fail(reply, 0);
+        fail(reply, 0);
 
     StreamSocket data;
     try {
         data.connect(Poco::Net::SocketAddress(m_control->peerAddress().host(), Poco::UInt16(port)),
-                     Milliseconds(m_connectTimeoutMs));
+                     milliseconds(m_connectTimeoutMs));
     } catch (const Poco::Exception& error) {
         throw FtpError(QStringLiteral("Cannot open the data connection to %1: %2")
                            .arg(m_host, QString::fromStdString(error.displayText())));
@@ -330,24 +330,23 @@ StreamSocket FtpClient::OpenDataConnection() {
 }
 
 // Opens the data connection, sends the command and waits for the server to start the transfer.
-void FtpClient::StartTransfer(const std::string& command) {
-    m_data = std::make_unique<StreamSocket>(OpenDataConnection());
+void FtpClient::startTransfer(const std::string& command) {
+    m_data = std::make_unique<StreamSocket>(openDataConnection());
     std::string reply;
-    const int code = Command(command, reply);
+    const int code = sendCommand(command, reply);
     if (code != 125 && code != 150) {
         m_data->close();
         m_data.reset();
-        Fail(reply, code);
+        fail(reply, code);
     }
     m_transferRunning = true;
     m_abortRequested = false;
-    m_transferReplyRead = false;
     if (command.rfind("RETR ", 0) == 0)
-        m_lastSize = m_lastSize > 0 ? m_lastSize : CountInReply(reply);
+        m_lastSize = m_lastSize > 0 ? m_lastSize : countInReply(reply);
 }
 
 // Closes the data connection and reads the transfer's closing reply (unless Abort did).
-void FtpClient::FinishTransfer() {
+void FtpClient::finishTransfer() {
     m_transferRunning = false;
     if (m_data) {
         try {
@@ -359,13 +358,13 @@ void FtpClient::FinishTransfer() {
     if (m_abortRequested)
         throw FtpAborted(QStringLiteral("Transfer aborted."));
     std::string reply;
-    const int code = ReadFinalReply(reply);
+    const int code = readFinalReply(reply);
     if (code != 226 && code != 250)
-        Fail(reply, code);
+        fail(reply, code);
 }
 
-QByteArray FtpClient::ReadListing(const std::string& command) {
-    StartTransfer(command);
+QByteArray FtpClient::readListing(const std::string& command) {
+    startTransfer(command);
     QByteArray listing;
     std::vector<char> buffer(64 * 1024);
     try {
@@ -378,23 +377,23 @@ QByteArray FtpClient::ReadListing(const std::string& command) {
     } catch (const Poco::Exception&) {
         // The closing reply tells what went wrong.
     }
-    FinishTransfer();
+    finishTransfer();
     return listing;
 }
 
-void FtpClient::List(QStringList& names) {
-    RequireConnected();
+void FtpClient::list(QStringList& names) {
+    requireConnected();
     const TransferType previous = m_type;
-    SetTransferType(TransferType::Ascii);
+    setTransferType(TransferType::Ascii);
     QByteArray listing;
     try {
-        listing = ReadListing("NLST");
+        listing = readListing("NLST");
     } catch (...) {
-        if (Connected())
-            SetTransferType(previous);
+        if (connected())
+            setTransferType(previous);
         throw;
     }
-    SetTransferType(previous);
+    setTransferType(previous);
     names.clear();
     for (const QByteArray& line : listing.split('\n')) {
         const QByteArray name = line.endsWith('\r') ? line.chopped(1) : line;
@@ -403,36 +402,36 @@ void FtpClient::List(QStringList& names) {
     }
 }
 
-QByteArray FtpClient::List() {
-    RequireConnected();
-    return ReadListing(m_hasMlsd ? "MLSD" : "LIST");
+QByteArray FtpClient::list() {
+    requireConnected();
+    return readListing(m_hasMlsd ? "MLSD" : "LIST");
 }
 
-void FtpClient::EmitBegin(std::int64_t expected) {
+void FtpClient::emitBegin(std::int64_t expected) {
     if (m_events.begin)
         m_events.begin(expected);
 }
 
-void FtpClient::EmitProgress(std::int64_t done) {
+void FtpClient::emitProgress(std::int64_t done) {
     if (m_events.progress)
         m_events.progress(done);
 }
 
-void FtpClient::EmitEnd() {
+void FtpClient::emitEnd() {
     if (m_events.end)
         m_events.end();
 }
 
-void FtpClient::Put(const QString& localPath, const QString& remoteName) {
-    RequireConnected();
+void FtpClient::put(const QString& localPath, const QString& remoteName) {
+    requireConnected();
     // Read in large blocks straight into our buffer, with no second buffer in between.
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw CommandError(QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString()));
     const std::int64_t size = file.size();
 
-    StartTransfer("STOR " + ToWire(remoteName));
-    EmitBegin(size);
+    startTransfer("STOR " + toWire(remoteName));
+    emitBegin(size);
     std::int64_t done = 0;
     QString failure;
     std::vector<char> buffer(kChunk);
@@ -443,26 +442,26 @@ void FtpClient::Put(const QString& localPath, const QString& remoteName) {
                 failure = QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString());
             if (n <= 0)
                 break;
-            SendAll(*m_data, buffer.data(), n);
+            sendAll(*m_data, buffer.data(), n);
             done += n;
-            EmitProgress(done);
+            emitProgress(done);
         }
     } catch (const Poco::Exception&) {
         // The server closed the data connection; its reply below says why.
     }
-    EmitEnd();
+    emitEnd();
     if (!failure.isEmpty()) {
         // Stop the transfer and keep the control connection in step for the next command.
-        Abort();
+        abort();
         m_transferRunning = false;
         m_abortRequested = false;
         throw CommandError(failure);
     }
-    FinishTransfer();
+    finishTransfer();
 }
 
-void FtpClient::Get(const QString& remoteName, const QString& localPath) {
-    RequireConnected();
+void FtpClient::get(const QString& remoteName, const QString& localPath) {
+    requireConnected();
     QSaveFile file(localPath);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
@@ -471,8 +470,8 @@ void FtpClient::Get(const QString& remoteName, const QString& localPath) {
 
     if (m_lastSizeName != remoteName)
         m_lastSize = -1;
-    StartTransfer("RETR " + ToWire(remoteName));
-    EmitBegin(std::max<std::int64_t>(m_lastSize, 0));
+    startTransfer("RETR " + toWire(remoteName));
+    emitBegin(std::max<std::int64_t>(m_lastSize, 0));
     m_lastSizeName.clear();
     m_lastSize = -1;
 
@@ -489,21 +488,21 @@ void FtpClient::Get(const QString& remoteName, const QString& localPath) {
                 break;
             }
             done += n;
-            EmitProgress(done);
+            emitProgress(done);
         }
     } catch (const Poco::Exception&) {
         // The closing reply says why the data stopped.
     }
-    EmitEnd();
+    emitEnd();
     if (!failure.isEmpty()) {
         file.cancelWriting();
-        Abort();
+        abort();
         m_transferRunning = false;
         m_abortRequested = false;
         throw CommandError(failure);
     }
     try {
-        FinishTransfer();
+        finishTransfer();
     } catch (...) {
         file.cancelWriting();
         throw;
@@ -513,8 +512,8 @@ void FtpClient::Get(const QString& remoteName, const QString& localPath) {
             QStringLiteral("Cannot write %1: %2").arg(localPath, file.errorString()));
 }
 
-void FtpClient::Abort() {
-    if (!Connected())
+void FtpClient::abort() {
+    if (!connected())
         return;
     try {
         std::string reply;
@@ -530,12 +529,12 @@ void FtpClient::Abort() {
             // Closing the data connection ends the transfer on the server, which answers for
             // it first (226 for a shortened upload, 426 for a download); only then does ABOR
             // get a reply of its own, so reading it here keeps both in step.
-            ReadFinalReply(reply);
+            readFinalReply(reply);
         }
-        SendLine("ABOR");
+        sendLine("ABOR");
         int code = 0;
         do
-            code = ReadReply(reply);
+            code = readReply(reply);
         while (code / 100 == 1 || code / 100 == 4);
     } catch (const FtpError&) {
         // The connection is closed by now when the server failed to answer.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,7 +27,7 @@ private:
     int m_code;
 };
 
-// A transfer that Abort() stopped.
+// A transfer that abort() stopped.
 class FtpAborted : public FtpError {
 public:
     using FtpError::FtpError;
@@ -38,7 +38,7 @@ public:
 //
 // Every operation that talks to the server throws FtpError when the server refuses it or the
 // connection fails. A failure of the connection itself (time-out, reset, closed by the server)
-// also closes the connection, so Connected() tells whether the next call can work.
+// also closes the connection, so connected() tells whether the next call can work.
 //
 // Data connections always go to the address of the control connection's peer: the host part of
 // a PASV reply is ignored, so a server can never steer a connection to another host.
@@ -47,7 +47,7 @@ public:
     enum class TransferType { Ascii, Binary };
 
     // Work events of Get and Put: begin with the expected byte count (0 when unknown), progress
-    // with the bytes moved so far, end. A handler may call Abort().
+    // with the bytes moved so far, end. A handler may call abort().
     struct WorkEvents {
         std::function<void(std::int64_t expected)> begin;
         std::function<void(std::int64_t done)> progress;
@@ -59,86 +59,86 @@ public:
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
 
-    // Settings, taken at the next Connect().
-    void SetHost(const QString& host) { m_host = host; }
-    void SetUsername(const QString& user) { m_user = user; }
-    void SetPassword(const QString& password) { m_password = password; }
-    void SetPort(int port) { m_port = port; }
+    // Settings, taken at the next connect().
+    void setHost(const QString& host) { m_host = host; }
+    void setUsername(const QString& user) { m_user = user; }
+    void setPassword(const QString& password) { m_password = password; }
+    void setPort(int port) { m_port = port; }
     // The longest wait for a reply on the control connection; data transfers have no limit.
-    void SetReadTimeout(int milliseconds) { m_readTimeoutMs = milliseconds; }
-    void SetConnectTimeout(int milliseconds) { m_connectTimeoutMs = milliseconds; }
-    QString Host() const { return m_host; }
-    QString Username() const { return m_user; }
-    int Port() const { return m_port; }
-    int ReadTimeout() const { return m_readTimeoutMs; }
+    void setReadTimeout(int milliseconds) { m_readTimeoutMs = milliseconds; }
+    void setConnectTimeout(int milliseconds) { m_connectTimeoutMs = milliseconds; }
+    QString host() const { return m_host; }
+    QString username() const { return m_user; }
+    int port() const { return m_port; }
+    int readTimeout() const { return m_readTimeoutMs; }
 
-    void SetWorkEvents(WorkEvents events) { m_events = std::move(events); }
+    void setWorkEvents(WorkEvents events) { m_events = std::move(events); }
 
     // Opens the control connection (IPv4), reads the greeting, logs in ("USER", and "PASS" when
     // asked for it), asks "FEAT" and sends "TYPE" with the current transfer type. Returns only
     // when logged in; on any failure the connection is closed and FtpError thrown.
-    void Connect();
-    bool Connected() const;
+    void connect();
+    bool connected() const;
     // "QUIT", then the connection is closed. Nothing is sent when not connected.
-    void Disconnect();
+    void disconnect();
     // Closes the connection at once, without "QUIT" (after an error that ends a command).
-    void Close();
+    void close();
 
     // "CWD path"; 200 or 250.
-    void ChangeDir(const QString& path);
+    void changeDir(const QString& path);
     // "MKD name"; 257.
-    void MakeDir(const QString& name);
+    void makeDir(const QString& name);
     // "DELE name"; 250.
-    void Delete(const QString& name);
+    void remove(const QString& name);
 
     // "NLST" of the current directory in ASCII (switching to it and back when needed): names
     // replaces the list, one bare name per line in the server's order.
-    void List(QStringList& names);
+    void list(QStringList& names);
     // The detailed listing: "MLSD" when the server named MLSD or MLST in its reply to "FEAT",
     // else "LIST". Returns the listing as sent.
-    QByteArray List();
+    QByteArray list();
 
     // "SIZE name" in binary ("TYPE I" before and "TYPE A" after when the type is ASCII). The
     // size on 213, -1 on any other reply.
-    std::int64_t Size(const QString& name);
+    std::int64_t size(const QString& name);
 
     // "RETR remoteName" into a temporary file beside localPath that replaces it only when the
     // whole file has arrived; a failed download leaves localPath as it was.
-    void Get(const QString& remoteName, const QString& localPath);
+    void get(const QString& remoteName, const QString& localPath);
     // "STOR remoteName" with the local file's bytes, from the first byte.
-    void Put(const QString& localPath, const QString& remoteName);
+    void put(const QString& localPath, const QString& remoteName);
 
     // Sends "TYPE A" or "TYPE I" when the value changes while connected; otherwise the value is
     // kept and sent at the next login.
-    void SetTransferType(TransferType type);
-    TransferType GetTransferType() const { return m_type; }
+    void setTransferType(TransferType type);
+    TransferType getTransferType() const { return m_type; }
 
     // Stops a running transfer: closes its data connection, lets the transfer's own reply come,
     // then sends a plain "ABOR" and reads replies until one is neither 1xx nor 4xx. Telnet urgent
     // data is not used: some servers break on it and it cannot pass TLS. Errors are swallowed;
     // a server that fails here leaves the connection closed. The interrupted Get or Put throws
     // FtpAborted.
-    void Abort();
+    void abort();
 
     // Whether the server offered MLSD or MLST at login.
-    bool HasMlsd() const { return m_hasMlsd; }
+    bool hasMlsd() const { return m_hasMlsd; }
 
 private:
-    void RequireConnected() const;
-    void SendLine(const std::string& line);
-    int ReadReply(std::string& text);
-    int Command(const std::string& line, std::string& reply);
-    int ReadFinalReply(std::string& reply);
-    [[noreturn]] void Fail(const std::string& reply, int code);
-    [[noreturn]] void FailConnection(const QString& what);
-    void SendType(TransferType type);
-    Poco::Net::StreamSocket OpenDataConnection();
-    void StartTransfer(const std::string& command);
-    QByteArray ReadListing(const std::string& command);
-    void FinishTransfer();
-    void EmitBegin(std::int64_t expected);
-    void EmitProgress(std::int64_t done);
-    void EmitEnd();
+    void requireConnected() const;
+    void sendLine(const std::string& line);
+    int readReply(std::string& text);
+    int sendCommand(const std::string& line, std::string& reply);
+    int readFinalReply(std::string& reply);
+    [[noreturn]] void fail(const std::string& reply, int code);
+    [[noreturn]] void failConnection(const QString& what);
+    void sendType(TransferType type);
+    Poco::Net::StreamSocket openDataConnection();
+    void startTransfer(const std::string& command);
+    QByteArray readListing(const std::string& command);
+    void finishTransfer();
+    void emitBegin(std::int64_t expected);
+    void emitProgress(std::int64_t done);
+    void emitEnd();
 
     QString m_host;
     QString m_user;
@@ -155,7 +155,6 @@ private:
     bool m_epsvRefused = false;
     bool m_transferRunning = false;
     bool m_abortRequested = false;
-    bool m_transferReplyRead = false;
     QString m_lastSizeName;
     std::int64_t m_lastSize = -1;
 };

@@ -1,11 +1,12 @@
 #include "publish/FullUpload.h"
 
-#include "app/AppState.h"
-#include "app/Shell.h"
+#include "core/AppState.h"
+#include "core/ProgressBox.h"
+#include "core/Shell.h"
 #include "publish/Cleanup.h"
 #include "publish/FtpClient.h"
-#include "publish/FtpCommands.h"
-#include "publish/SiteCommandGuard.h"
+#include "publish/Session.h"
+#include "publish/SiteConnection.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -15,170 +16,156 @@ namespace Publish {
 namespace {
 
 // The display copy of a dropped picture stays local: it is no post picture.
-bool IsDisplayCopy(const QString& name) {
+bool isDisplayCopy(const QString& name) {
     return name.toLower() == QStringLiteral("display.jpg");
 }
 
 // Sends one blog text file of the blog folder under its own name, or says that it is missing.
-void PutBlogFile(FtpClient& ftp, Shell& shell, const QString& local, const QString& remote) {
+void putBlogFile(FtpClient& ftp, Shell& shell, const QString& local, const QString& remote) {
     if (QFileInfo(local).isFile())
-        ftp.Put(local, remote);
+        ftp.put(local, remote);
     else
-        shell.Message(local + QStringLiteral(" not found!"));
+        shell.showMessage(local + QStringLiteral(" not found!"));
 }
 
 } // namespace
 
-void M16Click(AppState& state, Shell& shell) {
-    const SiteCommandGuard guard;
-    if (guard.Refused())
-        return;
-    FtpClient& ftp = Client(shell);
-    shell.ProgressRange(0, 15);
-    shell.ProgressPosition(0);
-    shell.ProgressAction(QStringLiteral("Sending files to server..."));
-    shell.ProgressCaption(QStringLiteral("Upload"));
-    state.Cancelled = 0;
-    shell.ProgressShow();
-    try {
-        UploadComplete(state, shell);
-    } catch (...) {
-        ftp.Disconnect();
-        shell.ProgressHide();
-        throw;
-    }
-    shell.ProgressHide();
+void uploadComplete(AppState& state, Shell& shell, Session& session) {
+    state.cancelled = false;
+    ProgressBox progress(shell, QStringLiteral("Upload"),
+                         QStringLiteral("Sending files to server..."), 15);
+    const ConnectionScope connection(session);
+    sendWholeBlog(state, shell, session, progress);
 }
 
-void UploadComplete(AppState& state, Shell& shell) {
-    FtpConnect(state, shell);
-    shell.Status(QStringLiteral("put all files to host"));
-    PutAllFiles(state, shell);
-    shell.Status(QStringLiteral("disconnect"));
-    FtpDisconnect(state, shell);
+void sendWholeBlog(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
+    connectToSite(state, shell, session);
+    shell.showStatus(QStringLiteral("put all files to host"));
+    putAllFiles(state, shell, session, progress);
+    shell.showStatus(QStringLiteral("disconnect"));
+    disconnectFromSite(shell, session);
 }
 
-void PutAllFiles(AppState& state, Shell& shell) {
-    FtpClient& ftp = Client(shell);
-    if (!ftp.Connected())
+void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
+    FtpClient& ftp = session.client();
+    if (!ftp.connected())
         return;
-    const auto stopRequested = [&state] { return state.Cancelled == 1; };
-    const QString blogDir = QStringLiteral("/") + state.Config.subdir;
+    const auto stopRequested = [&state] { return state.cancelled; };
+    const QString blogDir = QStringLiteral("/") + state.config.directory;
 
-    ftp.SetTransferType(FtpClient::TransferType::Ascii);
-    ftp.List();
+    ftp.setTransferType(FtpClient::TransferType::Ascii);
+    ftp.list();
 
     // The page and its two fragments. A missing file shows its size as 0.
     const auto sendFragment = [&](const QString& name) {
-        const QString local = state.AppDir + name;
-        shell.Status(QStringLiteral("send %1: %2 bytes").arg(name).arg(QFileInfo(local).size()));
+        const QString local = state.blogDir + name;
+        shell.showStatus(QStringLiteral("send %1: %2 bytes").arg(name).arg(QFileInfo(local).size()));
         return local;
     };
     const QString index = sendFragment(QStringLiteral("index.htm"));
-    shell.ProgressPosition(1);
-    PutBlogFile(ftp, shell, index, QStringLiteral("index.htm"));
-    shell.ProcessMessages();
+    progress.step(1);
+    putBlogFile(ftp, shell, index, QStringLiteral("index.htm"));
+    shell.letEventsThrough();
 
-    PutBlogFile(ftp, shell, sendFragment(QStringLiteral("header.htm")),
+    putBlogFile(ftp, shell, sendFragment(QStringLiteral("header.htm")),
                 QStringLiteral("header.htm"));
-    shell.ProgressPosition(2);
-    shell.ProcessMessages();
+    progress.step(2);
+    shell.letEventsThrough();
     if (stopRequested())
         return;
 
-    PutBlogFile(ftp, shell, sendFragment(QStringLiteral("footer.htm")),
+    putBlogFile(ftp, shell, sendFragment(QStringLiteral("footer.htm")),
                 QStringLiteral("footer.htm"));
-    shell.ProgressPosition(3);
-    shell.ProcessMessages();
+    progress.step(3);
+    shell.letEventsThrough();
     if (stopRequested())
         return;
 
     // The css directory, made when the blog directory has none in any letter case.
-    shell.Status(QStringLiteral("read remote dir "));
-    state.ListBox_Remote.clear();
-    ftp.ChangeDir(blogDir);
-    ftp.List(state.ListBox_Remote);
-    shell.ProcessMessages();
+    shell.showStatus(QStringLiteral("read remote dir "));
+    state.remoteNames.clear();
+    ftp.changeDir(blogDir);
+    ftp.list(state.remoteNames);
+    shell.letEventsThrough();
     if (stopRequested())
         return;
-    if (!state.ListBox_Remote.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
+    if (!state.remoteNames.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
         try {
-            ftp.MakeDir(QStringLiteral("css"));
+            ftp.makeDir(QStringLiteral("css"));
         } catch (const std::exception&) {
-            shell.Message(QStringLiteral("Can not create CSS directory!"));
-            state.Cancelled = 1;
-            shell.ProgressHide();
+            shell.showMessage(QStringLiteral("Can not create CSS directory!"));
+            state.cancelled = true;
+            progress.hide();
             return;
         }
     }
 
     // The style sheet, still in ASCII mode.
-    shell.ProcessMessages();
+    shell.letEventsThrough();
     if (stopRequested())
         return;
     // A configured name that leads out of the css folder is reported like a missing file.
-    const QString styleSheet = StyleSheetPath(state);
-    const QString shownPath = state.AppDir + QStringLiteral("css/") + state.Config.CSSfile;
-    shell.Status(QStringLiteral("send %1= %2 bytes")
-                     .arg(state.Config.CSSfile)
+    const QString styleSheet = styleSheetPath(state);
+    const QString shownPath = state.blogDir + QStringLiteral("css/") + state.config.styleSheet;
+    shell.showStatus(QStringLiteral("send %1= %2 bytes")
+                     .arg(state.config.styleSheet)
                      .arg(styleSheet.isEmpty() ? 0 : QFileInfo(styleSheet).size()));
-    ftp.ChangeDir(QStringLiteral("css"));
+    ftp.changeDir(QStringLiteral("css"));
     if (styleSheet.isEmpty())
-        shell.Message(shownPath + QStringLiteral(" not found!"));
+        shell.showMessage(shownPath + QStringLiteral(" not found!"));
     else
-        PutBlogFile(ftp, shell, styleSheet, state.Config.CSSfile);
-    shell.ProgressPosition(4);
-    shell.ProcessMessages();
+        putBlogFile(ftp, shell, styleSheet, state.config.styleSheet);
+    progress.step(4);
+    shell.letEventsThrough();
     if (stopRequested())
         return;
 
     // The post files; a missing one is skipped without a word.
-    ftp.ChangeDir(blogDir);
-    ftp.SetTransferType(FtpClient::TransferType::Ascii);
+    ftp.changeDir(blogDir);
+    ftp.setTransferType(FtpClient::TransferType::Ascii);
     for (int n = 0; n <= 9; ++n) {
         const QString name = QStringLiteral("file%1.htm").arg(n);
-        shell.ProgressPosition(n + 4);
-        shell.ProcessMessages();
+        progress.step(n + 4);
+        shell.letEventsThrough();
         if (stopRequested())
             return;
-        shell.Status(QStringLiteral("put htm file: ") + name);
-        shell.ProcessMessages();
+        shell.showStatus(QStringLiteral("put htm file: ") + name);
+        shell.letEventsThrough();
         if (stopRequested())
             return;
-        if (QFileInfo(state.AppDir + name).isFile())
-            ftp.Put(state.AppDir + name, name);
-        shell.ProcessMessages();
+        if (QFileInfo(state.blogDir + name).isFile())
+            ftp.put(state.blogDir + name, name);
+        shell.letEventsThrough();
         if (stopRequested())
             return;
     }
-    shell.ProgressPosition(15);
-    shell.ProcessMessages();
+    progress.step(15);
+    shell.letEventsThrough();
     if (stopRequested())
         return;
 
     // The clean-up runs over a connection of its own and closes this one when it deletes.
-    CleanupOldFiles(state, shell);
-    shell.ProcessMessages();
+    offerCleanup(state, shell, session);
+    shell.letEventsThrough();
 
-    ListLocalImages(state);
-    const int pictures = int(state.ListBox1.size());
-    shell.ProgressPosition(0);
+    const QList<LocalPicture> pictures = listLocalPictures(state.blogDir);
+    progress.step(0);
     // A folder without pictures still gets a valid range.
-    shell.ProgressRange(0, std::max(pictures - 1, 0));
-    if (!ftp.Connected()) {
-        FtpConnect(state, shell);
-        if (!ftp.Connected())
+    progress.setRange(0, std::max(int(pictures.size()) - 1, 0));
+    if (!ftp.connected()) {
+        connectToSite(state, shell, session);
+        if (!ftp.connected())
             return;
     }
-    ftp.SetTransferType(FtpClient::TransferType::Binary);
-    ftp.ChangeDir(blogDir);
-    for (int i = 0; i < pictures; ++i) {
-        shell.ProgressPosition(i);
-        const QString name = ImageNameOfEntry(state.ListBox1.at(i));
-        if (IsDisplayCopy(name))
+    ftp.setTransferType(FtpClient::TransferType::Binary);
+    ftp.changeDir(blogDir);
+    for (int i = 0; i < int(pictures.size()); ++i) {
+        progress.step(i);
+        const QString& name = pictures.at(i).name;
+        if (isDisplayCopy(name))
             continue;
-        shell.Status(QStringLiteral("send image: ") + name);
-        ftp.Put(state.AppDir + name, name);
+        shell.showStatus(QStringLiteral("send image: ") + name);
+        ftp.put(state.blogDir + name, name);
     }
 }
 

@@ -1,12 +1,13 @@
 #include "publish/PostUpload.h"
 
-#include "app/AppState.h"
-#include "app/Shell.h"
 #include "blog/PageMerge.h"
 #include "blog/PostFiles.h"
+#include "core/AppState.h"
+#include "core/ProgressBox.h"
+#include "core/Shell.h"
 #include "publish/FtpClient.h"
-#include "publish/FtpCommands.h"
-#include "publish/SiteCommandGuard.h"
+#include "publish/Session.h"
+#include "publish/SiteConnection.h"
 
 #include <QFileInfo>
 
@@ -14,144 +15,132 @@ namespace Publish {
 
 namespace {
 
-void PutFile(FtpClient& ftp, const AppState& state, const QString& name) {
-    ftp.Put(state.AppDir + name, name);
+void putFile(FtpClient& ftp, const AppState& state, const QString& name) {
+    ftp.put(state.blogDir + name, name);
 }
 
 } // namespace
 
-void M20Click(AppState& state, Shell& shell, const PostDraft& draft) {
-    // Window events are let through between the steps, so a menu click can arrive meanwhile; no
-    // other publishing command may then use the same connection and files.
-    const SiteCommandGuard guard;
-    if (guard.Refused())
-        return;
-    FtpClient& ftp = Client(shell);
-
-    state.UploadOk = 1;
-    shell.ProgressRange(0, 13);
-    shell.ProgressPosition(0);
-    shell.ProgressAction(QStringLiteral("Posting article to server..."));
-    shell.ProgressCaption(QStringLiteral("Upload"));
-    state.Cancelled = 0;
-    shell.ProgressShow();
-    shell.ProcessMessages();
+void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft& draft) {
+    state.uploadOk = true;
+    state.cancelled = false;
+    ProgressBox progress(shell, QStringLiteral("Upload"),
+                         QStringLiteral("Posting article to server..."), 13);
+    const ConnectionScope connection(session);
+    shell.letEventsThrough();
 
     // The same post as the one a failed upload left in file0.htm is rewritten in place; it is
     // already the newest post file.
-    const bool retry = state.PendingUpload && state.PendingHeader == draft.headline &&
-                       state.PendingBody == draft.article;
+    const bool retry = state.pendingUpload && state.pendingHeadline == draft.headline &&
+                       state.pendingArticle == draft.article;
     try {
         if (!retry) {
-            shell.Status(QStringLiteral("rename files"));
-            PostFiles::RenamePostFiles(state, shell);
-            shell.ProcessMessages();
+            shell.showStatus(QStringLiteral("rename files"));
+            PostFiles::renamePostFiles(state, shell);
+            shell.letEventsThrough();
         }
         // From the rotation on, file0.htm belongs to this post until its upload completes.
-        state.PendingUpload = true;
-        state.PendingHeader = draft.headline;
-        state.PendingBody = draft.article;
+        state.pendingUpload = true;
+        state.pendingHeadline = draft.headline;
+        state.pendingArticle = draft.article;
 
-        shell.Status(QStringLiteral("insert post"));
-        PostFiles::InsertPost(state, draft, 0);
-        shell.ProcessMessages();
+        shell.showStatus(QStringLiteral("insert post"));
+        PostFiles::insertPost(state, draft, false);
+        shell.letEventsThrough();
 
-        shell.Status(QStringLiteral("merge html"));
-        PageMerge::MergeHtml(state, shell, 0);
-        shell.ProcessMessages();
-        state.PreviewMode = 1;
+        shell.showStatus(QStringLiteral("merge html"));
+        PageMerge::mergeHtml(state, shell, false);
+        shell.letEventsThrough();
 
-        UploadPost(state, shell);
+        sendPost(state, shell, session, progress);
     } catch (...) {
-        ftp.Disconnect();
-        shell.ProgressHide();
-        state.UploadOk = 0;
+        state.uploadOk = false;
         throw;
     }
-    shell.ProgressHide();
+    progress.hide();
 
-    if (state.UploadOk == 1) {
-        state.UploadOk = 0;
-        state.PendingUpload = false;
-        shell.EnableItem(MenuItem::M30, false);
-        shell.EnableItem(MenuItem::M20, false);
+    if (state.uploadOk) {
+        state.uploadOk = false;
+        state.pendingUpload = false;
+        shell.setCommandEnabled(MenuCommand::SaveLocal, false);
+        shell.setCommandEnabled(MenuCommand::UploadPost, false);
     }
-    shell.EnableItem(MenuItem::M50, true);
-    shell.EnableItem(MenuItem::M60, true);
+    shell.setCommandEnabled(MenuCommand::OnlineFrame, true);
+    shell.setCommandEnabled(MenuCommand::BrowserView, true);
 }
 
-void UploadPost(AppState& state, Shell& shell) {
-    shell.Status(QStringLiteral("connecting"));
-    shell.ProgressPosition(2);
-    FtpConnect(state, shell);
-    shell.Status(QStringLiteral("put to host"));
-    PutPostFiles(state, shell);
-    shell.Status(QStringLiteral("disconnect"));
-    FtpDisconnect(state, shell);
+void sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
+    shell.showStatus(QStringLiteral("connecting"));
+    progress.step(2);
+    connectToSite(state, shell, session);
+    shell.showStatus(QStringLiteral("put to host"));
+    putPostFiles(state, shell, session, progress);
+    shell.showStatus(QStringLiteral("disconnect"));
+    disconnectFromSite(shell, session);
 }
 
-void PutPostFiles(AppState& state, Shell& shell) {
-    FtpClient& ftp = Client(shell);
-    if (!ftp.Connected())
+void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
+    FtpClient& ftp = session.client();
+    if (!ftp.connected())
         return;
-    shell.Status(QStringLiteral("read remote file listing..."));
-    ftp.SetTransferType(FtpClient::TransferType::Ascii);
-    ftp.List();
+    shell.showStatus(QStringLiteral("read remote file listing..."));
+    ftp.setTransferType(FtpClient::TransferType::Ascii);
+    ftp.list();
 
     const QString index = QStringLiteral("index.htm");
-    const QFileInfo indexInfo(state.AppDir + index);
-    shell.Status(QStringLiteral("send index.htm, size= %1 bytes").arg(indexInfo.size()));
+    const QFileInfo indexInfo(state.blogDir + index);
+    shell.showStatus(QStringLiteral("send index.htm, size= %1 bytes").arg(indexInfo.size()));
     if (indexInfo.exists())
-        PutFile(ftp, state, index);
+        putFile(ftp, state, index);
     else
-        shell.Message(state.AppDir + index + QStringLiteral(" not found!"));
+        shell.showMessage(state.blogDir + index + QStringLiteral(" not found!"));
 
-    const QString picture = state.ImageName + QStringLiteral(".jpg");
-    if (QFileInfo::exists(state.AppDir + picture)) {
-        state.NewImageNeeded = 1;
-        shell.Status(QStringLiteral("put image file: ") + picture);
-        shell.ProcessMessages();
-        ftp.SetTransferType(FtpClient::TransferType::Binary);
-        PutFile(ftp, state, picture);
-        shell.ProcessMessages();
+    const QString picture = state.pictureName + QStringLiteral(".jpg");
+    if (QFileInfo::exists(state.blogDir + picture)) {
+        state.newPictureNeeded = true;
+        shell.showStatus(QStringLiteral("put image file: ") + picture);
+        shell.letEventsThrough();
+        ftp.setTransferType(FtpClient::TransferType::Binary);
+        putFile(ftp, state, picture);
+        shell.letEventsThrough();
     }
 
-    ftp.SetTransferType(FtpClient::TransferType::Ascii);
+    ftp.setTransferType(FtpClient::TransferType::Ascii);
     for (int n = 0; n <= 9; ++n) {
         const QString name = QStringLiteral("file%1.htm").arg(n);
-        shell.ProgressPosition(n + 2);
-        shell.ProcessMessages();
-        shell.Status(QStringLiteral("put htm file: ") + name);
-        shell.ProcessMessages();
-        if (QFileInfo::exists(state.AppDir + name))
-            PutFile(ftp, state, name);
-        shell.ProcessMessages();
+        progress.step(n + 2);
+        shell.letEventsThrough();
+        shell.showStatus(QStringLiteral("put htm file: ") + name);
+        shell.letEventsThrough();
+        if (QFileInfo::exists(state.blogDir + name))
+            putFile(ftp, state, name);
+        shell.letEventsThrough();
     }
 
-    shell.Status(QStringLiteral("put CSS file: ") + state.Config.CSSfile);
-    shell.ProgressPosition(12);
-    shell.ProcessMessages();
-    state.ListBox_Remote.clear();
-    ftp.List(state.ListBox_Remote);
-    if (!state.ListBox_Remote.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
+    shell.showStatus(QStringLiteral("put CSS file: ") + state.config.styleSheet);
+    progress.step(12);
+    shell.letEventsThrough();
+    state.remoteNames.clear();
+    ftp.list(state.remoteNames);
+    if (!state.remoteNames.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
         try {
-            ftp.MakeDir(QStringLiteral("css"));
+            ftp.makeDir(QStringLiteral("css"));
         } catch (const std::exception&) {
-            shell.Message(QStringLiteral("Can not create CSS directory!"));
-            state.Cancelled = 1;
-            shell.ProgressHide();
+            shell.showMessage(QStringLiteral("Can not create CSS directory!"));
+            state.cancelled = true;
+            progress.hide();
             return;
         }
     }
-    ftp.ChangeDir(QStringLiteral("css"));
-    shell.ProgressPosition(13);
-    shell.ProcessMessages();
+    ftp.changeDir(QStringLiteral("css"));
+    progress.step(13);
+    shell.letEventsThrough();
     // Only a plain file name in the css folder is sent: an empty name or one leading out of the
     // folder names no style sheet.
-    const QString styleSheet = StyleSheetPath(state);
+    const QString styleSheet = styleSheetPath(state);
     if (!styleSheet.isEmpty() && QFileInfo(styleSheet).isFile())
-        ftp.Put(styleSheet, state.Config.CSSfile);
-    shell.ProcessMessages();
+        ftp.put(styleSheet, state.config.styleSheet);
+    shell.letEventsThrough();
 }
 
 } // namespace Publish

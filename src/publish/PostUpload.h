@@ -1,13 +1,16 @@
 #pragma once
 
-#include "blog/PostDraft.h"
+#include "core/PostDraft.h"
 
 struct AppState;
+class ProgressBox;
 class Shell;
 
 // UPLOAD POST: the post in the editor becomes the newest post file, the page is rebuilt and the
 // page, the post picture, the ten post files and the style sheet go to the blog directory.
 namespace Publish {
+
+class Session;
 
 // The whole command, as the UPLOAD POST menu item runs it.
 //
@@ -18,15 +21,14 @@ namespace Publish {
 //
 // An FTP error ends the command with the connection closed and the progress box hidden, then
 // travels on to the top-level handler; SAVE LOCAL and UPLOAD POST keep their enabling so that
-// the user can retry. A second publishing command started while this one lets window events
-// through is refused.
-void M20Click(AppState& state, Shell& shell, const PostDraft& draft);
+// the user can retry.
+void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft& draft);
 
 // Connects, sends the files and disconnects.
-void UploadPost(AppState& state, Shell& shell);
+void sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress);
 
 // Sends index.htm, the post picture, file0.htm to file9.htm and the style sheet into the blog
 // directory, making its css directory when missing. Does nothing when not connected.
-void PutPostFiles(AppState& state, Shell& shell);
+void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress);
 
 } // namespace Publish

@@ -4,8 +4,8 @@
 #include "RecorderShell.h"
 #include "TempBlog.h"
 
-#include "app/CommandError.h"
-#include "app/Texts.h"
+#include "core/CommandError.h"
+#include "core/Texts.h"
 #include "blog/BlogFolder.h"
 #include "blog/PageMerge.h"
 #include "blog/PostFiles.h"
@@ -46,18 +46,18 @@ QByteArray DefaultPageHead(const QByteArray& css = QByteArray()) {
            "<TR><TD><div class=\"header\">Header Line</div></TD></TR>\r\n\r\n";
 }
 
-QByteArray CreditRow() {
+QByteArray creditRow() {
     return "\t<TR class=\"tr1\"><TD class=\"td1\">This Web Page was generated using <a href=\"" +
-           Texts::CreditUrl().toUtf8() + "\" target=\"neu\">Morvane Software</a></TD></TR>\r\n\r\n";
+           Texts::creditUrl().toUtf8() + "\" target=\"neu\">Morvane Software</a></TD></TR>\r\n\r\n";
 }
 
-QByteArray ScriptBlock() {
+QByteArray scriptBlock() {
     return "\t<TR class=\"tr1\" valign=\"center\"><TD class=\"td1\">\r\n\r\n"
            "\t<script type=\"text/javascript\" src=\"" +
-           Texts::ScriptUrl().toUtf8() +
+           Texts::scriptUrl().toUtf8() +
            "\"></script>\r\n\r\n"
            "\t<script type=\"text/javascript\" src=\"" +
-           Texts::AdScriptUrl().toUtf8() + "\"></script>\r\n\r\n\t</TD></TR>\r\n\r\n";
+           Texts::adScriptUrl().toUtf8() + "\"></script>\r\n\r\n\t</TD></TR>\r\n\r\n";
 }
 
 // The ten post files' part of the page, each file contributing the given lines.
@@ -66,22 +66,21 @@ QByteArray PostsPart(const QList<QByteArray>& files) {
     for (int i = 0; i < 10; ++i) {
         part += files.at(i);
         if (i == 4)
-            part += CreditRow();
+            part += creditRow();
         if (i == 7)
-            part += ScriptBlock();
+            part += scriptBlock();
     }
     return part;
 }
 
-QByteArray DefaultFooter() {
+QByteArray defaultFooter() {
     return "<TR><TD><div class=\"footer\">V.1a 2014 <img src=\"" +
-           Texts::CounterImageUrl().toUtf8() +
+           Texts::counterImageUrl().toUtf8() +
            "\" align=\"right\"></div></TD></TR>\r\n</TABLE>\r\n</BODY>\r\n";
 }
 
 void PrepareDefaults(TempBlog& blog) {
-    RecorderShell shell;
-    BlogFolder::PrepareBlogFolder(blog.state, shell);
+    BlogFolder::ensureDefaultFiles(blog.state);
 }
 
 } // namespace
@@ -182,22 +181,22 @@ void TestBlog::postRow() {
     QFETCH(QByteArray, expected);
 
     TempBlog blog;
-    blog.state.ImageName = QStringLiteral("Sep22-4615");
+    blog.state.pictureName = QStringLiteral("Sep22-4615");
     if (pictureExists)
         blog.write(QStringLiteral("Sep22-4615.jpg"), "jpeg");
-    PostFiles::PreviewPost(blog.state, MakeDraft(headline, article, Alignment(alignment), date));
+    PostFiles::previewPost(blog.state, MakeDraft(headline, article, Alignment(alignment), date));
     QCOMPARE(blog.read(QStringLiteral("preview.htm")), expected);
 }
 
 void TestBlog::postRowIsWrittenToPreviewOrNewestFile() {
     TempBlog blog;
-    PostFiles::InsertPost(blog.state, MakeDraft("first", "a"), 1);
-    PostFiles::InsertPost(blog.state, MakeDraft("second", "b"), 1);
+    PostFiles::insertPost(blog.state, MakeDraft("first", "a"), 1);
+    PostFiles::insertPost(blog.state, MakeDraft("second", "b"), 1);
     // A second write replaces the first: one row only.
     QCOMPARE(blog.read(QStringLiteral("preview.htm")),
              kRowStart + Date("22.Sep.14") + Headline("second") + "b" + kRowEnd);
     QVERIFY(!blog.exists(QStringLiteral("file0.htm")));
-    PostFiles::InsertPost(blog.state, MakeDraft("third", "c"), 0);
+    PostFiles::insertPost(blog.state, MakeDraft("third", "c"), 0);
     QCOMPARE(blog.read(QStringLiteral("file0.htm")),
              kRowStart + Date("22.Sep.14") + Headline("third") + "c" + kRowEnd);
 }
@@ -209,7 +208,7 @@ void TestBlog::renameShiftsFilesAndSkipsMissingOnes() {
                    QByteArray("post ") + QByteArray::number(i));
     QFile::remove(blog.path(QStringLiteral("file3.htm")));
     RecorderShell shell;
-    PostFiles::RenamePostFiles(blog.state, shell);
+    PostFiles::renamePostFiles(blog.state, shell);
 
     QCOMPARE(blog.read("file0.htm"), QByteArray("post 0"));
     QCOMPARE(blog.read("file1.htm"), QByteArray("post 0"));
@@ -227,7 +226,7 @@ void TestBlog::renameShiftsFilesAndSkipsMissingOnes() {
 void TestBlog::freshBlogFolder() {
     TempBlog blog;
     RecorderShell shell;
-    BlogFolder::PrepareBlogFolder(blog.state, shell);
+    BlogFolder::ensureDefaultFiles(blog.state);
 
     for (int i = 0; i < 10; ++i)
         QCOMPARE(blog.read(QStringLiteral("file%1.htm").arg(i)),
@@ -235,14 +234,14 @@ void TestBlog::freshBlogFolder() {
     QCOMPARE(blog.read("header.htm"),
              QByteArray("<HEAD>\r\n</HEAD>\r\n<BODY>\r\n<TABLE class=\"t1\">\r\n"
                         "<TR><TD><div class=\"header\">Header Line</div></TD></TR>\r\n\r\n"));
-    QCOMPARE(blog.read("footer.htm"), DefaultFooter());
-    QVERIFY(DefaultFooter().contains("src=\"https://"));
+    QCOMPARE(blog.read("footer.htm"), defaultFooter());
+    QVERIFY(defaultFooter().contains("src=\"https://"));
     QCOMPARE(blog.read("css/morvane.css"),
              QByteArray("/* edit this file ! See CSS examples! */\r\nhtml, body{\r\n"
                         "background-color:#0000AA;\r\ncolor:#FFFF00;\r\n"
                         "font: 9px Verdana, Arial, Helvetica, sans-serif;\r\nmargin: 3px;\r\n"
                         "padding: 0px;\r\n}\r\n"));
-    QCOMPARE(QDir(blog.state.AppDir).entryList(QDir::Files).size(), 12);
+    QCOMPARE(QDir(blog.state.blogDir).entryList(QDir::Files).size(), 12);
     QVERIFY(shell.questions.isEmpty());
     QVERIFY(shell.messages.isEmpty());
 }
@@ -261,10 +260,10 @@ void TestBlog::unwritableBlogFolderNamesTheFolder() {
     TempBlog blog;
     blog.write("plain", "x");
     const QString folder = blog.path("plain/blog/");
-    blog.state.AppDir = folder;
+    blog.state.blogDir = folder;
     RecorderShell shell;
     try {
-        BlogFolder::PrepareBlogFolder(blog.state, shell);
+        BlogFolder::ensureDefaultFiles(blog.state);
         QFAIL("the set-up should have failed");
     } catch (const CommandError& error) {
         QVERIFY2(error.message().contains(folder), qPrintable(error.message()));
@@ -276,10 +275,10 @@ void TestBlog::mergeDefaultPage() {
     TempBlog blog;
     PrepareDefaults(blog);
     RecorderShell shell;
-    PageMerge::MergeHtml(blog.state, shell, 0);
+    PageMerge::mergeHtml(blog.state, shell, 0);
 
     QList<QByteArray> posts(10, "<TR><TD> </TD></TR>\r\n\r\n");
-    QCOMPARE(blog.read("index.htm"), DefaultPageHead() + PostsPart(posts) + DefaultFooter());
+    QCOMPARE(blog.read("index.htm"), DefaultPageHead() + PostsPart(posts) + defaultFooter());
     QVERIFY(shell.messages.isEmpty());
     QVERIFY(shell.statuses.isEmpty());
 }
@@ -326,7 +325,7 @@ void TestBlog::mergeFragments() {
     QFETCH(QByteArray, expectedFooter);
 
     TempBlog blog;
-    blog.state.Config.CSSfile = QStringLiteral("my.css");
+    blog.state.config.styleSheet = QStringLiteral("my.css");
     blog.write("header.htm", header);
     blog.write("footer.htm", footer);
     blog.write("file0.htm", post0);
@@ -336,7 +335,7 @@ void TestBlog::mergeFragments() {
         posts.append("p\r\n");
     }
     RecorderShell shell;
-    PageMerge::MergeHtml(blog.state, shell, 0);
+    PageMerge::mergeHtml(blog.state, shell, 0);
     QCOMPARE(blog.read("index.htm"), expectedHead + PostsPart(posts) + expectedFooter);
 }
 
@@ -348,18 +347,18 @@ void TestBlog::mergeWithPreviewAndPlaceholders() {
     blog.write("preview.htm", "draft\r\n");
     RecorderShell shell;
 
-    PageMerge::MergeHtml(blog.state, shell, 0);
+    PageMerge::mergeHtml(blog.state, shell, 0);
     QList<QByteArray> posts(10, "<TR><TD> </TD></TR>\r\n\r\n");
     posts[6] = "Posting # 6\r\n";
     // Without the preview an existing draft is ignored; no footer means the page ends there.
     QCOMPARE(blog.read("index.htm"), DefaultPageHead() + PostsPart(posts));
     QCOMPARE(blog.read("file6.htm"), QByteArray("Posting # 6\r\n"));
 
-    PageMerge::MergeHtml(blog.state, shell, 1);
+    PageMerge::mergeHtml(blog.state, shell, 1);
     QCOMPARE(blog.read("index.htm"), DefaultPageHead() + "draft\r\n" + PostsPart(posts));
 
     QFile::remove(blog.path("preview.htm"));
-    PageMerge::MergeHtml(blog.state, shell, 1);
+    PageMerge::mergeHtml(blog.state, shell, 1);
     QCOMPARE(blog.read("preview.htm"), QByteArray("Preview Draft Posting\r\n"));
     QVERIFY(blog.read("index.htm")
                 .contains("</HEAD>\r\n<BODY>\r\n<TABLE class=\"t1\">\r\n"
@@ -372,7 +371,7 @@ void TestBlog::mergeWithoutHeaderLeavesPageAlone() {
     TempBlog blog;
     blog.write("index.htm", "old page");
     RecorderShell shell;
-    PageMerge::MergeHtml(blog.state, shell, 0);
+    PageMerge::mergeHtml(blog.state, shell, 0);
     QCOMPARE(shell.messages, QStringList{QStringLiteral("218 - header.htm missing")});
     QCOMPARE(blog.read("index.htm"), QByteArray("old page"));
     QVERIFY(!blog.exists("file0.htm"));
@@ -386,16 +385,16 @@ void TestBlog::mergeFailureKeepsPreviousPage() {
 
     // A post file that cannot be read (a folder stands in its place).
     QFile::remove(blog.path("file3.htm"));
-    QVERIFY(QDir(blog.state.AppDir).mkdir("file3.htm"));
-    QVERIFY_THROWS_EXCEPTION(CommandError, PageMerge::MergeHtml(blog.state, shell, 0));
+    QVERIFY(QDir(blog.state.blogDir).mkdir("file3.htm"));
+    QVERIFY_THROWS_EXCEPTION(CommandError, PageMerge::mergeHtml(blog.state, shell, 0));
     QCOMPARE(blog.read("index.htm"), QByteArray("old page"));
 
     // The page itself cannot be written: a folder stands where index.htm should be.
-    QVERIFY(QDir(blog.state.AppDir).rmdir("file3.htm"));
+    QVERIFY(QDir(blog.state.blogDir).rmdir("file3.htm"));
     QFile::remove(blog.path("index.htm"));
-    QVERIFY(QDir(blog.state.AppDir).mkdir("index.htm"));
+    QVERIFY(QDir(blog.state.blogDir).mkdir("index.htm"));
     try {
-        PageMerge::MergeHtml(blog.state, shell, 0);
+        PageMerge::mergeHtml(blog.state, shell, 0);
         QFAIL("writing over a folder should fail");
     } catch (const CommandError& error) {
         QVERIFY(error.message().contains(blog.path("index.htm")));
@@ -408,32 +407,31 @@ void TestBlog::saveLocalRunsItsSteps() {
     PrepareDefaults(blog);
     RecorderShell shell;
     const PostDraft draft = MakeDraft("Hello", "World");
-    PageMerge::SaveLocal(blog.state, shell, draft);
+    PageMerge::saveLocal(blog.state, shell, draft);
 
     QCOMPARE(shell.statuses,
              (QStringList{"save picture", "preview post", "merge html", "locally saved html"}));
-    const QString address = "file://" + blog.state.AppDir + "index.htm";
+    const QString address = "file://" + blog.state.blogDir + "index.htm";
     QCOMPARE(shell.panel1, QStringList{address});
     QCOMPARE(shell.navigations, QStringList{address});
     QVERIFY(blog.read("index.htm")
                 .contains(kRowStart + Date("22.Sep.14") + Headline("Hello") + "World" + kRowEnd +
                           "<TR><TD> </TD></TR>"));
-    QCOMPARE(blog.state.PreviewMode, 0);
-    QCOMPARE(blog.state.LastPost.Header, QStringLiteral("Hello"));
-    QCOMPARE(blog.state.LastPost.Body, QStringLiteral("World"));
-    for (MenuItem item : {MenuItem::M16, MenuItem::M20, MenuItem::M50, MenuItem::M60})
+    QCOMPARE(blog.state.lastSaved.headline, QStringLiteral("Hello"));
+    QCOMPARE(blog.state.lastSaved.article, QStringLiteral("World"));
+    for (MenuCommand item : {MenuCommand::UploadComplete, MenuCommand::UploadPost, MenuCommand::OnlineFrame, MenuCommand::BrowserView})
         QVERIFY(shell.enabled.value(item));
-    // M50 and M60 are switched off before the work and on again at its end.
+    // onlineFrameAction and browserViewAction are switched off before the work and on again at its end.
     QVERIFY(shell.events.indexOf("enable: 5 0") < shell.events.indexOf("status: save picture"));
     QVERIFY(shell.events.lastIndexOf("enable: 5 1") >
             shell.events.indexOf("status: locally saved html"));
     // No picture was dropped: no name, no JPEG.
-    QVERIFY(blog.state.ImageName.isEmpty());
-    QCOMPARE(blog.state.NewImageNeeded, 1);
+    QVERIFY(blog.state.pictureName.isEmpty());
+    QVERIFY(blog.state.newPictureNeeded);
 
     // A second run with nothing edited gives the same page.
     const QByteArray first = blog.read("index.htm");
-    PageMerge::SaveLocal(blog.state, shell, draft);
+    PageMerge::saveLocal(blog.state, shell, draft);
     QCOMPARE(blog.read("index.htm"), first);
 }
 
@@ -442,25 +440,25 @@ void TestBlog::saveLocalWithoutHeaderGoesOn() {
     PrepareDefaults(blog);
     QFile::remove(blog.path("header.htm"));
     RecorderShell shell;
-    PageMerge::SaveLocal(blog.state, shell, MakeDraft("H", "A"));
+    PageMerge::saveLocal(blog.state, shell, MakeDraft("H", "A"));
     QCOMPARE(shell.messages, QStringList{"218 - header.htm missing"});
     QVERIFY(!blog.exists("index.htm"));
     QCOMPARE(shell.statuses.last(), QStringLiteral("locally saved html"));
-    QVERIFY(shell.enabled.value(MenuItem::M20));
-    QCOMPARE(blog.state.LastPost.Header, QStringLiteral("H"));
+    QVERIFY(shell.enabled.value(MenuCommand::UploadPost));
+    QCOMPARE(blog.state.lastSaved.headline, QStringLiteral("H"));
 }
 
 void TestBlog::saveLocalErrorLeavesViewsDisabled() {
     TempBlog blog;
     PrepareDefaults(blog);
-    QVERIFY(QDir(blog.state.AppDir).mkdir("preview.htm"));
+    QVERIFY(QDir(blog.state.blogDir).mkdir("preview.htm"));
     RecorderShell shell;
     QVERIFY_THROWS_EXCEPTION(CommandError,
-                             PageMerge::SaveLocal(blog.state, shell, MakeDraft("H", "A")));
-    QVERIFY(!shell.enabled.value(MenuItem::M50));
-    QVERIFY(!shell.enabled.value(MenuItem::M60));
-    QVERIFY(!shell.enabled.value(MenuItem::M20));
-    QCOMPARE(blog.state.LastPost.Header, QString());
+                             PageMerge::saveLocal(blog.state, shell, MakeDraft("H", "A")));
+    QVERIFY(!shell.enabled.value(MenuCommand::OnlineFrame));
+    QVERIFY(!shell.enabled.value(MenuCommand::BrowserView));
+    QVERIFY(!shell.enabled.value(MenuCommand::UploadPost));
+    QCOMPARE(blog.state.lastSaved.headline, QString());
 }
 
 void TestBlog::postChanged_data() {
@@ -484,8 +482,8 @@ void TestBlog::postChanged() {
     QFETCH(QString, body);
     QFETCH(bool, changed);
     AppState state;
-    PageMerge::RememberPost(state, "Put HEADER here", "Put ARTICLE here");
-    QCOMPARE(PageMerge::PostChanged(state, header, body), changed);
+    PageMerge::rememberPost(state, "Put HEADER here", "Put ARTICLE here");
+    QCOMPARE(PageMerge::postChanged(state, header, body), changed);
 }
 
 QTEST_GUILESS_MAIN(TestBlog)

@@ -9,15 +9,15 @@ public:
     int openAsked = 0;
     int saveAsked = 0;
 
-    QString AskOpenConfigFile() override {
+    QString askOpenConfigFile() override {
         ++openAsked;
-        const QString path = RecorderShell::AskOpenConfigFile();
+        const QString path = RecorderShell::askOpenConfigFile();
         if (!path.isEmpty())
             openFileName = path;
         return path;
     }
-    QString AskSaveConfigFile() override {
+    QString askSaveConfigFile() override {
         ++saveAsked;
-        return RecorderShell::AskSaveConfigFile();
+        return RecorderShell::askSaveConfigFile();
     }
 };

@@ -1,8 +1,8 @@
 #include "ConfigShell.h"
 #include "ReadOnlyPath.h"
 #include "TempBlog.h"
-#include "app/CommandError.h"
-#include "app/Texts.h"
+#include "core/CommandError.h"
+#include "core/Texts.h"
 #include "config/ConfigFile.h"
 #include "config/IniFile.h"
 
@@ -11,52 +11,52 @@
 
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(TConfig)
+Q_DECLARE_METATYPE(Configuration)
 
 // Shown by QCOMPARE when two configurations differ.
-char* toString(const TConfig& config) {
+char* toString(const Configuration& config) {
     const QString text =
         QStringLiteral("user=%1 host=%2 subdir=%3 pw=%4 tag=%5 PubURL=%6 ImgWidthPos=%7 "
                        "ImgSharpPos=%8 ImgFloat=%9 CSSfile=%10")
-            .arg(config.user.left(40), config.host.left(40), config.subdir.left(40),
-                 config.pw.left(40), config.tag.left(40), config.PubURL.left(80))
-            .arg(config.ImgWidthPos)
-            .arg(config.ImgSharpPos)
-            .arg(config.ImgFloat.left(40), config.CSSfile.left(40));
+            .arg(config.user.left(40), config.host.left(40), config.directory.left(40),
+                 config.password.left(40), config.name.left(40), config.publicUrl.left(80))
+            .arg(config.widthStep)
+            .arg(config.qualityStep)
+            .arg(config.alignment.left(40), config.styleSheet.left(40));
     return qstrdup(text.toUtf8().constData());
 }
 
 namespace {
 
 // What a file without any of the keys gives.
-TConfig Defaults() {
-    TConfig config;
-    config.user = config.host = config.subdir = config.pw = config.tag = QStringLiteral("x");
-    config.PubURL = ConfigFile::DefaultPublicUrl();
-    config.ImgWidthPos = config.ImgSharpPos = 4;
-    config.ImgFloat = config.CSSfile = QStringLiteral("none");
+Configuration Defaults() {
+    Configuration config;
+    config.user = config.host = config.directory = config.password = config.name = QStringLiteral("x");
+    config.publicUrl = ConfigFile::defaultPublicUrl();
+    config.widthStep = config.qualityStep = 4;
+    config.alignment = config.styleSheet = QStringLiteral("none");
     return config;
 }
 
-TConfig Sample() {
-    TConfig config;
+Configuration Sample() {
+    Configuration config;
     config.user = QStringLiteral("blogger");
     config.host = QStringLiteral("ftp.example.org");
-    config.subdir = QStringLiteral("www/blog");
-    config.pw = QStringLiteral("abc");
-    config.tag = QStringLiteral("My Blog");
-    config.PubURL = QStringLiteral("http://example.org/blog/index.htm?a=1&b=2");
-    config.ImgWidthPos = -3;
-    config.ImgSharpPos = 12;
-    config.ImgFloat = QStringLiteral("left");
-    config.CSSfile = QStringLiteral("morvane.css");
+    config.directory = QStringLiteral("www/blog");
+    config.password = QStringLiteral("abc");
+    config.name = QStringLiteral("My Blog");
+    config.publicUrl = QStringLiteral("http://example.org/blog/index.htm?a=1&b=2");
+    config.widthStep = -3;
+    config.qualityStep = 12;
+    config.alignment = QStringLiteral("left");
+    config.styleSheet = QStringLiteral("morvane.css");
     return config;
 }
 
 // The state right after start-up: empty texts, zeros, the start public address.
-TConfig StartConfig() {
-    TConfig config;
-    config.PubURL = Texts::StartPublicUrl();
+Configuration StartConfig() {
+    Configuration config;
+    config.publicUrl = Texts::startPublicUrl();
     return config;
 }
 
@@ -131,24 +131,24 @@ void TestConfigFile::scramble() {
     QFETCH(QString, password);
     QFETCH(QString, stored);
 
-    QCOMPARE(ConfigFile::ScramblePassword(password), stored);
-    QCOMPARE(ConfigFile::UnscramblePassword(stored), password);
+    QCOMPARE(ConfigFile::scramblePassword(password), stored);
+    QCOMPARE(ConfigFile::unscramblePassword(stored), password);
 
     // And through a file: the stored form must be text the file can hold.
     TempBlog blog;
     RecorderShell shell;
-    blog.state.Config = Sample();
-    blog.state.Config.pw = password;
-    ConfigFile::WriteConfig(blog.state, shell, blog.path("pw.ini"));
+    blog.state.config = Sample();
+    blog.state.config.password = password;
+    ConfigFile::writeConfig(blog.state, shell, blog.path("pw.ini"));
     QVERIFY(blog.read("pw.ini").contains("\r\nPW=" + stored.toUtf8() + "\r\n"));
-    blog.state.Config = TConfig();
-    ConfigFile::ReadConfig(blog.state, shell, blog.path("pw.ini"));
-    QCOMPARE(blog.state.Config.pw, password);
+    blog.state.config = Configuration();
+    ConfigFile::readConfig(blog.state, shell, blog.path("pw.ini"));
+    QCOMPARE(blog.state.config.password, password);
 }
 
 void TestConfigFile::readKeys_data() {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<TConfig>("expected");
+    QTest::addColumn<Configuration>("expected");
 
     QTest::newRow("empty file") << QByteArray() << Defaults();
     QByteArray binary;
@@ -158,55 +158,55 @@ void TestConfigFile::readKeys_data() {
     QTest::newRow("text file of another kind")
         << QByteArray("<HTML>\r\n<BODY>Host=no section</BODY>\r\n") << Defaults();
 
-    TConfig only = Defaults();
-    only.ImgWidthPos = 7;
+    Configuration only = Defaults();
+    only.widthStep = 7;
     QTest::newRow("only [CSS] and ImgWidthPos=7")
         << QByteArray("[CSS]\r\nImgWidthPos=7\r\n") << only;
 
     QTest::newRow("every key") << QByteArray(kSampleFile) << Sample();
 
     QByteArray lower = QByteArray(kSampleFile).toLower();
-    TConfig lowerConfig = Sample();
+    Configuration lowerConfig = Sample();
     lowerConfig.user = "blogger";
-    lowerConfig.tag = "my blog";
+    lowerConfig.name = "my blog";
     QTest::newRow("names in other letter case") << lower << lowerConfig;
 
-    TConfig empty = Defaults();
-    empty.user = empty.pw = empty.tag = empty.PubURL = empty.ImgFloat = empty.CSSfile = "";
+    Configuration empty = Defaults();
+    empty.user = empty.password = empty.name = empty.publicUrl = empty.alignment = empty.styleSheet = "";
     QTest::newRow("present keys with empty values")
         << QByteArray("[FTP]\r\nUser=\r\nPW=\r\nTag=\r\nPubURL=\r\n[CSS]\r\nImgFloat=\r\n"
                       "CSSfile=\r\nImgWidthPos=\r\n")
         << empty;
 
-    TConfig duplicates = Defaults();
+    Configuration duplicates = Defaults();
     duplicates.user = "first";
     QTest::newRow("duplicate keys")
         << QByteArray("[FTP]\r\nUser=first\r\nUser=second\r\n") << duplicates;
 
-    TConfig open = Defaults();
+    Configuration open = Defaults();
     open.user = "u";
     QTest::newRow("section line without closing bracket")
         << QByteArray("[FTP]\r\nUser=u\r\n[CSS\r\nImgWidthPos=7\r\n") << open;
 
-    TConfig url = Defaults();
-    url.PubURL = "http://h/?id=1&x==y";
+    Configuration url = Defaults();
+    url.publicUrl = "http://h/?id=1&x==y";
     QTest::newRow("value holding =")
         << QByteArray("[FTP]\r\nPubURL = http://h/?id=1&x==y \r\n") << url;
 
-    TConfig cut = Defaults();
+    Configuration cut = Defaults();
     cut.host = QString(2047, QLatin1Char('h'));
     cut.user = "after";
     QTest::newRow("value longer than 2047 characters")
         << QByteArray("[FTP]\r\nHost=" + QByteArray(3000, 'h') + "\r\nUser=after\r\n") << cut;
-    TConfig huge = Defaults();
-    huge.tag = QString(2047, QLatin1Char('t'));
-    huge.ImgSharpPos = 9;
+    Configuration huge = Defaults();
+    huge.name = QString(2047, QLatin1Char('t'));
+    huge.qualityStep = 9;
     QTest::newRow("line of several MiB")
         << QByteArray("[FTP]\r\nTag=" + QByteArray(6 * 1024 * 1024, 't') +
                       "\r\n[CSS]\r\nImgSharpPos=9\r\n")
         << huge;
 
-    TConfig invalid = Defaults();
+    Configuration invalid = Defaults();
     invalid.user = QString::fromUtf16(u"ab\uFFFD");
     QTest::newRow("invalid UTF-8") << QByteArray("[FTP]\r\nUser=ab\xff\r\n") << invalid;
 
@@ -215,10 +215,10 @@ void TestConfigFile::readKeys_data() {
     QByteArray lf = QByteArray(kSampleFile).replace("\r\n", "\n");
     QTest::newRow("LF line ends") << lf << Sample();
 
-    TConfig kept = Defaults();
-    kept.ImgWidthPos = 12;
-    kept.ImgFloat = "Left";
-    kept.CSSfile = "My Sheet.CSS";
+    Configuration kept = Defaults();
+    kept.widthStep = 12;
+    kept.alignment = "Left";
+    kept.styleSheet = "My Sheet.CSS";
     QTest::newRow("values kept as they are")
         << QByteArray("[CSS]\r\nImgWidthPos=12\r\nImgFloat=Left\r\nCSSfile=My Sheet.CSS\r\n")
         << kept;
@@ -226,15 +226,15 @@ void TestConfigFile::readKeys_data() {
 
 void TestConfigFile::readKeys() {
     QFETCH(QByteArray, content);
-    QFETCH(TConfig, expected);
+    QFETCH(Configuration, expected);
 
     TempBlog blog;
     ConfigShell shell;
     blog.write("c.ini", content);
-    blog.state.Config = StartConfig();
+    blog.state.config = StartConfig();
     shell.openFileAnswer = blog.path("c.ini");
-    ConfigFile::LoadConfig(blog.state, shell);
-    QCOMPARE(blog.state.Config, expected);
+    ConfigFile::loadConfig(blog.state, shell);
+    QCOMPARE(blog.state.config, expected);
 }
 
 void TestConfigFile::numberKeys_data() {
@@ -262,9 +262,9 @@ void TestConfigFile::numberKeys() {
     TempBlog blog;
     RecorderShell shell;
     blog.write("n.ini", "[CSS]\r\nImgWidthPos=" + value + "\r\nImgSharpPos=" + value + "\r\n");
-    ConfigFile::ReadConfig(blog.state, shell, blog.path("n.ini"));
-    QCOMPARE(blog.state.Config.ImgWidthPos, number);
-    QCOMPARE(blog.state.Config.ImgSharpPos, number);
+    ConfigFile::readConfig(blog.state, shell, blog.path("n.ini"));
+    QCOMPARE(blog.state.config.widthStep, number);
+    QCOMPARE(blog.state.config.qualityStep, number);
     QCOMPARE(shell.widthPos, number);
     QCOMPARE(shell.qualityPos, number);
 }
@@ -275,21 +275,21 @@ void TestConfigFile::loadShowsConfigInWindow() {
     blog.write("c.ini", "[FTP]\r\nTag=Travel\r\n[CSS]\r\nImgWidthPos=12\r\nImgSharpPos=$6\r\n"
                         "ImgFloat=Left\r\n");
     shell.openFileAnswer = blog.path("c.ini");
-    ConfigFile::LoadConfig(blog.state, shell);
+    ConfigFile::loadConfig(blog.state, shell);
 
     // The window clamps the sliders; the configuration keeps the value itself.
-    QCOMPARE(blog.state.Config.ImgWidthPos, 12);
+    QCOMPARE(blog.state.config.widthStep, 12);
     QCOMPARE(shell.widthPos, 12);
     QCOMPARE(shell.qualityPos, 6);
     QCOMPARE(shell.imgFloat, QStringLiteral("Left"));
     QCOMPARE(shell.caption, QStringLiteral("*** Travel"));
     // A save writes the value back as it was read.
     shell.saveFileAnswer = blog.path("out.ini");
-    ConfigFile::SaveConfig(blog.state, shell);
+    ConfigFile::saveConfig(blog.state, shell);
     QVERIFY(blog.read("out.ini").contains("\r\nImgWidthPos=12\r\n"));
     QCOMPARE(shell.caption, QStringLiteral("Travel"));
     // The next load marks the title again.
-    ConfigFile::LoadConfig(blog.state, shell);
+    ConfigFile::loadConfig(blog.state, shell);
     QCOMPARE(shell.caption, QStringLiteral("*** Travel"));
 }
 
@@ -308,21 +308,21 @@ void TestConfigFile::loadWithoutFile() {
 
     TempBlog blog;
     ConfigShell shell;
-    QVERIFY(QDir(blog.state.AppDir).mkdir("css"));
-    blog.state.Config = StartConfig();
+    QVERIFY(QDir(blog.state.blogDir).mkdir("css"));
+    blog.state.config = StartConfig();
     shell.caption = QStringLiteral("Morvane 1.a");
     shell.widthPos = shell.qualityPos = 3;
     shell.openFileAnswer = answer.isEmpty() ? QString() : blog.path(answer);
-    ConfigFile::LoadConfig(blog.state, shell);
+    ConfigFile::loadConfig(blog.state, shell);
 
-    QCOMPARE(blog.state.Config, StartConfig());
+    QCOMPARE(blog.state.config, StartConfig());
     QVERIFY(shell.messages.isEmpty());
     // Without a file the window still shows the configuration it has: zeros, no name.
     QCOMPARE(shell.caption, shown ? QStringLiteral("*** ") : QStringLiteral("Morvane 1.a"));
     QCOMPARE(shell.widthPos, shown ? 0 : 3);
     QCOMPARE(shell.qualityPos, shown ? 0 : 3);
     QCOMPARE(shell.imgFloat, QString());
-    QVERIFY(!shell.enabled[MenuItem::M12]);
+    QVERIFY(!shell.enabled[MenuCommand::SaveConfig]);
 }
 
 void TestConfigFile::usableAccount_data() {
@@ -346,17 +346,17 @@ void TestConfigFile::usableAccount() {
     ConfigShell shell;
     blog.write("c.ini", "[FTP]\r\n" + ftp);
     shell.openFileAnswer = blog.path("c.ini");
-    ConfigFile::LoadConfig(blog.state, shell);
-    for (MenuItem item : {MenuItem::M12, MenuItem::M15, MenuItem::M16})
+    ConfigFile::loadConfig(blog.state, shell);
+    for (MenuCommand item : {MenuCommand::SaveConfig, MenuCommand::SyncFromServer, MenuCommand::UploadComplete})
         QCOMPARE(shell.enabled[item], usable);
 
     // Loading never disables them.
-    for (MenuItem item : {MenuItem::M12, MenuItem::M15, MenuItem::M16})
+    for (MenuCommand item : {MenuCommand::SaveConfig, MenuCommand::SyncFromServer, MenuCommand::UploadComplete})
         shell.enabled[item] = true;
     blog.write("none.ini", QByteArray());
     shell.openFileAnswer = blog.path("none.ini");
-    ConfigFile::LoadConfig(blog.state, shell);
-    for (MenuItem item : {MenuItem::M12, MenuItem::M15, MenuItem::M16})
+    ConfigFile::loadConfig(blog.state, shell);
+    for (MenuCommand item : {MenuCommand::SaveConfig, MenuCommand::SyncFromServer, MenuCommand::UploadComplete})
         QVERIFY(shell.enabled[item]);
 }
 
@@ -372,20 +372,20 @@ void TestConfigFile::unreadableFileIsReported() {
         if (!QFileInfo(path).isFile() || QFile(path).open(QIODevice::ReadOnly))
             QSKIP("no file here that this user cannot read");
     }
-    blog.state.Config = Sample();
+    blog.state.config = Sample();
     shell.caption = QStringLiteral("*** My Blog");
     shell.openFileAnswer = path;
-    const QString error = CatchCommandError([&] { ConfigFile::LoadConfig(blog.state, shell); });
+    const QString error = CatchCommandError([&] { ConfigFile::loadConfig(blog.state, shell); });
     QCOMPARE(error, QStringLiteral("Unable to read ") + path);
-    QCOMPARE(blog.state.Config, Sample());
+    QCOMPARE(blog.state.config, Sample());
     QCOMPARE(shell.caption, QStringLiteral("*** My Blog"));
 }
 
 void TestConfigFile::writeNewFile() {
     TempBlog blog;
     RecorderShell shell;
-    blog.state.Config = Sample();
-    ConfigFile::WriteConfig(blog.state, shell, blog.path("new.ini"));
+    blog.state.config = Sample();
+    ConfigFile::writeConfig(blog.state, shell, blog.path("new.ini"));
     QCOMPARE(blog.read("new.ini"), QByteArray(kSampleFile));
     QCOMPARE(shell.caption, QStringLiteral("My Blog"));
     // It holds the password, so only its owner may read it.
@@ -393,19 +393,19 @@ void TestConfigFile::writeNewFile() {
              QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner));
 
     // A configuration that was never loaded, saved after the FTP dialog.
-    blog.state.Config = StartConfig();
-    blog.state.Config.host = "ftp.example.org";
-    ConfigFile::WriteConfig(blog.state, shell, blog.path("fresh.ini"));
+    blog.state.config = StartConfig();
+    blog.state.config.host = "ftp.example.org";
+    ConfigFile::writeConfig(blog.state, shell, blog.path("fresh.ini"));
     QCOMPARE(blog.read("fresh.ini"),
              QByteArray("[FTP]\r\nUser=\r\nHost=ftp.example.org\r\nSubdir=\r\nPW=\r\nTag=\r\n"
                         "PubURL=") +
-                 Texts::StartPublicUrl().toUtf8() +
+                 Texts::startPublicUrl().toUtf8() +
                  "\r\n[CSS]\r\nImgWidthPos=0\r\nImgSharpPos=0\r\nImgFloat=\r\nCSSfile=\r\n");
     QCOMPARE(shell.caption, QString());
 
     // An empty path writes nothing and only sets the caption.
-    blog.state.Config.tag = "t";
-    ConfigFile::WriteConfig(blog.state, shell, QString());
+    blog.state.config.name = "t";
+    ConfigFile::writeConfig(blog.state, shell, QString());
     QCOMPARE(shell.caption, QStringLiteral("t"));
 }
 
@@ -427,16 +427,16 @@ void TestConfigFile::saveKeepsHandWrittenLines() {
                                    "CSSfile=morvane.css";
     blog.write("mine.ini", handWritten);
     shell.openFileAnswer = blog.path("mine.ini");
-    ConfigFile::LoadConfig(blog.state, shell);
-    QCOMPARE(blog.state.Config.host, QStringLiteral("ftp.example.org   ; the server"));
-    QCOMPARE(blog.state.Config.tag, QStringLiteral("x"));
+    ConfigFile::loadConfig(blog.state, shell);
+    QCOMPARE(blog.state.config.host, QStringLiteral("ftp.example.org   ; the server"));
+    QCOMPARE(blog.state.config.name, QStringLiteral("x"));
 
-    blog.state.Config.host = "ftp.example.org";
-    blog.state.Config.pw = "secret";
-    blog.state.Config.tag = "Mine";
+    blog.state.config.host = "ftp.example.org";
+    blog.state.config.password = "secret";
+    blog.state.config.name = "Mine";
     shell.saveFileAnswer = blog.path("mine.ini");
     shell.answers = {true};
-    ConfigFile::SaveConfig(blog.state, shell);
+    ConfigFile::saveConfig(blog.state, shell);
     QCOMPARE(blog.read("mine.ini"), QByteArray("; my blog account\n"
                                                "[ftp]\n"
                                                "host = ftp.example.org\r\n"
@@ -446,7 +446,7 @@ void TestConfigFile::saveKeepsHandWrittenLines() {
                                                "PW=etcrse\r\n"
                                                "Tag=Mine\r\n"
                                                "PubURL=" +
-                                               ConfigFile::DefaultPublicUrl().toUtf8() +
+                                               ConfigFile::defaultPublicUrl().toUtf8() +
                                                "\r\n"
                                                "\n"
                                                "[Notes]\r\n"
@@ -461,43 +461,43 @@ void TestConfigFile::saveKeepsHandWrittenLines() {
 }
 
 void TestConfigFile::savedConfigLoadsBackUnchanged_data() {
-    QTest::addColumn<TConfig>("config");
+    QTest::addColumn<Configuration>("config");
 
     QTest::newRow("sample") << Sample();
-    TConfig tricky;
+    Configuration tricky;
     tricky.user = " blogger ";
     tricky.host = "\"ftp.example.org\"";
-    tricky.subdir = "'www'";
-    tricky.pw = QString::fromUtf8(" p\"ä😀 '");
-    tricky.tag = QString::fromUtf8("; Grüße [CSS] =");
-    tricky.PubURL = "=";
-    tricky.ImgWidthPos = int(-2147483647 - 1);
-    tricky.ImgSharpPos = 2147483647;
-    tricky.ImgFloat = "\t";
-    tricky.CSSfile = "\"";
+    tricky.directory = "'www'";
+    tricky.password = QString::fromUtf8(" p\"ä😀 '");
+    tricky.name = QString::fromUtf8("; Grüße [CSS] =");
+    tricky.publicUrl = "=";
+    tricky.widthStep = int(-2147483647 - 1);
+    tricky.qualityStep = 2147483647;
+    tricky.alignment = "\t";
+    tricky.styleSheet = "\"";
     QTest::newRow("blanks, quotes, brackets and characters beyond 8 bits") << tricky;
-    TConfig empty;
+    Configuration empty;
     QTest::newRow("empty texts and zeros") << empty;
 }
 
 void TestConfigFile::savedConfigLoadsBackUnchanged() {
-    QFETCH(TConfig, config);
+    QFETCH(Configuration, config);
 
     TempBlog blog;
     ConfigShell shell;
-    blog.state.Config = config;
+    blog.state.config = config;
     shell.saveFileAnswer = blog.path("c.ini");
-    ConfigFile::SaveConfig(blog.state, shell);
+    ConfigFile::saveConfig(blog.state, shell);
     const QByteArray saved = blog.read("c.ini");
 
-    blog.state.Config = Defaults();
+    blog.state.config = Defaults();
     shell.openFileAnswer = blog.path("c.ini");
-    ConfigFile::LoadConfig(blog.state, shell);
-    QCOMPARE(blog.state.Config, config);
+    ConfigFile::loadConfig(blog.state, shell);
+    QCOMPARE(blog.state.config, config);
 
     // Saving what was loaded gives the same file.
     shell.answers = {true};
-    ConfigFile::SaveConfig(blog.state, shell);
+    ConfigFile::saveConfig(blog.state, shell);
     QCOMPARE(blog.read("c.ini"), saved);
 }
 
@@ -524,11 +524,11 @@ void TestConfigFile::saveAsks() {
     const QByteArray before = "[FTP]\r\nUser=old\r\n";
     if (exists)
         blog.write("c.ini", before);
-    blog.state.Config = Sample();
+    blog.state.config = Sample();
     shell.caption = QStringLiteral("*** old");
     shell.saveFileAnswer = answer.isEmpty() ? QString() : blog.path(answer);
     shell.answers = {ok};
-    ConfigFile::SaveConfig(blog.state, shell);
+    ConfigFile::saveConfig(blog.state, shell);
 
     QCOMPARE(shell.saveAsked, 1);
     if (exists && !answer.isEmpty())
@@ -557,7 +557,7 @@ void TestConfigFile::refusedWrite() {
     ConfigShell shell;
     const QByteArray before = "; mine\r\n[FTP]\r\nUser=old\r\n";
     blog.write("c.ini", before);
-    QVERIFY(QDir(blog.state.AppDir).mkdir("locked"));
+    QVERIFY(QDir(blog.state.blogDir).mkdir("locked"));
     blog.write("locked/c.ini", before);
     std::unique_ptr<ReadOnlyPath> readOnly;
     if (target == "c.ini")
@@ -567,11 +567,11 @@ void TestConfigFile::refusedWrite() {
     if (readOnly && !readOnly->active())
         QSKIP("this file system cannot refuse writes to this user");
 
-    blog.state.Config = Sample();
+    blog.state.config = Sample();
     shell.caption = QStringLiteral("*** old");
     shell.saveFileAnswer = blog.path(target);
     shell.answers = {true};
-    const QString error = CatchCommandError([&] { ConfigFile::SaveConfig(blog.state, shell); });
+    const QString error = CatchCommandError([&] { ConfigFile::saveConfig(blog.state, shell); });
 
     QCOMPARE(error, QStringLiteral("Unable to write to ") + blog.path(target));
     QCOMPARE(shell.caption, QStringLiteral("*** old"));
@@ -579,7 +579,7 @@ void TestConfigFile::refusedWrite() {
     QCOMPARE(blog.read("c.ini"), before);
     QCOMPARE(blog.read("locked/c.ini"), before);
     // Nothing else was left in the folders.
-    QCOMPARE(QDir(blog.state.AppDir).entryList(QDir::Files | QDir::Hidden), QStringList{"c.ini"});
+    QCOMPARE(QDir(blog.state.blogDir).entryList(QDir::Files | QDir::Hidden), QStringList{"c.ini"});
     QCOMPARE(QDir(blog.path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"c.ini"});
 }
 

@@ -103,10 +103,10 @@ void TestIniFile::readString() {
     QFETCH(QString, value);
 
     const IniFile file(content);
-    QCOMPARE(file.HasKey(section, key), present);
-    QCOMPARE(file.ReadString(section, key, QStringLiteral("<default>")),
+    QCOMPARE(file.hasKey(section, key), present);
+    QCOMPARE(file.readString(section, key, QStringLiteral("<default>")),
              present ? value : QStringLiteral("<default>"));
-    QCOMPARE(file.Content(), content);
+    QCOMPARE(file.content(), content);
 }
 
 void TestIniFile::longValues_data() {
@@ -127,12 +127,12 @@ void TestIniFile::longValues() {
     QFETCH(QString, read);
 
     IniFile file(QByteArray("[S]\r\nk=") + value.toUtf8() + "\r\nnext=1\r\n");
-    QCOMPARE(file.ReadString("S", "k", QString()), read);
-    QCOMPARE(file.ReadString("S", "next", QString()), QStringLiteral("1"));
+    QCOMPARE(file.readString("S", "k", QString()), read);
+    QCOMPARE(file.readString("S", "next", QString()), QStringLiteral("1"));
     // The same value written again leaves the line as it was, also beyond the reading limit.
-    const QByteArray before = file.Content();
-    file.WriteString("S", "k", value);
-    QCOMPARE(file.Content(), before);
+    const QByteArray before = file.content();
+    file.writeString("S", "k", value);
+    QCOMPARE(file.content(), before);
 }
 
 void TestIniFile::parseInteger_data() {
@@ -182,15 +182,15 @@ void TestIniFile::parseInteger() {
     QFETCH(int, fromFile);
 
     bool converted = !ok;
-    const std::int32_t result = IniFile::ParseInteger(text, &converted);
+    const std::int32_t result = IniFile::parseInteger(text, &converted);
     QCOMPARE(converted, ok);
     if (ok)
         QCOMPARE(result, value);
 
     // A value that does not convert gives the default.
     const IniFile file(QByteArray("[S]\r\nn=") + text.toUtf8() + "\r\n");
-    QCOMPARE(file.ReadInteger("S", "n", 4), fromFile);
-    QCOMPARE(IniFile().ReadInteger("S", "n", 4), 4);
+    QCOMPARE(file.readInteger("S", "n", 4), fromFile);
+    QCOMPARE(IniFile().readInteger("S", "n", 4), 4);
 }
 
 void TestIniFile::writeString_data() {
@@ -273,8 +273,8 @@ void TestIniFile::writeString() {
     QFETCH(QByteArray, after);
 
     IniFile file(before);
-    file.WriteString(section, key, value);
-    QCOMPARE(file.Content(), after);
+    file.writeString(section, key, value);
+    QCOMPARE(file.content(), after);
 }
 
 void TestIniFile::valuesReadBackUnchanged_data() {
@@ -297,14 +297,14 @@ void TestIniFile::valuesReadBackUnchanged() {
     for (const QByteArray& before :
          {QByteArray(), QByteArray("; mine\n[S]\n  k = old  \n[T]\nk=1\n")}) {
         IniFile file(before);
-        file.WriteString("S", "k", value);
-        QCOMPARE(file.ReadString("S", "k", QStringLiteral("<missing>")), value);
-        QCOMPARE(IniFile(file.Content()).ReadString("s", "K", QStringLiteral("<missing>")), value);
-        QCOMPARE(file.ReadString("T", "k", QString()), QString(before.isEmpty() ? "" : "1"));
+        file.writeString("S", "k", value);
+        QCOMPARE(file.readString("S", "k", QStringLiteral("<missing>")), value);
+        QCOMPARE(IniFile(file.content()).readString("s", "K", QStringLiteral("<missing>")), value);
+        QCOMPARE(file.readString("T", "k", QString()), QString(before.isEmpty() ? "" : "1"));
         // Writing it again changes nothing.
-        const QByteArray written = file.Content();
-        file.WriteString("S", "k", value);
-        QCOMPARE(file.Content(), written);
+        const QByteArray written = file.content();
+        file.writeString("S", "k", value);
+        QCOMPARE(file.content(), written);
     }
 }
 
@@ -315,7 +315,7 @@ void TestIniFile::saveKeepsPermissionsAndMakesNewFilesPrivate() {
 
     const QString fresh = dir.filePath("new.ini");
     QString error;
-    QVERIFY2(file.Save(fresh, &error), qPrintable(error));
+    QVERIFY2(file.save(fresh, &error), qPrintable(error));
     QCOMPARE(QFile::permissions(fresh) & 0x7077,
              QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner) & 0x7077);
 
@@ -328,15 +328,15 @@ void TestIniFile::saveKeepsPermissionsAndMakesNewFilesPrivate() {
     const QFile::Permissions chosen =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     QVERIFY(QFile::setPermissions(shared, chosen));
-    QVERIFY2(file.Save(shared, &error), qPrintable(error));
+    QVERIFY2(file.save(shared, &error), qPrintable(error));
     QCOMPARE(QFile::permissions(shared) & 0x7077, chosen & 0x7077);
 
     IniFile loaded;
-    QVERIFY(loaded.Load(shared, &error));
-    QCOMPARE(loaded.Content(), file.Content());
-    QVERIFY(!loaded.Load(dir.filePath("missing.ini"), &error));
+    QVERIFY(loaded.load(shared, &error));
+    QCOMPARE(loaded.content(), file.content());
+    QVERIFY(!loaded.load(dir.filePath("missing.ini"), &error));
     QVERIFY(!error.isEmpty());
-    QVERIFY(!loaded.Load(dir.path(), &error));
+    QVERIFY(!loaded.load(dir.path(), &error));
     // No temporary file is left behind.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }

@@ -33,25 +33,25 @@ QString AsRead(QString value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray content(reinterpret_cast<const char*>(data), qsizetype(size));
     IniFile file(content);
-    Check(file.Content() == content, "loading changed the content");
+    Check(file.content() == content, "loading changed the content");
 
-    const QString user = file.ReadString("FTP", "User", "x");
-    const QString width = file.ReadString("css", "imgwidthpos", "4");
-    file.ReadInteger("CSS", "ImgSharpPos", 4);
+    const QString user = file.readString("FTP", "User", "x");
+    const QString width = file.readString("css", "imgwidthpos", "4");
+    file.readInteger("CSS", "ImgSharpPos", 4);
     bool ok = false;
-    IniFile::ParseInteger(QString::fromUtf8(content.left(48)), &ok);
+    IniFile::parseInteger(QString::fromUtf8(content.left(48)), &ok);
 
     // A value taken from the input itself, so that it holds whatever the input holds.
     const QString value = QString::fromUtf8(content.right(64));
-    file.WriteString("FTP", "PW", value);
-    Check(file.ReadString("ftp", "pw", "<missing>") == AsRead(value), "written value differs");
-    const IniFile reread(file.Content());
-    Check(reread.ReadString("FTP", "PW", "<missing>") == AsRead(value), "saved value differs");
-    Check(reread.ReadString("FTP", "User", "x") == user, "another key changed");
-    Check(reread.ReadString("CSS", "ImgWidthPos", "4") == width, "another section changed");
+    file.writeString("FTP", "PW", value);
+    Check(file.readString("ftp", "pw", "<missing>") == AsRead(value), "written value differs");
+    const IniFile reread(file.content());
+    Check(reread.readString("FTP", "PW", "<missing>") == AsRead(value), "saved value differs");
+    Check(reread.readString("FTP", "User", "x") == user, "another key changed");
+    Check(reread.readString("CSS", "ImgWidthPos", "4") == width, "another section changed");
 
-    const QByteArray written = file.Content();
-    file.WriteString("FTP", "PW", value);
-    Check(file.Content() == written, "writing the same value again changed the file");
+    const QByteArray written = file.content();
+    file.writeString("FTP", "PW", value);
+    Check(file.content() == written, "writing the same value again changed the file");
     return 0;
 }

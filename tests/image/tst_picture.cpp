@@ -6,8 +6,8 @@
 #include "RecorderShell.h"
 #include "TempBlog.h"
 
-#include "app/CommandError.h"
-#include "app/Texts.h"
+#include "core/CommandError.h"
+#include "core/Texts.h"
 #include "blog/PageMerge.h"
 #include "image/JpegWriter.h"
 #include "image/PictureFormats.h"
@@ -45,7 +45,7 @@ QSet<QRgb> Colours(const QImage& image) {
 // Runs SAVE LOCAL's picture step with this draft and returns the error text, empty on success.
 QString SaveError(AppState& state, RecorderShell& shell, const PostDraft& draft) {
     try {
-        PicturePipeline::SavePicture(state, shell, draft);
+        PicturePipeline::savePicture(state, shell, draft);
     } catch (const CommandError& error) {
         return error.message();
     }
@@ -111,12 +111,12 @@ void TestPicture::targetSize() {
     QFETCH(int, widthStep);
     QFETCH(QSize, expected);
 
-    const int width = Texts::WidthOfStep(widthStep);
-    QCOMPARE(PictureScaler::TargetSize(source, width), expected);
+    const int width = Texts::widthOfStep(widthStep);
+    QCOMPARE(PictureScaler::targetSize(source, width), expected);
 
     TempBlog blog;
     blog.write(QStringLiteral("in.png"), Encoded(Blocks(source.width(), source.height()), "png"));
-    PicturePipeline::ConvertFile(blog.path(QStringLiteral("in.png")),
+    PicturePipeline::convertFile(blog.path(QStringLiteral("in.png")),
                                  blog.path(QStringLiteral("out.jpg")), width, 30);
     const JpegInfo info = ParseJpeg(blog.read(QStringLiteral("out.jpg")));
     QCOMPARE(QSize(info.width, info.height), expected);
@@ -150,11 +150,11 @@ void TestPicture::jpegWritten() {
 
     TempBlog blog;
     blog.write(QStringLiteral("Display.jpg"), Encoded(Photo(320, 240), "jpg"));
-    blog.state.DisplayImagePath = blog.path(QStringLiteral("Display.jpg"));
+    blog.state.displayPicturePath = blog.path(QStringLiteral("Display.jpg"));
     RecorderShell shell;
     QCOMPARE(SaveError(blog.state, shell, DraftWithPicture(3, qualityStep)), QString());
 
-    const JpegInfo info = ParseJpeg(blog.read(blog.state.ImageName + QStringLiteral(".jpg")));
+    const JpegInfo info = ParseJpeg(blog.read(blog.state.pictureName + QStringLiteral(".jpg")));
     QVERIFY(info.jfif);
     QVERIFY(info.baseline);
     QVERIFY(!info.progressive);
@@ -176,12 +176,12 @@ void TestPicture::stretchTakesWholePixels_data() {
 void TestPicture::stretchTakesWholePixels() {
     QFETCH(QSize, target);
     const QImage source = Blocks(70, 50);
-    const QImage stretched = PictureScaler::Stretch(source, target);
+    const QImage stretched = PictureScaler::stretch(source, target);
     QCOMPARE(stretched.size(), target);
     QVERIFY(Colours(source).contains(Colours(stretched)));
     // The corners take the source pixels their centres fall on.
-    const std::vector<int> columns = PictureScaler::SampleMap(70, target.width());
-    const std::vector<int> rows = PictureScaler::SampleMap(50, target.height());
+    const std::vector<int> columns = PictureScaler::sampleMap(70, target.width());
+    const std::vector<int> rows = PictureScaler::sampleMap(50, target.height());
     QCOMPARE(stretched.pixel(0, 0), source.pixel(columns.front(), rows.front()));
     QCOMPARE(stretched.pixel(target.width() - 1, target.height() - 1),
              source.pixel(columns.back(), rows.back()));
@@ -192,7 +192,7 @@ void TestPicture::stretchTakesWholePixels() {
     blog.write(QStringLiteral("blocks.bmp"), Encoded(source, "bmp"));
     for (const QString& name : {QStringLiteral("plain.png"), QStringLiteral("interlaced.png"),
                                 QStringLiteral("blocks.bmp")}) {
-        const QImage read = PictureReader(blog.path(name)).ReadStretched(target);
+        const QImage read = PictureReader(blog.path(name)).readStretched(target);
         QVERIFY2(read == stretched, qPrintable(name));
     }
 }
@@ -219,7 +219,7 @@ void TestPicture::pictureNames() {
     QFETCH(QDate, date);
     QFETCH(QTime, clock);
     QFETCH(QString, expected);
-    QCOMPARE(PicturePipeline::NewImageName(date, clock, locale), expected);
+    QCOMPARE(PicturePipeline::newPictureName(date, clock, locale), expected);
 }
 
 void TestPicture::everyShownFormatConverts_data() {
@@ -254,11 +254,11 @@ void TestPicture::everyShownFormatConverts() {
     QFETCH(QByteArray, bytes);
     TempBlog blog;
     blog.write(name, bytes);
-    blog.state.DisplayImagePath = blog.path(name);
+    blog.state.displayPicturePath = blog.path(name);
     RecorderShell shell;
     QCOMPARE(SaveError(blog.state, shell, DraftWithPicture(3, 10)), QString());
 
-    const QByteArray jpeg = blog.read(blog.state.ImageName + QStringLiteral(".jpg"));
+    const QByteArray jpeg = blog.read(blog.state.pictureName + QStringLiteral(".jpg"));
     const JpegInfo info = ParseJpeg(jpeg);
     QVERIFY(info.baseline);
     QCOMPARE(info.components, 3);
@@ -286,7 +286,7 @@ void TestPicture::transparentPartsComeOutWhite() {
         TempBlog blog;
         const QString name = QStringLiteral("Display.") + QLatin1String(format);
         blog.write(name, Encoded(picture, format));
-        PicturePipeline::ConvertFile(blog.path(name), blog.path(QStringLiteral("out.jpg")), 100,
+        PicturePipeline::convertFile(blog.path(name), blog.path(QStringLiteral("out.jpg")), 100,
                                      100);
         const QImage result = QImage::fromData(blog.read(QStringLiteral("out.jpg")), "jpg");
         QVERIFY2(qGray(result.pixel(90, 50)) > 245, format);
@@ -376,41 +376,41 @@ void TestPicture::damagedFilesFailCleanly() {
     TempBlog blog;
     blog.write(name, bytes);
     blog.write(QStringLiteral("Sep22-4615.jpg"), "earlier picture");
-    blog.state.DisplayImagePath = blog.path(name);
-    blog.state.ImageName = QStringLiteral("Sep22-4615");
-    blog.state.NewImageNeeded = 0;
+    blog.state.displayPicturePath = blog.path(name);
+    blog.state.pictureName = QStringLiteral("Sep22-4615");
+    blog.state.newPictureNeeded = false;
     RecorderShell shell;
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(SaveError(blog.state, shell, DraftWithPicture(8, 3)), PictureFormats::UnsupportedText);
     QVERIFY2(timer.elapsed() < 20000, "a damaged file must not keep the program busy");
     QCOMPARE(blog.read(QStringLiteral("Sep22-4615.jpg")), QByteArray("earlier picture"));
-    QCOMPARE(QDir(blog.state.AppDir).entryList(QDir::Files).size(), 2);
+    QCOMPARE(QDir(blog.state.blogDir).entryList(QDir::Files).size(), 2);
 }
 
 // A picture so narrow that the JPEG would be taller than the format allows.
 void TestPicture::tooTallTargetIsRefused() {
     TempBlog blog;
     blog.write(QStringLiteral("Display.png"), Encoded(Blocks(2, 400), "png"));
-    blog.state.DisplayImagePath = blog.path(QStringLiteral("Display.png"));
+    blog.state.displayPicturePath = blog.path(QStringLiteral("Display.png"));
     RecorderShell shell;
     const QString error = SaveError(blog.state, shell, DraftWithPicture(8, 3));
     QCOMPARE(error, QStringLiteral("The picture is too tall to be made 600 pixels wide."));
-    QVERIFY(!blog.exists(blog.state.ImageName + QStringLiteral(".jpg")));
+    QVERIFY(!blog.exists(blog.state.pictureName + QStringLiteral(".jpg")));
 }
 
 void TestPicture::noPictureDoesNothing() {
     TempBlog blog;
     blog.write(QStringLiteral("Display.png"), Encoded(Blocks(64, 48), "png"));
-    blog.state.DisplayImagePath = blog.path(QStringLiteral("Display.png"));
+    blog.state.displayPicturePath = blog.path(QStringLiteral("Display.png"));
     RecorderShell shell;
     PostDraft draft = DraftWithPicture();
     draft.hasPicture = false;
     QCOMPARE(SaveError(blog.state, shell, draft), QString());
-    QCOMPARE(blog.state.ImageName, QString());
-    QCOMPARE(blog.state.NewImageNeeded, 1);
+    QCOMPARE(blog.state.pictureName, QString());
+    QVERIFY(blog.state.newPictureNeeded);
     QVERIFY(shell.panel1.isEmpty());
-    QCOMPARE(QDir(blog.state.AppDir).entryList(QDir::Files),
+    QCOMPARE(QDir(blog.state.blogDir).entryList(QDir::Files),
              QStringList{QStringLiteral("Display.png")});
 }
 
@@ -419,30 +419,30 @@ void TestPicture::noPictureDoesNothing() {
 void TestPicture::nameKeptUntilANewOneIsNeeded() {
     TempBlog blog;
     blog.write(QStringLiteral("Display.png"), Encoded(Blocks(640, 480), "png"));
-    blog.state.DisplayImagePath = blog.path(QStringLiteral("Display.png"));
+    blog.state.displayPicturePath = blog.path(QStringLiteral("Display.png"));
     RecorderShell shell;
 
     QCOMPARE(SaveError(blog.state, shell, DraftWithPicture(3, 3)), QString());
-    const QString first = blog.state.ImageName;
+    const QString first = blog.state.pictureName;
     QVERIFY2(QRegularExpression(QStringLiteral("^Sep22-[0-5]\\d[0-5]\\d$")).match(first).hasMatch(),
              qPrintable(first));
-    QCOMPARE(blog.state.NewImageNeeded, 0);
+    QVERIFY(!blog.state.newPictureNeeded);
     QCOMPARE(shell.panel1, QStringList{QStringLiteral("b. ") + first});
     QVERIFY(shell.processMessagesCount >= 3);
     QCOMPARE(ParseJpeg(blog.read(first + QStringLiteral(".jpg"))).width, 200);
 
     QCOMPARE(SaveError(blog.state, shell, DraftWithPicture(8, 3)), QString());
-    QCOMPARE(blog.state.ImageName, first);
+    QCOMPARE(blog.state.pictureName, first);
     QCOMPARE(ParseJpeg(blog.read(first + QStringLiteral(".jpg"))).width, 600);
-    QCOMPARE(QDir(blog.state.AppDir).entryList({QStringLiteral("*.jpg")}).size(), 1);
+    QCOMPARE(QDir(blog.state.blogDir).entryList({QStringLiteral("*.jpg")}).size(), 1);
 
-    blog.state.ImageName = QStringLiteral("Jan01-0000");
-    blog.state.NewImageNeeded = 1;
+    blog.state.pictureName = QStringLiteral("Jan01-0000");
+    blog.state.newPictureNeeded = true;
     PostDraft draft = DraftWithPicture(1, 3);
     draft.date = QDate(2015, 1, 2);
     QCOMPARE(SaveError(blog.state, shell, draft), QString());
-    QVERIFY(blog.state.ImageName.startsWith(QStringLiteral("Jan02-")));
-    QCOMPARE(ParseJpeg(blog.read(blog.state.ImageName + QStringLiteral(".jpg"))).width, 100);
+    QVERIFY(blog.state.pictureName.startsWith(QStringLiteral("Jan02-")));
+    QCOMPARE(ParseJpeg(blog.read(blog.state.pictureName + QStringLiteral(".jpg"))).width, 100);
 }
 
 void TestPicture::refusedDisplayCopyStopsTheStep_data() {
@@ -469,26 +469,26 @@ void TestPicture::refusedDisplayCopyStopsTheStep() {
     TempBlog blog;
     blog.write(QStringLiteral("header.htm"), "<HEAD>\r\n</HEAD>\r\n");
     if (name.isEmpty()) {
-        blog.state.DisplayImagePath = blog.path(QStringLiteral("Display.png"));
+        blog.state.displayPicturePath = blog.path(QStringLiteral("Display.png"));
         error = QStringLiteral("Cannot open %1: No such file or directory")
-                    .arg(blog.state.DisplayImagePath);
+                    .arg(blog.state.displayPicturePath);
     } else {
         blog.write(name, bytes);
-        blog.state.DisplayImagePath = blog.path(name);
+        blog.state.displayPicturePath = blog.path(name);
     }
     RecorderShell shell;
     QString message;
     try {
-        PageMerge::SaveLocal(blog.state, shell, DraftWithPicture());
+        PageMerge::saveLocal(blog.state, shell, DraftWithPicture());
     } catch (const CommandError& thrown) {
         message = thrown.message();
     }
     QCOMPARE(message, error);
-    QVERIFY(!blog.state.ImageName.isEmpty());
-    QCOMPARE(blog.state.NewImageNeeded, 0);
-    QCOMPARE(shell.panel1, QStringList{QStringLiteral("b. ") + blog.state.ImageName});
+    QVERIFY(!blog.state.pictureName.isEmpty());
+    QVERIFY(!blog.state.newPictureNeeded);
+    QCOMPARE(shell.panel1, QStringList{QStringLiteral("b. ") + blog.state.pictureName});
     QCOMPARE(shell.statuses, QStringList{QStringLiteral("save picture")});
-    QVERIFY(QDir(blog.state.AppDir).entryList({QStringLiteral("*.jpg")}).isEmpty());
+    QVERIFY(QDir(blog.state.blogDir).entryList({QStringLiteral("*.jpg")}).isEmpty());
     QVERIFY(!blog.exists(QStringLiteral("index.htm")));
 }
 
@@ -508,13 +508,13 @@ void TestPicture::saveLocalShowsThePictureWithItsAlignment() {
     TempBlog blog;
     blog.write(QStringLiteral("header.htm"), "<HEAD>\r\n</HEAD>\r\n<BODY>\r\n");
     blog.write(QStringLiteral("Display.jpeg"), Encoded(Photo(1024, 768), "jpg"));
-    blog.state.DisplayImagePath = blog.path(QStringLiteral("Display.jpeg"));
+    blog.state.displayPicturePath = blog.path(QStringLiteral("Display.jpeg"));
     RecorderShell shell;
     PostDraft draft = DraftWithPicture(3, 3);
     draft.alignment = Alignment(alignment);
-    PageMerge::SaveLocal(blog.state, shell, draft);
+    PageMerge::saveLocal(blog.state, shell, draft);
 
-    const QString name = blog.state.ImageName;
+    const QString name = blog.state.pictureName;
     QCOMPARE(ParseJpeg(blog.read(name + QStringLiteral(".jpg"))).width, 200);
     const QByteArray page = blog.read(QStringLiteral("index.htm"));
     QVERIFY(page.contains("<div class=\"headline\">Hello</div><br>"));

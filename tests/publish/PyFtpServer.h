@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 #include "publish/FtpClient.h"
 
 #include <Poco/Net/ServerSocket.h>
@@ -101,13 +101,13 @@ public:
     }
     static void Configure(int port, const QString& user, const QString& password, AppState& state,
                           FtpClient& client) {
-        state.Config.host = QStringLiteral("127.0.0.1");
-        state.Config.user = user;
-        state.Config.pw = password;
-        state.Config.subdir = QStringLiteral("blog");
-        client.SetPort(port);
-        client.SetReadTimeout(10000);
-        client.SetConnectTimeout(5000);
+        state.config.host = QStringLiteral("127.0.0.1");
+        state.config.user = user;
+        state.config.password = password;
+        state.config.directory = QStringLiteral("blog");
+        client.setPort(port);
+        client.setReadTimeout(10000);
+        client.setConnectTimeout(5000);
     }
 
     // A free loopback port on which nothing listens (until a server is started on it).

@@ -44,12 +44,12 @@ QByteArray ReadFile(const QString& path) {
 
 std::unique_ptr<FtpClient> ClientFor(int port, const QString& user, const QString& password) {
     auto client = std::make_unique<FtpClient>();
-    client->SetHost(QStringLiteral("127.0.0.1"));
-    client->SetPort(port);
-    client->SetUsername(user);
-    client->SetPassword(password);
-    client->SetReadTimeout(10000);
-    client->SetConnectTimeout(5000);
+    client->setHost(QStringLiteral("127.0.0.1"));
+    client->setPort(port);
+    client->setUsername(user);
+    client->setPassword(password);
+    client->setReadTimeout(10000);
+    client->setConnectTimeout(5000);
     return client;
 }
 
@@ -107,36 +107,36 @@ void TestFtpClient::operationsSendTheirCommands() {
     WriteFile(local.filePath(QStringLiteral("data.bin")), bytes);
 
     auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
-    QVERIFY(!ftp->Connected());
-    ftp->Connect();
-    QVERIFY(ftp->Connected());
-    QVERIFY(ftp->HasMlsd());
-    ftp->ChangeDir(QStringLiteral("/blog/"));
-    ftp->MakeDir(QStringLiteral("css"));
-    ftp->SetTransferType(FtpClient::TransferType::Binary);
-    ftp->Put(local.filePath(QStringLiteral("data.bin")), QStringLiteral("data.bin"));
+    QVERIFY(!ftp->connected());
+    ftp->connect();
+    QVERIFY(ftp->connected());
+    QVERIFY(ftp->hasMlsd());
+    ftp->changeDir(QStringLiteral("/blog/"));
+    ftp->makeDir(QStringLiteral("css"));
+    ftp->setTransferType(FtpClient::TransferType::Binary);
+    ftp->put(local.filePath(QStringLiteral("data.bin")), QStringLiteral("data.bin"));
     QCOMPARE(server.read(QStringLiteral("blog/data.bin")), bytes);
 
-    ftp->SetTransferType(FtpClient::TransferType::Ascii);
-    QCOMPARE(ftp->Size(QStringLiteral("data.bin")), qint64(bytes.size()));
-    QCOMPARE(ftp->Size(QStringLiteral("missing.htm")), qint64(-1));
+    ftp->setTransferType(FtpClient::TransferType::Ascii);
+    QCOMPARE(ftp->size(QStringLiteral("data.bin")), qint64(bytes.size()));
+    QCOMPARE(ftp->size(QStringLiteral("missing.htm")), qint64(-1));
 
     QStringList names{QStringLiteral("stale entry")};
-    ftp->List(names);
+    ftp->list(names);
     names.sort();
     QCOMPARE(names, (QStringList{QStringLiteral("css"), QStringLiteral("data.bin")}));
-    QVERIFY(ftp->List().contains("data.bin"));
+    QVERIFY(ftp->list().contains("data.bin"));
 
     WriteFile(local.filePath(QStringLiteral("copy.bin")), "old content");
-    ftp->Get(QStringLiteral("data.bin"), local.filePath(QStringLiteral("copy.bin")));
+    ftp->get(QStringLiteral("data.bin"), local.filePath(QStringLiteral("copy.bin")));
     QCOMPARE(ReadFile(local.filePath(QStringLiteral("copy.bin"))), bytes);
 
-    ftp->Delete(QStringLiteral("data.bin"));
+    ftp->remove(QStringLiteral("data.bin"));
     QVERIFY(!QFile::exists(server.path(QStringLiteral("blog/data.bin"))));
-    ftp->ChangeDir(QStringLiteral("css"));
-    ftp->Disconnect();
-    QVERIFY(!ftp->Connected());
-    ftp->Disconnect(); // nothing left to close: no traffic, no error
+    ftp->changeDir(QStringLiteral("css"));
+    ftp->disconnect();
+    QVERIFY(!ftp->connected());
+    ftp->disconnect(); // nothing left to close: no traffic, no error
 
     const QStringList all = server.commands();
     QCOMPARE(all.mid(0, 2),
@@ -157,20 +157,20 @@ void TestFtpClient::transferTypeIsSentOnlyWhenItChanges() {
     PyFtpServer server;
     auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
     // Set while not connected: kept, and sent at the next login.
-    ftp->SetTransferType(FtpClient::TransferType::Binary);
+    ftp->setTransferType(FtpClient::TransferType::Binary);
     QVERIFY(server.commands().isEmpty());
-    ftp->Connect();
-    ftp->SetTransferType(FtpClient::TransferType::Binary);
+    ftp->connect();
+    ftp->setTransferType(FtpClient::TransferType::Binary);
     // Names are listed in ASCII and the type switches back for what follows.
     QStringList names;
-    ftp->List(names);
+    ftp->list(names);
     QVERIFY(names.isEmpty());
-    QCOMPARE(ftp->GetTransferType(), FtpClient::TransferType::Binary);
-    ftp->SetTransferType(FtpClient::TransferType::Ascii);
-    ftp->Disconnect();
+    QCOMPARE(ftp->getTransferType(), FtpClient::TransferType::Binary);
+    ftp->setTransferType(FtpClient::TransferType::Ascii);
+    ftp->disconnect();
     // ... and kept across connections.
-    ftp->Connect();
-    ftp->Disconnect();
+    ftp->connect();
+    ftp->disconnect();
     QCOMPARE(
         server.commandsAfterLogin(),
         (QStringList{QStringLiteral("FEAT"), QStringLiteral("TYPE A"), QStringLiteral("QUIT")}));
@@ -203,12 +203,12 @@ void TestFtpClient::workEventsFollowTransfers() {
     QList<qint64> begins, progress;
     int ends = 0;
     auto ftp = remote.client();
-    ftp->SetWorkEvents({[&](qint64 expected) { begins.append(expected); },
+    ftp->setWorkEvents({[&](qint64 expected) { begins.append(expected); },
                         [&](qint64 done) { progress.append(done); }, [&] { ++ends; }});
-    ftp->Connect();
-    ftp->ChangeDir(QStringLiteral("/blog/"));
-    ftp->SetTransferType(FtpClient::TransferType::Binary);
-    ftp->Put(local.filePath(QStringLiteral("up.bin")), QStringLiteral("up.bin"));
+    ftp->connect();
+    ftp->changeDir(QStringLiteral("/blog/"));
+    ftp->setTransferType(FtpClient::TransferType::Binary);
+    ftp->put(local.filePath(QStringLiteral("up.bin")), QStringLiteral("up.bin"));
     QCOMPARE(begins, QList<qint64>{bytes.size()});
     QCOMPARE(progress.last(), qint64(bytes.size()));
     QVERIFY(std::is_sorted(progress.begin(), progress.end()));
@@ -216,19 +216,19 @@ void TestFtpClient::workEventsFollowTransfers() {
 
     begins.clear();
     progress.clear();
-    ftp->Get(QStringLiteral("up.bin"), local.filePath(QStringLiteral("down1.bin")));
+    ftp->get(QStringLiteral("up.bin"), local.filePath(QStringLiteral("down1.bin")));
     // pyftpdlib names no size in its 150 reply; vsftpd does.
     QCOMPARE(begins, QList<qint64>{server == QLatin1String("vsftpd") ? bytes.size() : 0});
     QCOMPARE(progress.last(), qint64(bytes.size()));
 
     begins.clear();
-    QCOMPARE(ftp->Size(QStringLiteral("up.bin")), qint64(bytes.size()));
-    ftp->Get(QStringLiteral("up.bin"), local.filePath(QStringLiteral("down2.bin")));
+    QCOMPARE(ftp->size(QStringLiteral("up.bin")), qint64(bytes.size()));
+    ftp->get(QStringLiteral("up.bin"), local.filePath(QStringLiteral("down2.bin")));
     QCOMPARE(begins, QList<qint64>{bytes.size()});
     QCOMPARE(ends, 3);
     QCOMPARE(ReadFile(local.filePath(QStringLiteral("down2.bin"))), bytes);
     QCOMPARE(ReadFile(remote.path(QStringLiteral("up.bin"))), bytes);
-    ftp->Disconnect();
+    ftp->disconnect();
 }
 
 void TestFtpClient::refusedRepliesBecomeErrors_data() {
@@ -261,17 +261,17 @@ void TestFtpClient::refusedRepliesBecomeErrors() {
     QString message;
     int thrownCode = 0;
     try {
-        ftp->Connect();
-        ftp->ChangeDir(operation == QLatin1String("cwd") ? QStringLiteral("/nowhere/")
+        ftp->connect();
+        ftp->changeDir(operation == QLatin1String("cwd") ? QStringLiteral("/nowhere/")
                                                          : QStringLiteral("/blog/"));
         if (operation == QLatin1String("mkd"))
-            ftp->MakeDir(QStringLiteral("css"));
+            ftp->makeDir(QStringLiteral("css"));
         if (operation == QLatin1String("dele"))
-            ftp->Delete(QStringLiteral("nothing.htm"));
+            ftp->remove(QStringLiteral("nothing.htm"));
         if (operation == QLatin1String("retr"))
-            ftp->Get(QStringLiteral("nothing.htm"), local.filePath(QStringLiteral("keep.htm")));
+            ftp->get(QStringLiteral("nothing.htm"), local.filePath(QStringLiteral("keep.htm")));
         if (operation == QLatin1String("stor"))
-            ftp->Put(local.filePath(QStringLiteral("index.htm")), QStringLiteral("index.htm"));
+            ftp->put(local.filePath(QStringLiteral("index.htm")), QStringLiteral("index.htm"));
     } catch (const FtpError& error) {
         message = error.message();
         thrownCode = error.code();
@@ -280,13 +280,13 @@ void TestFtpClient::refusedRepliesBecomeErrors() {
     QVERIFY2(message.startsWith(QString::number(code) + QLatin1Char(' ')), qPrintable(message));
     QVERIFY(!message.contains(PyFtpServer::kPassword));
     QVERIFY(!message.contains(QStringLiteral("wrong-pw")));
-    QCOMPARE(ftp->Connected(), connectedAfter);
+    QCOMPARE(ftp->connected(), connectedAfter);
     // A failed download leaves the local file as it was, and no temporary file beside it.
     QCOMPARE(ReadFile(local.filePath(QStringLiteral("keep.htm"))), QByteArray("local copy\r\n"));
     QCOMPARE(QDir(local.path()).entryList(QDir::Files).size(), 2);
     if (connectedAfter) {
-        QCOMPARE(ftp->Size(QStringLiteral("css")), qint64(-1)); // still in step with the server
-        ftp->Disconnect();
+        QCOMPARE(ftp->size(QStringLiteral("css")), qint64(-1)); // still in step with the server
+        ftp->disconnect();
     }
 }
 
@@ -298,34 +298,34 @@ void TestFtpClient::lineBreaksNeverReachTheServer() {
     QTemporaryDir local;
     WriteFile(local.filePath(QStringLiteral("up.htm")), "up\r\n");
     auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
-    ftp->Connect();
-    ftp->ChangeDir(QStringLiteral("/blog/"));
+    ftp->connect();
+    ftp->changeDir(QStringLiteral("/blog/"));
 
     const QString evil = QStringLiteral("x\r\nDELE keep.htm");
     const QList<std::function<void()>> attempts = {
-        [&] { ftp->Delete(evil); },
-        [&] { ftp->MakeDir(evil); },
-        [&] { ftp->ChangeDir(evil); },
-        [&] { ftp->Size(evil); },
+        [&] { ftp->remove(evil); },
+        [&] { ftp->makeDir(evil); },
+        [&] { ftp->changeDir(evil); },
+        [&] { ftp->size(evil); },
         [&] {
-            ftp->Put(local.filePath(QStringLiteral("up.htm")), QStringLiteral("a\nDELE keep.htm"));
+            ftp->put(local.filePath(QStringLiteral("up.htm")), QStringLiteral("a\nDELE keep.htm"));
         },
-        [&] { ftp->Get(QStringLiteral("keep.htm\r\nDELE keep.htm"), local.filePath("got.htm")); },
+        [&] { ftp->get(QStringLiteral("keep.htm\r\nDELE keep.htm"), local.filePath("got.htm")); },
     };
     for (const auto& attempt : attempts)
         QVERIFY_THROWS_EXCEPTION(FtpError, attempt());
-    QVERIFY(ftp->Connected());
-    QCOMPARE(ftp->GetTransferType(), FtpClient::TransferType::Ascii);
-    QCOMPARE(ftp->Size(QStringLiteral("keep.htm")), qint64(6)); // still in step
+    QVERIFY(ftp->connected());
+    QCOMPARE(ftp->getTransferType(), FtpClient::TransferType::Ascii);
+    QCOMPARE(ftp->size(QStringLiteral("keep.htm")), qint64(6)); // still in step
     QCOMPARE(server.read(QStringLiteral("blog/keep.htm")), QByteArray("keep\r\n"));
     QVERIFY(!QFile::exists(local.filePath("got.htm")));
-    ftp->Disconnect();
+    ftp->disconnect();
 
     // A password with a line break is refused without naming it.
     auto other =
         ClientFor(server.port(), PyFtpServer::kUser, QStringLiteral("pw\r\nDELE keep.htm"));
     try {
-        other->Connect();
+        other->connect();
         QFAIL("the login should have been refused");
     } catch (const FtpError& error) {
         QVERIFY(!error.message().contains(QStringLiteral("pw")));
@@ -355,12 +355,12 @@ void TestFtpClient::passiveModeUsesTheControlPeer() {
     WriteFile(local.filePath(QStringLiteral("file0.htm")), "<TR><TD>post</TD></TR>\r\n");
 
     auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
-    ftp->Connect();
-    ftp->ChangeDir(QStringLiteral("/blog/"));
-    ftp->Put(local.filePath(QStringLiteral("file0.htm")), QStringLiteral("file0.htm"));
+    ftp->connect();
+    ftp->changeDir(QStringLiteral("/blog/"));
+    ftp->put(local.filePath(QStringLiteral("file0.htm")), QStringLiteral("file0.htm"));
     QStringList names;
-    ftp->List(names);
-    ftp->Disconnect();
+    ftp->list(names);
+    ftp->disconnect();
     QCOMPARE(names, QStringList{QStringLiteral("file0.htm")});
     QCOMPARE(server.read(QStringLiteral("blog/file0.htm")),
              QByteArray("<TR><TD>post</TD></TR>\r\n"));
@@ -405,22 +405,22 @@ void TestFtpClient::brokenServersCloseTheConnection() {
         port = probe.address().port(); // closed again before the client tries it
     }
     auto ftp = ClientFor(port, PyFtpServer::kUser, PyFtpServer::kPassword);
-    ftp->SetReadTimeout(2500);
+    ftp->setReadTimeout(2500);
     QString message;
     QElapsedTimer timer;
     timer.start();
     try {
-        ftp->Connect();
+        ftp->connect();
         QCOMPARE(failingStep, QStringLiteral("put"));
-        ftp->ChangeDir(QStringLiteral("/blog/"));
-        ftp->SetTransferType(FtpClient::TransferType::Binary);
-        ftp->Put(local.filePath(QStringLiteral("big.jpg")), QStringLiteral("big.jpg"));
+        ftp->changeDir(QStringLiteral("/blog/"));
+        ftp->setTransferType(FtpClient::TransferType::Binary);
+        ftp->put(local.filePath(QStringLiteral("big.jpg")), QStringLiteral("big.jpg"));
     } catch (const FtpError& error) {
         message = error.message();
     }
     QVERIFY2(message.contains(expected), qPrintable(message));
     QVERIFY(!message.contains(PyFtpServer::kPassword));
-    QVERIFY(!ftp->Connected());
+    QVERIFY(!ftp->connected());
     QVERIFY2(timer.elapsed() < 8000, "the client waited far longer than its read time-out");
 }
 
@@ -455,26 +455,26 @@ void TestFtpClient::abortStopsARunningTransfer() {
     auto ftp = remote.client();
     qint64 abortMs = -1;
     qint64 movedAtAbort = 0;
-    ftp->SetWorkEvents({{},
+    ftp->setWorkEvents({{},
                         [&](qint64 done) {
                             if (abortMs >= 0)
                                 return;
                             movedAtAbort = done;
                             QElapsedTimer timer;
                             timer.start();
-                            ftp->Abort();
+                            ftp->abort();
                             abortMs = timer.elapsed();
                         },
                         {}});
-    ftp->Connect();
-    ftp->ChangeDir(QStringLiteral("/blog/"));
-    ftp->SetTransferType(FtpClient::TransferType::Binary);
+    ftp->connect();
+    ftp->changeDir(QStringLiteral("/blog/"));
+    ftp->setTransferType(FtpClient::TransferType::Binary);
     bool aborted = false;
     try {
         if (upload)
-            ftp->Put(local.filePath(QStringLiteral("big.bin")), QStringLiteral("big.bin"));
+            ftp->put(local.filePath(QStringLiteral("big.bin")), QStringLiteral("big.bin"));
         else
-            ftp->Get(QStringLiteral("big.bin"), local.filePath(QStringLiteral("big.bin")));
+            ftp->get(QStringLiteral("big.bin"), local.filePath(QStringLiteral("big.bin")));
     } catch (const FtpAborted&) {
         aborted = true;
     }
@@ -482,7 +482,7 @@ void TestFtpClient::abortStopsARunningTransfer() {
     QVERIFY(abortMs >= 0);
     QVERIFY2(abortMs < 5000, qPrintable(QStringLiteral("Abort took %1 ms").arg(abortMs)));
     QVERIFY(movedAtAbort < size);
-    QVERIFY(ftp->Connected());
+    QVERIFY(ftp->connected());
     if (upload) {
         QVERIFY(QFileInfo(remote.path(QStringLiteral("big.bin"))).size() < size);
     } else {
@@ -492,15 +492,15 @@ void TestFtpClient::abortStopsARunningTransfer() {
     }
 
     // The replies of the transfer and of ABOR are all read: the next commands are in step.
-    ftp->SetWorkEvents({});
+    ftp->setWorkEvents({});
     const QByteArray small = Pattern(5000);
     WriteFile(local.filePath(QStringLiteral("small.bin")), small);
-    ftp->Put(local.filePath(QStringLiteral("small.bin")), QStringLiteral("small.bin"));
-    QCOMPARE(ftp->Size(QStringLiteral("small.bin")), qint64(small.size()));
+    ftp->put(local.filePath(QStringLiteral("small.bin")), QStringLiteral("small.bin"));
+    QCOMPARE(ftp->size(QStringLiteral("small.bin")), qint64(small.size()));
     QStringList names;
-    ftp->List(names);
+    ftp->list(names);
     QVERIFY(names.contains(QStringLiteral("small.bin")));
-    ftp->Disconnect();
+    ftp->disconnect();
     QCOMPARE(ReadFile(remote.path(QStringLiteral("small.bin"))), small);
 }
 

@@ -8,12 +8,16 @@
 #include "TempBlog.h"
 #include "VsftpdServer.h"
 
-#include "app/CommandError.h"
+#include "app/StartUp.h"
 #include "blog/BlogFolder.h"
 #include "blog/PageMerge.h"
+#include "core/CommandError.h"
+#include "core/CommandLock.h"
+#include "core/ProgressBox.h"
 #include "publish/FtpClient.h"
-#include "publish/FtpCommands.h"
 #include "publish/PostUpload.h"
+#include "publish/Session.h"
+#include "publish/SiteConnection.h"
 
 #include <QtTest>
 #include <memory>
@@ -33,7 +37,7 @@ QByteArray OldPost(int n) {
     return QStringLiteral("<TR><TD>Old %1</TD></TR>\r\n").arg(n).toUtf8();
 }
 
-PostDraft Draft(const QString& headline,
+PostDraft draft(const QString& headline,
                 const QString& article = QStringLiteral("Line one\nLine two")) {
     PostDraft draft;
     draft.date = QDate(2014, 9, 22);
@@ -49,28 +53,28 @@ PostDraft Draft(const QString& headline,
 struct Publishing {
     TempBlog blog;
     RecorderShell shell;
-    FtpClient ftp;
+    Publish::Session session;
+    FtpClient& ftp = session.client();
 
     Publishing(int port, const QString& user, const QString& password) {
-        BlogFolder::PrepareBlogFolder(blog.state, shell);
+        StartUp::prepareBlogFolder(blog.state, shell, session);
         for (int n = 0; n <= 9; ++n)
             blog.write(QStringLiteral("file%1.htm").arg(n), OldPost(n));
-        blog.state.ImageName = kPicture;
+        blog.state.pictureName = kPicture;
         blog.write(kPicture + QStringLiteral(".jpg"), PictureBytes());
-        blog.state.NewImageNeeded = 0;
+        blog.state.newPictureNeeded = false;
 
-        TConfig& config = blog.state.Config;
+        Configuration& config = blog.state.config;
         config.host = QStringLiteral("127.0.0.1");
         config.user = user;
-        config.pw = password;
-        config.subdir = QStringLiteral("blog");
-        config.CSSfile = QStringLiteral("morvane.css");
-        ftp.SetPort(port);
-        ftp.SetReadTimeout(5000);
-        ftp.SetConnectTimeout(3000);
-        shell.ftp = &ftp;
-        shell.enabled[MenuItem::M30] = true;
-        shell.enabled[MenuItem::M20] = true;
+        config.password = password;
+        config.directory = QStringLiteral("blog");
+        config.styleSheet = QStringLiteral("morvane.css");
+        ftp.setPort(port);
+        ftp.setReadTimeout(5000);
+        ftp.setConnectTimeout(3000);
+        shell.enabled[MenuCommand::SaveLocal] = true;
+        shell.enabled[MenuCommand::UploadPost] = true;
         shell.statuses.clear();
         shell.events.clear();
     }
@@ -81,11 +85,17 @@ struct Publishing {
     // is returned as the text the handler shows.
     QString Upload(const PostDraft& draft) {
         try {
-            Publish::M20Click(blog.state, shell, draft);
+            Publish::uploadPost(blog.state, shell, session, draft);
         } catch (const CommandError& error) {
             return error.message();
         }
         return QString();
+    }
+
+    // UPLOAD POST as a click starts it: under the command lock. False when it was refused.
+    bool Click(const PostDraft& draft) {
+        return runCommand(blog.state, shell,
+                          [&] { Publish::uploadPost(blog.state, shell, session, draft); });
     }
 
     // Everything the user could see, to look for the password in.
@@ -242,26 +252,25 @@ void TestPublish::uploadPost() {
         for (int n = postFiles; n <= 9; ++n)
             QFile::remove(blog.path(QStringLiteral("file%1.htm").arg(n)));
     };
-    blog.state.Config.CSSfile = cssFile;
-    blog.state.Cancelled = 1; // a Cancel pressed before the run is forgotten
+    blog.state.config.styleSheet = cssFile;
+    blog.state.cancelled = true; // a Cancel pressed before the run is forgotten
 
-    const QString thrown = run->Upload(Draft(QStringLiteral("Sunny day")));
+    const QString thrown = run->Upload(draft(QStringLiteral("Sunny day")));
 
     QCOMPARE(py ? py->commandsAfterLogin() : vs->commandsAfterLogin(), commands);
     QVERIFY2(error.isEmpty() ? thrown.isEmpty() : thrown.startsWith(error), qPrintable(thrown));
     QCOMPARE(shell.messages, message.isEmpty() ? QStringList() : QStringList{message});
-    QVERIFY(!run->Seen().contains(run->state().Config.pw));
-    QVERIFY(!run->ftp.Connected());
+    QVERIFY(!run->Seen().contains(run->state().config.password));
+    QVERIFY(!run->ftp.connected());
     QVERIFY(!shell.progressVisible);
     QCOMPARE(shell.progressCaption, QStringLiteral("Upload"));
     QCOMPARE(shell.progressAction, QStringLiteral("Posting article to server..."));
     QCOMPARE(shell.progressMax, 13);
-    QCOMPARE(blog.state.PreviewMode, 1);
-    QCOMPARE(blog.state.UploadOk, 0);
-    QCOMPARE(blog.state.Cancelled, message.isEmpty() ? 0 : 1);
+    QVERIFY(!blog.state.uploadOk);
+    QCOMPARE(blog.state.cancelled, !message.isEmpty());
     // A run whose files went up (the style sheet aside) needs no second UPLOAD POST.
-    QCOMPARE(shell.enabled[MenuItem::M30], !error.isEmpty());
-    QCOMPARE(shell.enabled[MenuItem::M20], !error.isEmpty());
+    QCOMPARE(shell.enabled[MenuCommand::SaveLocal], !error.isEmpty());
+    QCOMPARE(shell.enabled[MenuCommand::UploadPost], !error.isEmpty());
 
     // The post went into file0.htm, the old posts moved down by one, the page was rebuilt.
     const QByteArray file0 = blog.read(QStringLiteral("file0.htm"));
@@ -273,12 +282,12 @@ void TestPublish::uploadPost() {
     QVERIFY(blog.read(QStringLiteral("index.htm")).contains("Sunny day"));
 
     if (!error.isEmpty()) {
-        QVERIFY(shell.enabled[MenuItem::M50]); // untouched by the failed run
+        QVERIFY(shell.enabled[MenuCommand::OnlineFrame]); // untouched by the failed run
         return;
     }
-    QVERIFY(shell.enabled[MenuItem::M50]);
-    QVERIFY(shell.enabled[MenuItem::M60]);
-    QCOMPARE(blog.state.NewImageNeeded, picture ? 1 : 0);
+    QVERIFY(shell.enabled[MenuCommand::OnlineFrame]);
+    QVERIFY(shell.enabled[MenuCommand::BrowserView]);
+    QCOMPARE(blog.state.newPictureNeeded, picture ? 1 : 0);
 
     // Every file that was sent arrived byte for byte.
     QCOMPARE(remote(QStringLiteral("index.htm")), blog.read(QStringLiteral("index.htm")));
@@ -347,11 +356,11 @@ void TestPublish::uploadPostFailsToConnect() {
     PyFtpServer server(faults);
     server.mkdir(QStringLiteral("blog"));
     Publishing run(server.port(), user, password);
-    run.ftp.SetReadTimeout(2500);
-    run.state().Config.host = host;
-    run.state().Config.subdir = subdir;
+    run.ftp.setReadTimeout(2500);
+    run.state().config.host = host;
+    run.state().config.directory = subdir;
 
-    QCOMPARE(run.Upload(Draft(QStringLiteral("Sunny day"))), QString());
+    QCOMPARE(run.Upload(draft(QStringLiteral("Sunny day"))), QString());
 
     QCOMPARE(run.shell.messages, QStringList{message});
     if (message.startsWith(QStringLiteral("Invalid")))
@@ -360,17 +369,17 @@ void TestPublish::uploadPostFailsToConnect() {
     QCOMPARE(QDir(server.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{"blog"});
     QVERIFY(QDir(server.path(QStringLiteral("blog"))).isEmpty());
-    QVERIFY(!run.ftp.Connected());
+    QVERIFY(!run.ftp.connected());
     QVERIFY(!run.Seen().contains(password));
-    QCOMPARE(run.state().Cancelled, cancelled);
-    QCOMPARE(run.state().UploadOk, 0);
+    QCOMPARE(run.state().cancelled, cancelled);
+    QVERIFY(!run.state().uploadOk);
     QVERIFY(!run.shell.progressVisible);
     QCOMPARE(run.shell.statuses.mid(run.shell.statuses.size() - 3),
              (QStringList{"put to host", "disconnect", "disconnected"}));
-    QVERIFY(run.shell.enabled[MenuItem::M30]);
-    QVERIFY(run.shell.enabled[MenuItem::M20]);
-    QVERIFY(run.shell.enabled[MenuItem::M50]);
-    QVERIFY(run.shell.enabled[MenuItem::M60]);
+    QVERIFY(run.shell.enabled[MenuCommand::SaveLocal]);
+    QVERIFY(run.shell.enabled[MenuCommand::UploadPost]);
+    QVERIFY(run.shell.enabled[MenuCommand::OnlineFrame]);
+    QVERIFY(run.shell.enabled[MenuCommand::BrowserView]);
     QVERIFY(run.blog.read(QStringLiteral("file0.htm")).contains("Sunny day"));
     QCOMPARE(run.blog.read(QStringLiteral("file1.htm")), OldPost(0));
 }
@@ -400,17 +409,17 @@ void TestPublish::ftpErrorEndsUploadCleanly() {
     PyFtpServer server(faults);
     server.mkdir(QStringLiteral("blog/css"));
     Publishing run(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
-    run.ftp.SetReadTimeout(2500);
+    run.ftp.setReadTimeout(2500);
 
-    const QString thrown = run.Upload(Draft(QStringLiteral("Sunny day")));
+    const QString thrown = run.Upload(draft(QStringLiteral("Sunny day")));
 
     QVERIFY2(thrown.contains(error), qPrintable(thrown));
     QVERIFY(!thrown.contains(PyFtpServer::kPassword));
-    QVERIFY(!run.ftp.Connected());
+    QVERIFY(!run.ftp.connected());
     QVERIFY(!run.shell.progressVisible);
-    QVERIFY(run.shell.enabled[MenuItem::M30]);
-    QVERIFY(run.shell.enabled[MenuItem::M20]);
-    QCOMPARE(run.state().UploadOk, 0);
+    QVERIFY(run.shell.enabled[MenuCommand::SaveLocal]);
+    QVERIFY(run.shell.enabled[MenuCommand::UploadPost]);
+    QVERIFY(!run.state().uploadOk);
     QVERIFY(run.shell.messages.isEmpty()); // the error box shows it, once
     // Nothing was sent after the failing step.
     QStringList tried;
@@ -447,20 +456,20 @@ void TestPublish::retryNeverDuplicatesOrDropsAPost() {
     refusing.mkdir(QStringLiteral("blog/css"));
     Publishing run(refusing.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
     if (failure == QLatin1String("no connection"))
-        run.state().Config.pw = QStringLiteral("wrong");
+        run.state().config.password = QStringLiteral("wrong");
 
-    const PostDraft first = Draft(QStringLiteral("First post"));
-    const PostDraft second = Draft(QStringLiteral("Second post"), QStringLiteral("Other text"));
+    const PostDraft first = draft(QStringLiteral("First post"));
+    const PostDraft second = draft(QStringLiteral("Second post"), QStringLiteral("Other text"));
     run.Upload(first);
-    QVERIFY(run.shell.enabled[MenuItem::M20]); // still there for the retry
+    QVERIFY(run.shell.enabled[MenuCommand::UploadPost]); // still there for the retry
 
     const PostDraft& next = samePost ? first : second;
     if (saveLocalBetween)
-        PageMerge::SaveLocal(run.state(), run.shell, next);
-    run.state().Config.pw = PyFtpServer::kPassword;
-    run.ftp.SetPort(good.port());
+        PageMerge::saveLocal(run.state(), run.shell, next);
+    run.state().config.password = PyFtpServer::kPassword;
+    run.ftp.setPort(good.port());
     QCOMPARE(run.Upload(next), QString());
-    QVERIFY(!run.shell.enabled[MenuItem::M20]);
+    QVERIFY(!run.shell.enabled[MenuCommand::UploadPost]);
 
     QList<QByteArray> expected;
     if (!samePost)
@@ -485,29 +494,32 @@ void TestPublish::retryNeverDuplicatesOrDropsAPost() {
 }
 
 // While UPLOAD POST lets window events through, a second UPLOAD POST (a click that arrives
-// meanwhile) does nothing.
+// meanwhile) is refused by the command lock.
 void TestPublish::secondCommandIsRefusedWhileOneRuns() {
     PyFtpServer server;
     server.mkdir(QStringLiteral("blog/css"));
     Publishing run(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
-    bool nestedRan = false;
+    bool nestedRefused = false;
     run.shell.onStatus[QStringLiteral("put to host")] = [&] {
-        QCOMPARE(run.Upload(Draft(QStringLiteral("Intruder"))), QString());
-        nestedRan = true;
+        nestedRefused = !run.Click(draft(QStringLiteral("Intruder")));
     };
-    QCOMPARE(run.Upload(Draft(QStringLiteral("Sunny day"))), QString());
-    QVERIFY(nestedRan);
+    QVERIFY(run.Click(draft(QStringLiteral("Sunny day"))));
+    QVERIFY(nestedRefused);
+    QVERIFY(run.shell.messages.isEmpty());
     QCOMPARE(run.shell.statuses.count(QStringLiteral("rename files")), 1);
     QVERIFY(!run.blog.read(QStringLiteral("index.htm")).contains("Intruder"));
     QCOMPARE(run.blog.read(QStringLiteral("file1.htm")), OldPost(0));
     QCOMPARE(server.commands().count(QStringLiteral("STOR index.htm")), 1);
+    // The window's commands were locked for the run and unlocked after it.
+    QCOMPARE(run.shell.events.filter(QStringLiteral("locked: ")),
+             QStringList({"locked: 1", "locked: 0"}));
     // Once it has ended, the next one runs.
     run.shell.onStatus.clear();
-    QCOMPARE(run.Upload(Draft(QStringLiteral("Next day"))), QString());
+    QVERIFY(run.Click(draft(QStringLiteral("Next day"))));
     QCOMPARE(server.commands().count(QStringLiteral("STOR index.htm")), 2);
 }
 
-// FtpConnect, FtpDisconnect, ListRemoteDir and CancelTransfer as the commands use them.
+// connectToSite, disconnectFromSite, ListRemoteDir and CancelTransfer as the commands use them.
 void TestPublish::connectionRoutines() {
     PyFtpServer server;
     server.mkdir(QStringLiteral("blog/css"));
@@ -516,33 +528,37 @@ void TestPublish::connectionRoutines() {
     AppState& state = run.state();
 
     // Not connected: nothing is sent, the status still reads "disconnected".
-    Publish::FtpDisconnect(state, run.shell);
+    Publish::disconnectFromSite(run.shell, run.session);
     QVERIFY(server.commands().isEmpty());
     QCOMPARE(run.shell.statuses, QStringList{"disconnected"});
 
     // Listing connects first, then a second listing uses the open connection.
-    state.ListBox_Remote = QStringList{QStringLiteral("stale")};
-    Publish::ListRemoteDir(state, run.shell);
-    QStringList names = state.ListBox_Remote;
+    state.remoteNames = QStringList{QStringLiteral("stale")};
+    Publish::listRemoteDir(state, run.shell, run.session);
+    QStringList names = state.remoteNames;
     names.sort();
     QCOMPARE(names, (QStringList{"css", "index.htm"}));
-    Publish::ListRemoteDir(state, run.shell);
+    Publish::listRemoteDir(state, run.shell, run.session);
     QCOMPARE(server.commands().count(QStringLiteral("USER blogger")), 1);
 
     // Cancel: ABOR is sent and answered, the connection stays open and usable.
-    run.shell.progressVisible = true;
-    state.UploadOk = 1;
-    Publish::CancelTransfer(state, run.shell);
+    state.uploadOk = true;
+    {
+        ProgressBox progress(run.shell, QStringLiteral("Download"), QString(), 3);
+        Publish::cancelTransfer(state, run.session, progress);
+        QVERIFY(!run.shell.progressVisible);
+    }
+    QCOMPARE(run.shell.progressShown, 1);
     QCOMPARE(run.shell.progressAction, QStringLiteral("Cancelled..."));
     QVERIFY(!run.shell.progressVisible);
-    QCOMPARE(state.UploadOk, 0);
-    QVERIFY(run.ftp.Connected());
-    QCOMPARE(run.ftp.Size(QStringLiteral("index.htm")), qint64(4));
+    QVERIFY(!state.uploadOk);
+    QVERIFY(run.ftp.connected());
+    QCOMPARE(run.ftp.size(QStringLiteral("index.htm")), qint64(4));
 
     // Connecting while connected ends the old connection with QUIT first.
-    Publish::FtpConnect(state, run.shell);
-    Publish::FtpDisconnect(state, run.shell);
-    QVERIFY(!run.ftp.Connected());
+    Publish::connectToSite(state, run.shell, run.session);
+    Publish::disconnectFromSite(run.shell, run.session);
+    QVERIFY(!run.ftp.connected());
     QCOMPARE(run.shell.statuses.last(), QStringLiteral("disconnected"));
     QCOMPARE(server.commandsAfterLogin(), (QStringList{"FEAT", "TYPE A", "CWD /blog/", "QUIT"}));
     QStringList all = server.commands();
@@ -553,10 +569,10 @@ void TestPublish::connectionRoutines() {
                      "USER blogger", "PASS s3cret-pw", "FEAT", "TYPE A", "CWD /blog/", "QUIT"}));
 
     // An empty blog directory name still goes to the root, as "//".
-    state.Config.subdir.clear();
-    Publish::FtpConnect(state, run.shell);
-    QVERIFY(run.ftp.Connected());
-    run.ftp.Disconnect();
+    state.config.directory.clear();
+    Publish::connectToSite(state, run.shell, run.session);
+    QVERIFY(run.ftp.connected());
+    run.ftp.disconnect();
     QVERIFY(server.commands().contains(QStringLiteral("CWD //")));
 }
 
@@ -634,18 +650,18 @@ void TestPublish::startupFetch() {
     server.write(remotePath, remoteBytes);
     TempBlog blog;
     RecorderShell shell;
-    FtpClient ftp;
-    ftp.SetPort(server.port());
-    ftp.SetReadTimeout(5000);
-    shell.ftp = &ftp;
-    blog.state.Config.host = QStringLiteral("127.0.0.1");
-    blog.state.Config.user = PyFtpServer::kUser;
-    blog.state.Config.pw = connects ? PyFtpServer::kPassword : QStringLiteral("wrong");
-    blog.state.Config.subdir = QStringLiteral("blog");
+    Publish::Session session;
+    FtpClient& ftp = session.client();
+    ftp.setPort(server.port());
+    ftp.setReadTimeout(5000);
+    blog.state.config.host = QStringLiteral("127.0.0.1");
+    blog.state.config.user = PyFtpServer::kUser;
+    blog.state.config.password = connects ? PyFtpServer::kPassword : QStringLiteral("wrong");
+    blog.state.config.directory = QStringLiteral("blog");
     shell.answers = {answer};
     const QString content = QStringLiteral("default content");
 
-    BlogFolder::EnsureBlogFile(blog.state, shell, name, subfolder, content);
+    StartUp::ensureBlogFile(blog.state, shell, session, name, subfolder, content);
 
     QCOMPARE(shell.questions,
              QStringList{name + QStringLiteral("\r\n not found on disk!\r\nSearch by FTP?")});
@@ -655,7 +671,7 @@ void TestPublish::startupFetch() {
     QCOMPARE(server.commandsAfterLogin(), commands);
     if (!answer)
         QVERIFY(server.commands().isEmpty());
-    QVERIFY(!ftp.Connected());
+    QVERIFY(!ftp.connected());
 }
 
 // Start-up with an account whose login fails: each question answered Yes reports the failure
@@ -664,16 +680,15 @@ void TestPublish::startupSetUpSurvivesAFailedFetch() {
     PyFtpServer server;
     TempBlog blog;
     RecorderShell shell;
-    FtpClient ftp;
-    ftp.SetPort(server.port());
-    shell.ftp = &ftp;
-    blog.state.Config.host = QStringLiteral("127.0.0.1");
-    blog.state.Config.user = PyFtpServer::kUser;
-    blog.state.Config.pw = QStringLiteral("wrong");
+    Publish::Session session;
+    session.client().setPort(server.port());
+    blog.state.config.host = QStringLiteral("127.0.0.1");
+    blog.state.config.user = PyFtpServer::kUser;
+    blog.state.config.password = QStringLiteral("wrong");
     for (int i = 0; i < 13; ++i)
         shell.answers.append(true);
 
-    BlogFolder::PrepareBlogFolder(blog.state, shell);
+    StartUp::prepareBlogFolder(blog.state, shell, session);
 
     QCOMPARE(shell.questions.size(), 13);
     QCOMPARE(shell.messages, QStringList(13, QStringLiteral("Check FTP access data!")));
@@ -681,11 +696,11 @@ void TestPublish::startupSetUpSurvivesAFailedFetch() {
         QCOMPARE(blog.read(QStringLiteral("file%1.htm").arg(n)),
                  QByteArray("<TR><TD> </TD></TR>\r\n\r\n"));
     QCOMPARE(blog.read(QStringLiteral("header.htm")),
-             BlogFolder::DefaultHeader().toUtf8() + "\r\n");
+             BlogFolder::defaultHeader().toUtf8() + "\r\n");
     QCOMPARE(blog.read(QStringLiteral("footer.htm")),
-             BlogFolder::DefaultFooter().toUtf8() + "\r\n");
+             BlogFolder::defaultFooter().toUtf8() + "\r\n");
     QCOMPARE(blog.read(QStringLiteral("css/morvane.css")),
-             BlogFolder::DefaultStyleSheet().toUtf8() + "\r\n");
+             BlogFolder::defaultStyleSheet().toUtf8() + "\r\n");
 }
 
 QTEST_GUILESS_MAIN(TestPublish)

@@ -2,6 +2,7 @@
 
 #include "RecorderShell.h"
 #include "publish/FtpClient.h"
+#include "publish/Session.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,11 +12,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-// The recording Shell with a real FTP client, as the window owns one.
+// The recording Shell with the publishing session that the commands talk through, its network
+// client ready for the test's settings.
 class SiteShell : public RecorderShell {
 public:
-    FtpClient client;
-    FtpClient* Ftp() override { return &client; }
+    Publish::Session session;
+    FtpClient& client = session.client();
 };
 
 // Sets a file's last-write time (UTC).

@@ -3,7 +3,7 @@
 #include "PyFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
-#include "app/CommandError.h"
+#include "core/CommandError.h"
 #include "publish/Cleanup.h"
 
 #include <QDir>
@@ -36,10 +36,10 @@ QStringList MakePictures(TempBlog& blog, const PyFtpServer* server, int count) {
     return names;
 }
 
-QStringList Names(const QStringList& entries) {
+QStringList Names(const QList<Publish::LocalPicture>& pictures) {
     QStringList names;
-    for (const QString& entry : entries)
-        names << Publish::ImageNameOfEntry(entry);
+    for (const Publish::LocalPicture& picture : pictures)
+        names << picture.name;
     return names;
 }
 
@@ -51,7 +51,7 @@ class TestCleanup : public QObject {
     Q_OBJECT
 
 private slots:
-    void listLocalImages_data() {
+    void listLocalPictures_data() {
         QTest::addColumn<Files>("files");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("distinct times: oldest first") << Files{{"c.jpg", Utc(2014, 3, 3)},
@@ -81,25 +81,23 @@ private slots:
             << QStringList{"Display.jpg", ".hidden.jpg", "P.JPG"};
     }
 
-    void listLocalImages() {
+    void listLocalPictures() {
         QFETCH(Files, files);
         QFETCH(QStringList, expected);
         TempBlog blog;
         // A folder is no picture, whatever its name.
-        QVERIFY(QDir(blog.state.AppDir).mkdir(QStringLiteral("folder.jpg")));
+        QVERIFY(QDir(blog.state.blogDir).mkdir(QStringLiteral("folder.jpg")));
         for (const auto& [name, time] : files) {
             blog.write(name, "x");
             SetWriteTime(blog.path(name), time);
         }
-        blog.state.ListBox1 = {QStringLiteral("stale*entry.jpg")};
 
-        Publish::ListLocalImages(blog.state);
+        const QList<Publish::LocalPicture> pictures = Publish::listLocalPictures(blog.state.blogDir);
 
-        QCOMPARE(Names(blog.state.ListBox1), expected);
-        for (const QString& entry : blog.state.ListBox1) {
-            const QString name = Publish::ImageNameOfEntry(entry);
-            const QDateTime time = QFileInfo(blog.path(name)).lastModified();
-            QCOMPARE(entry, QString::number(time.toMSecsSinceEpoch()) + "*" + name);
+        QCOMPARE(Names(pictures), expected);
+        for (const Publish::LocalPicture& picture : pictures) {
+            const QDateTime time = QFileInfo(blog.path(picture.name)).lastModified();
+            QCOMPARE(picture.lastWriteMs, time.toMSecsSinceEpoch());
         }
     }
 
@@ -114,11 +112,10 @@ private slots:
         server.configure(blog.state, shell.client);
         shell.answers = {false};
 
-        Publish::M18Click(blog.state, shell);
+        Publish::cleanupOldFiles(blog.state, shell, shell.session);
 
         QCOMPARE(shell.questions, QStringList{kQuestion});
         QVERIFY(server.commands().isEmpty());
-        QVERIFY(blog.state.ListBox1.isEmpty());
         for (const QString& name : pictures)
             QVERIFY(blog.exists(name) && server.has(name));
     }
@@ -134,11 +131,10 @@ private slots:
         server.configure(blog.state, shell.client);
         shell.answers = {true};
 
-        Publish::M18Click(blog.state, shell);
+        Publish::cleanupOldFiles(blog.state, shell, shell.session);
 
         QCOMPARE(shell.informations, QStringList{"Not enough images to delete"});
         QVERIFY(server.commands().isEmpty());
-        QCOMPARE(blog.state.ListBox1.size(), 9);
         QVERIFY(shell.progressCaption.isEmpty());
         QVERIFY(shell.statuses.isEmpty());
     }
@@ -180,7 +176,7 @@ private slots:
             boxShown = shell.progressVisible;
         };
 
-        Publish::M18Click(blog.state, shell);
+        Publish::cleanupOldFiles(blog.state, shell, shell.session);
 
         QStringList deleted;
         for (int i = 0; i < 12; ++i) {
@@ -212,12 +208,14 @@ private slots:
         QCOMPARE(shell.progressCaption, QStringLiteral("Clean Up"));
         QCOMPARE(shell.progressAction, QStringLiteral("Removing old files..."));
         QCOMPARE(shell.progressMax, 9);
-        QCOMPARE(shell.progressPositions, QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-        QCOMPARE(Names(blog.state.ListBox1), QStringList({pictures[kept[0]], pictures[kept[1]]}));
-        QCOMPARE(blog.state.Cancelled, 0);
+        // The box shows at 0, then one position per picture.
+        QCOMPARE(shell.progressPositions, QList<int>({0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QCOMPARE(Names(Publish::listLocalPictures(blog.state.blogDir)),
+                 QStringList({pictures[kept[0]], pictures[kept[1]]}));
+        QVERIFY(!blog.state.cancelled);
         QCOMPARE(shell.statuses.last(), QStringLiteral("disconnected"));
         QCOMPARE(exchange.last(), QStringLiteral("QUIT"));
-        QVERIFY(!shell.client.Connected());
+        QVERIFY(!shell.client.connected());
     }
 
     // A picture that the server lacks gets no DELE and is still deleted locally.
@@ -232,7 +230,7 @@ private slots:
         server.configure(blog.state, shell.client);
         shell.answers = {true};
 
-        Publish::M18Click(blog.state, shell);
+        Publish::cleanupOldFiles(blog.state, shell, shell.session);
 
         const QStringList exchange = Exchange(server.commands());
         QVERIFY(exchange.contains(QStringLiteral("SIZE ") + pictures[2]));
@@ -240,7 +238,7 @@ private slots:
         QCOMPARE(exchange.filter(QRegularExpression("^DELE ")).size(), 9);
         for (const QString& name : pictures)
             QVERIFY2(!blog.exists(name) && !server.has(name), qPrintable(name));
-        QVERIFY(blog.state.ListBox1.isEmpty());
+        QVERIFY(Publish::listLocalPictures(blog.state.blogDir).isEmpty());
         QVERIFY(shell.messages.isEmpty());
     }
 
@@ -255,10 +253,10 @@ private slots:
         server.configure(blog.state, shell.client);
         shell.answers = {true};
         shell.onStatus[QStringLiteral("Deleting... ") + pictures[3]] = [&] {
-            blog.state.Cancelled = 1;
+            blog.state.cancelled = true;
         };
 
-        Publish::M18Click(blog.state, shell);
+        Publish::cleanupOldFiles(blog.state, shell, shell.session);
 
         for (int i = 0; i < 3; ++i)
             QVERIFY(!blog.exists(pictures[i]) && !server.has(pictures[i]));
@@ -267,12 +265,12 @@ private slots:
         for (int i = 4; i < 12; ++i)
             QVERIFY(blog.exists(pictures[i]) && server.has(pictures[i]));
         QCOMPARE(shell.progressAction, QStringLiteral("Cancelled..."));
-        QCOMPARE(Names(blog.state.ListBox1), pictures.mid(3));
+        QCOMPARE(Names(Publish::listLocalPictures(blog.state.blogDir)), pictures.mid(3));
         QCOMPARE(Exchange(server.commands()).filter(QRegularExpression("^DELE ")).size(), 4);
         QCOMPARE(Exchange(server.commands()).last(), QStringLiteral("QUIT"));
         QCOMPARE(shell.statuses.last(), QStringLiteral("disconnected"));
         QVERIFY(!shell.progressVisible);
-        QCOMPARE(blog.state.Cancelled, 1);
+        QVERIFY(blog.state.cancelled);
     }
 
     // A refused deletion ends the command with the connection closed and the box hidden; the
@@ -287,11 +285,11 @@ private slots:
         server.configure(blog.state, shell.client);
         shell.answers = {true};
 
-        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::M18Click(blog.state, shell));
+        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::cleanupOldFiles(blog.state, shell, shell.session));
 
         for (const QString& name : pictures)
             QVERIFY(blog.exists(name) && server.has(name));
-        QVERIFY(!shell.client.Connected());
+        QVERIFY(!shell.client.connected());
         QVERIFY(!shell.progressVisible);
         QCOMPARE(Exchange(server.commands()).last(), QStringLiteral("QUIT"));
     }
@@ -301,19 +299,19 @@ private slots:
         TempBlog blog;
         const QStringList pictures = MakePictures(blog, nullptr, 10);
         SiteShell shell;
-        blog.state.Config.host = QStringLiteral("127.0.0.1");
-        blog.state.Config.user = QStringLiteral("tester");
-        blog.state.Config.subdir = QStringLiteral("blog");
-        shell.client.SetPort(PyFtpServer::ClosedPort());
+        blog.state.config.host = QStringLiteral("127.0.0.1");
+        blog.state.config.user = QStringLiteral("tester");
+        blog.state.config.directory = QStringLiteral("blog");
+        shell.client.setPort(PyFtpServer::ClosedPort());
         shell.answers = {true};
 
-        Publish::M18Click(blog.state, shell);
+        Publish::cleanupOldFiles(blog.state, shell, shell.session);
 
         QCOMPARE(shell.messages, QStringList{"Check FTP access data!"});
         QCOMPARE(shell.progressAction, QStringLiteral("Cancelled..."));
         for (const QString& name : pictures)
             QVERIFY(blog.exists(name));
-        QCOMPARE(blog.state.ListBox1.size(), 10);
+        QCOMPARE(Publish::listLocalPictures(blog.state.blogDir).size(), 10);
         QVERIFY(!shell.progressVisible);
         QCOMPARE(shell.statuses.last(), QStringLiteral("disconnected"));
     }

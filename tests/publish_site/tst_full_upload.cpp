@@ -4,7 +4,8 @@
 #include "SiteShell.h"
 #include "TempBlog.h"
 #include "VsftpdServer.h"
-#include "app/CommandError.h"
+#include "core/CommandError.h"
+#include "core/CommandLock.h"
 #include "publish/Cleanup.h"
 #include "publish/FullUpload.h"
 #include "publish/PostUpload.h"
@@ -53,7 +54,7 @@ class TestFullUpload : public QObject {
             blog.write(name, TextBytes(name.toLatin1(), name == "header.htm" ? 812 : 300));
         blog.write(QStringLiteral("css/morvane.css"), TextBytes("body { margin: 0 }", 97));
         blog.write(QStringLiteral("preview.htm"), "draft\r\n");
-        blog.state.Config.CSSfile = QStringLiteral("morvane.css");
+        blog.state.config.styleSheet = QStringLiteral("morvane.css");
         const QDateTime first(QDate(2014, 3, 1), QTime(12, 0), Qt::UTC);
         for (int i = 0; i < pictures.size(); ++i) {
             blog.write(pictures[i], PictureBytes(i));
@@ -93,7 +94,7 @@ class TestFullUpload : public QObject {
             boxShownForPictures = shell.progressVisible;
         };
 
-        Publish::M16Click(blog.state, shell);
+        Publish::uploadComplete(blog.state, shell, shell.session);
 
         const QStringList exchange = Exchange(server.commands());
         const qsizetype login = exchange.indexOf(QStringLiteral("CWD /blog/"));
@@ -138,8 +139,8 @@ class TestFullUpload : public QObject {
         // them; then the picture step from 0, one position per listed picture.
         QCOMPARE(shell.progressPositions,
                  QList<int>({0, 1, 2, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 0, 0, 1, 2, 3}));
-        QVERIFY(!shell.client.Connected());
-        QCOMPARE(blog.state.ListBox1.size(), 4);
+        QVERIFY(!shell.client.connected());
+        QCOMPARE(Publish::listLocalPictures(blog.state.blogDir).size(), 4);
     }
 
 private slots:
@@ -188,7 +189,7 @@ private slots:
                 boxDuringPictures << shell.progressVisible;
             };
 
-        Publish::M16Click(blog.state, shell);
+        Publish::uploadComplete(blog.state, shell, shell.session);
 
         for (int i = 0; i < 10; ++i) {
             QVERIFY2(!server.has(pictures[i]), qPrintable(pictures[i]));
@@ -206,9 +207,9 @@ private slots:
         QCOMPARE(exchange.mid(lastLogin + 1),
                  QStringList({"TYPE I", "CWD /blog", "STOR pic10.jpg", "STOR pic11.jpg", "QUIT"}));
         QCOMPARE(boxDuringPictures, QList<bool>({false, false}));
-        QCOMPARE(blog.state.ListBox1.size(), 2);
+        QCOMPARE(Publish::listLocalPictures(blog.state.blogDir).size(), 2);
         QCOMPARE(shell.progressMax, 1);
-        QVERIFY(!shell.client.Connected());
+        QVERIFY(!shell.client.connected());
     }
 
     // The style sheet name comes from a configuration file; one that leads out of the css folder
@@ -220,12 +221,12 @@ private slots:
         TempBlog blog;
         MakeBlog(blog, {"a.jpg"});
         blog.write(QStringLiteral("secret.txt"), "private\r\n");
-        blog.state.Config.CSSfile = QStringLiteral("../secret.txt");
+        blog.state.config.styleSheet = QStringLiteral("../secret.txt");
         SiteShell shell;
         server.configure(blog.state, shell.client);
         shell.answers = {false};
 
-        Publish::M16Click(blog.state, shell);
+        Publish::uploadComplete(blog.state, shell, shell.session);
         QCOMPARE(shell.messages, QStringList{blog.path("css/../secret.txt") + " not found!"});
         QVERIFY(server.has(QStringLiteral("header.htm")));
         QVERIFY(server.has(QStringLiteral("a.jpg")));
@@ -234,8 +235,8 @@ private slots:
         draft.date = QDate(2014, 9, 22);
         draft.headline = QStringLiteral("H");
         draft.article = QStringLiteral("A");
-        Publish::M20Click(blog.state, shell, draft);
-        QVERIFY(!blog.state.PendingUpload); // the upload completed
+        Publish::uploadPost(blog.state, shell, shell.session, draft);
+        QVERIFY(!blog.state.pendingUpload); // the upload completed
         QVERIFY(server.has(QStringLiteral("file0.htm")));
 
         QVERIFY(!server.has(QStringLiteral("secret.txt")));
@@ -264,7 +265,7 @@ private slots:
         SiteShell shell;
         server.configure(blog.state, shell.client);
 
-        Publish::M16Click(blog.state, shell);
+        Publish::uploadComplete(blog.state, shell, shell.session);
 
         QCOMPARE(shell.messages,
                  reported ? QStringList{blog.path(missing) + " not found!"} : QStringList{});
@@ -289,10 +290,10 @@ private slots:
         server.configure(blog.state, shell.client);
         shell.answers = {true};
 
-        Publish::M16Click(blog.state, shell);
+        Publish::uploadComplete(blog.state, shell, shell.session);
 
         QCOMPARE(shell.messages, QStringList{"Can not create CSS directory!"});
-        QCOMPARE(blog.state.Cancelled, 1);
+        QVERIFY(blog.state.cancelled);
         QVERIFY(shell.questions.isEmpty());
         const QStringList exchange = Exchange(server.commands());
         const qsizetype mkd = exchange.indexOf(QStringLiteral("MKD css"));
@@ -316,10 +317,10 @@ private slots:
         server.configure(blog.state, shell.client);
         shell.answers = {false};
         shell.onStatus[QStringLiteral("send header.htm: 812 bytes")] = [&] {
-            blog.state.Cancelled = 1;
+            blog.state.cancelled = true;
         };
 
-        Publish::M16Click(blog.state, shell);
+        Publish::uploadComplete(blog.state, shell, shell.session);
 
         const QStringList exchange = Exchange(server.commands());
         const qsizetype header = exchange.indexOf(QStringLiteral("STOR header.htm"));
@@ -330,7 +331,7 @@ private slots:
         QVERIFY(!server.has(QStringLiteral("footer.htm")));
         QVERIFY(shell.questions.isEmpty());
         QVERIFY(!shell.progressVisible);
-        QVERIFY(!shell.client.Connected());
+        QVERIFY(!shell.client.connected());
         QCOMPARE(shell.statuses.last(), QStringLiteral("disconnected"));
     }
 
@@ -345,12 +346,12 @@ private slots:
         server.configure(blog.state, shell.client);
         shell.answers = {false, false};
 
-        Publish::M16Click(blog.state, shell);
+        Publish::uploadComplete(blog.state, shell, shell.session);
         QByteArrayList first;
         for (const QString& name : kTextFiles)
             first << server.readBlog(name);
         server.clearLog();
-        Publish::M16Click(blog.state, shell);
+        Publish::uploadComplete(blog.state, shell, shell.session);
 
         for (int i = 0; i < kTextFiles.size(); ++i)
             QCOMPARE(server.readBlog(kTextFiles[i]), first[i]);
@@ -370,7 +371,7 @@ private slots:
         SiteShell shell;
         server.configure(blog.state, shell.client);
 
-        Publish::M16Click(blog.state, shell);
+        Publish::uploadComplete(blog.state, shell, shell.session);
 
         QCOMPARE(shell.progressMin, 0);
         QCOMPARE(shell.progressMax, 0);
@@ -390,16 +391,16 @@ private slots:
         SiteShell shell;
         server.configure(blog.state, shell.client);
 
-        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::M16Click(blog.state, shell));
+        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::uploadComplete(blog.state, shell, shell.session));
 
-        QVERIFY(!shell.client.Connected());
+        QVERIFY(!shell.client.connected());
         QVERIFY(!shell.progressVisible);
         QVERIFY(Exchange(server.commands()).endsWith(QStringLiteral("QUIT")));
         QVERIFY(!server.has(QStringLiteral("index.htm")));
     }
 
     // While Upload Complete lets window events through, a second Upload Complete, a clean-up or
-    // a sync started from the menu is refused; once it has ended they run again.
+    // a sync started meanwhile is refused by the command lock; once it has ended they run again.
     void secondCommandRefused() {
         PyFtpServer server(kAsciiLineEnds);
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
@@ -410,22 +411,37 @@ private slots:
         server.configure(blog.state, shell.client);
         shell.answers = {false};
         int logins = -1;
+        QList<bool> refused;
         shell.onStatus[QStringLiteral("put htm file: file3.htm")] = [&] {
             const QStringList before = shell.questions;
-            Publish::M16Click(blog.state, shell);
-            Publish::M18Click(blog.state, shell);
-            Publish::M15Click(blog.state, shell);
+            QVERIFY(shell.commandsLocked);
+            refused << !runCommand(blog.state, shell, [&] {
+                Publish::uploadComplete(blog.state, shell, shell.session);
+            });
+            refused << !runCommand(blog.state, shell, [&] {
+                Publish::cleanupOldFiles(blog.state, shell, shell.session);
+            });
+            refused << !runCommand(blog.state, shell, [&] {
+                Publish::syncFromServer(blog.state, shell, shell.session);
+            });
             QCOMPARE(shell.questions, before);
             logins = int(Exchange(server.commands()).filter(QRegularExpression("^USER ")).size());
         };
 
-        Publish::M16Click(blog.state, shell);
+        QVERIFY(runCommand(blog.state, shell, [&] {
+            Publish::uploadComplete(blog.state, shell, shell.session);
+        }));
 
+        QCOMPARE(refused, QList<bool>({true, true, true}));
         QCOMPARE(logins, 1);
         QVERIFY(server.has(QStringLiteral("file9.htm")));
         QCOMPARE(shell.questions.size(), 1);
+        QVERIFY(!shell.commandsLocked);
+        QVERIFY(!blog.state.commandRunning);
         // Afterwards the clean-up runs again: its question comes.
-        Publish::M18Click(blog.state, shell);
+        QVERIFY(runCommand(blog.state, shell, [&] {
+            Publish::cleanupOldFiles(blog.state, shell, shell.session);
+        }));
         QCOMPARE(shell.questions.size(), 2);
     }
 };

@@ -3,8 +3,8 @@
 #include "PyFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
-#include "app/CommandError.h"
-#include "publish/FtpCommands.h"
+#include "core/CommandError.h"
+#include "publish/SiteConnection.h"
 #include "publish/Sync.h"
 
 #include <QDir>
@@ -49,8 +49,8 @@ QStringList FilesBelow(const QString& folder) {
 // A blog folder one level inside the temporary folder, so that a write beside it shows.
 struct SyncBlog : TempBlog {
     SyncBlog() {
-        state.AppDir = dir.path() + QStringLiteral("/app/");
-        QDir().mkpath(state.AppDir + QStringLiteral("css"));
+        state.blogDir = dir.path() + QStringLiteral("/app/");
+        QDir().mkpath(state.blogDir + QStringLiteral("css"));
     }
 };
 
@@ -78,7 +78,7 @@ private slots:
     void plainRemoteName() {
         QFETCH(QString, name);
         QFETCH(bool, plain);
-        QCOMPARE(Publish::IsPlainRemoteName(name), plain);
+        QCOMPARE(Publish::isPlainRemoteName(name), plain);
     }
 
     // The whole blog comes back byte for byte; a differing local file is replaced without a
@@ -95,7 +95,7 @@ private slots:
         SiteShell shell;
         server.configure(blog.state, shell.client);
 
-        Publish::M15Click(blog.state, shell);
+        Publish::syncFromServer(blog.state, shell, shell.session);
 
         for (const QString& name : kTextFiles + QStringList{"Sep22-4615.jpg", "Oct01-0101.jpg"})
             QCOMPARE(blog.read(name), server.readBlog(name));
@@ -135,17 +135,18 @@ private slots:
         const qsizetype firstLogin = exchange.indexOf(QStringLiteral("CWD /blog/"));
         QCOMPARE(exchange.mid(firstLogin + 1), expected);
 
-        QCOMPARE(blog.state.ListBox_Remote, cssNames);
+        QCOMPARE(blog.state.remoteNames, cssNames);
         QCOMPARE(shell.progressCaption, QStringLiteral("Download"));
         QCOMPARE(shell.progressAction, QStringLiteral("Getting files from server..."));
         QCOMPARE(shell.progressMax, names.size() - 1);
-        QCOMPARE(shell.progressPositions.size(), names.size());
+        // The box shows at 0, then one position per listed name.
+        QCOMPARE(shell.progressPositions.size(), names.size() + 1);
         QCOMPARE(shell.progressPositions.last(), names.size() - 1);
         QVERIFY(!shell.progressVisible);
         QVERIFY(shell.statuses.contains(QStringLiteral("getting file: css")));
         QCOMPARE(shell.statuses.mid(shell.statuses.indexOf(QStringLiteral("sync done"))),
                  QStringList({"sync done", "disconnected", "disconnected"}));
-        QVERIFY(!shell.client.Connected());
+        QVERIFY(!shell.client.connected());
     }
 
     // Listed names that are no plain file names are skipped with a message and never reach the
@@ -168,7 +169,7 @@ private slots:
         SiteShell shell;
         server.configure(blog.state, shell.client);
 
-        Publish::M15Click(blog.state, shell);
+        Publish::syncFromServer(blog.state, shell, shell.session);
 
         QCOMPARE(FilesBelow(blog.dir.path()),
                  QStringList({"app/css/morvane.css", "app/index.htm"}));
@@ -193,13 +194,13 @@ private slots:
         SyncBlog blog;
         SiteShell shell;
         server.configure(blog.state, shell.client);
-        blog.state.UploadOk = 1;
+        blog.state.uploadOk = true;
         // Listed order: css, empty.htm, file0.htm, ...: the third download is file2.htm.
         shell.onStatus[QStringLiteral("getting file: file2.htm")] = [&] {
-            blog.state.Cancelled = 1;
+            blog.state.cancelled = true;
         };
 
-        Publish::M15Click(blog.state, shell);
+        Publish::syncFromServer(blog.state, shell, shell.session);
 
         for (const QString name : {"file0.htm", "file1.htm", "file2.htm"})
             QCOMPARE(blog.read(name), server.readBlog(name));
@@ -212,10 +213,10 @@ private slots:
                  QStringList({"ABOR", "TYPE A"}));
         QCOMPARE(shell.progressAction, QStringLiteral("Cancelled..."));
         QVERIFY(!shell.progressVisible);
-        QCOMPARE(blog.state.UploadOk, 0);
+        QVERIFY(!blog.state.uploadOk);
         QCOMPARE(shell.statuses.mid(shell.statuses.indexOf(QStringLiteral("sync done"))),
                  QStringList({"sync done", "disconnected", "disconnected"}));
-        QVERIFY(!shell.client.Connected());
+        QVERIFY(!shell.client.connected());
     }
 
     // No server: the connection's message, then the listing's error ends the command with the
@@ -223,17 +224,17 @@ private slots:
     void connectionFails() {
         SyncBlog blog;
         SiteShell shell;
-        blog.state.Config.host = QStringLiteral("127.0.0.1");
-        blog.state.Config.user = QStringLiteral("tester");
-        blog.state.Config.subdir = QStringLiteral("blog");
-        shell.client.SetPort(PyFtpServer::ClosedPort());
+        blog.state.config.host = QStringLiteral("127.0.0.1");
+        blog.state.config.user = QStringLiteral("tester");
+        blog.state.config.directory = QStringLiteral("blog");
+        shell.client.setPort(PyFtpServer::ClosedPort());
 
-        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::M15Click(blog.state, shell));
+        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::syncFromServer(blog.state, shell, shell.session));
 
         QCOMPARE(shell.messages, QStringList({"Check FTP access data!", "Check FTP access data!"}));
         QVERIFY(FilesBelow(blog.dir.path()).isEmpty());
         QVERIFY(!shell.progressVisible);
-        QVERIFY(!shell.client.Connected());
+        QVERIFY(!shell.client.connected());
     }
 
     // A download that breaks half-way ends the command and leaves the local file as it was,
@@ -249,7 +250,7 @@ private slots:
         SiteShell shell;
         server.configure(blog.state, shell.client);
 
-        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::M15Click(blog.state, shell));
+        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::syncFromServer(blog.state, shell, shell.session));
 
         QCOMPARE(blog.read(QStringLiteral("header.htm")), QByteArray("my own header\r\n"));
         QStringList expected = {"app/Oct01-0101.jpg", "app/Sep22-4615.jpg", "app/footer.htm",
@@ -259,7 +260,7 @@ private slots:
         expected.sort();
         QCOMPARE(FilesBelow(blog.dir.path()), expected);
         QVERIFY(!shell.progressVisible);
-        QVERIFY(!shell.client.Connected());
+        QVERIFY(!shell.client.connected());
     }
 
     // An empty blog directory: a valid range, nothing fetched, no error.
@@ -271,7 +272,7 @@ private slots:
         SiteShell shell;
         server.configure(blog.state, shell.client);
 
-        Publish::M15Click(blog.state, shell);
+        Publish::syncFromServer(blog.state, shell, shell.session);
 
         QCOMPARE(shell.progressMin, 0);
         QCOMPARE(shell.progressMax, 0);

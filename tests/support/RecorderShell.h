@@ -1,12 +1,13 @@
 #pragma once
 
-#include "app/AppState.h"
-#include "app/Shell.h"
+#include "core/AppState.h"
+#include "core/Shell.h"
 
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 // A Shell for tests: it keeps every status text, message and question it is given, answers
 // questions from a script, and can run a hook when a given status text appears (for example to
@@ -14,11 +15,11 @@
 class RecorderShell : public Shell {
 public:
     RecorderShell() {
-        for (MenuItem item : {MenuItem::M12, MenuItem::M15, MenuItem::M16, MenuItem::M20,
-                              MenuItem::M30, MenuItem::M50, MenuItem::M60})
+        for (MenuCommand item : {MenuCommand::SaveConfig, MenuCommand::SyncFromServer, MenuCommand::UploadComplete, MenuCommand::UploadPost,
+                              MenuCommand::SaveLocal, MenuCommand::OnlineFrame, MenuCommand::BrowserView})
             enabled[item] = false;
-        enabled[MenuItem::M50] = true;
-        enabled[MenuItem::M60] = true;
+        enabled[MenuCommand::OnlineFrame] = true;
+        enabled[MenuCommand::BrowserView] = true;
     }
 
     // Everything in the order it happened, as "kind: text" lines.
@@ -30,7 +31,7 @@ public:
     QStringList informations;
     QStringList navigations;
     QStringList browserUrls;
-    QMap<MenuItem, bool> enabled;
+    QMap<MenuCommand, bool> enabled;
 
     // Answers to questions, taken in order; true for OK/Yes. When empty, questions get false.
     QList<bool> answers;
@@ -52,62 +53,81 @@ public:
     QList<int> progressPositions;
     std::int64_t transferMax = 0, transferPos = 0;
     QList<std::int64_t> transferHistory;
-    bool waitCursor = false;
+    int progressShown = 0;
+    bool commandsLocked = false;
+    // Runs once, at the next time the command lets window events through.
+    std::function<void()> onLetEventsThrough;
 
-    void Status(const QString& text) override {
+    void showStatus(const QString& text) override {
         statuses.append(text);
         events.append(QStringLiteral("status: ") + text);
         if (auto it = onStatus.find(text); it != onStatus.end())
             it.value()();
     }
-    void StatusPanel1(const QString& text) override {
+    void showDetailStatus(const QString& text) override {
         panel1.append(text);
         events.append(QStringLiteral("panel1: ") + text);
     }
-    void Message(const QString& text) override {
+    void showMessage(const QString& text) override {
         messages.append(text);
         events.append(QStringLiteral("message: ") + text);
     }
-    bool ConfirmOkCancel(const QString& text) override { return Ask(text); }
-    bool ConfirmYesNo(const QString& text) override { return Ask(text); }
-    void Information(const QString& text) override {
+    bool confirmOkCancel(const QString& text) override { return Ask(text); }
+    bool confirmYesNo(const QString& text) override { return Ask(text); }
+    void showInformation(const QString& text) override {
         informations.append(text);
         events.append(QStringLiteral("information: ") + text);
     }
-    void EnableItem(MenuItem item, bool on) override {
+    void setCommandEnabled(MenuCommand item, bool on) override {
         enabled[item] = on;
         events.append(QStringLiteral("enable: %1 %2").arg(int(item)).arg(on));
     }
-    bool IsItemEnabled(MenuItem item) const override { return enabled.value(item); }
-    void ProcessMessages() override { ++processMessagesCount; }
-    void SetWaitCursor(bool wait) override { waitCursor = wait; }
-    void ProgressCaption(const QString& text) override { progressCaption = text; }
-    void ProgressAction(const QString& text) override { progressAction = text; }
-    void ProgressRange(int minimum, int maximum) override {
+    void setCommandsLocked(bool locked) override {
+        commandsLocked = locked;
+        events.append(QStringLiteral("locked: %1").arg(locked));
+    }
+    void letEventsThrough() override {
+        ++processMessagesCount;
+        // A click that the user makes while the command lets events through.
+        if (onLetEventsThrough)
+            std::exchange(onLetEventsThrough, nullptr)();
+    }
+    void showProgress(const QString& caption, const QString& action, int minimum,
+                      int maximum) override {
+        progressCaption = caption;
+        progressAction = action;
+        progressMin = minimum;
+        progressMax = maximum;
+        progressPos = minimum;
+        progressPositions.append(minimum);
+        progressVisible = true;
+        ++progressShown;
+    }
+    void setProgressAction(const QString& text) override { progressAction = text; }
+    void setProgressRange(int minimum, int maximum) override {
         progressMin = minimum;
         progressMax = maximum;
     }
-    void ProgressPosition(int position) override {
+    void setProgressPosition(int position) override {
         progressPos = position;
         progressPositions.append(position);
     }
-    void ProgressShow() override { progressVisible = true; }
-    void ProgressHide() override { progressVisible = false; }
-    void TransferBegin(std::int64_t expected) override {
+    void hideProgress() override { progressVisible = false; }
+    void transferStarted(std::int64_t expected) override {
         transferMax = expected;
         transferPos = 0;
     }
-    void TransferProgress(std::int64_t done) override {
+    void transferProgressed(std::int64_t done) override {
         transferPos = done;
         transferHistory.append(done);
     }
-    void TransferEnd() override { transferPos = 0; }
-    void Navigate(const QString& url) override { navigations.append(url); }
-    void OpenInBrowser(const QString& url) override { browserUrls.append(url); }
-    QString AskOpenConfigFile() override { return openFileAnswer; }
-    QString AskSaveConfigFile() override { return saveFileAnswer; }
-    void SetCaption(const QString& text) override { caption = text; }
-    void ShowPostingDefaults(int width, int quality, const QString& floatText) override {
+    void transferFinished() override { transferPos = 0; }
+    void showPage(const QString& url) override { navigations.append(url); }
+    void openInBrowser(const QString& url) override { browserUrls.append(url); }
+    QString askOpenConfigFile() override { return openFileAnswer; }
+    QString askSaveConfigFile() override { return saveFileAnswer; }
+    void setCaption(const QString& text) override { caption = text; }
+    void showPostingDefaults(int width, int quality, const QString& floatText) override {
         widthPos = width;
         qualityPos = quality;
         imgFloat = floatText;
@@ -116,15 +136,11 @@ public:
     // Alignments selected alone (the posting dialog's OK), and the load dialog's file name.
     QStringList alignments;
     QString openFileName = QStringLiteral("*.ini");
-    void ShowAlignment(const QString& floatText) override {
+    void showAlignment(const QString& floatText) override {
         alignments.append(floatText);
         events.append(QStringLiteral("alignment: ") + floatText);
     }
-    QString OpenConfigFileName() const override { return openFileName; }
-
-    // The FTP client that publishing commands use; tests point it at their own.
-    FtpClient* ftp = nullptr;
-    FtpClient* Ftp() override { return ftp; }
+    QString openConfigFileName() const override { return openFileName; }
 
 private:
     bool Ask(const QString& text) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppState.h"
+#include "core/AppState.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -12,9 +12,9 @@ struct TempBlog {
     QTemporaryDir dir;
     AppState state;
 
-    TempBlog() { state.AppDir = dir.path() + QLatin1Char('/'); }
+    TempBlog() { state.blogDir = dir.path() + QLatin1Char('/'); }
 
-    QString path(const QString& name) const { return state.AppDir + name; }
+    QString path(const QString& name) const { return state.blogDir + name; }
 
     void write(const QString& name, const QByteArray& bytes) const {
         QFile file(path(name));

@@ -1,0 +1,30 @@
+#include "app/StartUp.h"
+
+#include "blog/BlogFolder.h"
+#include "config/ConfigFile.h"
+#include "core/AppState.h"
+#include "core/Shell.h"
+#include "publish/SiteConnection.h"
+
+#include <QFileInfo>
+
+namespace StartUp {
+
+void ensureBlogFile(AppState& state, Shell& shell, Publish::Session& session, const QString& name,
+                    const QString& subfolder, const QString& content) {
+    const QString path = BlogFolder::blogFilePath(state, name, subfolder);
+    if (!QFileInfo::exists(path) && state.config.host.length() > 5 &&
+        state.config.user.length() > 2 &&
+        shell.confirmYesNo(name + QStringLiteral("\r\n") + QStringLiteral(" not found on disk!") +
+                           QStringLiteral("\r\n") + QStringLiteral("Search by FTP?")))
+        Publish::fetchBlogFile(state, shell, session, name, subfolder, path);
+    BlogFolder::ensureBlogFile(state, name, subfolder, content);
+}
+
+void prepareBlogFolder(AppState& state, Shell& shell, Publish::Session& session) {
+    ConfigFile::loadConfig(state, shell);
+    for (const BlogFolder::BlogFile& file : BlogFolder::defaultFiles())
+        ensureBlogFile(state, shell, session, file.name, file.subfolder, file.content);
+}
+
+} // namespace StartUp

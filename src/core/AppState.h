@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/Configuration.h"
+
+#include <QString>
+#include <QStringList>
+
+// Headline and article of the last saved post.
+struct SavedPost {
+    QString headline;
+    QString article;
+};
+
+// The process-wide run-time state. One instance is made in main() and handed by reference to
+// every command; tests make their own against a temporary folder.
+struct AppState {
+    Configuration config;
+    SavedPost lastSaved;
+    // The blog folder, always ending in "/".
+    QString blogDir;
+    // The working copy of the last dropped picture.
+    QString displayPicturePath;
+    // The post picture's name without ".jpg"; a new one is made at the next SAVE LOCAL while
+    // newPictureNeeded is set.
+    QString pictureName;
+    bool newPictureNeeded = true;
+    // Cleared by a publishing step that failed; UPLOAD POST counts as done only while it stays set.
+    bool uploadOk = false;
+    // Set by the progress box's Cancel; the running command looks at it between its steps.
+    bool cancelled = false;
+    // The names that the last remote listing gave.
+    QStringList remoteNames;
+
+    // Set while a command runs; see CommandLock.
+    bool commandRunning = false;
+
+    // Publishing state that makes a retried post upload idempotent: the headline and article of
+    // the post that the last post upload stored in file0.htm while its upload did not complete.
+    bool pendingUpload = false;
+    QString pendingHeadline;
+    QString pendingArticle;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// The configuration record: the FTP account, the configuration's name, the public address of the
+// page and the posting defaults. Its file form is written and read by the config module.
+struct Configuration {
+    QString host;
+    // The blog directory below the account's root.
+    QString directory;
+    QString user;
+    QString password;
+    // The configuration's name, shown as the window caption.
+    QString name;
+    QString publicUrl;
+    // Posting defaults: picture width step (1..8), JPEG quality step (1..10), picture alignment
+    // ("left", "right" or "none") and the style sheet's file name in the css folder.
+    std::int32_t widthStep = 0;
+    std::int32_t qualityStep = 0;
+    QString alignment;
+    QString styleSheet;
+
+    bool operator==(const Configuration&) const = default;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Menu commands whose enabling other commands change.
+enum class MenuCommand { SaveConfig, SyncFromServer, UploadComplete, UploadPost, SaveLocal,
+                         OnlineFrame, BrowserView };
+
+// Questions, messages and file dialogs, as the commands need them from the window.
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+
+    // A plain message box titled with the application title.
+    virtual void showMessage(const QString& text) = 0;
+    // The "Information" box.
+    virtual void showInformation(const QString& text) = 0;
+    // A "Confirm" box; true for OK (or Yes).
+    virtual bool confirmOkCancel(const QString& text) = 0;
+    virtual bool confirmYesNo(const QString& text) = 0;
+
+    // Configuration file dialogs, both starting in the blog folder; empty when cancelled.
+    virtual QString askOpenConfigFile() = 0;
+    virtual QString askSaveConfigFile() = 0;
+    // The file name that the load dialog holds: the path last chosen there, "*.ini" until one
+    // has been chosen. The configuration dialogs ask for a file first while it names none.
+    virtual QString openConfigFileName() const { return QStringLiteral("*.ini"); }
+};
+
+// The window's status texts, indicators and views.
+class WindowStatus {
+public:
+    virtual ~WindowStatus() = default;
+
+    // Status bar: the first panel takes progress texts, the second the picture name and the
+    // page address.
+    virtual void showStatus(const QString& text) = 0;
+    virtual void showDetailStatus(const QString& text) = 0;
+
+    virtual void setCommandEnabled(MenuCommand command, bool enabled) = 0;
+    // While a command runs, every other command of the window is refused: its menu items and
+    // the picture drop are locked, and unlocked as they were when it ends.
+    virtual void setCommandsLocked(bool locked) { (void)locked; }
+
+    // Lets pending window events through so that the window keeps painting.
+    virtual void letEventsThrough() = 0;
+
+    // The transfer bar below the article, driven by the FTP client's work events.
+    virtual void transferStarted(std::int64_t expected) = 0;
+    virtual void transferProgressed(std::int64_t done) = 0;
+    virtual void transferFinished() = 0;
+
+    // The web view, and the desktop's browser.
+    virtual void showPage(const QString& url) = 0;
+    virtual void openInBrowser(const QString& url) = 0;
+
+    // The window caption, and the posting defaults shown by the sliders and alignment buttons.
+    virtual void setCaption(const QString& caption) = 0;
+    virtual void showPostingDefaults(int widthStep, int qualityStep, const QString& alignment) = 0;
+    // The alignment buttons alone, selected as showPostingDefaults selects them; the sliders
+    // stay where they are. The posting dialog sets them when it is confirmed.
+    virtual void showAlignment(const QString& alignment) { (void)alignment; }
+};
+
+// The progress box of the long publishing commands. Commands use it through ProgressBox, which
+// hides it again on every path.
+class ProgressDisplay {
+public:
+    virtual ~ProgressDisplay() = default;
+
+    virtual void showProgress(const QString& caption, const QString& action, int minimum,
+                              int maximum) = 0;
+    virtual void setProgressAction(const QString& text) = 0;
+    virtual void setProgressRange(int minimum, int maximum) = 0;
+    virtual void setProgressPosition(int position) = 0;
+    virtual void hideProgress() = 0;
+};
+
+// Everything the commands need of the main window. The window implements it with Qt; tests
+// implement it with a recorder that answers questions from a script and keeps everything it was
+// told.
+class Shell : public UserDialogs, public WindowStatus, public ProgressDisplay {};

@@ -1,0 +1,114 @@
+#include "publish/SiteConnection.h"
+
+#include "core/AppState.h"
+#include "core/CommandError.h"
+#include "core/ProgressBox.h"
+#include "core/Shell.h"
+#include "publish/FtpClient.h"
+#include "publish/Session.h"
+
+namespace Publish {
+
+bool isPlainRemoteName(const QString& name) {
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+QString styleSheetPath(const AppState& state) {
+    if (!isPlainRemoteName(state.config.styleSheet))
+        return QString();
+    return state.blogDir + QStringLiteral("css/") + state.config.styleSheet;
+}
+
+void connectToSite(AppState& state, Shell& shell, Session& session) {
+    FtpClient& ftp = session.clientFor(shell);
+    shell.showStatus(QStringLiteral("try to connect..."));
+    ftp.setHost(state.config.host);
+    ftp.setUsername(state.config.user);
+    ftp.setPassword(state.config.password);
+    shell.letEventsThrough();
+    // An open connection always ends with QUIT before a new one is made.
+    if (ftp.connected())
+        ftp.disconnect();
+    shell.letEventsThrough();
+
+    if (ftp.host().length() < 6 || ftp.username().length() < 2) {
+        shell.showMessage(QStringLiteral("Invalid FTP user account!"));
+        state.uploadOk = false;
+        shell.letEventsThrough();
+        return;
+    }
+
+    try {
+        ftp.connect();
+        ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/"));
+    } catch (const std::exception&) {
+        // No connection may stay open in any other directory than the blog's.
+        ftp.disconnect();
+        shell.showMessage(QStringLiteral("Check FTP access data!"));
+        state.cancelled = true;
+        state.uploadOk = false;
+        return;
+    }
+    shell.letEventsThrough();
+}
+
+void disconnectFromSite(Shell& shell, Session& session) {
+    session.client().disconnect();
+    shell.showStatus(QStringLiteral("disconnected"));
+}
+
+void listRemoteDir(AppState& state, Shell& shell, Session& session) {
+    FtpClient& ftp = session.client();
+    shell.letEventsThrough();
+    if (!ftp.connected())
+        connectToSite(state, shell, session);
+    shell.letEventsThrough();
+    ftp.setTransferType(FtpClient::TransferType::Ascii);
+    state.remoteNames.clear();
+    ftp.list(state.remoteNames);
+    shell.letEventsThrough();
+}
+
+void cancelTransfer(AppState& state, Session& session, ProgressBox& progress) {
+    progress.setAction(QStringLiteral("Cancelled..."));
+    session.client().abort();
+    state.uploadOk = false;
+    progress.hide();
+}
+
+void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QString& name,
+                   const QString& subfolder, const QString& path) {
+    FtpClient& ftp = session.client();
+    // The connection ends with the search, whatever happens in it.
+    const ConnectionScope connection(session);
+    try {
+        connectToSite(state, shell, session);
+        // connectToSite has told the user why; a second attempt would only say it again.
+        if (!ftp.connected())
+            return;
+        listRemoteDir(state, shell, session);
+        shell.letEventsThrough();
+        if (!subfolder.isEmpty()) {
+            // Enter the folder under the name the server listed, so that "CSS" is found too.
+            for (const QString& entry : state.remoteNames) {
+                if (entry.compare(subfolder, Qt::CaseInsensitive) == 0) {
+                    ftp.changeDir(entry);
+                    break;
+                }
+            }
+        }
+        if (ftp.size(name) > 0)
+            ftp.get(name, path);
+        else
+            shell.showMessage(name + QStringLiteral(" not on FTP Server") +
+                              QStringLiteral("\r\n") + QStringLiteral(" new local file generated"));
+        shell.letEventsThrough();
+    } catch (const std::exception& error) {
+        ftp.disconnect();
+        const auto* command = dynamic_cast<const CommandError*>(&error);
+        shell.showMessage(command ? command->message() : QString::fromLocal8Bit(error.what()));
+    }
+}
+
+} // namespace Publish

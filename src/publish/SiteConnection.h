@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+struct AppState;
+class ProgressBox;
+class Shell;
+
+// The connection routines that every publishing command shares. They use the session's network
+// client with the account of the configuration.
+namespace Publish {
+
+class Session;
+
+// Whether a name can be joined to a folder, locally or on the server: not empty, not "." or
+// "..", and without "/" or "\\" (so neither absolute nor leading into another folder). Names
+// from server listings and the configured style sheet name pass this test before use.
+bool isPlainRemoteName(const QString& name);
+
+// The configured style sheet in the blog folder's css folder, or empty when the configuration
+// names no plain file name there (an empty name, or one leading out of the folder).
+QString styleSheetPath(const AppState& state);
+
+// Connects with the account of the configuration and enters the blog directory
+// "/" + directory + "/". An account with a host shorter than 6 or a user shorter than 2
+// characters is refused with "Invalid FTP user account!" and no traffic; a failed connection or
+// blog directory closes the connection and shows "Check FTP access data!". The caller learns the
+// outcome from connected(), uploadOk and cancelled.
+void connectToSite(AppState& state, Shell& shell, Session& session);
+
+// Closes the connection when one is open; the status always ends as "disconnected".
+void disconnectFromSite(Shell& shell, Session& session);
+
+// The names of the current remote directory into remoteNames, connecting first when needed.
+// Throws when no connection could be made.
+void listRemoteDir(AppState& state, Shell& shell, Session& session);
+
+// Stops a transfer after Cancel: aborts, clears uploadOk and hides the progress box. The
+// connection stays open.
+void cancelTransfer(AppState& state, Session& session, ProgressBox& progress);
+
+// The start-up search for a blog file that is missing on disk: connects, lists the blog
+// directory, enters subfolder when the server has it (in any letter case) and downloads name to
+// path when the server holds it with a size above 0; otherwise tells that a new local file is
+// generated. A failure is reported once and never ends the set-up: the caller then creates the
+// default file.
+void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QString& name,
+                   const QString& subfolder, const QString& path);
+
+} // namespace Publish

@@ -1,0 +1,191 @@
+#include "ui/FtpConfigDialog.h"
+
+#include "core/AppState.h"
+#include "core/Shell.h"
+#include "config/ConfigFile.h"
+#include "ui/DialogFont.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+constexpr int kClientWidth = 322;
+constexpr int kClientHeight = 209;
+// The outer width may change between 330 and 500 pixels; the frame takes 8 of them.
+constexpr int kFrameWidth = 8;
+
+// Shows every character of a password edit as "#", at once.
+class HashPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '#';
+        if (hint == SH_LineEdit_PasswordMaskDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QLabel* addLabel(QWidget* parent, const char* name, int x, int y) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(x, y);
+    return label;
+}
+
+QLineEdit* addEdit(QWidget* parent, const char* name, int x, int y, int width, int height) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setText(QString::fromLatin1(name));
+    edit->setGeometry(x, y, width, height);
+    // A one-line field keeps one line: a pasted text ends at its first line break, as it
+    // could not be stored in the configuration file otherwise.
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text.at(i) == QLatin1Char('\r') || text.at(i) == QLatin1Char('\n')) {
+                edit->setText(text.left(i));
+                return;
+            }
+        }
+    });
+    return edit;
+}
+
+QPushButton* addButton(QWidget* parent, const char* name, const QString& caption, int x, int y,
+                       int width, int height) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(x, y, width, height);
+    return button;
+}
+
+} // namespace
+
+FtpConfigDialog::FtpConfigDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setObjectName(QStringLiteral("ftpConfigDialog"));
+    setWindowTitle(QStringLiteral("FTP Configuration"));
+    setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+    setFont(DialogFont::tahoma11());
+    setModal(true);
+
+    nameLabel = addLabel(this, "nameLabel", 8, 12);
+    nameEdit = addEdit(this, "nameEdit", 83, 8, 231, 21);
+    publicUrlLabel = addLabel(this, "publicUrlLabel", 8, 43);
+    publicUrlEdit = addEdit(this, "publicUrlEdit", 83, 42, 231, 21);
+    QFont urlFont = publicUrlEdit->font();
+    urlFont.setBold(true);
+    urlFont.setUnderline(true);
+    publicUrlEdit->setFont(urlFont);
+    hostLabel = addLabel(this, "hostLabel", 8, 68);
+    hostEdit = addEdit(this, "hostEdit", 8, 87, 105, 21);
+    directoryLabel = addLabel(this, "directoryLabel", 119, 68);
+    directoryEdit = addEdit(this, "directoryEdit", 119, 87, 195, 21);
+    userLabel = addLabel(this, "userLabel", 8, 121);
+    userEdit = addEdit(this, "userEdit", 8, 140, 105, 21);
+    passwordLabel = addLabel(this, "passwordLabel", 119, 121);
+    passwordEdit = addEdit(this, "passwordEdit", 119, 140, 195, 21);
+    auto* passwordStyle = new HashPasswordStyle;
+    passwordStyle->setParent(this);
+    passwordEdit->setStyle(passwordStyle);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+
+    okButton = addButton(this, "okButton", QStringLiteral("&OK"), 8, 177, 57, 25);
+    saveAsButton = addButton(this, "saveAsButton", QStringLiteral("&Save as..."), 119, 177, 70, 25);
+    cancelButton = addButton(this, "cancelButton", QStringLiteral("&Cancel"), 257, 177, 57, 25);
+    // Cancel is the default button: Enter in any field closes the dialog as Cancel.
+    cancelButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, [this] { done(ResultOk); });
+    connect(saveAsButton, &QPushButton::clicked, this, [this] { done(ResultSaveAs); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(ResultCancel); });
+
+    setTabOrder(nameEdit, publicUrlEdit);
+    setTabOrder(publicUrlEdit, hostEdit);
+    setTabOrder(hostEdit, directoryEdit);
+    setTabOrder(directoryEdit, userEdit);
+    setTabOrder(userEdit, passwordEdit);
+    setTabOrder(passwordEdit, okButton);
+    setTabOrder(okButton, saveAsButton);
+    setTabOrder(saveAsButton, cancelButton);
+
+    setMinimumSize(330 - kFrameWidth, kClientHeight);
+    setMaximumSize(500 - kFrameWidth, kClientHeight);
+    resize(kClientWidth, kClientHeight);
+
+    initFields();
+}
+
+void FtpConfigDialog::initFields() {
+    nameEdit->clear();
+    hostEdit->clear();
+    userEdit->clear();
+    passwordEdit->clear();
+    publicUrlEdit->clear();
+    directoryEdit->clear();
+    nameLabel->setText(QStringLiteral("Config name:"));
+    hostLabel->setText(QStringLiteral("Host:"));
+    userLabel->setText(QStringLiteral("User:"));
+    passwordLabel->setText(QStringLiteral("Password:"));
+    publicUrlLabel->setText(QStringLiteral("Public URL:"));
+    directoryLabel->setText(QStringLiteral("Host sub directory:"));
+    for (QLabel* label :
+         {nameLabel, hostLabel, userLabel, passwordLabel, publicUrlLabel, directoryLabel})
+        label->adjustSize();
+}
+
+int FtpConfigDialog::showModal() {
+    nameEdit->setFocus();
+    return exec();
+}
+
+void FtpConfigDialog::keyPressEvent(QKeyEvent* event) {
+    // No button reacts to Escape; Enter goes to the default button as usual.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void FtpConfigDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // The right-hand edits widen with the window and Cancel keeps its distance to the edge.
+    const int grow = width() - kClientWidth;
+    nameEdit->resize(231 + grow, nameEdit->height());
+    publicUrlEdit->resize(231 + grow, publicUrlEdit->height());
+    directoryEdit->resize(195 + grow, directoryEdit->height());
+    passwordEdit->resize(195 + grow, passwordEdit->height());
+    cancelButton->move(257 + grow, cancelButton->y());
+}
+
+void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) {
+    ConfigFile::loadConfigUnlessChosen(state, shell);
+
+    Configuration& config = state.config;
+    dialog.userEdit->setText(config.user);
+    dialog.hostEdit->setText(config.host);
+    dialog.directoryEdit->setText(config.directory);
+    dialog.passwordEdit->setText(config.password);
+    dialog.nameEdit->setText(config.name);
+    dialog.publicUrlEdit->setText(config.publicUrl);
+
+    const int result = dialog.showModal();
+    if (result != FtpConfigDialog::ResultOk && result != FtpConfigDialog::ResultSaveAs)
+        return;
+    // Taken as typed: nothing is trimmed or checked here.
+    config.user = dialog.userEdit->text();
+    config.host = dialog.hostEdit->text();
+    config.directory = dialog.directoryEdit->text();
+    config.password = dialog.passwordEdit->text();
+    config.name = dialog.nameEdit->text();
+    config.publicUrl = dialog.publicUrlEdit->text();
+    shell.setCommandEnabled(MenuCommand::SaveConfig, true);
+    if (result == FtpConfigDialog::ResultSaveAs)
+        ConfigFile::saveConfig(state, shell);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+
+struct AppState;
+class Shell;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// "FTP Configuration": the FTP account, the configuration's name and the public address.
+// Made hidden once at start-up and reused for every run.
+class FtpConfigDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Modal results of its buttons.
+    static constexpr int ResultOk = 1;
+    static constexpr int ResultCancel = 2;
+    static constexpr int ResultSaveAs = 6;
+
+    explicit FtpConfigDialog(QWidget* parent = nullptr);
+
+    // Shows the dialog modally; the modal result of the button that closed it.
+    int showModal();
+
+    QLabel* nameLabel;
+    QLineEdit* nameEdit;
+    QLabel* publicUrlLabel;
+    QLineEdit* publicUrlEdit;
+    QLabel* hostLabel;
+    QLineEdit* hostEdit;
+    QLabel* directoryLabel;
+    QLineEdit* directoryEdit;
+    QLabel* userLabel;
+    QLineEdit* userEdit;
+    QLabel* passwordLabel;
+    QLineEdit* passwordEdit;
+    QPushButton* okButton;
+    QPushButton* saveAsButton;
+    QPushButton* cancelButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void initFields();
+};
+
+// File > Edit FTP Config: fills the dialog from the configuration, shows it, and takes the edits
+// back on OK or "Save as...", which then saves the configuration to a file.
+void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog);

@@ -1,0 +1,717 @@
+#include "ui/MainWindow.h"
+
+#include "blog/PageMerge.h"
+#include "config/ConfigFile.h"
+#include "core/AppState.h"
+#include "core/CommandLock.h"
+#include "core/Texts.h"
+#include "publish/Cleanup.h"
+#include "publish/FullUpload.h"
+#include "publish/PostUpload.h"
+#include "publish/SiteConnection.h"
+#include "publish/Sync.h"
+#include "ui/ColorPickerDialog.h"
+#include "ui/FtpConfigDialog.h"
+#include "ui/PicturePanel.h"
+#include "ui/PostingConfigDialog.h"
+#include "ui/ProgressDialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDateTimeEdit>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTextDocument>
+#include <QUrl>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace {
+
+// The outer size limits of the window include the window manager's frame; these are the frame
+// sizes they were measured with (borders left and right; title bar and borders top and bottom).
+constexpr int kFrameWidth = 8;
+constexpr int kFrameHeight = 31;
+constexpr int kClientWidth = 622;
+constexpr int kClientHeight = 412;
+constexpr int kStatusBarHeight = 17;
+
+void useInfoTipBackground(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
+    palette.setColor(QPalette::Window, palette.color(QPalette::ToolTipBase));
+    palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+MainWindow::MainWindow(AppState& state, Publish::Session& session, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_state(state), m_session(session) {
+    setObjectName(QStringLiteral("mainWindow"));
+
+    QFont font = QApplication::font();
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+        font.setFamily(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    buildControls();
+    buildMenu();
+
+    datePicker->setDateTime(QDateTime::currentDateTime());
+    initTexts();
+    versionAction->setEnabled(false);
+    statusBar()->show();
+    m_state.blogDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    PageMerge::rememberPost(m_state, headlineEdit->text(), articleText());
+    setCommandEnabled(MenuCommand::UploadPost, false);
+    setCommandEnabled(MenuCommand::SaveLocal, false);
+    setCommandEnabled(MenuCommand::SaveConfig, false);
+    setCommandEnabled(MenuCommand::SyncFromServer, false);
+    setCommandEnabled(MenuCommand::UploadComplete, false);
+
+    colorPicker = new ColorPickerDialog(this);
+    colorPicker->hide();
+    ftpConfigDialog = new FtpConfigDialog(this);
+    ftpConfigDialog->hide();
+    postingConfigDialog = new PostingConfigDialog(m_state, this);
+    postingConfigDialog->hide();
+    progressDialog = new ProgressDialog(m_state.cancelled, this);
+    progressDialog->setFont(font);
+    progressDialog->hide();
+
+    resize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
+    setMinimumSize(630 - kFrameWidth, 412 - kFrameHeight);
+    setMaximumSize(1000 - kFrameWidth, 900 - kFrameHeight);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    client->installEventFilter(this);
+
+    datePicker = new QDateTimeEdit(client);
+    datePicker->setObjectName(QStringLiteral("datePicker"));
+    datePicker->setCalendarPopup(true);
+    // The locale's short date, kept narrow enough for the 81-pixel field.
+    QString dateFormat = QLocale::system().dateFormat(QLocale::ShortFormat);
+    dateFormat.replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
+    dateFormat.replace(QStringLiteral("MMMM"), QStringLiteral("MM"));
+    dateFormat.replace(QStringLiteral("MMM"), QStringLiteral("MM"));
+    datePicker->setDisplayFormat(dateFormat);
+    datePicker->setGeometry(3, 8, 81, 21);
+
+    headlineEdit = new QLineEdit(client);
+    headlineEdit->setObjectName(QStringLiteral("headlineEdit"));
+    headlineEdit->setGeometry(84, 8, 141, 21);
+    useInfoTipBackground(headlineEdit);
+    headlineEdit->installEventFilter(this);
+    connect(headlineEdit, &QLineEdit::textChanged, this, &MainWindow::headlineChanged);
+
+    articleEdit = new QPlainTextEdit(client);
+    articleEdit->setObjectName(QStringLiteral("articleEdit"));
+    articleEdit->setGeometry(3, 37, 222, 115);
+    useInfoTipBackground(articleEdit);
+    articleEdit->viewport()->installEventFilter(this);
+    connect(articleEdit, &QPlainTextEdit::textChanged, this, &MainWindow::articleChanged);
+
+    transferBar = new QProgressBar(client);
+    transferBar->setObjectName(QStringLiteral("transferBar"));
+    transferBar->setGeometry(3, 152, 222, 16);
+    transferBar->setTextVisible(false);
+    transferBar->setRange(0, 100);
+    transferBar->setValue(0);
+    useInfoTipBackground(transferBar);
+
+    picturePanel = new PicturePanel(m_state, *this, client);
+    picturePanel->setGeometry(230, 8, 185, 163);
+    connect(picturePanel, &PicturePanel::pictureClicked, this, &MainWindow::pictureClicked);
+    connect(picturePanel, &PicturePanel::pictureReleased, this, &MainWindow::pictureClicked);
+
+    alignmentGroupBox = new QGroupBox(QStringLiteral("Align image:"), client);
+    alignmentGroupBox->setObjectName(QStringLiteral("alignmentGroupBox"));
+    alignmentGroupBox->setGeometry(421, 8, 192, 47);
+    alignLeftRadio = new QRadioButton(QStringLiteral("left"), alignmentGroupBox);
+    alignLeftRadio->setObjectName(QStringLiteral("alignLeftRadio"));
+    alignLeftRadio->move(11, 19);
+    noImageRadio = new QRadioButton(QStringLiteral("no image"), alignmentGroupBox);
+    noImageRadio->setObjectName(QStringLiteral("noImageRadio"));
+    noImageRadio->move(64, 19);
+    alignRightRadio = new QRadioButton(QStringLiteral("right"), alignmentGroupBox);
+    alignRightRadio->setObjectName(QStringLiteral("alignRightRadio"));
+    alignRightRadio->move(138, 19);
+    for (QRadioButton* radio : {alignLeftRadio, noImageRadio, alignRightRadio})
+        radio->adjustSize();
+    alignmentButtons = new QButtonGroup(this);
+    alignmentButtons->addButton(alignLeftRadio);
+    alignmentButtons->addButton(noImageRadio);
+    alignmentButtons->addButton(alignRightRadio);
+    noImageRadio->setChecked(true);
+
+    widthLabel = new QLabel(client);
+    widthLabel->setObjectName(QStringLiteral("widthLabel"));
+    widthLabel->setGeometry(434, 61, 170, 14);
+    widthSlider = new QSlider(Qt::Horizontal, client);
+    widthSlider->setObjectName(QStringLiteral("widthSlider"));
+    widthSlider->setRange(1, 8);
+    widthSlider->setTickPosition(QSlider::TicksAbove);
+    widthSlider->setTickInterval(1);
+    widthSlider->setPageStep(1);
+    widthSlider->setGeometry(418, 75, 195, 36);
+    connect(widthSlider, &QSlider::valueChanged, this, &MainWindow::widthChanged);
+
+    qualityLabel = new QLabel(client);
+    qualityLabel->setObjectName(QStringLiteral("qualityLabel"));
+    qualityLabel->setGeometry(434, 123, 170, 14);
+    qualitySlider = new QSlider(Qt::Horizontal, client);
+    qualitySlider->setObjectName(QStringLiteral("qualitySlider"));
+    qualitySlider->setRange(1, 10);
+    qualitySlider->setTickPosition(QSlider::TicksAbove);
+    qualitySlider->setTickInterval(1);
+    qualitySlider->setPageStep(1);
+    qualitySlider->setGeometry(418, 136, 195, 35);
+    connect(qualitySlider, &QSlider::valueChanged, this, &MainWindow::qualityChanged);
+    // Both sliders start at their lowest step; InitTexts moves them, which sets their labels.
+    widthLabel->setText(Texts::widthText(1));
+    qualityLabel->setText(Texts::qualityText(1));
+
+    webView = new QWebEngineView(client);
+    webView->setObjectName(QStringLiteral("webView"));
+    webView->setGeometry(3, 177, 614, 282);
+    // Only the picture panel takes dropped files.
+    articleEdit->setAcceptDrops(false);
+    articleEdit->viewport()->setAcceptDrops(false);
+    headlineEdit->setAcceptDrops(false);
+    webView->setAcceptDrops(false);
+    qApp->installEventFilter(this);
+
+    statusLabel = new QLabel(this);
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setFixedWidth(200);
+    detailStatusLabel = new QLabel(this);
+    detailStatusLabel->setObjectName(QStringLiteral("detailStatusLabel"));
+    detailStatusLabel->setMinimumWidth(50);
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
+    statusBar()->addWidget(statusLabel);
+    statusBar()->addWidget(detailStatusLabel, 1);
+    statusBar()->setFixedHeight(kStatusBarHeight + 4);
+    statusBar()->setSizeGripEnabled(false);
+}
+
+void MainWindow::buildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("menuBar"));
+    // Compact items, so that the whole bar fits the window's start width.
+    bar->setStyleSheet(QStringLiteral("QMenuBar::item { padding: 1px 3px; }"));
+
+    fileMenu = bar->addMenu(QStringLiteral("&File... |"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    auto addItem = [this](QMenu* menu, const char* name, const QString& caption) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    loadConfigAction = addItem(fileMenu, "loadConfigAction", QStringLiteral("&Load Config"));
+    saveConfigAction = addItem(fileMenu, "saveConfigAction", QStringLiteral("&Save Config"));
+    fileMenu->addSeparator()->setObjectName(QStringLiteral("N2"));
+    editFtpConfigAction = addItem(fileMenu, "editFtpConfigAction", QStringLiteral("Edit &FTP Config"));
+    editDesignConfigAction = addItem(fileMenu, "editDesignConfigAction", QStringLiteral("Edit &Design Config"));
+    fileMenu->addSeparator()->setObjectName(QStringLiteral("N3"));
+    syncAction = addItem(fileMenu, "syncAction", QStringLiteral("&Sync From Server"));
+    uploadCompleteAction = addItem(fileMenu, "uploadCompleteAction", QStringLiteral("&Upload Complete"));
+    clearCacheAction = addItem(fileMenu, "clearCacheAction", QStringLiteral("&Clear Cache"));
+    cleanupAction = addItem(fileMenu, "cleanupAction", QStringLiteral("Cleanup &Old Files"));
+    fileMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    exitAction = addItem(fileMenu, "exitAction", QStringLiteral("E&xit"));
+    syncAction->setVisible(false);
+    cleanupAction->setVisible(false);
+
+    auto addBarItem = [bar](const char* name, const QString& caption) {
+        QAction* action = bar->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    saveLocalAction = addBarItem("saveLocalAction", QStringLiteral("SAVE &LOCAL |"));
+    offlinePreviewAction = addBarItem("offlinePreviewAction", QStringLiteral("OFFLINE &PREVIEW |"));
+    uploadPostAction = addBarItem("uploadPostAction", QStringLiteral("&UPLOAD POST |"));
+    onlineFrameAction = addBarItem("onlineFrameAction", QStringLiteral("&ONLINE FRAME |"));
+    browserViewAction = addBarItem("browserViewAction", QStringLiteral("&BROWSER VIEW |"));
+
+    helpMenu = bar->addMenu(QStringLiteral("&Help..."));
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    versionAction = addItem(helpMenu, "versionAction", QString());
+    onlineHelpAction = addItem(helpMenu, "onlineHelpAction", QStringLiteral("&Online Help"));
+
+    connect(loadConfigAction, &QAction::triggered, this, &MainWindow::loadConfig);
+    connect(saveConfigAction, &QAction::triggered, this, &MainWindow::saveConfig);
+    connect(editFtpConfigAction, &QAction::triggered, this, &MainWindow::editFtpConfig);
+    connect(editDesignConfigAction, &QAction::triggered, this, &MainWindow::editDesignConfig);
+    connect(syncAction, &QAction::triggered, this, &MainWindow::syncFromServer);
+    connect(uploadCompleteAction, &QAction::triggered, this, &MainWindow::uploadComplete);
+    connect(cleanupAction, &QAction::triggered, this, &MainWindow::cleanupOldFiles);
+    connect(uploadPostAction, &QAction::triggered, this, &MainWindow::uploadPost);
+    connect(saveLocalAction, &QAction::triggered, this, &MainWindow::saveLocal);
+    connect(offlinePreviewAction, &QAction::triggered, this, &MainWindow::showOfflinePreview);
+    connect(onlineFrameAction, &QAction::triggered, this, &MainWindow::showOnlineFrame);
+    connect(browserViewAction, &QAction::triggered, this, &MainWindow::openBrowserView);
+    connect(clearCacheAction, &QAction::triggered, this, &MainWindow::clearCache);
+    connect(exitAction, &QAction::triggered, this, &MainWindow::exitProgram);
+    connect(onlineHelpAction, &QAction::triggered, this, &MainWindow::openOnlineHelp);
+}
+
+void MainWindow::initTexts() {
+    m_state.cancelled = false;
+    m_state.newPictureNeeded = true;
+    m_state.blogDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    widthSlider->setValue(3);
+    qualitySlider->setValue(3);
+    setWindowTitle(Texts::WindowCaption);
+
+    fileMenu->menuAction()->setStatusTip(QStringLiteral("Load and save actions"));
+    uploadPostAction->setStatusTip(QStringLiteral("Compile post into blog and upload all"));
+    saveLocalAction->setStatusTip(QStringLiteral("Save post and display local preview"));
+    offlinePreviewAction->setStatusTip(QStringLiteral("Display locally compiled table of posts"));
+    onlineFrameAction->setStatusTip(QStringLiteral("Display published version in frame"));
+    browserViewAction->setStatusTip(QStringLiteral("Open online version in browser"));
+    helpMenu->menuAction()->setStatusTip(QStringLiteral("Display version and help information"));
+    datePicker->setStatusTip(QStringLiteral("Drop down to display calendar"));
+
+    versionAction->setText(Texts::VersionText);
+
+    headlineEdit->setText(QStringLiteral("Put HEADER here"));
+    headlineEdit->setStatusTip(QStringLiteral("Double click to paste clipboard to header"));
+    articleEdit->setPlainText(QStringLiteral("Put ARTICLE here"));
+    articleEdit->setStatusTip(QStringLiteral("Double click to paste clipboard to body"));
+
+    picturePanel->setStatusTip(QStringLiteral("Drag image from windows explorer"));
+    alignmentGroupBox->setStatusTip(QStringLiteral("Align image position in blog post"));
+    qualitySlider->setStatusTip(QStringLiteral("Better quality -> more data volume"));
+    widthSlider->setStatusTip(QStringLiteral("Set proportional image width"));
+    webView->setStatusTip(QStringLiteral("Preview in Internet Explorer"));
+
+    m_state.config.publicUrl = Texts::startPublicUrl();
+}
+
+QString MainWindow::articleText() const {
+    // The raw text keeps non-breaking spaces, which the plain-text view would turn into blanks.
+    QString text = articleEdit->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+PostDraft MainWindow::draft() const {
+    PostDraft draft;
+    draft.date = datePicker->date();
+    draft.headline = headlineEdit->text();
+    draft.article = articleText();
+    if (alignLeftRadio->isChecked())
+        draft.alignment = Alignment::Left;
+    else if (noImageRadio->isChecked())
+        draft.alignment = Alignment::NoImage;
+    else if (alignRightRadio->isChecked())
+        draft.alignment = Alignment::Right;
+    else
+        draft.alignment = Alignment::None;
+    draft.widthStep = widthSlider->value();
+    draft.qualityStep = qualitySlider->value();
+    draft.hasPicture = picturePanel->hasPicture();
+    return draft;
+}
+
+// ---- commands ----
+
+bool MainWindow::runCommand(const std::function<void()>& command) {
+    return ::runCommand(m_state, *this, command);
+}
+
+void MainWindow::setCommandsLocked(bool locked) {
+    const QList<QAction*> commands = {
+        loadConfigAction,   saveConfigAction,   editFtpConfigAction,  editDesignConfigAction,
+        syncAction,         uploadCompleteAction, clearCacheAction,   cleanupAction,
+        exitAction,         uploadPostAction,   saveLocalAction,      offlinePreviewAction,
+        onlineFrameAction,  browserViewAction,  onlineHelpAction};
+    // Dropping a picture changes what SAVE LOCAL and UPLOAD POST work on.
+    picturePanel->setAcceptDrops(!locked);
+    if (locked) {
+        m_lockedActions.clear();
+        for (QAction* action : commands) {
+            m_lockedActions.append({action, action->isEnabled()});
+            action->setEnabled(false);
+        }
+        return;
+    }
+    // What the command enabled or disabled meanwhile was recorded and takes effect now.
+    for (const auto& [action, enabled] : m_lockedActions)
+        action->setEnabled(enabled);
+    m_lockedActions.clear();
+}
+
+QAction* MainWindow::actionOf(MenuCommand item) const {
+    switch (item) {
+    case MenuCommand::SaveConfig:
+        return saveConfigAction;
+    case MenuCommand::SyncFromServer:
+        return syncAction;
+    case MenuCommand::UploadComplete:
+        return uploadCompleteAction;
+    case MenuCommand::UploadPost:
+        return uploadPostAction;
+    case MenuCommand::SaveLocal:
+        return saveLocalAction;
+    case MenuCommand::OnlineFrame:
+        return onlineFrameAction;
+    case MenuCommand::BrowserView:
+        return browserViewAction;
+    }
+    return nullptr;
+}
+
+// ---- Shell ----
+
+void MainWindow::showStatus(const QString& text) {
+    statusLabel->setText(text);
+}
+
+void MainWindow::showDetailStatus(const QString& text) {
+    detailStatusLabel->setText(text);
+}
+
+void MainWindow::showMessage(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, Texts::AppTitle, text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+bool MainWindow::confirmOkCancel(const QString& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    return box.exec() == QMessageBox::Ok;
+}
+
+bool MainWindow::confirmYesNo(const QString& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void MainWindow::showInformation(const QString& text) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok,
+                    this);
+    box.exec();
+}
+
+void MainWindow::setCommandEnabled(MenuCommand item, bool enabled) {
+    QAction* action = actionOf(item);
+    for (auto& entry : m_lockedActions) {
+        if (entry.first == action) {
+            entry.second = enabled;
+            return;
+        }
+    }
+    action->setEnabled(enabled);
+}
+
+void MainWindow::letEventsThrough() {
+    QCoreApplication::processEvents();
+}
+
+void MainWindow::showProgress(const QString& caption, const QString& action, int minimum,
+                              int maximum) {
+    progressDialog->setWindowTitle(caption);
+    progressDialog->actionLabel->setText(action);
+    progressDialog->progressBar->setRange(minimum, maximum);
+    progressDialog->progressBar->setValue(minimum);
+    progressDialog->showCentred();
+}
+
+void MainWindow::setProgressAction(const QString& text) {
+    progressDialog->actionLabel->setText(text);
+}
+
+void MainWindow::setProgressRange(int minimum, int maximum) {
+    progressDialog->progressBar->setRange(minimum, maximum);
+}
+
+void MainWindow::setProgressPosition(int position) {
+    progressDialog->progressBar->setValue(position);
+}
+
+void MainWindow::hideProgress() {
+    progressDialog->hide();
+}
+
+void MainWindow::transferStarted(std::int64_t expected) {
+    // The bar counts in 32 bits; beyond that it shows the transfer in KiB.
+    const bool large = expected > std::numeric_limits<int>::max();
+    transferBar->setProperty("kib", large);
+    transferBar->setMaximum(int(large ? expected / 1024 : expected));
+    transferBar->setValue(0);
+    transferBar->repaint();
+}
+
+void MainWindow::transferProgressed(std::int64_t done) {
+    const bool large = transferBar->property("kib").toBool();
+    transferBar->setValue(
+        int(std::min<std::int64_t>(large ? done / 1024 : done, transferBar->maximum())));
+    transferBar->repaint();
+}
+
+void MainWindow::transferFinished() {
+    transferBar->setValue(0);
+    transferBar->repaint();
+}
+
+void MainWindow::showPage(const QString& url) {
+    webView->setUrl(QUrl(url));
+}
+
+void MainWindow::openInBrowser(const QString& url) {
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+namespace {
+QString askConfigFile(QWidget* parent, const QString& title, const QString& folder, bool save) {
+    QFileDialog dialog(parent, title, folder);
+    dialog.setNameFilters({QStringLiteral("INI-Files (*.ini)"),
+                           QStringLiteral("Text-Files (*.txt)"), QStringLiteral("All Files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("ini"));
+    dialog.selectFile(QStringLiteral("*.ini"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // A name that does not exist is accepted, as the load reads missing keys as defaults.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The program asks its own overwrite question.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+} // namespace
+
+QString MainWindow::askOpenConfigFile() {
+    const QString chosen =
+        askConfigFile(this, QStringLiteral("Load Configuration"), m_state.blogDir, false);
+    if (!chosen.isEmpty())
+        m_openConfigFileName = chosen;
+    return chosen;
+}
+
+QString MainWindow::openConfigFileName() const {
+    return m_openConfigFileName;
+}
+
+QString MainWindow::askSaveConfigFile() {
+    return askConfigFile(this, QStringLiteral("Save Configuration"), m_state.blogDir, true);
+}
+
+void MainWindow::setCaption(const QString& caption) {
+    setWindowTitle(caption);
+}
+
+void MainWindow::showPostingDefaults(int widthStep, int qualityStep, const QString& alignment) {
+    widthSlider->setValue(std::clamp(widthStep, 1, 8));
+    qualitySlider->setValue(std::clamp(qualityStep, 1, 10));
+    showAlignment(alignment);
+}
+
+void MainWindow::showAlignment(const QString& alignment) {
+    alignmentButtons->setExclusive(false);
+    for (QRadioButton* radio : {alignLeftRadio, noImageRadio, alignRightRadio})
+        radio->setChecked(false);
+    alignmentButtons->setExclusive(true);
+    // Only the letters A to Z are folded; any other value leaves no button selected.
+    QString folded = alignment;
+    for (QChar& c : folded)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    if (folded == QLatin1String("left"))
+        alignLeftRadio->setChecked(true);
+    else if (folded == QLatin1String("none"))
+        noImageRadio->setChecked(true);
+    else if (folded == QLatin1String("right"))
+        alignRightRadio->setChecked(true);
+}
+
+// ---- events ----
+
+bool MainWindow::event(QEvent* event) {
+    // Hints of menu items and controls go to panel 0, shared with the status texts.
+    if (event->type() == QEvent::StatusTip) {
+        showStatus(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // A command that lets window events through still runs on this window: closing it now
+    // would pull the window from under it. Ask the command to stop instead; the user closes
+    // the window once it has.
+    if (m_state.commandRunning) {
+        m_state.cancelled = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Dropped files are the picture panel's alone; the web view's inner widgets would otherwise
+    // open them as pages.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this && widget != picturePanel &&
+            !picturePanel->isAncestorOf(widget)) {
+            event->ignore();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == headlineEdit) {
+            pasteIntoHeadline();
+            return true;
+        }
+        if (watched == articleEdit->viewport()) {
+            pasteIntoArticle();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::Resize && watched == centralWidget()) {
+        // The web view is anchored to all four sides.
+        const QSize client = centralWidget()->size();
+        webView->setGeometry(3, 177, std::max(50, client.width() - 8),
+                                 std::max(50, client.height() - 177 - 3));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::headlineChanged() {
+    if (PageMerge::postChanged(m_state, headlineEdit->text(), articleText()))
+        setCommandEnabled(MenuCommand::SaveLocal, true);
+}
+
+void MainWindow::articleChanged() {
+    headlineChanged();
+}
+
+void MainWindow::pictureClicked() {
+    headlineChanged();
+}
+
+void MainWindow::pasteIntoHeadline() {
+    headlineEdit->clear();
+    headlineEdit->paste();
+}
+
+void MainWindow::pasteIntoArticle() {
+    articleEdit->clear();
+    articleEdit->paste();
+}
+
+void MainWindow::widthChanged() {
+    widthLabel->setText(Texts::widthText(widthSlider->value()));
+}
+
+void MainWindow::qualityChanged() {
+    qualityLabel->setText(Texts::qualityText(qualitySlider->value()));
+}
+
+void MainWindow::loadConfig() {
+    runCommand([this] { ConfigFile::loadConfig(m_state, *this); });
+}
+
+void MainWindow::saveConfig() {
+    runCommand([this] { ConfigFile::saveConfig(m_state, *this); });
+}
+
+void MainWindow::editFtpConfig() {
+    runCommand([this] { runFtpConfigDialog(m_state, *this, *ftpConfigDialog); });
+}
+
+void MainWindow::editDesignConfig() {
+    runCommand([this] { runPostingConfigDialog(m_state, *this, *postingConfigDialog); });
+}
+
+void MainWindow::syncFromServer() {
+    runCommand([this] { Publish::syncFromServer(m_state, *this, m_session); });
+}
+
+void MainWindow::uploadComplete() {
+    runCommand([this] { Publish::uploadComplete(m_state, *this, m_session); });
+}
+
+void MainWindow::cleanupOldFiles() {
+    runCommand([this] { Publish::cleanupOldFiles(m_state, *this, m_session); });
+}
+
+void MainWindow::uploadPost() {
+    runCommand([this] { Publish::uploadPost(m_state, *this, m_session, draft()); });
+}
+
+void MainWindow::saveLocal() {
+    runCommand([this] { PageMerge::saveLocal(m_state, *this, draft()); });
+}
+
+void MainWindow::showOfflinePreview() {
+    runCommand([this] {
+        showStatus(QStringLiteral("show local html"));
+        PageMerge::showLocalIndex(m_state, *this);
+    });
+}
+
+void MainWindow::showOnlineFrame() {
+    runCommand([this] {
+        showStatus(QStringLiteral("displaying online version"));
+        showPage(m_state.config.publicUrl);
+    });
+}
+
+void MainWindow::openBrowserView() {
+    runCommand([this] {
+        showStatus(QStringLiteral("Display online page in standard browser"));
+        openInBrowser(m_state.config.publicUrl);
+    });
+}
+
+void MainWindow::openOnlineHelp() {
+    runCommand([this] { openInBrowser(Texts::helpUrl()); });
+}
+
+void MainWindow::clearCache() {
+    runCommand([this] {
+        // The web view's counterpart of the cache's normal and cookie entries; the visited
+        // history stays.
+        QWebEngineProfile* profile = webView->page()->profile();
+        profile->clearHttpCache();
+        profile->cookieStore()->deleteAllCookies();
+    });
+}
+
+void MainWindow::exitProgram() {
+    // The window closes once the command has let go of the lock; while a command holds it the
+    // window stays, as a close would pull it from under that command.
+    if (runCommand([this] { Publish::disconnectFromSite(*this, m_session); }))
+        close();
+}

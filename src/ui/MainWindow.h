@@ -1,0 +1,151 @@
+#pragma once
+
+#include "core/PostDraft.h"
+#include "core/Shell.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+struct AppState;
+namespace Publish {
+class Session;
+}
+class ColorPickerDialog;
+class FtpConfigDialog;
+class PostingConfigDialog;
+class PicturePanel;
+class ProgressDialog;
+class QAction;
+class QButtonGroup;
+class QDateTimeEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QRadioButton;
+class QSlider;
+class QWebEngineView;
+
+// The main window: the post editor, the status bar and the menu that starts every command.
+// It builds controls and forwards events; the commands themselves take the run-time state, this
+// window as a Shell and the publishing session.
+class MainWindow : public QMainWindow, public Shell {
+    Q_OBJECT
+public:
+    MainWindow(AppState& state, Publish::Session& session, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Runs one command under the command lock, through the top-level error handler. False when
+    // it was refused because another command runs.
+    bool runCommand(const std::function<void()>& command);
+
+    // The editor's content as a command sees it.
+    PostDraft draft() const;
+    // The article as typed, one "\n" for each line break.
+    QString articleText() const;
+
+    // Shell
+    void showStatus(const QString& text) override;
+    void showDetailStatus(const QString& text) override;
+    void showMessage(const QString& text) override;
+    bool confirmOkCancel(const QString& text) override;
+    bool confirmYesNo(const QString& text) override;
+    void showInformation(const QString& text) override;
+    void setCommandEnabled(MenuCommand command, bool enabled) override;
+    void setCommandsLocked(bool locked) override;
+    void letEventsThrough() override;
+    void showProgress(const QString& caption, const QString& action, int minimum,
+                      int maximum) override;
+    void setProgressAction(const QString& text) override;
+    void setProgressRange(int minimum, int maximum) override;
+    void setProgressPosition(int position) override;
+    void hideProgress() override;
+    void transferStarted(std::int64_t expected) override;
+    void transferProgressed(std::int64_t done) override;
+    void transferFinished() override;
+    void showPage(const QString& url) override;
+    void openInBrowser(const QString& url) override;
+    QString askOpenConfigFile() override;
+    QString askSaveConfigFile() override;
+    void setCaption(const QString& caption) override;
+    void showPostingDefaults(int widthStep, int qualityStep, const QString& alignment) override;
+    void showAlignment(const QString& alignment) override;
+    QString openConfigFileName() const override;
+
+    // Controls, named as the rest of the program refers to them.
+    QDateTimeEdit* datePicker;
+    QLineEdit* headlineEdit;
+    QPlainTextEdit* articleEdit;
+    QProgressBar* transferBar;
+    PicturePanel* picturePanel;
+    QGroupBox* alignmentGroupBox;
+    QRadioButton* alignLeftRadio;
+    QRadioButton* noImageRadio;
+    QRadioButton* alignRightRadio;
+    QButtonGroup* alignmentButtons;
+    QLabel* widthLabel;
+    QSlider* widthSlider;
+    QLabel* qualityLabel;
+    QSlider* qualitySlider;
+    QWebEngineView* webView;
+    QLabel* statusLabel;
+    QLabel* detailStatusLabel;
+    ProgressDialog* progressDialog;
+    // The colour picker and the two configuration dialogs, created hidden with the window.
+    ColorPickerDialog* colorPicker;
+    FtpConfigDialog* ftpConfigDialog;
+    PostingConfigDialog* postingConfigDialog;
+
+    QMenu* fileMenu;
+    QAction *loadConfigAction, *saveConfigAction, *editFtpConfigAction, *editDesignConfigAction;
+    QAction *syncAction, *uploadCompleteAction, *clearCacheAction, *cleanupAction, *exitAction;
+    QAction *uploadPostAction, *saveLocalAction, *offlinePreviewAction, *onlineFrameAction;
+    QAction* browserViewAction;
+    QMenu* helpMenu;
+    QAction *versionAction, *onlineHelpAction;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void initTexts();
+
+    void headlineChanged();
+    void articleChanged();
+    void pictureClicked();
+    void pasteIntoHeadline();
+    void pasteIntoArticle();
+    void widthChanged();
+    void qualityChanged();
+    void loadConfig();
+    void saveConfig();
+    void editFtpConfig();
+    void editDesignConfig();
+    void syncFromServer();
+    void uploadComplete();
+    void cleanupOldFiles();
+    void uploadPost();
+    void saveLocal();
+    void showOfflinePreview();
+    void showOnlineFrame();
+    void openBrowserView();
+    void clearCache();
+    void exitProgram();
+    void openOnlineHelp();
+
+    QAction* actionOf(MenuCommand command) const;
+
+    AppState& m_state;
+    Publish::Session& m_session;
+    // The file name the load dialog holds: the last one chosen there.
+    QString m_openConfigFileName = QStringLiteral("*.ini");
+    // While a command runs: every command's action with the enabling it returns to afterwards.
+    QList<QPair<QAction*, bool>> m_lockedActions;
+};

@@ -1,0 +1,149 @@
+#include "ui/PicturePanel.h"
+
+#include "core/CommandError.h"
+#include "core/CommandLock.h"
+#include "core/Shell.h"
+#include "image/PictureDrop.h"
+#include "image/PictureFormats.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QUrl>
+
+PicturePanel::PicturePanel(AppState& state, Shell& shell, QWidget* parent)
+    : QFrame(parent), m_state(state), m_shell(shell) {
+    setObjectName(QStringLiteral("picturePanel"));
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::ToolTipBase);
+    setForegroundRole(QPalette::ToolTipText);
+    setAcceptDrops(true);
+
+    // pictureLabel has no input of its own: clicks and drops land on the panel.
+    pictureLabel = new QLabel(this);
+    pictureLabel->setObjectName(QStringLiteral("pictureLabel"));
+    pictureLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pictureLabel->setAlignment(Qt::AlignCenter);
+    pictureLabel->installEventFilter(this);
+    pictureLabel->hide();
+}
+
+bool PicturePanel::hasPicture() const {
+    return !m_picture.isNull() && m_picture.width() > 0;
+}
+
+void PicturePanel::handleDrop(const QStringList& files) {
+    // A drop changes the picture that SAVE LOCAL and UPLOAD POST work on, so it waits for no
+    // command and no command runs while it is read.
+    const CommandLock lock(m_state, m_shell);
+    if (!lock.acquired())
+        return;
+    // Over the whole application, so that the edit fields show it too.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_shell.letEventsThrough();
+    try {
+        if (files.size() > 1) {
+            m_shell.showMessage(PictureFormats::OnlyOneFileText);
+        } else if (!files.isEmpty()) {
+            m_picture = PictureDrop::takeDroppedFile(m_state, files.first());
+            showPicture();
+            m_shell.letEventsThrough();
+        }
+    } catch (const CommandError& error) {
+        m_shell.showMessage(error.message());
+    } catch (const std::exception& error) {
+        m_shell.showMessage(QString::fromLocal8Bit(error.what()));
+    }
+    m_shell.letEventsThrough();
+    QApplication::restoreOverrideCursor();
+    m_shell.letEventsThrough();
+}
+
+QStringList PicturePanel::localFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    return files;
+}
+
+void PicturePanel::showPicture() {
+    if (!hasPicture() || pictureLabel->width() <= 0 || pictureLabel->height() <= 0) {
+        pictureLabel->clear();
+        pictureLabel->setVisible(hasPicture());
+        return;
+    }
+    pictureLabel->setPixmap(QPixmap::fromImage(
+        m_picture.scaled(pictureLabel->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    pictureLabel->show();
+}
+
+void PicturePanel::dragEnterEvent(QDragEnterEvent* event) {
+    if (localFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void PicturePanel::dragMoveEvent(QDragMoveEvent* event) {
+    if (localFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void PicturePanel::dropEvent(QDropEvent* event) {
+    const QStringList files = localFiles(event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Handled once the drop has finished, so the file manager is not kept waiting while a
+    // large picture is read or a message box is open.
+    QMetaObject::invokeMethod(
+        this, [this, files] { handleDrop(files); }, Qt::QueuedConnection);
+}
+
+bool PicturePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pictureLabel && event->type() == QEvent::Resize)
+        showPicture();
+    return QFrame::eventFilter(watched, event);
+}
+
+void PicturePanel::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    // The picture control fills the panel inside its bevel.
+    pictureLabel->setGeometry(contentsRect().adjusted(2, 2, -2, -2));
+}
+
+void PicturePanel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && hasPicture())
+        emit pictureClicked();
+    QFrame::mousePressEvent(event);
+}
+
+void PicturePanel::mouseReleaseEvent(QMouseEvent* event) {
+    if (hasPicture())
+        emit pictureReleased();
+    QFrame::mouseReleaseEvent(event);
+}
+
+void PicturePanel::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (hasPicture())
+        return;
+    QPainter painter(this);
+    painter.drawText(contentsRect(), Qt::AlignCenter, QStringLiteral("Drag Image Here"));
+}

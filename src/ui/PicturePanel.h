@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QFrame>
+#include <QImage>
+#include <QStringList>
+
+class QLabel;
+class QMimeData;
+struct AppState;
+class Shell;
+
+// The picture panel "picturePanel" with the picture control "pictureLabel" inside it. The panel is the
+// one place of the main window that takes dropped files: one picture file from the file manager
+// becomes the post's display copy and is shown fitted into pictureLabel, centred, with its aspect ratio
+// kept and enlarged when small. While no picture is loaded the panel's caption shows through.
+class PicturePanel : public QFrame {
+    Q_OBJECT
+public:
+    PicturePanel(AppState& state, Shell& shell, QWidget* parent = nullptr);
+
+    QLabel* pictureLabel;
+
+    // A picture counts as present when one has been loaded.
+    bool hasPicture() const;
+    // The picture as loaded for display (at most PictureDrop::DisplayBound).
+    const QImage& picture() const { return m_picture; }
+
+    // Handles a drop of these local files: wait cursor, one file at most, the display copy,
+    // the picture shown, messages for what went wrong, normal cursor again.
+    void handleDrop(const QStringList& files);
+
+signals:
+    void pictureClicked();
+    void pictureReleased();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The local files of a drag, from its text/uri-list.
+    static QStringList localFiles(const QMimeData* data);
+    // Fits the loaded picture into pictureLabel as it is sized now.
+    void showPicture();
+
+    AppState& m_state;
+    Shell& m_shell;
+    QImage m_picture;
+};

@@ -1,0 +1,233 @@
+#include "ui/PostingConfigDialog.h"
+
+#include "core/AppState.h"
+#include "core/Shell.h"
+#include "config/ConfigFile.h"
+#include "ui/DialogFont.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <algorithm>
+
+namespace {
+
+// Only the letters A to Z are folded, as the stored values are plain ASCII words.
+QString foldAsciiLetters(QString text) {
+    for (QChar& c : text)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return text;
+}
+
+const char* const kWidthTexts[] = {"100", "150", "200", "250", "300", "400", "500", "600"};
+
+QLabel* addLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QSlider* addSlider(QWidget* parent, const char* name, int maximum, int x, int y, int width,
+                   int height) {
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setObjectName(QString::fromLatin1(name));
+    slider->setRange(1, maximum);
+    slider->setPageStep(1);
+    slider->setTickInterval(1);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setGeometry(x, y, width, height);
+    return slider;
+}
+
+QRadioButton* addRadio(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    auto* radio = new QRadioButton(text, parent);
+    radio->setObjectName(QString::fromLatin1(name));
+    radio->move(x, y);
+    radio->adjustSize();
+    return radio;
+}
+
+QPushButton* addButton(QWidget* parent, const char* name, const QString& caption, int x, int y) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(x, y, 75, 25);
+    // Neither button reacts to Enter.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+} // namespace
+
+PostingConfigDialog::PostingConfigDialog(const AppState& state, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_state(state) {
+    setObjectName(QStringLiteral("postingConfigDialog"));
+    setWindowTitle(QStringLiteral("Posting Configuration"));
+    setFont(DialogFont::tahoma11());
+    setModal(true);
+
+    widthLabel = addLabel(this, "widthLabel", QStringLiteral("Standard image width:"), 8, 15);
+    widthValueLabel = addLabel(this, "widthValueLabel", QString(), 161, 15);
+    widthSlider = addSlider(this, "widthSlider", 8, 8, 34, 184, 33);
+    qualityLabel = addLabel(this, "qualityLabel", QStringLiteral("Standard image quality:"), 8, 70);
+    qualityValueLabel = addLabel(this, "qualityValueLabel", QString(), 161, 70);
+    qualitySlider = addSlider(this, "qualitySlider", 10, 8, 89, 184, 37);
+    connect(widthSlider, &QSlider::valueChanged, this, &PostingConfigDialog::widthChanged);
+    connect(qualitySlider, &QSlider::valueChanged, this, &PostingConfigDialog::qualityChanged);
+
+    alignmentGroup = new QGroupBox(QStringLiteral("Standard image alignment:"), this);
+    alignmentGroup->setObjectName(QStringLiteral("alignmentGroup"));
+    alignmentGroup->setGeometry(8, 129, 184, 43);
+    alignmentGroup->setFocusPolicy(Qt::TabFocus);
+    // The three buttons belong to the dialog and are drawn over the frame; as siblings they
+    // form one group, so selecting one clears the others.
+    alignLeftRadio = addRadio(this, "alignLeftRadio", QStringLiteral("left"), 16, 147);
+    noImageRadio = addRadio(this, "noImageRadio", QStringLiteral("no image"), 72, 147);
+    alignRightRadio = addRadio(this, "alignRightRadio", QStringLiteral("right"), 143, 147);
+
+    styleSheetLabel = addLabel(this, "styleSheetLabel",
+                         QStringLiteral("Select CSS-File from subfolder ../CSS/"), 8, 185);
+    styleSheetBox = new QComboBox(this);
+    styleSheetBox->setObjectName(QStringLiteral("styleSheetBox"));
+    styleSheetBox->setEditable(true);
+    // A typed name is looked up in the list, never added to it.
+    styleSheetBox->setInsertPolicy(QComboBox::NoInsert);
+    styleSheetBox->setGeometry(16, 204, 169, 21);
+
+    okButton = addButton(this, "okButton", QStringLiteral("&OK"), 16, 243);
+    cancelButton = addButton(this, "cancelButton", QStringLiteral("&Cancel"), 110, 243);
+    connect(okButton, &QPushButton::clicked, this, [this] { done(ResultOk); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(ResultCancel); });
+
+    setTabOrder(widthSlider, qualitySlider);
+    setTabOrder(qualitySlider, alignmentGroup);
+    setTabOrder(alignmentGroup, alignLeftRadio);
+    setTabOrder(alignLeftRadio, noImageRadio);
+    setTabOrder(noImageRadio, alignRightRadio);
+    setTabOrder(alignRightRadio, styleSheetBox);
+    setTabOrder(styleSheetBox, okButton);
+    setTabOrder(okButton, cancelButton);
+
+    resize(200, 280);
+    initFields();
+}
+
+void PostingConfigDialog::initFields() {
+    // The sliders start at 1, so these are changes and the read-outs follow.
+    widthSlider->setValue(4);
+    qualitySlider->setValue(4);
+    noImageRadio->setChecked(true);
+    fillStyleSheetBox();
+}
+
+void PostingConfigDialog::widthChanged() {
+    widthValueLabel->setText(QString::fromLatin1(kWidthTexts[widthSlider->value() - 1]) +
+                         QStringLiteral("px"));
+    widthValueLabel->adjustSize();
+}
+
+void PostingConfigDialog::qualityChanged() {
+    qualityValueLabel->setText(QString::number(qualitySlider->value() * 10) +
+                                QStringLiteral("%"));
+    qualityValueLabel->adjustSize();
+}
+
+void PostingConfigDialog::fillStyleSheetBox() {
+    styleSheetBox->clear();
+    styleSheetBox->clearEditText();
+    // Every entry that matches *.css, whatever its kind or attributes; the mask ignores case.
+    QDir folder(m_state.blogDir + QStringLiteral("css"));
+    QStringList names = folder.entryList(
+        {QStringLiteral("*.css")},
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    styleSheetBox->addItems(names);
+    styleSheetBox->setCurrentIndex(names.isEmpty() ? -1 : 0);
+}
+
+int PostingConfigDialog::findStyleSheet(const QString& name) const {
+    // Letter case is ignored, but where two files differ only in case the exact one wins.
+    const int exact = styleSheetBox->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return exact >= 0 ? exact : styleSheetBox->findText(name, Qt::MatchFixedString);
+}
+
+void PostingConfigDialog::selectStyleSheet(const QString& name) {
+    styleSheetBox->setCurrentIndex(name.isEmpty() ? -1 : findStyleSheet(name));
+    if (styleSheetBox->currentIndex() < 0)
+        styleSheetBox->clearEditText();
+}
+
+QString PostingConfigDialog::selectedStyleSheet() const {
+    // The field may hold a typed text while the list still marks the entry chosen before it;
+    // an entry counts only while the field names it.
+    const QString typed = styleSheetBox->currentText();
+    if (typed.isEmpty())
+        return QString();
+    const int current = styleSheetBox->currentIndex();
+    if (current >= 0 && styleSheetBox->itemText(current) == typed)
+        return typed;
+    const int match = findStyleSheet(typed);
+    return match >= 0 ? styleSheetBox->itemText(match) : QString();
+}
+
+int PostingConfigDialog::showModal() {
+    widthSlider->setFocus();
+    return exec();
+}
+
+void PostingConfigDialog::keyPressEvent(QKeyEvent* event) {
+    // Neither button reacts to Enter or Escape.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void runPostingConfigDialog(AppState& state, Shell& shell, PostingConfigDialog& dialog) {
+    ConfigFile::loadConfigUnlessChosen(state, shell);
+    Configuration& config = state.config;
+
+    // Built anew on every run, so style sheets added since start-up are listed.
+    dialog.fillStyleSheetBox();
+    // A value outside a slider's range puts it at the nearer end; the read-outs follow.
+    dialog.widthSlider->setValue(config.widthStep);
+    dialog.qualitySlider->setValue(config.qualityStep);
+    dialog.selectStyleSheet(config.styleSheet);
+    dialog.noImageRadio->setChecked(true);
+    const QString folded = foldAsciiLetters(config.alignment);
+    if (folded == QLatin1String("right"))
+        dialog.alignRightRadio->setChecked(true);
+    else if (folded == QLatin1String("left"))
+        dialog.alignLeftRadio->setChecked(true);
+
+    if (dialog.showModal() != PostingConfigDialog::ResultOk)
+        return;
+    config.widthStep = dialog.widthSlider->value();
+    config.qualityStep = dialog.qualitySlider->value();
+    config.styleSheet = dialog.selectedStyleSheet();
+    config.alignment = QStringLiteral("none");
+    if (dialog.alignRightRadio->isChecked())
+        config.alignment = QStringLiteral("right");
+    else if (dialog.alignLeftRadio->isChecked())
+        config.alignment = QStringLiteral("left");
+    // The main window takes the alignment now and the sliders' steps at the next load.
+    shell.showAlignment(config.alignment);
+}

@@ -1,0 +1,45 @@
+#include "ui/ProgressDialog.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+ProgressDialog::ProgressDialog(bool& cancelledFlag, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint),
+      m_cancelled(cancelledFlag) {
+    setObjectName(QStringLiteral("ProgressBox"));
+    setWindowTitle(QStringLiteral("ProgressBox"));
+    setModal(false);
+    setFixedSize(242, 53);
+
+    actionLabel = new QLabel(QStringLiteral("actionLabel"), this);
+    actionLabel->setObjectName(QStringLiteral("actionLabel"));
+    actionLabel->move(8, 8);
+    actionLabel->resize(148, 20);
+
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setGeometry(0, 36, 241, 16);
+    progressBar->setRange(0, 100);
+    progressBar->setTextVisible(false);
+
+    cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setGeometry(159, 5, 75, 25);
+    cancelButton->setAutoDefault(false);
+    connect(cancelButton, &QPushButton::clicked, this, &ProgressDialog::requestCancel);
+}
+
+void ProgressDialog::requestCancel() {
+    m_cancelled = true;
+}
+
+void ProgressDialog::showCentred() {
+    if (QWidget* owner = parentWidget()) {
+        const QRect area = owner->frameGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    raise();
+}

@@ -1,0 +1,105 @@
+// The command lock with the top-level error handler, and the progress box scope: what they
+// promise holds on every path, errors included.
+
+#include "RecorderShell.h"
+
+#include "core/AppState.h"
+#include "core/CommandError.h"
+#include "core/CommandLock.h"
+#include "core/ProgressBox.h"
+
+#include <QtTest>
+#include <stdexcept>
+
+class TestCore : public QObject {
+    Q_OBJECT
+
+private slots:
+    // However a command ends, its error is shown once and the lock is free again afterwards.
+    void commandEndsUnlocked_data() {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("normal end") << 0 << QStringList();
+        QTest::newRow("command error") << 1 << QStringList{"Cannot write index.htm"};
+        QTest::newRow("other exception") << 2 << QStringList{"disk on fire"};
+    }
+    void commandEndsUnlocked() {
+        QFETCH(int, failure);
+        QFETCH(QStringList, messages);
+        AppState state;
+        RecorderShell shell;
+        bool lockedWhileRunning = false;
+
+        const bool ran = runCommand(state, shell, [&] {
+            lockedWhileRunning = state.commandRunning && shell.commandsLocked;
+            if (failure == 1)
+                throw CommandError(QStringLiteral("Cannot write index.htm"));
+            if (failure == 2)
+                throw std::runtime_error("disk on fire");
+        });
+
+        QVERIFY(ran);
+        QVERIFY(lockedWhileRunning);
+        QCOMPARE(shell.messages, messages);
+        QVERIFY(!state.commandRunning);
+        QVERIFY(!shell.commandsLocked);
+        // The message box is shown while the commands are still locked.
+        if (!messages.isEmpty())
+            QCOMPARE(shell.events.mid(shell.events.size() - 2),
+                     QStringList({QStringLiteral("message: ") + messages.first(), "locked: 0"}));
+    }
+
+    // A click that arrives while a command lets window events through is refused; the running
+    // command's lock is not touched by it.
+    void commandStartedMeanwhileIsRefused() {
+        AppState state;
+        RecorderShell shell;
+        bool nestedRan = false;
+        bool nestedAccepted = true;
+        shell.onLetEventsThrough = [&] {
+            nestedAccepted = runCommand(state, shell, [&] { nestedRan = true; });
+        };
+
+        QVERIFY(runCommand(state, shell, [&] {
+            shell.letEventsThrough();
+            QVERIFY(state.commandRunning);
+        }));
+
+        QVERIFY(!nestedAccepted);
+        QVERIFY(!nestedRan);
+        QCOMPARE(shell.events, QStringList({"locked: 1", "locked: 0"}));
+        QVERIFY(runCommand(state, shell, [&] { nestedRan = true; }));
+        QVERIFY(nestedRan);
+    }
+
+    // The box shows with its caption, action and range, and is hidden once when the scope ends,
+    // also when the command throws or hid it itself.
+    void progressBoxHidesOnEveryPath() {
+        RecorderShell shell;
+        try {
+            ProgressBox progress(shell, QStringLiteral("Upload"),
+                                 QStringLiteral("Sending files to server..."), 15);
+            QVERIFY(shell.progressVisible);
+            QCOMPARE(shell.progressCaption, QStringLiteral("Upload"));
+            QCOMPARE(shell.progressAction, QStringLiteral("Sending files to server..."));
+            QCOMPARE(shell.progressMax, 15);
+            progress.step(4);
+            QCOMPARE(shell.progressPos, 4);
+            throw CommandError(QStringLiteral("refused"));
+        } catch (const CommandError&) {
+        }
+        QVERIFY(!shell.progressVisible);
+
+        {
+            ProgressBox progress(shell, QStringLiteral("Clean Up"), QString(), 9);
+            progress.hide();
+            QVERIFY(!shell.progressVisible);
+            // A box shown by someone else after the early hide is not hidden by this scope.
+            shell.showProgress(QStringLiteral("other"), QString(), 0, 1);
+        }
+        QVERIFY(shell.progressVisible);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCore)
+#include "tst_core.moc"

@@ -1,0 +1,312 @@
+// The picture panel on Qt's offscreen platform: real drag and drop events with file URLs, routed
+// by the window as the platform routes them, and what the panel then shows.
+
+#include "PictureSamples.h"
+#include "RecorderShell.h"
+#include "TempBlog.h"
+
+#include "publish/Session.h"
+#include "ui/MainWindow.h"
+#include "image/PictureFormats.h"
+#include "ui/PicturePanel.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QImageWriter>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QByteArray Encoded(const QImage& image, const char* format) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        qFatal("cannot encode %s", format);
+    return buffer.data();
+}
+
+QImage Filled(int width, int height, QColor colour) {
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(colour);
+    return image;
+}
+
+// A recorder that also keeps every change of the application's wait cursor that the window
+// could paint: the state at each time events are let through, when it differs from the last.
+class CursorShell : public RecorderShell {
+public:
+    QList<bool> cursorChanges;
+    void letEventsThrough() override {
+        const QCursor* cursor = QApplication::overrideCursor();
+        const bool wait = cursor && cursor->shape() == Qt::WaitCursor;
+        if (cursorChanges.isEmpty() || cursorChanges.constLast() != wait)
+            cursorChanges.append(wait);
+        RecorderShell::letEventsThrough();
+    }
+};
+
+// Offers the URLs to `widget`'s window at `at` (in widget coordinates) as a file manager does,
+// and drops them when the window accepts. Returns whether the drag was accepted.
+bool DragAndDrop(QWidget* widget, QPoint at, const QList<QUrl>& urls, bool drop = true) {
+    QWindow* window = widget->window()->windowHandle();
+    const QPoint point = widget->mapTo(widget->window(), at);
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
+                          Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    const bool accepted = enter.isAccepted();
+    if (!accepted || !drop) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+        return accepted;
+    }
+    QDropEvent dropped(point, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
+                       Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &dropped);
+    // The panel handles the files once the drop itself has finished.
+    QCoreApplication::processEvents();
+    return accepted;
+}
+
+// Where `colour` lies in a rendering of the widget.
+QRect AreaOf(QWidget* widget, QColor colour) {
+    const QImage shot = widget->grab().toImage();
+    QRect area;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) < 8 && qAbs(pixel.green() - colour.green()) < 8 &&
+                qAbs(pixel.blue() - colour.blue()) < 8)
+                area |= QRect(x, y, 1, 1);
+        }
+    return area;
+}
+
+} // namespace
+
+class TestPicturePanel : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempBlog> m_blog;
+    std::unique_ptr<QTemporaryDir> m_source; // the "file manager's" folder
+    std::unique_ptr<CursorShell> m_shell;
+    std::unique_ptr<PicturePanel> m_panel;
+
+    QUrl Offer(const QString& name, const QByteArray& bytes) {
+        QFile file(m_source->filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(name));
+        file.write(bytes);
+        return QUrl::fromLocalFile(file.fileName());
+    }
+    QPoint Middle() const { return m_panel->rect().center(); }
+
+private slots:
+    void init() {
+        m_blog = std::make_unique<TempBlog>();
+        m_source = std::make_unique<QTemporaryDir>();
+        m_shell = std::make_unique<CursorShell>();
+        m_panel = std::make_unique<PicturePanel>(m_blog->state, *m_shell);
+        m_panel->resize(185, 163);
+        m_panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    }
+    void cleanup() {
+        m_panel.reset();
+        m_shell.reset();
+        m_source.reset();
+        m_blog.reset();
+    }
+
+    void dropOneFile_data();
+    void dropOneFile();
+    void dropWritesTheCopyBack();
+    void dropTwoFilesChangesNothing();
+    void dropTextFileKeepsThePicture();
+    void dropTheDisplayCopyItself();
+    void pictureIsFittedAndCentred_data();
+    void pictureIsFittedAndCentred();
+    void onlyFileUrlsAreTaken();
+    void onlyThePanelOfTheWindowTakesDrops();
+};
+
+void TestPicturePanel::dropOneFile_data() {
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("displayCopy");
+    QTest::addColumn<bool>("keepsBytes");
+    const QImage picture = PictureSamples::Blocks(96, 64);
+    QTest::newRow("holiday.PNG") << "holiday.PNG" << Encoded(picture, "png") << "Display.PNG"
+                                 << false;
+    QTest::newRow("photo.jpg") << "photo.jpg" << Encoded(picture, "jpg") << "Display.jpg" << true;
+    QTest::newRow("a.b.jpeg, last dot")
+        << "a.b.jpeg" << Encoded(picture, "jpg") << "Display.jpeg" << true;
+    QTest::newRow("scan.tif") << "scan.tif" << Encoded(picture, "tiff") << "Display.tif" << false;
+    QTest::newRow("anim.gif") << "anim.gif" << PictureSamples::Gif(picture) << "Display.gif"
+                              << true;
+    QTest::newRow("icon.ico") << "icon.ico" << Encoded(picture, "ico") << "Display.ico" << false;
+    QTest::newRow("old.bmp") << "old.bmp" << Encoded(picture, "bmp") << "Display.bmp" << false;
+}
+
+// One picture file: the display copy in AppDir, the picture shown, the cursor back to normal.
+void TestPicturePanel::dropOneFile() {
+    QFETCH(QString, dropped);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, displayCopy);
+    QFETCH(bool, keepsBytes);
+
+    QVERIFY(DragAndDrop(m_panel.get(), Middle(), {Offer(dropped, bytes)}));
+    QCOMPARE(m_shell->messages, QStringList());
+    QCOMPARE(m_blog->state.displayPicturePath, m_blog->path(displayCopy));
+    QVERIFY(m_panel->hasPicture());
+    QCOMPARE(m_panel->picture().size(), QSize(96, 64));
+    QCOMPARE(m_shell->cursorChanges, (QList<bool>{true, false}));
+    QVERIFY(m_shell->processMessagesCount >= 2);
+
+    // The copy holds the picture, written anew in its own format unless it keeps its bytes.
+    const QByteArray copy = m_blog->read(displayCopy);
+    if (keepsBytes)
+        QCOMPARE(copy, bytes);
+    QCOMPARE(QImage::fromData(copy).size(), QSize(96, 64));
+    QCOMPARE(QDir(m_blog->state.blogDir).entryList(QDir::Files), QStringList{displayCopy});
+}
+
+// A PNG the file manager offers interlaced comes back as Qt writes PNG files: proof that the
+// display copy is written back, not only copied.
+void TestPicturePanel::dropWritesTheCopyBack() {
+    const QImage picture = PictureSamples::Blocks(60, 40);
+    const QString source = m_source->filePath(QStringLiteral("interlaced.png"));
+    QVERIFY(PictureSamples::WritePng(source, picture, true));
+    QFile offered(source);
+    QVERIFY(offered.open(QIODevice::ReadOnly));
+    QCOMPARE(quint8(offered.readAll().at(28)), quint8(1)); // IHDR: Adam7 interlace
+    QVERIFY(DragAndDrop(m_panel.get(), Middle(), {QUrl::fromLocalFile(source)}));
+    const QByteArray copy = m_blog->read(QStringLiteral("Display.png"));
+    QCOMPARE(quint8(copy.at(28)), quint8(0)); // no longer interlaced
+    QCOMPARE(QImage::fromData(copy).convertToFormat(QImage::Format_RGB888), picture);
+}
+
+// More than one file: a message, and nothing changes.
+void TestPicturePanel::dropTwoFilesChangesNothing() {
+    const QImage picture = PictureSamples::Blocks(40, 30);
+    QVERIFY(DragAndDrop(m_panel.get(), Middle(), {Offer("first.png", Encoded(picture, "png"))}));
+    const QImage shown = m_panel->picture();
+    const QString path = m_blog->state.displayPicturePath;
+    m_shell->cursorChanges.clear();
+
+    QVERIFY(DragAndDrop(m_panel.get(), Middle(),
+                        {Offer("a.jpg", Encoded(Filled(10, 10, Qt::red), "jpg")),
+                         Offer("b.jpg", Encoded(Filled(10, 10, Qt::blue), "jpg"))}));
+    QCOMPARE(m_shell->messages, QStringList{PictureFormats::OnlyOneFileText});
+    QCOMPARE(m_blog->state.displayPicturePath, path);
+    QCOMPARE(m_panel->picture(), shown);
+    QCOMPARE(QDir(m_blog->state.blogDir).entryList(QDir::Files),
+             QStringList{QStringLiteral("Display.png")});
+    QCOMPARE(m_shell->cursorChanges, (QList<bool>{true, false}));
+}
+
+// A file that is no picture is copied and refused; the earlier picture stays on screen while the
+// display path names the refused copy (SAVE LOCAL then refuses it too).
+void TestPicturePanel::dropTextFileKeepsThePicture() {
+    QVERIFY(DragAndDrop(m_panel.get(), Middle(),
+                        {Offer("first.bmp", Encoded(Filled(30, 20, Qt::green), "bmp"))}));
+    const QImage shown = m_panel->picture();
+
+    const QList<QUrl> refused = {
+        Offer("notes.txt", "just some text\r\n"), Offer("fake.png", "just some text\r\n"),
+        Offer("cut.jpg", Encoded(Filled(300, 200, Qt::red), "jpg").left(400))};
+    for (const QUrl& url : refused) {
+        m_shell->messages.clear();
+        m_shell->cursorChanges.clear();
+        QVERIFY(DragAndDrop(m_panel.get(), Middle(), {url}));
+        QCOMPARE(m_shell->messages, QStringList{PictureFormats::UnsupportedText});
+        QCOMPARE(m_shell->cursorChanges, (QList<bool>{true, false}));
+        QCOMPARE(m_panel->picture(), shown);
+        const QString extension = url.fileName().mid(url.fileName().lastIndexOf('.'));
+        QCOMPARE(m_blog->state.displayPicturePath, m_blog->path("Display" + extension));
+        QVERIFY(m_blog->exists("Display" + extension));
+    }
+}
+
+// The current display copy dropped again is not copied onto itself: it is read where it is and
+// written back in place.
+void TestPicturePanel::dropTheDisplayCopyItself() {
+    QVERIFY(DragAndDrop(m_panel.get(), Middle(),
+                        {Offer("first.png", Encoded(PictureSamples::Blocks(50, 40), "png"))}));
+    const QString copy = m_blog->state.displayPicturePath;
+    const QImage before = QImage(copy);
+
+    QVERIFY(DragAndDrop(m_panel.get(), Middle(), {QUrl::fromLocalFile(copy)}));
+    QCOMPARE(m_shell->messages, QStringList());
+    QCOMPARE(m_blog->state.displayPicturePath, copy);
+    QCOMPARE(QImage(copy).convertToFormat(before.format()), before);
+    QVERIFY(m_panel->hasPicture());
+}
+
+void TestPicturePanel::pictureIsFittedAndCentred_data() {
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("shown");
+    // The picture control is 179 x 157 inside the panel's bevel.
+    QTest::newRow("small and wide: enlarged to the width") << QSize(40, 20) << QSize(179, 90);
+    QTest::newRow("small and tall: enlarged to the height") << QSize(20, 60) << QSize(52, 157);
+    QTest::newRow("large: reduced") << QSize(1600, 1200) << QSize(179, 134);
+}
+
+void TestPicturePanel::pictureIsFittedAndCentred() {
+    QFETCH(QSize, picture);
+    QFETCH(QSize, shown);
+    const QColor colour(200, 30, 40);
+    QVERIFY(DragAndDrop(
+        m_panel.get(), Middle(),
+        {Offer("p.png", Encoded(Filled(picture.width(), picture.height(), colour), "png"))}));
+    QCOMPARE(m_panel->pictureLabel->size(), QSize(179, 157));
+    const QRect area = AreaOf(m_panel.get(), colour);
+    QVERIFY2(qAbs(area.width() - shown.width()) <= 1 && qAbs(area.height() - shown.height()) <= 1,
+             qPrintable(QStringLiteral("%1 x %2").arg(area.width()).arg(area.height())));
+    const QPoint centre = m_panel->pictureLabel->geometry().center();
+    QVERIFY(qAbs(area.center().x() - centre.x()) <= 1);
+    QVERIFY(qAbs(area.center().y() - centre.y()) <= 1);
+}
+
+// Only local files can be dropped; a web address is refused at the door.
+void TestPicturePanel::onlyFileUrlsAreTaken() {
+    QVERIFY(!DragAndDrop(m_panel.get(), Middle(), {QUrl("https://example.org/a.png")}));
+    QVERIFY(!m_panel->hasPicture());
+    QVERIFY(m_shell->cursorChanges.isEmpty());
+}
+
+// In the real main window the panel takes a dropped picture; elsewhere the window refuses it.
+void TestPicturePanel::onlyThePanelOfTheWindowTakesDrops() {
+    AppState state;
+    Publish::Session session;
+    MainWindow form(state, session);
+    state.blogDir = m_blog->state.blogDir; // the window starts in the program's folder
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* panel = form.findChild<PicturePanel*>(QStringLiteral("picturePanel"));
+    QVERIFY(panel);
+    const QUrl url = Offer("photo.jpg", Encoded(PictureSamples::Photo(64, 48), "jpg"));
+
+    for (const char* elsewhere : {"alignmentGroupBox", "widthSlider", "qualitySlider", "transferBar",
+                                  "datePicker", "headlineEdit", "articleEdit", "webView"}) {
+        auto* widget = form.findChild<QWidget*>(QString::fromLatin1(elsewhere));
+        QVERIFY2(widget, elsewhere);
+        QVERIFY2(!DragAndDrop(widget, widget->rect().center(), {url}, false), elsewhere);
+    }
+    QVERIFY(DragAndDrop(panel, panel->rect().center(), {url}));
+    QVERIFY(panel->hasPicture());
+    QCOMPARE(state.displayPicturePath, m_blog->path(QStringLiteral("Display.jpg")));
+}
+
+QTEST_MAIN(TestPicturePanel)
+#include "tst_picture_panel.moc"

@@ -1,0 +1,170 @@
+// Upload Complete, Cleanup Old Files and Sync From Server started from the main window's menu on
+// the offscreen platform, against a real FTP server on loopback: the window's boxes, progress box
+// and status bar as the commands drive them.
+
+#include "PyFtpServer.h"
+#include "SiteShell.h"
+#include "TempBlog.h"
+#include "publish/Session.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgressDialog.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+class TestSiteWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempBlog> m_blog;
+    std::unique_ptr<PyFtpServer> m_server;
+    Publish::Session m_session;
+    std::unique_ptr<MainWindow> m_form;
+    QTimer m_boxWatcher;
+    QList<QMessageBox::StandardButton> m_answers;
+    // Each box the window showed, as "title: text", with the progress box's state at that moment.
+    QStringList m_boxes;
+    QStringList m_progressAtBox;
+
+    ProgressDialog* progressDialog() { return m_form->findChild<ProgressDialog*>(); }
+    QString StatusText() {
+        return m_form->findChild<QLabel*>(QStringLiteral("statusLabel"))->text();
+    }
+    // Starts a command through its menu item, enabled as a loaded account leaves it. The hidden
+    // items are shown for the moment, since a hidden action cannot be triggered.
+    void Trigger(const char* item) {
+        QAction* action = m_form->findChild<QAction*>(QString::fromLatin1(item));
+        QVERIFY(action);
+        const bool hidden = !action->isVisible();
+        action->setVisible(true);
+        action->setEnabled(true);
+        action->trigger();
+        // The window locks its commands while one runs and restores them afterwards.
+        QVERIFY(action->isEnabled());
+        action->setVisible(!hidden);
+    }
+
+    // Answers the window's modal message boxes from the script, as a user clicking them.
+    void AnswerBox() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        m_boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
+        ProgressDialog* progress = progressDialog();
+        m_progressAtBox << (progress->isVisible()
+                                ? progress->windowTitle() + QStringLiteral(" / ") +
+                                      progress->actionLabel->text()
+                                : QStringLiteral("hidden"));
+        const QMessageBox::StandardButton answer =
+            m_answers.isEmpty() ? QMessageBox::Ok : m_answers.takeFirst();
+        box->button(answer)->click();
+    }
+
+private slots:
+    void init() {
+        m_blog = std::make_unique<TempBlog>();
+        m_server = std::make_unique<PyFtpServer>();
+        QVERIFY2(m_server->error().isEmpty(), qPrintable(m_server->error()));
+        m_server->mkdir(QStringLiteral("blog"));
+        m_form = std::make_unique<MainWindow>(m_blog->state, m_session);
+        m_blog->state.blogDir = m_blog->dir.path() + QLatin1Char('/');
+        m_server->configure(m_blog->state, m_session.client());
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        m_boxes.clear();
+        m_progressAtBox.clear();
+        m_answers.clear();
+        m_boxWatcher.setInterval(20);
+        connect(&m_boxWatcher, &QTimer::timeout, this, &TestSiteWindow::AnswerBox,
+                Qt::UniqueConnection);
+        m_boxWatcher.start();
+    }
+
+    void cleanup() {
+        m_boxWatcher.stop();
+        m_form.reset();
+        m_server.reset();
+        m_blog.reset();
+    }
+
+    // File > Upload Complete with the clean-up declined: the question comes while the progress
+    // box shows "Sending files to server...", and every file arrives.
+    void uploadCompleteFromTheMenu() {
+        TempBlog& blog = *m_blog;
+        QDir().mkpath(blog.path(QStringLiteral("css")));
+        for (const QString name : {"index.htm", "header.htm", "footer.htm", "file0.htm"})
+            blog.write(name, TextBytes(name.toLatin1(), 200));
+        blog.write(QStringLiteral("css/morvane.css"), "body {}\r\n");
+        blog.state.config.styleSheet = QStringLiteral("morvane.css");
+        blog.write(QStringLiteral("Sep22-4615.jpg"), PictureBytes(1));
+        blog.write(QStringLiteral("display.jpg"), PictureBytes(2));
+        m_answers = {QMessageBox::Cancel};
+
+        Trigger("uploadCompleteAction");
+
+        QCOMPARE(m_boxes, QStringList{"Confirm: Delete oldest files locally and from FTP-Server?"});
+        QCOMPARE(m_progressAtBox, QStringList{"Upload / Sending files to server..."});
+        for (const QString name : {"index.htm", "header.htm", "footer.htm", "file0.htm",
+                                   "css/morvane.css", "Sep22-4615.jpg"})
+            QVERIFY2(m_server->has(name), qPrintable(name));
+        QCOMPARE(m_server->readBlog(QStringLiteral("Sep22-4615.jpg")), PictureBytes(1));
+        QVERIFY(!m_server->has(QStringLiteral("display.jpg")));
+        QVERIFY(!progressDialog()->isVisible());
+        QCOMPARE(StatusText(), QStringLiteral("disconnected"));
+    }
+
+    // The hidden Cleanup Old Files item: agreed, the ten pictures go on both sides under the
+    // "Clean Up" box.
+    void cleanupFromTheHiddenItem() {
+        QStringList pictures;
+        for (int i = 0; i < 10; ++i) {
+            const QString name = QStringLiteral("pic%1.jpg").arg(i);
+            m_blog->write(name, PictureBytes(i));
+            m_server->put(name, PictureBytes(i));
+            pictures << name;
+        }
+        m_answers = {QMessageBox::Ok};
+
+        Trigger("cleanupAction");
+
+        QCOMPARE(m_boxes, QStringList{"Confirm: Delete oldest files locally and from FTP-Server?"});
+        for (const QString& name : pictures)
+            QVERIFY2(!m_blog->exists(name) && !m_server->has(name), qPrintable(name));
+        QCOMPARE(progressDialog()->windowTitle(), QStringLiteral("Clean Up"));
+        QVERIFY(!progressDialog()->isVisible());
+        QCOMPARE(StatusText(), QStringLiteral("disconnected"));
+    }
+
+    // The hidden Sync From Server item brings the blog back; a failed connection ends in the
+    // window's error box, titled with the application's title.
+    void syncFromTheHiddenItem() {
+        QDir().mkpath(m_blog->path(QStringLiteral("css")));
+        m_server->put(QStringLiteral("index.htm"), "page\r\n");
+        m_server->put(QStringLiteral("css/morvane.css"), "body {}\r\n");
+
+        Trigger("syncAction");
+
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(m_blog->read(QStringLiteral("index.htm")), QByteArray("page\r\n"));
+        QCOMPARE(m_blog->read(QStringLiteral("css/morvane.css")), QByteArray("body {}\r\n"));
+        QCOMPARE(progressDialog()->windowTitle(), QStringLiteral("Download"));
+        QVERIFY(!progressDialog()->isVisible());
+        QCOMPARE(StatusText(), QStringLiteral("disconnected"));
+
+        m_server->Stop();
+        Trigger("syncAction");
+        QCOMPARE(m_boxes.size(), 3);
+        QCOMPARE(m_boxes.mid(0, 2), QStringList({"Morvane1a: Check FTP access data!",
+                                                 "Morvane1a: Check FTP access data!"}));
+        QVERIFY(m_boxes[2].startsWith(QStringLiteral("Morvane1a: ")));
+        QVERIFY(!progressDialog()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestSiteWindow)
+#include "tst_site_window.moc"

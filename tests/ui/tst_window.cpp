@@ -1,0 +1,314 @@
+// The main window on Qt's offscreen platform: its controls, its menu and the enabling rules
+// that the editor and SAVE LOCAL drive.
+
+#include "TempBlog.h"
+
+#include "app/StartUp.h"
+#include "core/AppState.h"
+#include "publish/Session.h"
+#include "ui/MainWindow.h"
+#include "blog/BlogFolder.h"
+#include "ui/PicturePanel.h"
+#include "ui/ProgressDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTimeEdit>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QWebEngineView>
+#include <QtTest>
+#include <memory>
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+private:
+    AppState m_state;
+    Publish::Session m_session;
+    std::unique_ptr<MainWindow> m_form;
+
+    template <typename T> T* control(const char* name) {
+        T* widget = m_form->findChild<T*>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("control %s missing", name);
+        return widget;
+    }
+
+    // Waits for the modal dialog that a command opened, notes its title and folder, cancels it.
+    void CloseModalDialog(QString& title, QString& folder) {
+        QWidget* modal = nullptr;
+        for (int tries = 0; tries < 100 && !modal; ++tries) {
+            modal = QApplication::activeModalWidget();
+            if (!modal)
+                QTest::qWait(20);
+        }
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            title = dialog->windowTitle();
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        } else if (auto* other = qobject_cast<QDialog*>(modal)) {
+            title = other->windowTitle();
+            other->reject();
+        }
+    }
+
+private slots:
+    void init() {
+        m_state = AppState();
+        m_form = std::make_unique<MainWindow>(m_state, m_session);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+    void cleanup() { m_form.reset(); }
+
+    void windowAndControls_data();
+    void windowAndControls();
+    void startTexts();
+    void menuItems_data();
+    void menuItems();
+    void hintsGoToPanelZero();
+    void sliderLabels();
+    void saveLocalEnablingFollowsTheEditor();
+    void doubleClickPastesClipboard();
+    void saveLocalShowsThePage();
+};
+
+void TestWindow::windowAndControls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("date picker") << "datePicker" << QRect(3, 8, 81, 21);
+    QTest::newRow("headline") << "headlineEdit" << QRect(84, 8, 141, 21);
+    QTest::newRow("article") << "articleEdit" << QRect(3, 37, 222, 115);
+    QTest::newRow("transfer bar") << "transferBar" << QRect(3, 152, 222, 16);
+    QTest::newRow("picture panel") << "picturePanel" << QRect(230, 8, 185, 163);
+    QTest::newRow("alignment group") << "alignmentGroupBox" << QRect(421, 8, 192, 47);
+    QTest::newRow("width slider") << "widthSlider" << QRect(418, 75, 195, 36);
+    QTest::newRow("quality slider") << "qualitySlider" << QRect(418, 136, 195, 35);
+}
+
+void TestWindow::windowAndControls() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Morvane 1.a"));
+    QCOMPARE(m_form->width(), 622);
+    QCOMPARE(m_form->height() - m_form->menuBar()->height(), 412);
+    QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QWidget* widget = m_form->findChild<QWidget*>(name);
+    QVERIFY2(widget, qPrintable(name));
+    QCOMPARE(widget->geometry(), geometry);
+    QVERIFY(widget->isVisible());
+}
+
+void TestWindow::startTexts() {
+    QCOMPARE(control<QLineEdit>("headlineEdit")->text(), QStringLiteral("Put HEADER here"));
+    QCOMPARE(control<QPlainTextEdit>("articleEdit")->toPlainText(),
+             QStringLiteral("Put ARTICLE here"));
+    QCOMPARE(control<QDateTimeEdit>("datePicker")->date(), QDate::currentDate());
+    QVERIFY(control<QDateTimeEdit>("datePicker")->calendarPopup());
+    QCOMPARE(control<QGroupBox>("alignmentGroupBox")->title(), QStringLiteral("Align image:"));
+    QVERIFY(control<QRadioButton>("noImageRadio")->isChecked());
+    QCOMPARE(control<QRadioButton>("noImageRadio")->text(), QStringLiteral("no image"));
+    QCOMPARE(control<QRadioButton>("alignLeftRadio")->text(), QStringLiteral("left"));
+    QCOMPARE(control<QRadioButton>("alignRightRadio")->text(), QStringLiteral("right"));
+    QCOMPARE(control<QSlider>("widthSlider")->value(), 3);
+    QCOMPARE(control<QSlider>("qualitySlider")->value(), 3);
+    QCOMPARE(control<QLabel>("widthLabel")->text(), QStringLiteral("Picture Width: 200px"));
+    QCOMPARE(control<QLabel>("qualityLabel")->text(), QStringLiteral("Picture Quality:  30%"));
+    QVERIFY(!control<PicturePanel>("picturePanel")->hasPicture());
+    QCOMPARE(control<QStatusBar>("statusBar")->isVisible(), true);
+    QCOMPARE(control<QLabel>("statusLabel")->width(), 200);
+    QCOMPARE(control<QProgressBar>("transferBar")->value(), 0);
+    QVERIFY(control<QWebEngineView>("webView")->isVisible());
+    QVERIFY(!control<ProgressDialog>("ProgressBox")->isVisible());
+    QCOMPARE(m_state.config.publicUrl.right(8), QStringLiteral("/?id=927"));
+    QVERIFY(m_state.config.publicUrl.startsWith("http://"));
+    QCOMPARE(m_state.lastSaved.headline, QStringLiteral("Put HEADER here"));
+    QCOMPARE(m_state.lastSaved.article, QStringLiteral("Put ARTICLE here"));
+    QVERIFY(m_state.newPictureNeeded);
+}
+
+void TestWindow::menuItems_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("loadConfigAction") << "loadConfigAction"
+                         << "&Load Config"
+                         << "" << true << true;
+    QTest::newRow("saveConfigAction") << "saveConfigAction"
+                         << "&Save Config"
+                         << "" << false << true;
+    QTest::newRow("editFtpConfigAction") << "editFtpConfigAction"
+                         << "Edit &FTP Config"
+                         << "" << true << true;
+    QTest::newRow("editDesignConfigAction") << "editDesignConfigAction"
+                         << "Edit &Design Config"
+                         << "" << true << true;
+    QTest::newRow("syncAction") << "syncAction"
+                         << "&Sync From Server"
+                         << "" << false << false;
+    QTest::newRow("uploadCompleteAction") << "uploadCompleteAction"
+                         << "&Upload Complete"
+                         << "" << false << true;
+    QTest::newRow("clearCacheAction") << "clearCacheAction"
+                         << "&Clear Cache"
+                         << "" << true << true;
+    QTest::newRow("cleanupAction") << "cleanupAction"
+                         << "Cleanup &Old Files"
+                         << "" << true << false;
+    QTest::newRow("exitAction") << "exitAction"
+                         << "E&xit"
+                         << "" << true << true;
+    QTest::newRow("saveLocalAction") << "saveLocalAction"
+                         << "SAVE &LOCAL |"
+                         << "Save post and display local preview" << false << true;
+    QTest::newRow("offlinePreviewAction") << "offlinePreviewAction"
+                         << "OFFLINE &PREVIEW |"
+                         << "Display locally compiled table of posts" << true << true;
+    QTest::newRow("uploadPostAction") << "uploadPostAction"
+                         << "&UPLOAD POST |"
+                         << "Compile post into blog and upload all" << false << true;
+    QTest::newRow("onlineFrameAction") << "onlineFrameAction"
+                         << "&ONLINE FRAME |"
+                         << "Display published version in frame" << true << true;
+    QTest::newRow("browserViewAction") << "browserViewAction"
+                         << "&BROWSER VIEW |"
+                         << "Open online version in browser" << true << true;
+    QTest::newRow("versionAction") << "versionAction"
+                         << "Version 1.a - Morvane - 22.09.2014"
+                         << "" << false << true;
+    QTest::newRow("onlineHelpAction") << "onlineHelpAction"
+                         << "&Online Help"
+                         << "" << true << true;
+}
+
+void TestWindow::menuItems() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, hint);
+    QFETCH(bool, enabled);
+    QFETCH(bool, visible);
+    QAction* action = m_form->findChild<QAction*>(name);
+    QVERIFY2(action, qPrintable(name));
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->statusTip(), hint);
+    QCOMPARE(action->isVisible(), visible);
+    // Qt reports a hidden action as disabled; it cannot be chosen either way.
+    if (visible)
+        QCOMPARE(action->isEnabled(), enabled);
+}
+
+void TestWindow::hintsGoToPanelZero() {
+    // The bar holds the File menu, the five commands and the Help menu, in this order.
+    QStringList order;
+    for (QAction* action : m_form->menuBar()->actions())
+        order << action->text();
+    QCOMPARE(order,
+             (QStringList{"&File... |", "SAVE &LOCAL |", "OFFLINE &PREVIEW |", "&UPLOAD POST |",
+                          "&ONLINE FRAME |", "&BROWSER VIEW |", "&Help..."}));
+    QCOMPARE(m_form->fileMenu->menuAction()->statusTip(), QStringLiteral("Load and save actions"));
+    QCOMPARE(m_form->helpMenu->menuAction()->statusTip(),
+             QStringLiteral("Display version and help information"));
+
+    auto* panel0 = control<QLabel>("statusLabel");
+    m_form->offlinePreviewAction->showStatusText(m_form->menuBar());
+    QCOMPARE(panel0->text(), QStringLiteral("Display locally compiled table of posts"));
+    QStatusTipEvent tip(control<QSlider>("qualitySlider")->statusTip());
+    QApplication::sendEvent(control<QSlider>("qualitySlider"), &tip);
+    QCOMPARE(panel0->text(), QStringLiteral("Better quality -> more data volume"));
+    QCOMPARE(control<QLineEdit>("headlineEdit")->statusTip(),
+             QStringLiteral("Double click to paste clipboard to header"));
+    QCOMPARE(control<QPlainTextEdit>("articleEdit")->statusTip(),
+             QStringLiteral("Double click to paste clipboard to body"));
+    QCOMPARE(control<QDateTimeEdit>("datePicker")->statusTip(),
+             QStringLiteral("Drop down to display calendar"));
+    m_form->showStatus(QStringLiteral("merge html"));
+    QCOMPARE(panel0->text(), QStringLiteral("merge html"));
+}
+
+void TestWindow::sliderLabels() {
+    auto* quality = control<QSlider>("qualitySlider");
+    auto* width = control<QSlider>("widthSlider");
+    quality->setValue(10);
+    QCOMPARE(control<QLabel>("qualityLabel")->text(), QStringLiteral("Picture Quality: 100%"));
+    quality->setValue(1);
+    QCOMPARE(control<QLabel>("qualityLabel")->text(), QStringLiteral("Picture Quality:  10%"));
+    width->setValue(8);
+    QCOMPARE(control<QLabel>("widthLabel")->text(), QStringLiteral("Picture Width: 600px"));
+    width->setValue(6);
+    QCOMPARE(control<QLabel>("widthLabel")->text(), QStringLiteral("Picture Width: 400px"));
+}
+
+void TestWindow::saveLocalEnablingFollowsTheEditor() {
+    auto* header = control<QLineEdit>("headlineEdit");
+    auto* memo = control<QPlainTextEdit>("articleEdit");
+    header->setFocus();
+    header->selectAll();
+    QTest::keyClicks(header, "News");
+    QVERIFY(!m_form->saveLocalAction->isEnabled());
+    memo->setPlainText("Body");
+    QVERIFY(m_form->saveLocalAction->isEnabled());
+    // Changing back to the remembered text does not disable it again.
+    header->setText("Put HEADER here");
+    QVERIFY(m_form->saveLocalAction->isEnabled());
+}
+
+void TestWindow::doubleClickPastesClipboard() {
+    auto* header = control<QLineEdit>("headlineEdit");
+    auto* memo = control<QPlainTextEdit>("articleEdit");
+    QApplication::clipboard()->setText(QStringLiteral("from clipboard"));
+    QTest::mouseDClick(header, Qt::LeftButton);
+    QCOMPARE(header->text(), QStringLiteral("from clipboard"));
+    QVERIFY(!m_form->saveLocalAction->isEnabled());
+    QApplication::clipboard()->setText(QStringLiteral("line 1\nline 2"));
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("line 1\nline 2"));
+    QVERIFY(m_form->saveLocalAction->isEnabled());
+    QApplication::clipboard()->clear();
+    QTest::mouseDClick(header, Qt::LeftButton);
+    QCOMPARE(header->text(), QString());
+}
+
+void TestWindow::saveLocalShowsThePage() {
+    TempBlog blog;
+    m_state.blogDir = blog.state.blogDir;
+    // The set-up first offers the load dialog in the blog folder; cancel it.
+    QString dialogTitle, dialogFolder;
+    QTimer::singleShot(0, this, [&] { CloseModalDialog(dialogTitle, dialogFolder); });
+    m_form->runCommand([&] { StartUp::prepareBlogFolder(m_state, *m_form, m_session); });
+    QCOMPARE(dialogTitle, QStringLiteral("Load Configuration"));
+    QCOMPARE(QDir(dialogFolder), QDir(blog.state.blogDir));
+    QVERIFY(blog.exists("css/morvane.css"));
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Morvane 1.a"));
+    control<QLineEdit>("headlineEdit")->setText("Window post");
+    control<QPlainTextEdit>("articleEdit")->setPlainText("first\nsecond\u00A0third");
+    QVERIFY(m_form->saveLocalAction->isEnabled());
+    m_form->saveLocalAction->trigger();
+
+    const QString address = "file://" + blog.state.blogDir + "index.htm";
+    QCOMPARE(control<QLabel>("detailStatusLabel")->text(), address);
+    QCOMPARE(control<QLabel>("statusLabel")->text(), QStringLiteral("locally saved html"));
+    QCOMPARE(control<QWebEngineView>("webView")->url(), QUrl(address));
+    QVERIFY(
+        blog.read("preview.htm").contains("Window post</div><br>first<BR>\r\nsecond\xC2\xA0third"));
+    QVERIFY(m_form->uploadPostAction->isEnabled());
+    QVERIFY(m_form->uploadCompleteAction->isEnabled());
+    QVERIFY(m_form->onlineFrameAction->isEnabled());
+    QVERIFY(m_form->saveLocalAction->isEnabled());
+    QCOMPARE(m_state.lastSaved.headline, QStringLiteral("Window post"));
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
