@@ -11,13 +11,16 @@
 #include "blog/BlogFolder.h"
 #include "publish/FtpClient.h"
 #include "publish/Session.h"
+#include "ui/PicturePanel.h"
 #include "ui/ProgressDialog.h"
 
 #include <QAction>
 #include <QDirIterator>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QProgressBar>
 #include <QTimer>
 #include <QtTest>
@@ -41,6 +44,7 @@ class TestUploadWindow : public QObject {
 
 private slots:
     void uploadPostFromTheMenu();
+    void uploadClickDuringSaveLocalWaits();
 };
 
 void TestUploadWindow::uploadPostFromTheMenu() {
@@ -105,6 +109,67 @@ void TestUploadWindow::uploadPostFromTheMenu() {
     QVERIFY(blog.read(QStringLiteral("file0.htm")).contains("From the window"));
     QCOMPARE(blog.read(QStringLiteral("index.htm")).count("From the window"), 1);
     QCOMPARE(server.commands().count(QStringLiteral("STOR index.htm")), 1);
+}
+
+// SAVE LOCAL lets window events through while it converts the picture. An UPLOAD POST click
+// that arrives then is refused: run inside SAVE LOCAL, after the picture was named but before
+// its JPEG existed, it put the post online without its picture.
+void TestUploadWindow::uploadClickDuringSaveLocalWaits() {
+    PyFtpServer server;
+    server.mkdir(QStringLiteral("blog"));
+    TempBlog blog;
+    BlogFolder::ensureDefaultFiles(blog.state);
+    QImage photo(1200, 900, QImage::Format_RGB888);
+    photo.fill(QColor(30, 120, 200));
+    QVERIFY(photo.save(blog.path(QStringLiteral("photo.png"))));
+    const QString blogFolder = blog.state.blogDir;
+
+    Publish::Session session;
+    MainWindow form(blog.state, session);
+    blog.state.blogDir = blogFolder;
+    Configuration& config = blog.state.config;
+    config.host = QStringLiteral("127.0.0.1");
+    config.user = PyFtpServer::kUser;
+    config.password = PyFtpServer::kPassword;
+    config.directory = QStringLiteral("blog");
+    config.styleSheet = QStringLiteral("morvane.css");
+    session.client().setPort(server.port());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    // A first SAVE LOCAL without a picture makes UPLOAD POST available.
+    form.headlineEdit->setText(QStringLiteral("Draft"));
+    form.articleEdit->setPlainText(QStringLiteral("Grey sky"));
+    form.saveLocalAction->trigger();
+    QVERIFY(form.uploadPostAction->isEnabled());
+    form.picturePanel->handleDrop({blog.path(QStringLiteral("photo.png"))});
+    QVERIFY(form.picturePanel->hasPicture());
+    form.headlineEdit->setText(QStringLiteral("With picture"));
+    form.articleEdit->setPlainText(QStringLiteral("Blue sky"));
+    form.alignLeftRadio->setChecked(true);
+
+    bool clickedMeanwhile = false;
+    bool uploadOfferedMeanwhile = true;
+    QTimer::singleShot(0, &form, [&] {
+        clickedMeanwhile = true;
+        uploadOfferedMeanwhile = form.uploadPostAction->isEnabled();
+        form.uploadPostAction->trigger();
+    });
+    form.saveLocalAction->trigger();
+
+    QVERIFY(clickedMeanwhile);
+    QVERIFY2(server.commands().isEmpty(), qPrintable(server.commands().join(QLatin1Char(' '))));
+    QVERIFY(!uploadOfferedMeanwhile);
+    const QString picture = blog.state.pictureName + QStringLiteral(".jpg");
+    QVERIFY(blog.exists(picture));
+    QVERIFY(form.uploadPostAction->isEnabled());
+    QCOMPARE(form.statusLabel->text(), QStringLiteral("locally saved html"));
+
+    // Once SAVE LOCAL has ended, UPLOAD POST publishes the post with its picture.
+    form.uploadPostAction->trigger();
+    QCOMPARE(server.read(QStringLiteral("blog/") + picture), blog.read(picture));
+    QVERIFY(server.read(QStringLiteral("blog/index.htm"))
+                .contains("<img class=\"left\" src=\"" + picture.toUtf8() + "\">"));
 }
 
 QTEST_MAIN(TestUploadWindow)
