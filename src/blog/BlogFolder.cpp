@@ -1,9 +1,9 @@
 #include "blog/BlogFolder.h"
 
+#include "blog/TextFile.h"
 #include "core/AppState.h"
 #include "core/CommandError.h"
 #include "core/Texts.h"
-#include "blog/TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,11 +64,11 @@ void ensureBlogFile(const AppState& state, const QString& name, const QString& s
     try {
         TextFile::writeLine(path, TextFile::encode(content));
     } catch (const CommandError& error) {
-        throw CommandError(QStringLiteral("The blog folder %1 is not writable, so %2 could not be "
-                                          "created.\n%3")
-                               .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath() +
-                                                             QLatin1Char('/')),
-                                    name, error.message()));
+        throw CommandError(
+            QStringLiteral("The blog folder %1 is not writable, so %2 could not be "
+                           "created.\n%3")
+                .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath() + QLatin1Char('/')),
+                     name, error.message()));
     }
 }
 

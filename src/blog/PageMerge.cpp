@@ -1,10 +1,10 @@
 #include "blog/PageMerge.h"
 
+#include "blog/PostFiles.h"
+#include "blog/TextFile.h"
 #include "core/AppState.h"
 #include "core/Shell.h"
 #include "core/Texts.h"
-#include "blog/PostFiles.h"
-#include "blog/TextFile.h"
 #include "image/PicturePipeline.h"
 
 #include <QFile>

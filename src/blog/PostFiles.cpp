@@ -1,8 +1,8 @@
 #include "blog/PostFiles.h"
 
+#include "blog/TextFile.h"
 #include "core/AppState.h"
 #include "core/Shell.h"
-#include "blog/TextFile.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,10 +1,10 @@
 #include "config/ConfigFile.h"
 
 #include "BuildSettings.h"
+#include "config/IniFile.h"
 #include "core/AppState.h"
 #include "core/CommandError.h"
 #include "core/Shell.h"
-#include "config/IniFile.h"
 
 #include <QFileInfo>
 #include <QList>

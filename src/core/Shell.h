@@ -4,8 +4,15 @@
 #include <cstdint>
 
 // Menu commands whose enabling other commands change.
-enum class MenuCommand { SaveConfig, SyncFromServer, UploadComplete, UploadPost, SaveLocal,
-                         OnlineFrame, BrowserView };
+enum class MenuCommand {
+    SaveConfig,
+    SyncFromServer,
+    UploadComplete,
+    UploadPost,
+    SaveLocal,
+    OnlineFrame,
+    BrowserView
+};
 
 // Questions, messages and file dialogs, as the commands need them from the window.
 class UserDialogs {

@@ -87,7 +87,7 @@ QImage takeDroppedFile(AppState& state, const QString& droppedPath) {
     QSize shown = reader.size();
     if (shown.width() > DisplayBound.width() || shown.height() > DisplayBound.height())
         shown = shown.scaled(DisplayBound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    const QImage picture = reader.readStretched(shown);
+    QImage picture = reader.readStretched(shown);
     writeBack(state.displayPicturePath, reader.format());
     return picture;
 }

@@ -61,8 +61,8 @@ void convertImage(const AppState& state, Shell& shell, const PostDraft& draft) {
     // The sliders keep their positions in range; a position from elsewhere is held to it.
     const int width = Texts::widthOfStep(std::clamp(draft.widthStep, 1, 8));
     const int quality = std::clamp(draft.qualityStep, 1, 10) * 10;
-    convertFile(state.displayPicturePath, state.blogDir + state.pictureName + QStringLiteral(".jpg"),
-                width, quality, &shell);
+    convertFile(state.displayPicturePath,
+                state.blogDir + state.pictureName + QStringLiteral(".jpg"), width, quality, &shell);
 }
 
 void savePicture(AppState& state, Shell& shell, const PostDraft& draft) {

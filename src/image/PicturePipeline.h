@@ -19,7 +19,7 @@ void savePicture(AppState& state, Shell& shell, const PostDraft& draft);
 // The post picture's name: the locale's short month name and the two-digit day of the post's
 // date, a hyphen, then minute and second of the clock ("Sep22-4615"). The hour is not part of it.
 QString newPictureName(const QDate& date, const QTime& clock,
-                     const QLocale& locale = QLocale::system());
+                       const QLocale& locale = QLocale::system());
 
 // Converts the display copy named by DisplayImagePath into AppDir + ImageName + ".jpg" at the
 // draft's width and quality steps. Throws CommandError when the display copy is no picture that

@@ -332,7 +332,7 @@ QImage PictureReader::readStretched(QSize target) const {
         if (picture.isNull() ||
             !PictureFormats::isAcceptableSize(picture.width(), picture.height()))
             unsupported();
-        const QImage stretched = PictureScaler::stretch(picture, target);
+        QImage stretched = PictureScaler::stretch(picture, target);
         if (stretched.isNull())
             unsupported();
         return stretched;

@@ -24,7 +24,7 @@ using Poco::Net::StreamSocket;
 namespace {
 
 // Bytes handed to the socket (and reported to the work events) at a time.
-constexpr qint64 kChunk = 256 * 1024;
+constexpr qint64 kChunk = qint64{256} * 1024;
 
 // A socket write to a peer that has gone must fail with an error, not raise SIGPIPE.
 void sendAll(StreamSocket& socket, const char* data, qint64 length) {
@@ -366,7 +366,7 @@ void FtpClient::finishTransfer() {
 QByteArray FtpClient::readListing(const std::string& command) {
     startTransfer(command);
     QByteArray listing;
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(std::size_t{64} * 1024);
     try {
         for (;;) {
             const int n = m_data->receiveBytes(buffer.data(), int(buffer.size()));
@@ -477,7 +477,7 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
 
     std::int64_t done = 0;
     QString failure;
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(std::size_t{64} * 1024);
     try {
         while (!m_abortRequested) {
             const int n = m_data->receiveBytes(buffer.data(), int(buffer.size()));

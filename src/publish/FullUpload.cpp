@@ -58,8 +58,9 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
 
     // The page and its two fragments. A missing file shows its size as 0.
     const auto sendFragment = [&](const QString& name) {
-        const QString local = state.blogDir + name;
-        shell.showStatus(QStringLiteral("send %1: %2 bytes").arg(name).arg(QFileInfo(local).size()));
+        QString local = state.blogDir + name;
+        shell.showStatus(
+            QStringLiteral("send %1: %2 bytes").arg(name).arg(QFileInfo(local).size()));
         return local;
     };
     const QString index = sendFragment(QStringLiteral("index.htm"));
@@ -108,8 +109,8 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     const QString styleSheet = styleSheetPath(state);
     const QString shownPath = state.blogDir + QStringLiteral("css/") + state.config.styleSheet;
     shell.showStatus(QStringLiteral("send %1= %2 bytes")
-                     .arg(state.config.styleSheet)
-                     .arg(styleSheet.isEmpty() ? 0 : QFileInfo(styleSheet).size()));
+                         .arg(state.config.styleSheet)
+                         .arg(styleSheet.isEmpty() ? 0 : QFileInfo(styleSheet).size()));
     ftp.changeDir(QStringLiteral("css"));
     if (styleSheet.isEmpty())
         shell.showMessage(shownPath + QStringLiteral(" not found!"));

@@ -5,10 +5,9 @@
 namespace Publish {
 
 FtpClient& Session::clientFor(WindowStatus& window) {
-    m_client.setWorkEvents(
-        {[&window](std::int64_t expected) { window.transferStarted(expected); },
-         [&window](std::int64_t done) { window.transferProgressed(done); },
-         [&window] { window.transferFinished(); }});
+    m_client.setWorkEvents({[&window](std::int64_t expected) { window.transferStarted(expected); },
+                            [&window](std::int64_t done) { window.transferProgressed(done); },
+                            [&window] { window.transferFinished(); }});
     return m_client;
 }
 

@@ -101,8 +101,8 @@ void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QStrin
         if (ftp.size(name) > 0)
             ftp.get(name, path);
         else
-            shell.showMessage(name + QStringLiteral(" not on FTP Server") +
-                              QStringLiteral("\r\n") + QStringLiteral(" new local file generated"));
+            shell.showMessage(name + QStringLiteral(" not on FTP Server") + QStringLiteral("\r\n") +
+                              QStringLiteral(" new local file generated"));
         shell.letEventsThrough();
     } catch (const std::exception& error) {
         ftp.disconnect();

@@ -18,8 +18,9 @@ namespace {
 bool skipUnsafe(Shell& shell, const QString& name) {
     if (isPlainRemoteName(name))
         return false;
-    shell.showMessage(QStringLiteral("Skipped a server file whose name is not a plain file name: \"") +
-                  name + QLatin1Char('"'));
+    shell.showMessage(
+        QStringLiteral("Skipped a server file whose name is not a plain file name: \"") + name +
+        QLatin1Char('"'));
     return true;
 }
 

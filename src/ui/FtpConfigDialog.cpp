@@ -1,8 +1,8 @@
 #include "ui/FtpConfigDialog.h"
 
+#include "config/ConfigFile.h"
 #include "core/AppState.h"
 #include "core/Shell.h"
-#include "config/ConfigFile.h"
 #include "ui/DialogFont.h"
 
 #include <QKeyEvent>

@@ -228,7 +228,7 @@ void MainWindow::buildMenu() {
 
     fileMenu = bar->addMenu(QStringLiteral("&File... |"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    auto addItem = [this](QMenu* menu, const char* name, const QString& caption) {
+    auto addItem = [](QMenu* menu, const char* name, const QString& caption) {
         QAction* action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
         return action;
@@ -236,11 +236,14 @@ void MainWindow::buildMenu() {
     loadConfigAction = addItem(fileMenu, "loadConfigAction", QStringLiteral("&Load Config"));
     saveConfigAction = addItem(fileMenu, "saveConfigAction", QStringLiteral("&Save Config"));
     fileMenu->addSeparator()->setObjectName(QStringLiteral("N2"));
-    editFtpConfigAction = addItem(fileMenu, "editFtpConfigAction", QStringLiteral("Edit &FTP Config"));
-    editDesignConfigAction = addItem(fileMenu, "editDesignConfigAction", QStringLiteral("Edit &Design Config"));
+    editFtpConfigAction =
+        addItem(fileMenu, "editFtpConfigAction", QStringLiteral("Edit &FTP Config"));
+    editDesignConfigAction =
+        addItem(fileMenu, "editDesignConfigAction", QStringLiteral("Edit &Design Config"));
     fileMenu->addSeparator()->setObjectName(QStringLiteral("N3"));
     syncAction = addItem(fileMenu, "syncAction", QStringLiteral("&Sync From Server"));
-    uploadCompleteAction = addItem(fileMenu, "uploadCompleteAction", QStringLiteral("&Upload Complete"));
+    uploadCompleteAction =
+        addItem(fileMenu, "uploadCompleteAction", QStringLiteral("&Upload Complete"));
     clearCacheAction = addItem(fileMenu, "clearCacheAction", QStringLiteral("&Clear Cache"));
     cleanupAction = addItem(fileMenu, "cleanupAction", QStringLiteral("Cleanup &Old Files"));
     fileMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
@@ -349,10 +352,10 @@ bool MainWindow::runCommand(const std::function<void()>& command) {
 
 void MainWindow::setCommandsLocked(bool locked) {
     const QList<QAction*> commands = {
-        loadConfigAction,   saveConfigAction,   editFtpConfigAction,  editDesignConfigAction,
-        syncAction,         uploadCompleteAction, clearCacheAction,   cleanupAction,
-        exitAction,         uploadPostAction,   saveLocalAction,      offlinePreviewAction,
-        onlineFrameAction,  browserViewAction,  onlineHelpAction};
+        loadConfigAction,  saveConfigAction,     editFtpConfigAction, editDesignConfigAction,
+        syncAction,        uploadCompleteAction, clearCacheAction,    cleanupAction,
+        exitAction,        uploadPostAction,     saveLocalAction,     offlinePreviewAction,
+        onlineFrameAction, browserViewAction,    onlineHelpAction};
     // Dropping a picture changes what SAVE LOCAL and UPLOAD POST work on.
     picturePanel->setAcceptDrops(!locked);
     if (locked) {
@@ -510,7 +513,7 @@ QString askConfigFile(QWidget* parent, const QString& title, const QString& fold
 } // namespace
 
 QString MainWindow::askOpenConfigFile() {
-    const QString chosen =
+    QString chosen =
         askConfigFile(this, QStringLiteral("Load Configuration"), m_state.blogDir, false);
     if (!chosen.isEmpty())
         m_openConfigFileName = chosen;
@@ -602,7 +605,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         // The web view is anchored to all four sides.
         const QSize client = centralWidget()->size();
         webView->setGeometry(3, 177, std::max(50, client.width() - 8),
-                                 std::max(50, client.height() - 177 - 3));
+                             std::max(50, client.height() - 177 - 3));
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -9,10 +9,10 @@ class QMimeData;
 struct AppState;
 class Shell;
 
-// The picture panel "picturePanel" with the picture control "pictureLabel" inside it. The panel is the
-// one place of the main window that takes dropped files: one picture file from the file manager
-// becomes the post's display copy and is shown fitted into pictureLabel, centred, with its aspect ratio
-// kept and enlarged when small. While no picture is loaded the panel's caption shows through.
+// The picture panel "picturePanel" with the picture control "pictureLabel" inside it. The panel is
+// the one place of the main window that takes dropped files: one picture file from the file manager
+// becomes the post's display copy and is shown fitted into pictureLabel, centred, with its aspect
+// ratio kept and enlarged when small. While no picture is loaded the panel's caption shows through.
 class PicturePanel : public QFrame {
     Q_OBJECT
 public:

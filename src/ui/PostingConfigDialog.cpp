@@ -1,8 +1,8 @@
 #include "ui/PostingConfigDialog.h"
 
+#include "config/ConfigFile.h"
 #include "core/AppState.h"
 #include "core/Shell.h"
-#include "config/ConfigFile.h"
 #include "ui/DialogFont.h"
 
 #include <QComboBox>
@@ -96,7 +96,7 @@ PostingConfigDialog::PostingConfigDialog(const AppState& state, QWidget* parent)
     alignRightRadio = addRadio(this, "alignRightRadio", QStringLiteral("right"), 143, 147);
 
     styleSheetLabel = addLabel(this, "styleSheetLabel",
-                         QStringLiteral("Select CSS-File from subfolder ../CSS/"), 8, 185);
+                               QStringLiteral("Select CSS-File from subfolder ../CSS/"), 8, 185);
     styleSheetBox = new QComboBox(this);
     styleSheetBox->setObjectName(QStringLiteral("styleSheetBox"));
     styleSheetBox->setEditable(true);
@@ -132,13 +132,12 @@ void PostingConfigDialog::initFields() {
 
 void PostingConfigDialog::widthChanged() {
     widthValueLabel->setText(QString::fromLatin1(kWidthTexts[widthSlider->value() - 1]) +
-                         QStringLiteral("px"));
+                             QStringLiteral("px"));
     widthValueLabel->adjustSize();
 }
 
 void PostingConfigDialog::qualityChanged() {
-    qualityValueLabel->setText(QString::number(qualitySlider->value() * 10) +
-                                QStringLiteral("%"));
+    qualityValueLabel->setText(QString::number(qualitySlider->value() * 10) + QStringLiteral("%"));
     qualityValueLabel->adjustSize();
 }
 
@@ -173,7 +172,7 @@ void PostingConfigDialog::selectStyleSheet(const QString& name) {
 QString PostingConfigDialog::selectedStyleSheet() const {
     // The field may hold a typed text while the list still marks the entry chosen before it;
     // an entry counts only while the field names it.
-    const QString typed = styleSheetBox->currentText();
+    QString typed = styleSheetBox->currentText();
     if (typed.isEmpty())
         return QString();
     const int current = styleSheetBox->currentIndex();

@@ -4,12 +4,12 @@
 #include "RecorderShell.h"
 #include "TempBlog.h"
 
-#include "core/CommandError.h"
-#include "core/Texts.h"
 #include "blog/BlogFolder.h"
 #include "blog/PageMerge.h"
 #include "blog/PostFiles.h"
 #include "blog/TextFile.h"
+#include "core/CommandError.h"
+#include "core/Texts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -419,9 +419,11 @@ void TestBlog::saveLocalRunsItsSteps() {
                           "<TR><TD> </TD></TR>"));
     QCOMPARE(blog.state.lastSaved.headline, QStringLiteral("Hello"));
     QCOMPARE(blog.state.lastSaved.article, QStringLiteral("World"));
-    for (MenuCommand item : {MenuCommand::UploadComplete, MenuCommand::UploadPost, MenuCommand::OnlineFrame, MenuCommand::BrowserView})
+    for (MenuCommand item : {MenuCommand::UploadComplete, MenuCommand::UploadPost,
+                             MenuCommand::OnlineFrame, MenuCommand::BrowserView})
         QVERIFY(shell.enabled.value(item));
-    // onlineFrameAction and browserViewAction are switched off before the work and on again at its end.
+    // onlineFrameAction and browserViewAction are switched off before the work and on again at its
+    // end.
     QVERIFY(shell.events.indexOf("enable: 5 0") < shell.events.indexOf("status: save picture"));
     QVERIFY(shell.events.lastIndexOf("enable: 5 1") >
             shell.events.indexOf("status: locally saved html"));

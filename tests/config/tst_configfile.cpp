@@ -1,10 +1,10 @@
 #include "ConfigShell.h"
 #include "ReadOnlyPath.h"
 #include "TempBlog.h"
-#include "core/CommandError.h"
-#include "core/Texts.h"
 #include "config/ConfigFile.h"
 #include "config/IniFile.h"
+#include "core/CommandError.h"
+#include "core/Texts.h"
 
 #include <QFile>
 #include <QtTest>
@@ -31,7 +31,8 @@ namespace {
 // What a file without any of the keys gives.
 Configuration Defaults() {
     Configuration config;
-    config.user = config.host = config.directory = config.password = config.name = QStringLiteral("x");
+    config.user = config.host = config.directory = config.password = config.name =
+        QStringLiteral("x");
     config.publicUrl = ConfigFile::defaultPublicUrl();
     config.widthStep = config.qualityStep = 4;
     config.alignment = config.styleSheet = QStringLiteral("none");
@@ -172,7 +173,8 @@ void TestConfigFile::readKeys_data() {
     QTest::newRow("names in other letter case") << lower << lowerConfig;
 
     Configuration empty = Defaults();
-    empty.user = empty.password = empty.name = empty.publicUrl = empty.alignment = empty.styleSheet = "";
+    empty.user = empty.password = empty.name = empty.publicUrl = empty.alignment =
+        empty.styleSheet = "";
     QTest::newRow("present keys with empty values")
         << QByteArray("[FTP]\r\nUser=\r\nPW=\r\nTag=\r\nPubURL=\r\n[CSS]\r\nImgFloat=\r\n"
                       "CSSfile=\r\nImgWidthPos=\r\n")
@@ -347,16 +349,19 @@ void TestConfigFile::usableAccount() {
     blog.write("c.ini", "[FTP]\r\n" + ftp);
     shell.openFileAnswer = blog.path("c.ini");
     ConfigFile::loadConfig(blog.state, shell);
-    for (MenuCommand item : {MenuCommand::SaveConfig, MenuCommand::SyncFromServer, MenuCommand::UploadComplete})
+    for (MenuCommand item :
+         {MenuCommand::SaveConfig, MenuCommand::SyncFromServer, MenuCommand::UploadComplete})
         QCOMPARE(shell.enabled[item], usable);
 
     // Loading never disables them.
-    for (MenuCommand item : {MenuCommand::SaveConfig, MenuCommand::SyncFromServer, MenuCommand::UploadComplete})
+    for (MenuCommand item :
+         {MenuCommand::SaveConfig, MenuCommand::SyncFromServer, MenuCommand::UploadComplete})
         shell.enabled[item] = true;
     blog.write("none.ini", QByteArray());
     shell.openFileAnswer = blog.path("none.ini");
     ConfigFile::loadConfig(blog.state, shell);
-    for (MenuCommand item : {MenuCommand::SaveConfig, MenuCommand::SyncFromServer, MenuCommand::UploadComplete})
+    for (MenuCommand item :
+         {MenuCommand::SaveConfig, MenuCommand::SyncFromServer, MenuCommand::UploadComplete})
         QVERIFY(shell.enabled[item]);
 }
 

@@ -6,9 +6,9 @@
 #include "RecorderShell.h"
 #include "TempBlog.h"
 
+#include "blog/PageMerge.h"
 #include "core/CommandError.h"
 #include "core/Texts.h"
-#include "blog/PageMerge.h"
 #include "image/JpegWriter.h"
 #include "image/PictureFormats.h"
 #include "image/PicturePipeline.h"

@@ -92,7 +92,8 @@ private slots:
             SetWriteTime(blog.path(name), time);
         }
 
-        const QList<Publish::LocalPicture> pictures = Publish::listLocalPictures(blog.state.blogDir);
+        const QList<Publish::LocalPicture> pictures =
+            Publish::listLocalPictures(blog.state.blogDir);
 
         QCOMPARE(Names(pictures), expected);
         for (const Publish::LocalPicture& picture : pictures) {
@@ -285,7 +286,8 @@ private slots:
         server.configure(blog.state, shell.client);
         shell.answers = {true};
 
-        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::cleanupOldFiles(blog.state, shell, shell.session));
+        QVERIFY_THROWS_EXCEPTION(CommandError,
+                                 Publish::cleanupOldFiles(blog.state, shell, shell.session));
 
         for (const QString& name : pictures)
             QVERIFY(blog.exists(name) && server.has(name));

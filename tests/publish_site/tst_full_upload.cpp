@@ -391,7 +391,8 @@ private slots:
         SiteShell shell;
         server.configure(blog.state, shell.client);
 
-        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::uploadComplete(blog.state, shell, shell.session));
+        QVERIFY_THROWS_EXCEPTION(CommandError,
+                                 Publish::uploadComplete(blog.state, shell, shell.session));
 
         QVERIFY(!shell.client.connected());
         QVERIFY(!shell.progressVisible);
@@ -428,9 +429,8 @@ private slots:
             logins = int(Exchange(server.commands()).filter(QRegularExpression("^USER ")).size());
         };
 
-        QVERIFY(runCommand(blog.state, shell, [&] {
-            Publish::uploadComplete(blog.state, shell, shell.session);
-        }));
+        QVERIFY(runCommand(blog.state, shell,
+                           [&] { Publish::uploadComplete(blog.state, shell, shell.session); }));
 
         QCOMPARE(refused, QList<bool>({true, true, true}));
         QCOMPARE(logins, 1);
@@ -439,9 +439,8 @@ private slots:
         QVERIFY(!shell.commandsLocked);
         QVERIFY(!blog.state.commandRunning);
         // Afterwards the clean-up runs again: its question comes.
-        QVERIFY(runCommand(blog.state, shell, [&] {
-            Publish::cleanupOldFiles(blog.state, shell, shell.session);
-        }));
+        QVERIFY(runCommand(blog.state, shell,
+                           [&] { Publish::cleanupOldFiles(blog.state, shell, shell.session); }));
         QCOMPARE(shell.questions.size(), 2);
     }
 };

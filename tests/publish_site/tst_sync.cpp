@@ -229,7 +229,8 @@ private slots:
         blog.state.config.directory = QStringLiteral("blog");
         shell.client.setPort(PyFtpServer::ClosedPort());
 
-        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::syncFromServer(blog.state, shell, shell.session));
+        QVERIFY_THROWS_EXCEPTION(CommandError,
+                                 Publish::syncFromServer(blog.state, shell, shell.session));
 
         QCOMPARE(shell.messages, QStringList({"Check FTP access data!", "Check FTP access data!"}));
         QVERIFY(FilesBelow(blog.dir.path()).isEmpty());
@@ -250,7 +251,8 @@ private slots:
         SiteShell shell;
         server.configure(blog.state, shell.client);
 
-        QVERIFY_THROWS_EXCEPTION(CommandError, Publish::syncFromServer(blog.state, shell, shell.session));
+        QVERIFY_THROWS_EXCEPTION(CommandError,
+                                 Publish::syncFromServer(blog.state, shell, shell.session));
 
         QCOMPARE(blog.read(QStringLiteral("header.htm")), QByteArray("my own header\r\n"));
         QStringList expected = {"app/Oct01-0101.jpg", "app/Sep22-4615.jpg", "app/footer.htm",

@@ -15,8 +15,10 @@
 class RecorderShell : public Shell {
 public:
     RecorderShell() {
-        for (MenuCommand item : {MenuCommand::SaveConfig, MenuCommand::SyncFromServer, MenuCommand::UploadComplete, MenuCommand::UploadPost,
-                              MenuCommand::SaveLocal, MenuCommand::OnlineFrame, MenuCommand::BrowserView})
+        for (MenuCommand item :
+             {MenuCommand::SaveConfig, MenuCommand::SyncFromServer, MenuCommand::UploadComplete,
+              MenuCommand::UploadPost, MenuCommand::SaveLocal, MenuCommand::OnlineFrame,
+              MenuCommand::BrowserView})
             enabled[item] = false;
         enabled[MenuCommand::OnlineFrame] = true;
         enabled[MenuCommand::BrowserView] = true;

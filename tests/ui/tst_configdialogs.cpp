@@ -1,9 +1,9 @@
 #include "ConfigShell.h"
 #include "TempBlog.h"
+#include "config/ConfigFile.h"
 #include "core/Texts.h"
 #include "ui/ColorPickerDialog.h"
 #include "ui/FtpConfigDialog.h"
-#include "config/ConfigFile.h"
 #include "ui/PostingConfigDialog.h"
 
 #include <QClipboard>
@@ -112,30 +112,24 @@ void TestConfigDialogs::layout_data() {
 
     // Labels are placed by their corner only.
     const QList<std::tuple<const char*, QRect>> ftp = {
-        {"nameLabel", {8, 12, 0, 0}},     {"nameEdit", {83, 8, 231, 21}},
-        {"publicUrlLabel", {8, 43, 0, 0}},      {"publicUrlEdit", {83, 42, 231, 21}},
+        {"nameLabel", {8, 12, 0, 0}},        {"nameEdit", {83, 8, 231, 21}},
+        {"publicUrlLabel", {8, 43, 0, 0}},   {"publicUrlEdit", {83, 42, 231, 21}},
         {"hostLabel", {8, 68, 0, 0}},        {"hostEdit", {8, 87, 105, 21}},
-        {"directoryLabel", {119, 68, 0, 0}},    {"directoryEdit", {119, 87, 195, 21}},
+        {"directoryLabel", {119, 68, 0, 0}}, {"directoryEdit", {119, 87, 195, 21}},
         {"userLabel", {8, 121, 0, 0}},       {"userEdit", {8, 140, 105, 21}},
-        {"passwordLabel", {119, 121, 0, 0}},       {"passwordEdit", {119, 140, 195, 21}},
+        {"passwordLabel", {119, 121, 0, 0}}, {"passwordEdit", {119, 140, 195, 21}},
         {"okButton", {8, 177, 57, 25}},      {"saveAsButton", {119, 177, 70, 25}},
         {"cancelButton", {257, 177, 57, 25}}};
     for (const auto& [name, place] : ftp)
         QTest::addRow("FTP %s", name) << "ftp" << name << place;
-    const QList<std::tuple<const char*, QRect>> posting = {{"widthLabel", {8, 15, 0, 0}},
-                                                           {"widthValueLabel", {161, 15, 0, 0}},
-                                                           {"widthSlider", {8, 34, 184, 33}},
-                                                           {"qualityLabel", {8, 70, 0, 0}},
-                                                           {"qualityValueLabel", {161, 70, 0, 0}},
-                                                           {"qualitySlider", {8, 89, 184, 37}},
-                                                           {"alignmentGroup", {8, 129, 184, 43}},
-                                                           {"alignLeftRadio", {16, 147, 0, 0}},
-                                                           {"noImageRadio", {72, 147, 0, 0}},
-                                                           {"alignRightRadio", {143, 147, 0, 0}},
-                                                           {"styleSheetLabel", {8, 185, 0, 0}},
-                                                           {"styleSheetBox", {16, 204, 169, 21}},
-                                                           {"okButton", {16, 243, 75, 25}},
-                                                           {"cancelButton", {110, 243, 75, 25}}};
+    const QList<std::tuple<const char*, QRect>> posting = {
+        {"widthLabel", {8, 15, 0, 0}},          {"widthValueLabel", {161, 15, 0, 0}},
+        {"widthSlider", {8, 34, 184, 33}},      {"qualityLabel", {8, 70, 0, 0}},
+        {"qualityValueLabel", {161, 70, 0, 0}}, {"qualitySlider", {8, 89, 184, 37}},
+        {"alignmentGroup", {8, 129, 184, 43}},  {"alignLeftRadio", {16, 147, 0, 0}},
+        {"noImageRadio", {72, 147, 0, 0}},      {"alignRightRadio", {143, 147, 0, 0}},
+        {"styleSheetLabel", {8, 185, 0, 0}},    {"styleSheetBox", {16, 204, 169, 21}},
+        {"okButton", {16, 243, 75, 25}},        {"cancelButton", {110, 243, 75, 25}}};
     for (const auto& [name, place] : posting)
         QTest::addRow("posting %s", name) << "posting" << name << place;
 }
@@ -372,7 +366,8 @@ void TestConfigDialogs::postingDialogControls() {
     QCOMPARE(dialog.widthLabel->text(), QStringLiteral("Standard image width:"));
     QCOMPARE(dialog.qualityLabel->text(), QStringLiteral("Standard image quality:"));
     QCOMPARE(dialog.alignmentGroup->title(), QStringLiteral("Standard image alignment:"));
-    QCOMPARE(dialog.styleSheetLabel->text(), QStringLiteral("Select CSS-File from subfolder ../CSS/"));
+    QCOMPARE(dialog.styleSheetLabel->text(),
+             QStringLiteral("Select CSS-File from subfolder ../CSS/"));
     QCOMPARE(dialog.alignLeftRadio->text(), QStringLiteral("left"));
     QCOMPARE(dialog.noImageRadio->text(), QStringLiteral("no image"));
     QCOMPARE(dialog.alignRightRadio->text(), QStringLiteral("right"));
@@ -386,8 +381,9 @@ void TestConfigDialogs::postingDialogControls() {
     QVERIFY(dialog.noImageRadio->isChecked());
     QVERIFY(dialog.styleSheetBox->isEditable());
     QCOMPARE(TabOrder(&dialog, dialog.widthSlider),
-             QStringList({"widthSlider", "qualitySlider", "alignmentGroup", "alignLeftRadio", "noImageRadio",
-                          "alignRightRadio", "styleSheetBox", "okButton", "cancelButton"}));
+             QStringList({"widthSlider", "qualitySlider", "alignmentGroup", "alignLeftRadio",
+                          "noImageRadio", "alignRightRadio", "styleSheetBox", "okButton",
+                          "cancelButton"}));
     // The three buttons form one group.
     dialog.alignLeftRadio->setChecked(true);
     QVERIFY(!dialog.noImageRadio->isChecked() && !dialog.alignRightRadio->isChecked());
@@ -423,10 +419,11 @@ void TestConfigDialogs::editDesignConfig_data() {
                                   << "" << 1 << 1 << "noImageRadio"
                                   << ""
                                   << "none";
-    QTest::newRow("outside the ranges, other letter case") << 12 << -5 << "Right"
-                                                           << "MORVANE.CSS" << 8 << 1 << "alignRightRadio"
-                                                           << "morvane.css"
-                                                           << "right";
+    QTest::newRow("outside the ranges, other letter case")
+        << 12 << -5 << "Right"
+        << "MORVANE.CSS" << 8 << 1 << "alignRightRadio"
+        << "morvane.css"
+        << "right";
     QTest::newRow("left") << 3 << 7 << "left"
                           << "b.css" << 3 << 7 << "alignLeftRadio"
                           << "b.css"
@@ -477,7 +474,8 @@ void TestConfigDialogs::editDesignConfig() {
         width = dialog.widthSlider->value();
         sharp = dialog.qualitySlider->value();
         pixel = dialog.widthValueLabel->text();
-        for (QRadioButton* button : {dialog.alignLeftRadio, dialog.noImageRadio, dialog.alignRightRadio})
+        for (QRadioButton* button :
+             {dialog.alignLeftRadio, dialog.noImageRadio, dialog.alignRightRadio})
             if (button->isChecked())
                 radio += button->objectName();
         css = dialog.styleSheetBox->currentText();

@@ -5,9 +5,9 @@
 #include "RecorderShell.h"
 #include "TempBlog.h"
 
+#include "image/PictureFormats.h"
 #include "publish/Session.h"
 #include "ui/MainWindow.h"
-#include "image/PictureFormats.h"
 #include "ui/PicturePanel.h"
 
 #include <QApplication>
@@ -297,8 +297,9 @@ void TestPicturePanel::onlyThePanelOfTheWindowTakesDrops() {
     QVERIFY(panel);
     const QUrl url = Offer("photo.jpg", Encoded(PictureSamples::Photo(64, 48), "jpg"));
 
-    for (const char* elsewhere : {"alignmentGroupBox", "widthSlider", "qualitySlider", "transferBar",
-                                  "datePicker", "headlineEdit", "articleEdit", "webView"}) {
+    for (const char* elsewhere :
+         {"alignmentGroupBox", "widthSlider", "qualitySlider", "transferBar", "datePicker",
+          "headlineEdit", "articleEdit", "webView"}) {
         auto* widget = form.findChild<QWidget*>(QString::fromLatin1(elsewhere));
         QVERIFY2(widget, elsewhere);
         QVERIFY2(!DragAndDrop(widget, widget->rect().center(), {url}, false), elsewhere);

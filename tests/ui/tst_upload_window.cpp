@@ -6,11 +6,11 @@
 #include "RecorderShell.h"
 #include "TempBlog.h"
 
-#include "core/AppState.h"
-#include "ui/MainWindow.h"
 #include "blog/BlogFolder.h"
+#include "core/AppState.h"
 #include "publish/FtpClient.h"
 #include "publish/Session.h"
+#include "ui/MainWindow.h"
 #include "ui/PicturePanel.h"
 #include "ui/ProgressDialog.h"
 
@@ -20,8 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRadioButton>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
 

@@ -4,10 +4,10 @@
 #include "TempBlog.h"
 
 #include "app/StartUp.h"
+#include "blog/BlogFolder.h"
 #include "core/AppState.h"
 #include "publish/Session.h"
 #include "ui/MainWindow.h"
-#include "blog/BlogFolder.h"
 #include "ui/PicturePanel.h"
 #include "ui/ProgressDialog.h"
 
@@ -145,53 +145,54 @@ void TestWindow::menuItems_data() {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("visible");
     QTest::newRow("loadConfigAction") << "loadConfigAction"
-                         << "&Load Config"
-                         << "" << true << true;
+                                      << "&Load Config"
+                                      << "" << true << true;
     QTest::newRow("saveConfigAction") << "saveConfigAction"
-                         << "&Save Config"
-                         << "" << false << true;
+                                      << "&Save Config"
+                                      << "" << false << true;
     QTest::newRow("editFtpConfigAction") << "editFtpConfigAction"
-                         << "Edit &FTP Config"
-                         << "" << true << true;
+                                         << "Edit &FTP Config"
+                                         << "" << true << true;
     QTest::newRow("editDesignConfigAction") << "editDesignConfigAction"
-                         << "Edit &Design Config"
-                         << "" << true << true;
+                                            << "Edit &Design Config"
+                                            << "" << true << true;
     QTest::newRow("syncAction") << "syncAction"
-                         << "&Sync From Server"
-                         << "" << false << false;
+                                << "&Sync From Server"
+                                << "" << false << false;
     QTest::newRow("uploadCompleteAction") << "uploadCompleteAction"
-                         << "&Upload Complete"
-                         << "" << false << true;
+                                          << "&Upload Complete"
+                                          << "" << false << true;
     QTest::newRow("clearCacheAction") << "clearCacheAction"
-                         << "&Clear Cache"
-                         << "" << true << true;
+                                      << "&Clear Cache"
+                                      << "" << true << true;
     QTest::newRow("cleanupAction") << "cleanupAction"
-                         << "Cleanup &Old Files"
-                         << "" << true << false;
+                                   << "Cleanup &Old Files"
+                                   << "" << true << false;
     QTest::newRow("exitAction") << "exitAction"
-                         << "E&xit"
-                         << "" << true << true;
+                                << "E&xit"
+                                << "" << true << true;
     QTest::newRow("saveLocalAction") << "saveLocalAction"
-                         << "SAVE &LOCAL |"
-                         << "Save post and display local preview" << false << true;
-    QTest::newRow("offlinePreviewAction") << "offlinePreviewAction"
-                         << "OFFLINE &PREVIEW |"
-                         << "Display locally compiled table of posts" << true << true;
+                                     << "SAVE &LOCAL |"
+                                     << "Save post and display local preview" << false << true;
+    QTest::newRow("offlinePreviewAction")
+        << "offlinePreviewAction"
+        << "OFFLINE &PREVIEW |"
+        << "Display locally compiled table of posts" << true << true;
     QTest::newRow("uploadPostAction") << "uploadPostAction"
-                         << "&UPLOAD POST |"
-                         << "Compile post into blog and upload all" << false << true;
+                                      << "&UPLOAD POST |"
+                                      << "Compile post into blog and upload all" << false << true;
     QTest::newRow("onlineFrameAction") << "onlineFrameAction"
-                         << "&ONLINE FRAME |"
-                         << "Display published version in frame" << true << true;
+                                       << "&ONLINE FRAME |"
+                                       << "Display published version in frame" << true << true;
     QTest::newRow("browserViewAction") << "browserViewAction"
-                         << "&BROWSER VIEW |"
-                         << "Open online version in browser" << true << true;
+                                       << "&BROWSER VIEW |"
+                                       << "Open online version in browser" << true << true;
     QTest::newRow("versionAction") << "versionAction"
-                         << "Version 1.a - Morvane - 22.09.2014"
-                         << "" << false << true;
+                                   << "Version 1.a - Morvane - 22.09.2014"
+                                   << "" << false << true;
     QTest::newRow("onlineHelpAction") << "onlineHelpAction"
-                         << "&Online Help"
-                         << "" << true << true;
+                                      << "&Online Help"
+                                      << "" << true << true;
 }
 
 void TestWindow::menuItems() {
