@@ -14,7 +14,7 @@ namespace PostFiles {
 QString postFilePath(const AppState& state, int index);
 
 // The picture element of the post, or empty: present only when the converted picture of the
-// current ImageName exists and "no image" is not selected.
+// current pictureName exists and "no image" is not selected.
 QString imageTag(const AppState& state, const PostDraft& draft);
 
 // "22.Sep.14": day, the locale's short month name, two-digit year.

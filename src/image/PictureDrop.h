@@ -13,7 +13,7 @@ namespace PictureDrop {
 // cheaply in its DCT), the panel fits what it gets into its own area.
 inline constexpr QSize DisplayBound(720, 720);
 
-// Takes one dropped file: DisplayImagePath becomes AppDir + "Display" + the file's extension
+// Takes one dropped file: displayPicturePath becomes blogDir + "Display" + the file's extension
 // (from the last dot, letter case as dropped), the file is copied there (a file that already is
 // the display copy is left in place), checked to be a readable picture and written back in its
 // own format (a JPEG or GIF keeps its bytes as they are). Returns the picture to show.
@@ -21,7 +21,7 @@ inline constexpr QSize DisplayBound(720, 720);
 // Throws CommandError with PictureFormats::UnsupportedText when the file is no picture the panel
 // shows (unknown extension, not a picture, damaged, truncated, too large) or cannot be copied
 // because it is not a file; with a message naming the file when reading or writing fails.
-// DisplayImagePath is set before anything can fail.
+// displayPicturePath is set before anything can fail.
 QImage takeDroppedFile(AppState& state, const QString& droppedPath);
 
 } // namespace PictureDrop

@@ -13,7 +13,7 @@ class Shell;
 namespace PicturePipeline {
 
 // SAVE LOCAL's picture step: names the post picture when a new name is needed and converts the
-// display copy into AppDir + ImageName + ".jpg". Does nothing when the editor holds no picture.
+// display copy into blogDir + pictureName + ".jpg". Does nothing when the editor holds no picture.
 void savePicture(AppState& state, Shell& shell, const PostDraft& draft);
 
 // The post picture's name: the locale's short month name and the two-digit day of the post's
@@ -21,7 +21,7 @@ void savePicture(AppState& state, Shell& shell, const PostDraft& draft);
 QString newPictureName(const QDate& date, const QTime& clock,
                        const QLocale& locale = QLocale::system());
 
-// Converts the display copy named by DisplayImagePath into AppDir + ImageName + ".jpg" at the
+// Converts the display copy named by displayPicturePath into blogDir + pictureName + ".jpg" at the
 // draft's width and quality steps. Throws CommandError when the display copy is no picture that
 // the picture panel shows, cannot be decoded, or the result cannot be written; nothing is
 // written then.

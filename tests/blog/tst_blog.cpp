@@ -412,7 +412,7 @@ void TestBlog::saveLocalRunsItsSteps() {
     QCOMPARE(shell.statuses,
              (QStringList{"save picture", "preview post", "merge html", "locally saved html"}));
     const QString address = "file://" + blog.state.blogDir + "index.htm";
-    QCOMPARE(shell.panel1, QStringList{address});
+    QCOMPARE(shell.detailStatuses, QStringList{address});
     QCOMPARE(shell.navigations, QStringList{address});
     QVERIFY(blog.read("index.htm")
                 .contains(kRowStart + Date("22.Sep.14") + Headline("Hello") + "World" + kRowEnd +

@@ -267,8 +267,8 @@ void TestConfigFile::numberKeys() {
     ConfigFile::readConfig(blog.state, shell, blog.path("n.ini"));
     QCOMPARE(blog.state.config.widthStep, number);
     QCOMPARE(blog.state.config.qualityStep, number);
-    QCOMPARE(shell.widthPos, number);
-    QCOMPARE(shell.qualityPos, number);
+    QCOMPARE(shell.widthStep, number);
+    QCOMPARE(shell.qualityStep, number);
 }
 
 void TestConfigFile::loadShowsConfigInWindow() {
@@ -281,9 +281,9 @@ void TestConfigFile::loadShowsConfigInWindow() {
 
     // The window clamps the sliders; the configuration keeps the value itself.
     QCOMPARE(blog.state.config.widthStep, 12);
-    QCOMPARE(shell.widthPos, 12);
-    QCOMPARE(shell.qualityPos, 6);
-    QCOMPARE(shell.imgFloat, QStringLiteral("Left"));
+    QCOMPARE(shell.widthStep, 12);
+    QCOMPARE(shell.qualityStep, 6);
+    QCOMPARE(shell.alignmentShown, QStringLiteral("Left"));
     QCOMPARE(shell.caption, QStringLiteral("*** Travel"));
     // A save writes the value back as it was read.
     shell.saveFileAnswer = blog.path("out.ini");
@@ -313,7 +313,7 @@ void TestConfigFile::loadWithoutFile() {
     QVERIFY(QDir(blog.state.blogDir).mkdir("css"));
     blog.state.config = StartConfig();
     shell.caption = QStringLiteral("Morvane 1.a");
-    shell.widthPos = shell.qualityPos = 3;
+    shell.widthStep = shell.qualityStep = 3;
     shell.openFileAnswer = answer.isEmpty() ? QString() : blog.path(answer);
     ConfigFile::loadConfig(blog.state, shell);
 
@@ -321,9 +321,9 @@ void TestConfigFile::loadWithoutFile() {
     QVERIFY(shell.messages.isEmpty());
     // Without a file the window still shows the configuration it has: zeros, no name.
     QCOMPARE(shell.caption, shown ? QStringLiteral("*** ") : QStringLiteral("Morvane 1.a"));
-    QCOMPARE(shell.widthPos, shown ? 0 : 3);
-    QCOMPARE(shell.qualityPos, shown ? 0 : 3);
-    QCOMPARE(shell.imgFloat, QString());
+    QCOMPARE(shell.widthStep, shown ? 0 : 3);
+    QCOMPARE(shell.qualityStep, shown ? 0 : 3);
+    QCOMPARE(shell.alignmentShown, QString());
     QVERIFY(!shell.enabled[MenuCommand::SaveConfig]);
 }
 

@@ -409,7 +409,7 @@ void TestPicture::noPictureDoesNothing() {
     QCOMPARE(SaveError(blog.state, shell, draft), QString());
     QCOMPARE(blog.state.pictureName, QString());
     QVERIFY(blog.state.newPictureNeeded);
-    QVERIFY(shell.panel1.isEmpty());
+    QVERIFY(shell.detailStatuses.isEmpty());
     QCOMPARE(QDir(blog.state.blogDir).entryList(QDir::Files),
              QStringList{QStringLiteral("Display.png")});
 }
@@ -427,8 +427,8 @@ void TestPicture::nameKeptUntilANewOneIsNeeded() {
     QVERIFY2(QRegularExpression(QStringLiteral("^Sep22-[0-5]\\d[0-5]\\d$")).match(first).hasMatch(),
              qPrintable(first));
     QVERIFY(!blog.state.newPictureNeeded);
-    QCOMPARE(shell.panel1, QStringList{QStringLiteral("b. ") + first});
-    QVERIFY(shell.processMessagesCount >= 3);
+    QCOMPARE(shell.detailStatuses, QStringList{QStringLiteral("b. ") + first});
+    QVERIFY(shell.eventsLetThrough >= 3);
     QCOMPARE(ParseJpeg(blog.read(first + QStringLiteral(".jpg"))).width, 200);
 
     QCOMPARE(SaveError(blog.state, shell, DraftWithPicture(8, 3)), QString());
@@ -486,7 +486,7 @@ void TestPicture::refusedDisplayCopyStopsTheStep() {
     QCOMPARE(message, error);
     QVERIFY(!blog.state.pictureName.isEmpty());
     QVERIFY(!blog.state.newPictureNeeded);
-    QCOMPARE(shell.panel1, QStringList{QStringLiteral("b. ") + blog.state.pictureName});
+    QCOMPARE(shell.detailStatuses, QStringList{QStringLiteral("b. ") + blog.state.pictureName});
     QCOMPARE(shell.statuses, QStringList{QStringLiteral("save picture")});
     QVERIFY(QDir(blog.state.blogDir).entryList({QStringLiteral("*.jpg")}).isEmpty());
     QVERIFY(!blog.exists(QStringLiteral("index.htm")));

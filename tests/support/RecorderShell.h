@@ -27,7 +27,7 @@ public:
     // Everything in the order it happened, as "kind: text" lines.
     QStringList events;
     QStringList statuses;
-    QStringList panel1;
+    QStringList detailStatuses;
     QStringList messages;
     QStringList questions;
     QStringList informations;
@@ -39,14 +39,14 @@ public:
     QList<bool> answers;
     QString openFileAnswer;
     QString saveFileAnswer;
-    int processMessagesCount = 0;
+    int eventsLetThrough = 0;
 
     // Runs when a status text equal to the key is shown.
     QMap<QString, std::function<void()>> onStatus;
 
     QString caption;
-    int widthPos = 0, qualityPos = 0;
-    QString imgFloat;
+    int widthStep = 0, qualityStep = 0;
+    QString alignmentShown;
 
     // Progress box and transfer bar as they stand, and their history.
     QString progressCaption, progressAction;
@@ -67,8 +67,8 @@ public:
             it.value()();
     }
     void showDetailStatus(const QString& text) override {
-        panel1.append(text);
-        events.append(QStringLiteral("panel1: ") + text);
+        detailStatuses.append(text);
+        events.append(QStringLiteral("detailStatuses: ") + text);
     }
     void showMessage(const QString& text) override {
         messages.append(text);
@@ -89,7 +89,7 @@ public:
         events.append(QStringLiteral("locked: %1").arg(locked));
     }
     void letEventsThrough() override {
-        ++processMessagesCount;
+        ++eventsLetThrough;
         // A click that the user makes while the command lets events through.
         if (onLetEventsThrough)
             std::exchange(onLetEventsThrough, nullptr)();
@@ -129,18 +129,18 @@ public:
     QString askOpenConfigFile() override { return openFileAnswer; }
     QString askSaveConfigFile() override { return saveFileAnswer; }
     void setCaption(const QString& text) override { caption = text; }
-    void showPostingDefaults(int width, int quality, const QString& floatText) override {
-        widthPos = width;
-        qualityPos = quality;
-        imgFloat = floatText;
+    void showPostingDefaults(int width, int quality, const QString& alignment) override {
+        widthStep = width;
+        qualityStep = quality;
+        alignmentShown = alignment;
     }
 
     // Alignments selected alone (the posting dialog's OK), and the load dialog's file name.
     QStringList alignments;
     QString openFileName = QStringLiteral("*.ini");
-    void showAlignment(const QString& floatText) override {
-        alignments.append(floatText);
-        events.append(QStringLiteral("alignment: ") + floatText);
+    void showAlignment(const QString& alignment) override {
+        alignments.append(alignment);
+        events.append(QStringLiteral("alignment: ") + alignment);
     }
     QString openConfigFileName() const override { return openFileName; }
 

@@ -405,9 +405,9 @@ void TestConfigDialogs::postingDialogControls() {
 }
 
 void TestConfigDialogs::editDesignConfig_data() {
-    QTest::addColumn<int>("widthPos");
+    QTest::addColumn<int>("widthStep");
     QTest::addColumn<int>("sharpPos");
-    QTest::addColumn<QString>("imgFloat");
+    QTest::addColumn<QString>("alignmentShown");
     QTest::addColumn<QString>("cssFile");
     QTest::addColumn<int>("shownWidth");
     QTest::addColumn<int>("shownSharp");
@@ -443,9 +443,9 @@ void TestConfigDialogs::editDesignConfig_data() {
 }
 
 void TestConfigDialogs::editDesignConfig() {
-    QFETCH(int, widthPos);
+    QFETCH(int, widthStep);
     QFETCH(int, sharpPos);
-    QFETCH(QString, imgFloat);
+    QFETCH(QString, alignmentShown);
     QFETCH(QString, cssFile);
     QFETCH(int, shownWidth);
     QFETCH(int, shownSharp);
@@ -461,11 +461,11 @@ void TestConfigDialogs::editDesignConfig() {
     blog.write("chosen.ini", QByteArray());
     shell.openFileName = blog.path("chosen.ini");
     blog.state.config = Sample();
-    blog.state.config.widthStep = widthPos;
+    blog.state.config.widthStep = widthStep;
     blog.state.config.qualityStep = sharpPos;
-    blog.state.config.alignment = imgFloat;
+    blog.state.config.alignment = alignmentShown;
     blog.state.config.styleSheet = cssFile;
-    shell.widthPos = shell.qualityPos = 99;
+    shell.widthStep = shell.qualityStep = 99;
 
     PostingConfigDialog dialog(blog.state);
     int width = 0, sharp = 0;
@@ -500,8 +500,8 @@ void TestConfigDialogs::editDesignConfig() {
     QCOMPARE(blog.state.config.styleSheet, shownCss);
     // The window takes the alignment at once, its sliders not.
     QCOMPARE(shell.alignments, QStringList{storedFloat});
-    QCOMPARE(shell.widthPos, 99);
-    QCOMPARE(shell.qualityPos, 99);
+    QCOMPARE(shell.widthStep, 99);
+    QCOMPARE(shell.qualityStep, 99);
     QCOMPARE(shell.openAsked, 0);
 }
 
@@ -520,7 +520,7 @@ void TestConfigDialogs::postingDialogChoicesTakenOnOk() {
         std::function<void()> act;
         bool ok;
         int width, sharp;
-        const char *floatText, *css;
+        const char *alignment, *css;
     };
     const QList<Run> runs = {{"changes then Cancel",
                               [&] {
@@ -564,10 +564,10 @@ void TestConfigDialogs::postingDialogChoicesTakenOnOk() {
         Configuration expected = before;
         expected.widthStep = run.width;
         expected.qualityStep = run.sharp;
-        expected.alignment = QString::fromLatin1(run.floatText);
+        expected.alignment = QString::fromLatin1(run.alignment);
         expected.styleSheet = QString::fromLatin1(run.css);
         QVERIFY2(blog.state.config == expected, run.name);
-        QCOMPARE(shell.alignments, run.ok ? QStringList{run.floatText} : QStringList());
+        QCOMPARE(shell.alignments, run.ok ? QStringList{run.alignment} : QStringList());
     }
     // Every run asked for a file first, as none was chosen.
     QCOMPARE(shell.openAsked, int(runs.size()));

@@ -158,7 +158,7 @@ void TestPicturePanel::dropOneFile_data() {
     QTest::newRow("old.bmp") << "old.bmp" << Encoded(picture, "bmp") << "Display.bmp" << false;
 }
 
-// One picture file: the display copy in AppDir, the picture shown, the cursor back to normal.
+// One picture file: the display copy in the blog folder, the picture shown, the normal cursor.
 void TestPicturePanel::dropOneFile() {
     QFETCH(QString, dropped);
     QFETCH(QByteArray, bytes);
@@ -171,7 +171,7 @@ void TestPicturePanel::dropOneFile() {
     QVERIFY(m_panel->hasPicture());
     QCOMPARE(m_panel->picture().size(), QSize(96, 64));
     QCOMPARE(m_shell->cursorChanges, (QList<bool>{true, false}));
-    QVERIFY(m_shell->processMessagesCount >= 2);
+    QVERIFY(m_shell->eventsLetThrough >= 2);
 
     // The copy holds the picture, written anew in its own format unless it keeps its bytes.
     const QByteArray copy = m_blog->read(displayCopy);
