@@ -6,6 +6,7 @@
 #include "core/Shell.h"
 #include "publish/SiteConnection.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace StartUp {
@@ -22,6 +23,10 @@ void ensureBlogFile(AppState& state, Shell& shell, Publish::Session& session, co
 }
 
 void prepareBlogFolder(AppState& state, Shell& shell, Publish::Session& session) {
+    // Installed, the blog is not beside the program; say where it is from the first moment on.
+    // SAVE LOCAL later puts the page's address, in the same folder, in this panel.
+    shell.showDetailStatus(QStringLiteral("Blog folder: ") +
+                           QDir::toNativeSeparators(state.blogDir));
     ConfigFile::loadConfig(state, shell);
     for (const BlogFolder::BlogFile& file : BlogFolder::defaultFiles())
         ensureBlogFile(state, shell, session, file.name, file.subfolder, file.content);

@@ -19,8 +19,8 @@ namespace StartUp {
 void ensureBlogFile(AppState& state, Shell& shell, Publish::Session& session, const QString& name,
                     const QString& subfolder, const QString& content);
 
-// Loads a configuration, then ensures every default blog file (file0.htm to file9.htm,
-// header.htm, footer.htm and css/morvane.css).
+// Shows the blog folder in the window's status bar, loads a configuration, then ensures every
+// default blog file (file0.htm to file9.htm, header.htm, footer.htm and css/morvane.css).
 void prepareBlogFolder(AppState& state, Shell& shell, Publish::Session& session);
 
 } // namespace StartUp

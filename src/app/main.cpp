@@ -1,16 +1,20 @@
+#include "app/BlogLocation.h"
 #include "app/StartUp.h"
 #include "core/AppState.h"
-#include "core/Texts.h"
 #include "publish/Session.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(Texts::AppTitle);
+    BlogLocation::setProgramNames();
+    // The installed icon; a portable program finds none and keeps the default.
+    QApplication::setWindowIcon(QIcon::fromTheme(QGuiApplication::desktopFileName()));
 
     AppState state;
+    state.blogDir = BlogLocation::chooseBlogFolder(QCoreApplication::applicationDirPath());
     Publish::Session session;
     MainWindow window(state, session);
     window.show();

@@ -81,7 +81,6 @@ MainWindow::MainWindow(AppState& state, Publish::Session& session, QWidget* pare
     initTexts();
     versionAction->setEnabled(false);
     statusBar()->show();
-    m_state.blogDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     PageMerge::rememberPost(m_state, headlineEdit->text(), articleText());
     setCommandEnabled(MenuCommand::UploadPost, false);
     setCommandEnabled(MenuCommand::SaveLocal, false);
@@ -287,7 +286,6 @@ void MainWindow::buildMenu() {
 void MainWindow::initTexts() {
     m_state.cancelled = false;
     m_state.newPictureNeeded = true;
-    m_state.blogDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     widthSlider->setValue(3);
     qualitySlider->setValue(3);
     setWindowTitle(Texts::WindowCaption);
