@@ -41,7 +41,7 @@ bool programFolderHoldsBlog(const QString& programDir) {
 QString chooseBlogFolder(const QString& programDir) {
     if (programFolderHoldsBlog(programDir))
         return withSlash(programDir);
-    const QString folder = perUserBlogFolder();
+    QString folder = perUserBlogFolder();
     QDir().mkpath(folder);
     return folder;
 }
