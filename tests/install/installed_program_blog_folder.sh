@@ -38,29 +38,32 @@ export PATH="$prefix/bin:$PATH"
 program=$!
 pids+=($program)
 
-dialog=$(timeout 120 xdotool search --sync --name '^Load Configuration$' | head -n1) || true
-if [ -z "$dialog" ]; then
-    echo "FAIL: the load dialog did not appear" >&2
-    cat "$work/program.log" >&2
-    exit 1
-fi
-xdotool windowfocus --sync "$dialog" key Escape
-
+# Qt makes and drops helper windows while it starts, and xdotool gives up on a window that goes
+# away under its query, so each look is retried. Escape goes to the dialog while it is there.
 blog=$XDG_DATA_HOME/morvane/blog
 expected=(file0.htm file1.htm file2.htm file3.htm file4.htm file5.htm file6.htm file7.htm
     file8.htm file9.htm header.htm footer.htm css/morvane.css)
+declined=0
 missing=("${expected[@]}")
-for _ in $(seq 300); do
+for _ in $(seq 600); do
     missing=()
     for name in "${expected[@]}"; do
         [ -f "$blog/$name" ] || missing+=("$name")
     done
     [ ${#missing[@]} -eq 0 ] && break
     kill -0 "$program" 2>/dev/null || break
-    sleep 0.1
+    dialog=$(xdotool search --name '^Load Configuration$' 2>/dev/null | head -n1) || true
+    if [ -n "$dialog" ] && timeout 5 xdotool windowfocus --sync "$dialog" key Escape 2>/dev/null; then
+        declined=1
+    fi
+    sleep 0.2
 done
 
 status=0
+if [ $declined -eq 0 ]; then
+    echo "FAIL: the load dialog did not appear" >&2
+    status=1
+fi
 if [ ${#missing[@]} -ne 0 ]; then
     echo "FAIL: missing in $blog: ${missing[*]}" >&2
     cat "$work/program.log" >&2
