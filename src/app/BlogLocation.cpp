@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStandardPaths>
+#include <QStringList>
 
 namespace BlogLocation {
 
@@ -30,8 +31,11 @@ QString perUserBlogFolder() {
 
 bool programFolderHoldsBlog(const QString& programDir) {
     const QFileInfo folder(programDir);
-    const QString canonical = withSlash(folder.canonicalFilePath());
-    if (canonical.startsWith(QLatin1String("/usr/")))
+    // Merged /usr makes /bin and /usr/bin one folder; the canonical path finds it under either.
+    const QString canonical = folder.canonicalFilePath();
+    const QStringList systemFolders = {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin"),
+                                       QStringLiteral(MORVANE_INSTALL_BINDIR)};
+    if (systemFolders.contains(canonical))
         return false;
     const QFileDevice::Permissions anyWrite =
         QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;

@@ -17,8 +17,9 @@ QString perUserBlogFolder();
 
 // Whether the program, run from programDir, keeps the blog there: the folder must be writable to
 // this user, grant someone write at all (root passes every access check, so a folder made
-// read-only by its owner would otherwise count as writable for root), and lie outside /usr,
-// which holds installed programs and never the data of one user, even when root runs it.
+// read-only by its owner would otherwise count as writable for root), and be none of the
+// system's program folders (/usr/bin, /usr/local/bin and the one this build installs into),
+// which never hold the data of one user, even when root runs the program.
 bool programFolderHoldsBlog(const QString& programDir);
 
 // The blog folder, ending in "/": programDir when it holds the blog, else the per-user blog

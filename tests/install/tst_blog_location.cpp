@@ -62,7 +62,7 @@ void TestBlogLocation::chosenFolder_data() {
     QTest::newRow("writable folder (portable)") << "writable" << true;
     // Also for root, whom the permission bits do not stop.
     QTest::newRow("folder no one may write to") << "read-only" << false;
-    QTest::newRow("installed below /usr") << "/usr/bin" << false;
+    QTest::newRow("system program folder") << "/usr/bin" << false;
     QTest::newRow("missing folder") << "missing" << false;
 }
 
