@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -94,31 +95,43 @@ void TestBlogLocation::chosenFolder() {
 // every default file is made in it.
 void TestBlogLocation::firstStartFillsPerUserFolder() {
     QDir(dataHome()).removeRecursively();
+    // A program folder of the test's own: should the choice go wrong, the files land there and
+    // not in a system folder (the tests run as root).
+    QTemporaryDir program;
+    QVERIFY(QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner));
     AppState state;
-    state.blogDir = BlogLocation::chooseBlogFolder(QStringLiteral("/usr/bin"));
+    state.blogDir = BlogLocation::chooseBlogFolder(program.path());
     Publish::Session session;
     MainWindow window(state, session);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+    // Answers what the start-up opens: the load dialog is declined, a message (a file that
+    // could not be made) is noted and closed, so that a fault fails the test instead of
+    // stopping it.
     QString dialogFolder, statusDuringDialog;
-    QTimer::singleShot(0, this, [&] {
-        QFileDialog* dialog = nullptr;
-        for (int tries = 0; tries < 250 && !dialog; ++tries) {
-            dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                QTest::qWait(20);
+    QStringList messages;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            dialogFolder = dialog->directory().absolutePath();
+            statusDuringDialog =
+                window.findChild<QLabel*>(QStringLiteral("detailStatusLabel"))->text();
+            dialog->reject();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            messages.append(box->text());
+            box->done(0);
         }
-        if (!dialog)
-            return;
-        dialogFolder = dialog->directory().absolutePath();
-        statusDuringDialog = window.findChild<QLabel*>(QStringLiteral("detailStatusLabel"))->text();
-        dialog->reject();
     });
+    answer.start(20);
     window.runCommand([&] { StartUp::prepareBlogFolder(state, window, session); });
+    answer.stop();
+    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     const QString folder = dataHome() + QStringLiteral("/morvane/blog/");
     QCOMPARE(state.blogDir, folder);
+    QCOMPARE(messages, QStringList());
     QCOMPARE(statusDuringDialog, QStringLiteral("Blog folder: ") + folder);
     QCOMPARE(QDir(dialogFolder), QDir(folder));
     const QList<BlogFolder::BlogFile> files = BlogFolder::defaultFiles();
@@ -128,6 +141,7 @@ void TestBlogLocation::firstStartFillsPerUserFolder() {
             file.subfolder.isEmpty() ? file.name : file.subfolder + QLatin1Char('/') + file.name;
         QVERIFY2(QFile::exists(folder + name), qPrintable(name));
     }
+    QVERIFY(QDir(program.path()).isEmpty());
 }
 
 QTEST_MAIN(TestBlogLocation)
