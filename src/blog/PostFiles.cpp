@@ -2,10 +2,15 @@
 
 #include "blog/TextFile.h"
 #include "core/AppState.h"
+#include "core/AtomicFile.h"
+#include "core/CommandError.h"
 #include "core/Shell.h"
 
 #include <QFile>
 #include <QLocale>
+
+#include <memory>
+#include <vector>
 
 namespace PostFiles {
 
@@ -47,20 +52,28 @@ QByteArray postRow(const AppState& state, const PostDraft& draft) {
 }
 
 void renamePostFiles(const AppState& state, Shell& shell) {
+    // Every moved post is written to a temporary file first; only when all of them are complete
+    // do they replace the old post files. A failure on the way (a full disk, a locked file) thus
+    // leaves all ten as they were, never one post dropped and the next one shown twice.
+    std::vector<std::unique_ptr<AtomicFile>> moved;
     for (int n = 8; n >= 0; --n) {
         const QString source = postFilePath(state, n);
         const QString target = postFilePath(state, n + 1);
         shell.showStatus(QStringLiteral("processing file: ") + source);
-        // A missing source or a locked target is skipped; the rotation goes on.
+        // A missing post file has nothing to move; the one below it stays as it is.
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly))
             continue;
         const QByteArray content = in.readAll();
-        try {
-            TextFile::writeAtomic(target, content);
-        } catch (const std::exception&) {
-        }
+        if (in.error() != QFileDevice::NoError)
+            throw CommandError(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+        auto file = std::make_unique<AtomicFile>(target);
+        file->open();
+        file->write(content);
+        moved.push_back(std::move(file));
     }
+    for (const auto& file : moved)
+        file->commit();
     shell.showStatus(QString());
 }
 

@@ -23,7 +23,8 @@ QString formatPostDate(const QDate& date);
 // The post row as written to a post file, including its trailing CR LF and the line end.
 QByteArray postRow(const AppState& state, const PostDraft& draft);
 
-// Shifts file0..file8 to file1..file9, dropping the oldest; failed copies are skipped.
+// Shifts file0..file8 to file1..file9, dropping the oldest; a missing post file is skipped. All
+// or nothing: when one post cannot be moved, none is, and CommandError names the file.
 void renamePostFiles(const AppState& state, Shell& shell);
 
 // Writes the post row into the draft preview.htm (toDraft) or into the newest post file0.htm.

@@ -1,9 +1,9 @@
 #include "blog/TextFile.h"
 
+#include "core/AtomicFile.h"
 #include "core/CommandError.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 namespace TextFile {
@@ -41,11 +41,7 @@ QByteArray encode(const QString& text) {
 }
 
 void writeAtomic(const QString& path, const QByteArray& content) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    if (file.write(content) != content.size() || !file.commit())
-        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    writeFileAtomically(path, content);
 }
 
 void writeLine(const QString& path, const QByteArray& line) {

@@ -1,8 +1,10 @@
 #include "config/IniFile.h"
 
+#include "core/AtomicFile.h"
+#include "core/CommandError.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -90,24 +92,12 @@ bool IniFile::load(const QString& path, QString* error) {
 }
 
 bool IniFile::save(const QString& path, QString* error) const {
-    const bool isNew = !QFileInfo::exists(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    try {
+        // The file holds the password's stored form: a new one is its owner's alone.
+        writeFileAtomically(path, content(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } catch (const CommandError& failure) {
         if (error)
-            *error = file.errorString();
-        return false;
-    }
-    // The temporary file becomes the file, so its permissions are the new file's.
-    if (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    const QByteArray bytes = content();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
+            *error = failure.message();
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "image/PictureDrop.h"
 
 #include "core/AppState.h"
+#include "core/AtomicFile.h"
 #include "core/CommandError.h"
 #include "image/PictureFormats.h"
 #include "image/PictureReader.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace PictureDrop {
 
@@ -32,19 +32,14 @@ void copyReplacing(const QString& source, const QString& target) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw CommandError(QStringLiteral("Cannot open %1: %2").arg(source, in.errorString()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+    AtomicFile out(target);
+    out.open();
     QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size())
-            throw CommandError(
-                QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
-    }
+    while (!(chunk = in.read(1 << 20)).isEmpty())
+        out.write(chunk);
     if (in.error() != QFileDevice::NoError)
         throw CommandError(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
-    if (!out.commit())
-        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+    out.commit();
 }
 
 // Writes the picture anew in the format it was read as. JPEG keeps its compressed data as read
@@ -67,10 +62,7 @@ void writeBack(const QString& path, const QByteArray& format) {
     QImageWriter writer(&encoded, format);
     if (!writer.write(picture))
         return;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(encoded.data()) != encoded.size() ||
-        !out.commit())
-        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
+    writeFileAtomically(path, encoded.data());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "image/PicturePipeline.h"
 
 #include "core/AppState.h"
+#include "core/AtomicFile.h"
 #include "core/CommandError.h"
 #include "core/Shell.h"
 #include "core/Texts.h"
@@ -8,8 +9,6 @@
 #include "image/PictureFormats.h"
 #include "image/PictureReader.h"
 #include "image/PictureScaler.h"
-
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -51,9 +50,7 @@ void convertFile(const QString& source, const QString& target, int targetWidth, 
     letEventsThrough(shell);
 
     const QByteArray jpeg = JpegWriter::encode(stretched, quality);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
-        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(target, file.errorString()));
+    writeFileAtomically(target, jpeg);
     letEventsThrough(shell);
 }
 

@@ -1,8 +1,9 @@
 #include "publish/FtpClient.h"
 
+#include "core/AtomicFile.h"
+
 #include <Poco/Exception.h>
 #include <Poco/Net/DNS.h>
-#include <Poco/Net/DialogSocket.h>
 #include <Poco/Net/HostEntry.h>
 #include <Poco/Net/IPAddress.h>
 #include <Poco/Net/NetException.h>
@@ -12,13 +13,13 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <sys/socket.h>
 #include <vector>
 
-using Poco::Net::DialogSocket;
 using Poco::Net::StreamSocket;
 
 namespace {
@@ -26,9 +27,20 @@ namespace {
 // Bytes handed to the socket (and reported to the work events) at a time.
 constexpr qint64 kChunk = qint64{256} * 1024;
 
-// A socket write to a peer that has gone must fail with an error, not raise SIGPIPE.
-void sendAll(StreamSocket& socket, const char* data, qint64 length) {
+Poco::Timespan milliseconds(std::int64_t ms);
+
+// Waits until the socket can be read (or written); a socket on which nothing moves for the
+// given time throws Poco::TimeoutException.
+void awaitSocket(StreamSocket& socket, int mode, std::int64_t timeoutMs) {
+    if (!socket.poll(milliseconds(timeoutMs), mode))
+        throw Poco::TimeoutException("nothing moved on the socket");
+}
+
+// A socket write to a peer that has gone must fail with an error, not raise SIGPIPE; one that
+// the peer stops taking fails after timeoutMs.
+void sendAll(StreamSocket& socket, const char* data, qint64 length, std::int64_t timeoutMs) {
     while (length > 0) {
+        awaitSocket(socket, Poco::Net::Socket::SELECT_WRITE, timeoutMs);
         const int sent =
             socket.sendBytes(data, int(std::min<qint64>(length, kChunk)), MSG_NOSIGNAL);
         if (sent <= 0)
@@ -38,8 +50,32 @@ void sendAll(StreamSocket& socket, const char* data, qint64 length) {
     }
 }
 
-Poco::Timespan milliseconds(int ms) {
+// Some bytes of the socket, 0 at its end; a socket on which nothing arrives for timeoutMs
+// throws Poco::TimeoutException.
+int receiveSome(StreamSocket& socket, char* buffer, int length, std::int64_t timeoutMs) {
+    awaitSocket(socket, Poco::Net::Socket::SELECT_READ, timeoutMs);
+    return socket.receiveBytes(buffer, length);
+}
+
+Poco::Timespan milliseconds(std::int64_t ms) {
     return Poco::Timespan(Poco::Timespan::TimeDiff(ms) * 1000);
+}
+
+std::int64_t steadyNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The reply code of a reply's first line ("220 Ready", "220-Welcome"), 0 when it has none.
+int replyCode(const std::string& line) {
+    if (line.size() < 3 || !std::isdigit(static_cast<unsigned char>(line[0])) ||
+        !std::isdigit(static_cast<unsigned char>(line[1])) ||
+        !std::isdigit(static_cast<unsigned char>(line[2])))
+        return 0;
+    if (line.size() > 3 && line[3] != ' ' && line[3] != '-')
+        return 0;
+    return std::stoi(line.substr(0, 3));
 }
 
 // A name, path or login value as it goes on the control connection. A line break or a NUL in it
@@ -71,11 +107,38 @@ FtpClient::~FtpClient() {
     close();
 }
 
-bool FtpClient::connected() const {
-    return m_control != nullptr;
+template <typename Step> auto FtpClient::naming(const QString& what, Step step) {
+    try {
+        return step();
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const FtpError& error) {
+        throw FtpError(what + QStringLiteral(": ") + error.message(), error.code());
+    }
 }
 
-void FtpClient::requireConnected() const {
+bool FtpClient::connected() {
+    if (!m_control)
+        return false;
+    // Between commands the server has nothing to say. Anything it sent meanwhile is its notice
+    // that it ends the session (421 after an idle time-out), or the connection is out of step;
+    // either way the next command could not work on it.
+    if (m_transferRunning)
+        return true;
+    try {
+        if (!m_input.empty() ||
+            m_control->poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ)) {
+            close();
+            return false;
+        }
+    } catch (const Poco::Exception&) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void FtpClient::requireConnected() {
     if (!connected())
         throw FtpError(QStringLiteral("Not connected."));
 }
@@ -95,6 +158,8 @@ void FtpClient::close() {
         }
         m_control.reset();
     }
+    m_input.clear();
+    m_transferRunning = false;
     m_hasMlsd = false;
     m_epsvRefused = false;
 }
@@ -111,31 +176,71 @@ void FtpClient::fail(const std::string& reply, int code) {
 void FtpClient::sendLine(const std::string& line) {
     const std::string wire = line + "\r\n";
     try {
-        sendAll(*m_control, wire.data(), qint64(wire.size()));
+        sendAll(*m_control, wire.data(), qint64(wire.size()), m_readTimeoutMs);
     } catch (const Poco::Exception& error) {
         failConnection(QStringLiteral("Connection to %1 lost: %2")
                            .arg(m_host, QString::fromStdString(error.displayText())));
     }
 }
 
+std::string FtpClient::readLine(std::int64_t deadline, std::size_t replySoFar) {
+    char buffer[4096];
+    for (;;) {
+        const std::size_t end = m_input.find('\n');
+        if (end != std::string::npos) {
+            std::string line = m_input.substr(0, end);
+            m_input.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            return line;
+        }
+        if (replySoFar + m_input.size() >= std::size_t(MaxReplySize))
+            failConnection(QStringLiteral("The reply from %1 is longer than %2 KiB.")
+                               .arg(m_host)
+                               .arg(MaxReplySize / 1024));
+        const std::int64_t remaining = deadline - steadyNow();
+        int received = 0;
+        try {
+            if (remaining <= 0 ||
+                !m_control->poll(milliseconds(remaining), Poco::Net::Socket::SELECT_READ))
+                failConnection(QStringLiteral("No complete reply from %1 within %2 ms.")
+                                   .arg(m_host)
+                                   .arg(m_readTimeoutMs));
+            received = m_control->receiveBytes(buffer, int(sizeof buffer));
+        } catch (const Poco::Exception& error) {
+            failConnection(QStringLiteral("Connection to %1 lost: %2")
+                               .arg(m_host, QString::fromStdString(error.displayText())));
+        }
+        if (received <= 0) {
+            if (m_input.empty() && replySoFar == 0)
+                failConnection(QStringLiteral("Connection closed by %1.").arg(m_host));
+            failConnection(
+                QStringLiteral("Connection to %1 closed in the middle of a reply.").arg(m_host));
+        }
+        m_input.append(buffer, std::size_t(received));
+    }
+}
+
 int FtpClient::readReply(std::string& text) {
     text.clear();
-    int code = 0;
-    try {
-        code = m_control->receiveStatusMessage(text);
-    } catch (const Poco::TimeoutException&) {
-        failConnection(
-            QStringLiteral("No reply from %1 within %2 ms.").arg(m_host).arg(m_readTimeoutMs));
-    } catch (const Poco::Exception& error) {
-        failConnection(QStringLiteral("Connection to %1 lost: %2")
-                           .arg(m_host, QString::fromStdString(error.displayText())));
-    }
-    if (code == 0) {
-        if (text.empty())
-            failConnection(QStringLiteral("Connection closed by %1.").arg(m_host));
+    // The whole reply, all its lines, must come within the read time-out.
+    const std::int64_t deadline = steadyNow() + m_readTimeoutMs;
+    text = readLine(deadline, 0);
+    const int code = replyCode(text);
+    if (code == 0)
         // A line without a reply code: the exchange is out of step and cannot go on.
         failConnection(QStringLiteral("Unexpected reply from %1: %2")
                            .arg(m_host, QString::fromUtf8(text.c_str())));
+    if (text.size() > 3 && text[3] == '-') {
+        // A multi-line reply ends with a line that starts with the same code and a blank.
+        const std::string last = text.substr(0, 3) + ' ';
+        for (;;) {
+            const std::string line = readLine(deadline, text.size());
+            text += '\n';
+            text += line;
+            if (line.rfind(last, 0) == 0 || line == text.substr(0, 3))
+                break;
+        }
     }
     return code;
 }
@@ -174,10 +279,9 @@ void FtpClient::connect() {
             if (!found)
                 throw FtpError(QStringLiteral("No IPv4 address for %1.").arg(m_host));
         }
-        auto control = std::make_unique<DialogSocket>();
+        auto control = std::make_unique<StreamSocket>();
         control->connect(Poco::Net::SocketAddress(address, Poco::UInt16(m_port)),
                          milliseconds(m_connectTimeoutMs));
-        control->setReceiveTimeout(milliseconds(m_readTimeoutMs));
         control->setNoDelay(true);
         m_control = std::move(control);
     } catch (const Poco::TimeoutException&) {
@@ -246,24 +350,30 @@ void FtpClient::setTransferType(TransferType type) {
 }
 
 void FtpClient::changeDir(const QString& path) {
-    std::string reply;
-    const int code = sendCommand("CWD " + toWire(path), reply);
-    if (code != 200 && code != 250)
-        fail(reply, code);
+    naming(QStringLiteral("Could not enter the directory %1").arg(path), [&] {
+        std::string reply;
+        const int code = sendCommand("CWD " + toWire(path), reply);
+        if (code != 200 && code != 250)
+            fail(reply, code);
+    });
 }
 
 void FtpClient::makeDir(const QString& name) {
-    std::string reply;
-    const int code = sendCommand("MKD " + toWire(name), reply);
-    if (code != 257)
-        fail(reply, code);
+    naming(QStringLiteral("Could not create the directory %1").arg(name), [&] {
+        std::string reply;
+        const int code = sendCommand("MKD " + toWire(name), reply);
+        if (code != 257)
+            fail(reply, code);
+    });
 }
 
 void FtpClient::remove(const QString& name) {
-    std::string reply;
-    const int code = sendCommand("DELE " + toWire(name), reply);
-    if (code != 250)
-        fail(reply, code);
+    naming(QStringLiteral("Could not delete %1").arg(name), [&] {
+        std::string reply;
+        const int code = sendCommand("DELE " + toWire(name), reply);
+        if (code != 250)
+            fail(reply, code);
+    });
 }
 
 std::int64_t FtpClient::size(const QString& name) {
@@ -322,6 +432,7 @@ StreamSocket FtpClient::openDataConnection() {
     try {
         data.connect(Poco::Net::SocketAddress(m_control->peerAddress().host(), Poco::UInt16(port)),
                      milliseconds(m_connectTimeoutMs));
+
     } catch (const Poco::Exception& error) {
         throw FtpError(QStringLiteral("Cannot open the data connection to %1: %2")
                            .arg(m_host, QString::fromStdString(error.displayText())));
@@ -363,17 +474,25 @@ void FtpClient::finishTransfer() {
         fail(reply, code);
 }
 
+void FtpClient::failStalled(const QString& what) {
+    failConnection(QStringLiteral("Nothing moved for %1 s while %2.")
+                       .arg(m_stallTimeoutMs / 1000.0)
+                       .arg(what));
+}
+
 QByteArray FtpClient::readListing(const std::string& command) {
     startTransfer(command);
     QByteArray listing;
     std::vector<char> buffer(std::size_t{64} * 1024);
     try {
         for (;;) {
-            const int n = m_data->receiveBytes(buffer.data(), int(buffer.size()));
+            const int n = receiveSome(*m_data, buffer.data(), int(buffer.size()), m_stallTimeoutMs);
             if (n <= 0)
                 break;
             listing.append(buffer.data(), n);
         }
+    } catch (const Poco::TimeoutException&) {
+        failStalled(QStringLiteral("listing the directory on %1").arg(m_host));
     } catch (const Poco::Exception&) {
         // The closing reply tells what went wrong.
     }
@@ -387,7 +506,8 @@ void FtpClient::list(QStringList& names) {
     setTransferType(TransferType::Ascii);
     QByteArray listing;
     try {
-        listing = readListing("NLST");
+        listing = naming(QStringLiteral("Could not list the directory"),
+                         [this] { return readListing("NLST"); });
     } catch (...) {
         if (connected())
             setTransferType(previous);
@@ -404,7 +524,8 @@ void FtpClient::list(QStringList& names) {
 
 QByteArray FtpClient::list() {
     requireConnected();
-    return readListing(m_hasMlsd ? "MLSD" : "LIST");
+    return naming(QStringLiteral("Could not list the directory"),
+                  [this] { return readListing(m_hasMlsd ? "MLSD" : "LIST"); });
 }
 
 void FtpClient::emitBegin(std::int64_t expected) {
@@ -430,86 +551,102 @@ void FtpClient::put(const QString& localPath, const QString& remoteName) {
         throw CommandError(QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString()));
     const std::int64_t size = file.size();
 
-    startTransfer("STOR " + toWire(remoteName));
-    emitBegin(size);
-    std::int64_t done = 0;
-    QString failure;
-    std::vector<char> buffer(kChunk);
-    try {
-        while (!m_abortRequested) {
-            const qint64 n = file.read(buffer.data(), kChunk);
-            if (n < 0)
-                failure = QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString());
-            if (n <= 0)
-                break;
-            sendAll(*m_data, buffer.data(), n);
-            done += n;
-            emitProgress(done);
+    naming(QStringLiteral("Could not send %1").arg(remoteName), [&] {
+        startTransfer("STOR " + toWire(remoteName));
+        emitBegin(size);
+        std::int64_t done = 0;
+        QString failure;
+        std::vector<char> buffer(kChunk);
+        try {
+            while (!m_abortRequested) {
+                const qint64 n = file.read(buffer.data(), kChunk);
+                if (n < 0)
+                    failure =
+                        QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString());
+                if (n <= 0)
+                    break;
+                sendAll(*m_data, buffer.data(), n, m_stallTimeoutMs);
+                done += n;
+                emitProgress(done);
+            }
+        } catch (const Poco::TimeoutException&) {
+            emitEnd();
+            failStalled(QStringLiteral("sending %1 to %2").arg(remoteName, m_host));
+        } catch (const Poco::Exception&) {
+            // The server closed the data connection; its reply below says why.
         }
-    } catch (const Poco::Exception&) {
-        // The server closed the data connection; its reply below says why.
-    }
-    emitEnd();
-    if (!failure.isEmpty()) {
-        // Stop the transfer and keep the control connection in step for the next command.
-        abort();
-        m_transferRunning = false;
-        m_abortRequested = false;
-        throw CommandError(failure);
-    }
-    finishTransfer();
+        emitEnd();
+        if (!failure.isEmpty()) {
+            // Stop the transfer and keep the control connection in step for the next command.
+            abort();
+            m_transferRunning = false;
+            m_abortRequested = false;
+            throw CommandError(failure);
+        }
+        finishTransfer();
+    });
 }
 
 void FtpClient::get(const QString& remoteName, const QString& localPath) {
     requireConnected();
-    QSaveFile file(localPath);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throw CommandError(
-            QStringLiteral("Cannot write %1: %2").arg(localPath, file.errorString()));
+    AtomicFile file(localPath);
+    file.open();
 
+    // What the server announced is all it may send: a hostile server must not fill the disk.
+    // The size that SIZE reported counts in binary mode only, where it is the byte count.
+    const bool announced =
+        m_lastSizeName == remoteName && m_lastSize >= 0 && m_type == TransferType::Binary;
+    const std::int64_t limit = announced ? m_lastSize : MaxDownloadSize;
     if (m_lastSizeName != remoteName)
         m_lastSize = -1;
-    startTransfer("RETR " + toWire(remoteName));
-    emitBegin(std::max<std::int64_t>(m_lastSize, 0));
-    m_lastSizeName.clear();
-    m_lastSize = -1;
 
-    std::int64_t done = 0;
-    QString failure;
-    std::vector<char> buffer(std::size_t{64} * 1024);
-    try {
-        while (!m_abortRequested) {
-            const int n = m_data->receiveBytes(buffer.data(), int(buffer.size()));
-            if (n <= 0)
-                break;
-            if (file.write(buffer.data(), n) != n) {
-                failure = QStringLiteral("Cannot write %1: %2").arg(localPath, file.errorString());
-                break;
+    naming(QStringLiteral("Could not download %1").arg(remoteName), [&] {
+        startTransfer("RETR " + toWire(remoteName));
+        emitBegin(std::max<std::int64_t>(m_lastSize, 0));
+        m_lastSizeName.clear();
+        m_lastSize = -1;
+
+        std::int64_t done = 0;
+        QString failure;
+        std::vector<char> buffer(std::size_t{64} * 1024);
+        try {
+            while (!m_abortRequested) {
+                const int n =
+                    receiveSome(*m_data, buffer.data(), int(buffer.size()), m_stallTimeoutMs);
+                if (n <= 0)
+                    break;
+                if (done + n > limit) {
+                    failure = QStringLiteral("the server sent more than the %1 bytes it announced")
+                                  .arg(limit);
+                    break;
+                }
+                file.write(buffer.data(), n);
+                done += n;
+                emitProgress(done);
             }
-            done += n;
-            emitProgress(done);
+        } catch (const Poco::TimeoutException&) {
+            emitEnd();
+            failStalled(QStringLiteral("receiving %1 from %2").arg(remoteName, m_host));
+        } catch (const Poco::Exception&) {
+            // The closing reply says why the data stopped.
+        } catch (const CommandError&) {
+            // The local file could not take the data: stop the transfer, keep the old file.
+            emitEnd();
+            abort();
+            m_transferRunning = false;
+            m_abortRequested = false;
+            throw;
         }
-    } catch (const Poco::Exception&) {
-        // The closing reply says why the data stopped.
-    }
-    emitEnd();
-    if (!failure.isEmpty()) {
-        file.cancelWriting();
-        abort();
-        m_transferRunning = false;
-        m_abortRequested = false;
-        throw CommandError(failure);
-    }
-    try {
+        emitEnd();
+        if (!failure.isEmpty()) {
+            abort();
+            m_transferRunning = false;
+            m_abortRequested = false;
+            throw FtpError(failure);
+        }
         finishTransfer();
-    } catch (...) {
-        file.cancelWriting();
-        throw;
-    }
-    if (!file.commit())
-        throw CommandError(
-            QStringLiteral("Cannot write %1: %2").arg(localPath, file.errorString()));
+    });
+    file.commit();
 }
 
 void FtpClient::abort() {

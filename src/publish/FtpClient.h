@@ -11,7 +11,6 @@
 #include <string>
 
 namespace Poco::Net {
-class DialogSocket;
 class StreamSocket;
 } // namespace Poco::Net
 
@@ -64,9 +63,11 @@ public:
     void setUsername(const QString& user) { m_user = user; }
     void setPassword(const QString& password) { m_password = password; }
     void setPort(int port) { m_port = port; }
-    // The longest wait for a reply on the control connection; data transfers have no limit.
+    // The longest wait for a whole reply on the control connection, multi-line replies included.
     void setReadTimeout(int milliseconds) { m_readTimeoutMs = milliseconds; }
     void setConnectTimeout(int milliseconds) { m_connectTimeoutMs = milliseconds; }
+    // The longest a data connection may go without a byte moving before its transfer fails.
+    void setStallTimeout(int milliseconds) { m_stallTimeoutMs = milliseconds; }
     QString host() const { return m_host; }
     QString username() const { return m_user; }
     int port() const { return m_port; }
@@ -78,7 +79,10 @@ public:
     // asked for it), asks "FEAT" and sends "TYPE" with the current transfer type. Returns only
     // when logged in; on any failure the connection is closed and FtpError thrown.
     void connect();
-    bool connected() const;
+    // Whether a command can be sent. A connection that the server has closed (or announced to
+    // close with a 421 while it sat idle) is noticed here and closed, so a caller that tests this
+    // before its next step connects again.
+    bool connected();
     // "QUIT", then the connection is closed. Nothing is sent when not connected.
     void disconnect();
     // Closes the connection at once, without "QUIT" (after an error that ends a command).
@@ -103,8 +107,13 @@ public:
     std::int64_t size(const QString& name);
 
     // "RETR remoteName" into a temporary file beside localPath that replaces it only when the
-    // whole file has arrived; a failed download leaves localPath as it was.
+    // whole file has arrived; a failed download leaves localPath as it was. In binary mode after
+    // size() of the same name, a byte beyond that size fails the download; otherwise more than
+    // MaxDownloadSize bytes do.
     void get(const QString& remoteName, const QString& localPath);
+    static constexpr std::int64_t MaxDownloadSize = std::int64_t{2} * 1024 * 1024 * 1024;
+    // The longest reply taken from the server; a longer one closes the connection.
+    static constexpr int MaxReplySize = 64 * 1024;
     // "STOR remoteName" with the local file's bytes, from the first byte.
     void put(const QString& localPath, const QString& remoteName);
 
@@ -124,16 +133,25 @@ public:
     bool hasMlsd() const { return m_hasMlsd; }
 
 private:
-    void requireConnected() const;
+    void requireConnected();
     void sendLine(const std::string& line);
     int readReply(std::string& text);
+    // One line of the control connection without its line end, read before deadline (in
+    // milliseconds of the steady clock); replySoFar counts against MaxReplySize.
+    std::string readLine(std::int64_t deadline, std::size_t replySoFar);
     int sendCommand(const std::string& line, std::string& reply);
     int readFinalReply(std::string& reply);
     [[noreturn]] void fail(const std::string& reply, int code);
     [[noreturn]] void failConnection(const QString& what);
+    // A data connection on which nothing moved for the stall time-out: the server is gone or
+    // holds the transfer; the connection is closed.
+    [[noreturn]] void failStalled(const QString& what);
     void sendType(TransferType type);
     Poco::Net::StreamSocket openDataConnection();
     void startTransfer(const std::string& command);
+    // Runs step; an FtpError from it is thrown again with what names the step in front of the
+    // server's reply ("Could not send file3.htm: 553 Could not create file.").
+    template <typename Step> auto naming(const QString& what, Step step);
     QByteArray readListing(const std::string& command);
     void finishTransfer();
     void emitBegin(std::int64_t expected);
@@ -146,10 +164,13 @@ private:
     int m_port = 21;
     int m_readTimeoutMs = 15000;
     int m_connectTimeoutMs = 15000;
+    int m_stallTimeoutMs = 60000;
     TransferType m_type = TransferType::Ascii;
     WorkEvents m_events;
 
-    std::unique_ptr<Poco::Net::DialogSocket> m_control;
+    std::unique_ptr<Poco::Net::StreamSocket> m_control;
+    // Bytes of the control connection received but not yet read as a reply.
+    std::string m_input;
     std::unique_ptr<Poco::Net::StreamSocket> m_data;
     bool m_hasMlsd = false;
     bool m_epsvRefused = false;

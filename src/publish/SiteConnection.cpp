@@ -4,14 +4,45 @@
 #include "core/CommandError.h"
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
+#include "image/PictureFormats.h"
 #include "publish/FtpClient.h"
 #include "publish/Session.h"
+
+#include <QRegularExpression>
 
 namespace Publish {
 
 bool isPlainRemoteName(const QString& name) {
     return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+namespace {
+
+bool hasControlCharacter(const QString& name) {
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool isBlogFileName(const QString& name) {
+    if (!isPlainRemoteName(name) || hasControlCharacter(name))
+        return false;
+    static const QStringList fixed = {QStringLiteral("index.htm"), QStringLiteral("header.htm"),
+                                      QStringLiteral("footer.htm"), QStringLiteral("preview.htm")};
+    if (fixed.contains(name))
+        return true;
+    static const QRegularExpression postFile(QStringLiteral("^file[0-9]\\.htm$"));
+    return postFile.match(name).hasMatch() || PictureFormats::isPictureExtension(name);
+}
+
+bool isStyleSheetName(const QString& name) {
+    return isPlainRemoteName(name) && !hasControlCharacter(name) &&
+           name.endsWith(QStringLiteral(".css"), Qt::CaseInsensitive) && name.size() > 4;
 }
 
 QString styleSheetPath(const AppState& state) {

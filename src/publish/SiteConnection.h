@@ -17,6 +17,13 @@ class Session;
 // from server listings and the configured style sheet name pass this test before use.
 bool isPlainRemoteName(const QString& name);
 
+// Whether a server file of the blog directory is one that Sync From Server takes: the page, its
+// fragments, the draft, the post files and pictures (by extension, any letter case). Never a
+// name with a control character or one that is no plain name.
+bool isBlogFileName(const QString& name);
+// Whether a server file of the css directory is a style sheet (".css", any letter case).
+bool isStyleSheetName(const QString& name);
+
 // The configured style sheet in the blog folder's css folder, or empty when the configuration
 // names no plain file name there (an empty name, or one leading out of the folder).
 QString styleSheetPath(const AppState& state);

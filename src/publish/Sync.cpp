@@ -13,15 +13,27 @@ namespace Publish {
 
 namespace {
 
-// A listed name that is no plain file name is never joined to a local path: a hostile or broken
-// server could otherwise write outside the blog folder.
-bool skipUnsafe(Shell& shell, const QString& name) {
-    if (isPlainRemoteName(name))
-        return false;
-    shell.showMessage(
-        QStringLiteral("Skipped a server file whose name is not a plain file name: \"") + name +
-        QLatin1Char('"'));
-    return true;
+// At most this many skipped names are listed in the report; the rest are counted.
+constexpr int kNamesReported = 20;
+
+// Tells in one message which server files were not downloaded.
+void reportSkipped(Shell& shell, const QStringList& skipped) {
+    if (skipped.isEmpty())
+        return;
+    QStringList shown;
+    for (const QString& name : skipped.mid(0, kNamesReported)) {
+        QString printable = name;
+        for (QChar& c : printable)
+            if (c.category() == QChar::Other_Control)
+                c = QLatin1Char('?');
+        shown.append(QLatin1Char('"') + printable + QLatin1Char('"'));
+    }
+    QString text =
+        QStringLiteral("Skipped %1 server file(s) that are no blog files: ").arg(skipped.size()) +
+        shown.join(QStringLiteral(", "));
+    if (skipped.size() > kNamesReported)
+        text += QStringLiteral(" and %1 more").arg(skipped.size() - kNamesReported);
+    shell.showMessage(text + QLatin1Char('.'));
 }
 
 } // namespace
@@ -60,15 +72,24 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
     shell.letEventsThrough();
     ftp.setTransferType(FtpClient::TransferType::Binary);
 
-    // The blog directory: files with a size above 0. A subdirectory such as css, or an empty
-    // file, has none and is skipped without a word.
+    // Only blog files come: a hostile or tampered server must not replace the program, a
+    // configuration file or anything else that happens to lie beside the blog.
+    QStringList skipped;
+
+    // The blog directory: blog files with a size above 0. The css directory, or an empty file,
+    // has none and is skipped without a word.
     const QStringList blogNames = state.remoteNames;
     for (int i = 0; i < int(blogNames.size()); ++i) {
         const QString& name = blogNames.at(i);
-        shell.showStatus(QStringLiteral("getting file: ") + name);
         progress.step(i);
+        if (!isBlogFileName(name)) {
+            if (name.compare(QStringLiteral("css"), Qt::CaseInsensitive) != 0)
+                skipped.append(name);
+            continue;
+        }
+        shell.showStatus(QStringLiteral("getting file: ") + name);
         shell.letEventsThrough();
-        if (!skipUnsafe(shell, name) && ftp.size(name) > 0)
+        if (ftp.size(name) > 0)
             ftp.get(name, state.blogDir + name);
         shell.letEventsThrough();
         if (state.cancelled) {
@@ -80,6 +101,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
     // A blog directory without a css directory (nothing published yet) has no style sheet to
     // fetch; that is no error.
     if (!blogNames.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
+        reportSkipped(shell, skipped);
         shell.showStatus(QStringLiteral("sync done"));
         return;
     }
@@ -94,15 +116,19 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
     ftp.setTransferType(FtpClient::TransferType::Binary);
     const QStringList cssNames = state.remoteNames;
     for (const QString& name : cssNames) {
+        if (!isStyleSheetName(name)) {
+            skipped.append(QStringLiteral("css/") + name);
+            continue;
+        }
         shell.showStatus(QStringLiteral("getting file: ") + name);
-        if (!skipUnsafe(shell, name))
-            ftp.get(name, state.blogDir + QStringLiteral("css/") + name);
+        ftp.get(name, state.blogDir + QStringLiteral("css/") + name);
         shell.letEventsThrough();
         if (state.cancelled) {
             progress.setAction(QStringLiteral("Cancelled..."));
             break;
         }
     }
+    reportSkipped(shell, skipped);
     shell.showStatus(QStringLiteral("sync done"));
 }
 

@@ -400,27 +400,35 @@ void MainWindow::showDetailStatus(const QString& text) {
     detailStatusLabel->setText(text);
 }
 
+namespace {
+
+// Texts in boxes often carry a server's reply or a file name: they are shown as plain text,
+// never rendered as markup.
+int execBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons, QWidget* parent) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
+} // namespace
+
 void MainWindow::showMessage(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, Texts::AppTitle, text, QMessageBox::Ok, this);
-    box.exec();
+    execBox(QMessageBox::NoIcon, Texts::AppTitle, text, QMessageBox::Ok, this);
 }
 
 bool MainWindow::confirmOkCancel(const QString& text) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
-                    QMessageBox::Ok | QMessageBox::Cancel, this);
-    return box.exec() == QMessageBox::Ok;
+    return execBox(QMessageBox::Question, QStringLiteral("Confirm"), text,
+                   QMessageBox::Ok | QMessageBox::Cancel, this) == QMessageBox::Ok;
 }
 
 bool MainWindow::confirmYesNo(const QString& text) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
-                    QMessageBox::Yes | QMessageBox::No, this);
-    return box.exec() == QMessageBox::Yes;
+    return execBox(QMessageBox::Question, QStringLiteral("Confirm"), text,
+                   QMessageBox::Yes | QMessageBox::No, this) == QMessageBox::Yes;
 }
 
 void MainWindow::showInformation(const QString& text) {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok,
-                    this);
-    box.exec();
+    execBox(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok, this);
 }
 
 void MainWindow::setCommandEnabled(MenuCommand item, bool enabled) {

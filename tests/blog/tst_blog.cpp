@@ -2,6 +2,7 @@
 // temporary folder. Expected bytes are written out literally so that a change of any byte shows.
 
 #include "RecorderShell.h"
+#include "SmallDisk.h"
 #include "TempBlog.h"
 
 #include "blog/BlogFolder.h"
@@ -93,6 +94,8 @@ private slots:
     void postRow();
     void postRowIsWrittenToPreviewOrNewestFile();
     void renameShiftsFilesAndSkipsMissingOnes();
+    void renameIsAllOrNothing_data();
+    void renameIsAllOrNothing();
 
     void freshBlogFolder();
     void existingFilesAreLeftAlone();
@@ -108,6 +111,7 @@ private slots:
     void saveLocalRunsItsSteps();
     void saveLocalWithoutHeaderGoesOn();
     void saveLocalErrorLeavesViewsDisabled();
+    void saveLocalOnAFullDisk();
     void postChanged_data();
     void postChanged();
 };
@@ -221,6 +225,54 @@ void TestBlog::renameShiftsFilesAndSkipsMissingOnes() {
     QCOMPARE(shell.statuses.first(), QStringLiteral("processing file: ") + blog.path("file8.htm"));
     QCOMPARE(shell.statuses.at(8), QStringLiteral("processing file: ") + blog.path("file0.htm"));
     QCOMPARE(shell.statuses.last(), QString());
+}
+
+void TestBlog::renameIsAllOrNothing_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("full disk") << "full disk"
+                               << "file9.htm";
+    QTest::newRow("a folder in place of file5.htm") << "folder"
+                                                    << "file5.htm";
+}
+
+// When one post cannot be moved, none is: never a post dropped and the next one shown twice.
+void TestBlog::renameIsAllOrNothing() {
+    QFETCH(QString, fault);
+    QFETCH(QString, failing);
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP("mounting a small file system needs root");
+    TempBlog blog;
+    blog.state.blogDir = disk.path();
+    QList<QByteArray> before;
+    for (int i = 0; i < 10; ++i) {
+        before.append("<TR><TD>post " + QByteArray::number(i) + QByteArray(2000, '.') +
+                      "</TD></TR>");
+        if (i != 5 || fault != QLatin1String("folder"))
+            blog.write(QStringLiteral("file%1.htm").arg(i), before.last());
+    }
+    if (fault == QLatin1String("folder")) {
+        QVERIFY(QDir(disk.path()).mkdir("file5.htm"));
+        before[5] = "<missing>";
+    } else {
+        disk.fill();
+    }
+    RecorderShell shell;
+
+    QString error;
+    try {
+        PostFiles::renamePostFiles(blog.state, shell);
+    } catch (const CommandError& failure) {
+        error = failure.message();
+    }
+
+    QVERIFY2(error.startsWith("Cannot write " + blog.path(failing)), qPrintable(error));
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(blog.read(QStringLiteral("file%1.htm").arg(i)), before.at(i));
+    QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral(".filler"));
+    QCOMPARE(left.size(), fault == QLatin1String("folder") ? 9 : 10);
 }
 
 void TestBlog::freshBlogFolder() {
@@ -461,6 +513,33 @@ void TestBlog::saveLocalErrorLeavesViewsDisabled() {
     QVERIFY(!shell.enabled.value(MenuCommand::BrowserView));
     QVERIFY(!shell.enabled.value(MenuCommand::UploadPost));
     QCOMPARE(blog.state.lastSaved.headline, QString());
+}
+
+// SAVE LOCAL on a full disk ends with the file named; the draft and the page stay as they were
+// and the window never reads "locally saved html".
+void TestBlog::saveLocalOnAFullDisk() {
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP("mounting a small file system needs root");
+    TempBlog blog;
+    blog.state.blogDir = disk.path();
+    PrepareDefaults(blog);
+    blog.write("preview.htm", "old draft\r\n");
+    blog.write("index.htm", "old page\r\n");
+    disk.fill();
+    RecorderShell shell;
+
+    QString error;
+    try {
+        PageMerge::saveLocal(blog.state, shell, MakeDraft("H", "A"));
+    } catch (const CommandError& failure) {
+        error = failure.message();
+    }
+
+    QVERIFY2(error.startsWith("Cannot write " + blog.path("preview.htm")), qPrintable(error));
+    QCOMPARE(blog.read("preview.htm"), QByteArray("old draft\r\n"));
+    QCOMPARE(blog.read("index.htm"), QByteArray("old page\r\n"));
+    QVERIFY(!shell.statuses.contains(QStringLiteral("locally saved html")));
 }
 
 void TestBlog::postChanged_data() {

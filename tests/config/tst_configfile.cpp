@@ -1,5 +1,6 @@
 #include "ConfigShell.h"
 #include "ReadOnlyPath.h"
+#include "SmallDisk.h"
 #include "TempBlog.h"
 #include "config/ConfigFile.h"
 #include "config/IniFile.h"
@@ -111,6 +112,8 @@ private slots:
     void saveAsks();
     void refusedWrite_data();
     void refusedWrite();
+    void lockedFolderIsWrittenInPlace();
+    void saveOnAFullDisk();
 };
 
 void TestConfigFile::scramble_data() {
@@ -550,7 +553,7 @@ void TestConfigFile::refusedWrite_data() {
     QTest::addColumn<QString>("target");
 
     QTest::newRow("read-only file") << "c.ini";
-    QTest::newRow("folder without write access") << "locked/c.ini";
+    QTest::newRow("new file in a folder without write access") << "locked/new.ini";
     QTest::newRow("folder that does not exist") << "nowhere/c.ini";
     QTest::newRow("a folder as the name") << "locked";
 }
@@ -567,7 +570,7 @@ void TestConfigFile::refusedWrite() {
     std::unique_ptr<ReadOnlyPath> readOnly;
     if (target == "c.ini")
         readOnly = std::make_unique<ReadOnlyPath>(blog.path("c.ini"));
-    else if (target == "locked/c.ini")
+    else if (target.startsWith("locked/"))
         readOnly = std::make_unique<ReadOnlyPath>(blog.path("locked"));
     if (readOnly && !readOnly->active())
         QSKIP("this file system cannot refuse writes to this user");
@@ -585,6 +588,47 @@ void TestConfigFile::refusedWrite() {
     QCOMPARE(blog.read("locked/c.ini"), before);
     // Nothing else was left in the folders.
     QCOMPARE(QDir(blog.state.blogDir).entryList(QDir::Files | QDir::Hidden), QStringList{"c.ini"});
+    QCOMPARE(QDir(blog.path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"c.ini"});
+}
+
+// Save Config over an existing file on a full disk keeps the file and says so.
+void TestConfigFile::saveOnAFullDisk() {
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP("mounting a small file system needs root");
+    TempBlog blog;
+    blog.state.blogDir = disk.path();
+    const QByteArray before = "; mine\r\n[FTP]\r\nUser=old\r\n";
+    blog.write("c.ini", before);
+    disk.fill();
+    ConfigShell shell;
+    blog.state.config = Sample();
+    shell.saveFileAnswer = blog.path("c.ini");
+    shell.answers = {true};
+
+    const QString error = CatchCommandError([&] { ConfigFile::saveConfig(blog.state, shell); });
+
+    QCOMPARE(error, QStringLiteral("Unable to write to ") + blog.path("c.ini"));
+    QCOMPARE(blog.read("c.ini"), before);
+}
+
+// A folder that lets its files be changed but takes no new file cannot hold the temporary file
+// of an atomic write: an existing configuration there is written in place.
+void TestConfigFile::lockedFolderIsWrittenInPlace() {
+    TempBlog blog;
+    ConfigShell shell;
+    QVERIFY(QDir(blog.state.blogDir).mkdir("locked"));
+    blog.write("locked/c.ini", "; mine\r\n[FTP]\r\nUser=old\r\n");
+    const ReadOnlyPath readOnly(blog.path("locked"));
+    if (!readOnly.active())
+        QSKIP("this file system cannot refuse new files to this user");
+
+    blog.state.config = Sample();
+    ConfigFile::writeConfig(blog.state, shell, blog.path("locked/c.ini"));
+
+    const QByteArray written = blog.read("locked/c.ini");
+    QVERIFY(written.startsWith("; mine\r\n[FTP]\r\n"));
+    QVERIFY(written.contains("User=" + Sample().user.toUtf8() + "\r\n"));
     QCOMPARE(QDir(blog.path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"c.ini"});
 }
 

@@ -2,12 +2,16 @@
 // promise holds on every path, errors included.
 
 #include "RecorderShell.h"
+#include "SmallDisk.h"
 
 #include "core/AppState.h"
+#include "core/AtomicFile.h"
 #include "core/CommandError.h"
 #include "core/CommandLock.h"
 #include "core/ProgressBox.h"
 
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 #include <stdexcept>
 
@@ -74,6 +78,9 @@ private slots:
 
     // The box shows with its caption, action and range, and is hidden once when the scope ends,
     // also when the command throws or hid it itself.
+    void atomicWriteKeepsTheOldFile_data();
+    void atomicWriteKeepsTheOldFile();
+
     void progressBoxHidesOnEveryPath() {
         RecorderShell shell;
         try {
@@ -100,6 +107,56 @@ private slots:
         QVERIFY(shell.progressVisible);
     }
 };
+
+// An atomic write that fails anywhere on the way names the file and leaves the old file and
+// no temporary file behind; on a full disk the failure shows although the bytes fit the
+// write buffer of a buffered file.
+void TestCore::atomicWriteKeepsTheOldFile_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("size");
+    QTest::newRow("full disk, a few bytes") << "full disk" << 20;
+    QTest::newRow("full disk, more than a buffer") << "full disk" << 100000;
+    QTest::newRow("a folder in the file's place") << "folder" << 20;
+}
+void TestCore::atomicWriteKeepsTheOldFile() {
+    QFETCH(QString, fault);
+    QFETCH(int, size);
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP("mounting a small file system needs root");
+    const QString path = disk.path() + QStringLiteral("post.htm");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("the old post\r\n");
+    old.close();
+    const QString target =
+        fault == QLatin1String("folder") ? disk.path() + QStringLiteral("dir") : path;
+    if (fault == QLatin1String("folder"))
+        QVERIFY(QDir(disk.path()).mkdir(QStringLiteral("dir")));
+    else
+        disk.fill();
+
+    QString error;
+    try {
+        writeFileAtomically(target, QByteArray(size, 'x'));
+    } catch (const CommandError& failure) {
+        error = failure.message();
+    }
+
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot write ") + target + QStringLiteral(": ")),
+             qPrintable(error));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("the old post\r\n"));
+    QStringList left = QDir(disk.path()).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral(".filler"));
+    QCOMPARE(left, QStringList{"post.htm"});
+    // Once there is room again, the same write succeeds.
+    disk.release();
+    if (fault != QLatin1String("folder")) {
+        writeFileAtomically(target, QByteArray(size, 'x'));
+        QCOMPARE(QFileInfo(target).size(), qint64(size));
+    }
+}
 
 QTEST_GUILESS_MAIN(TestCore)
 #include "tst_core.moc"

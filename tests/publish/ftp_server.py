@@ -14,6 +14,8 @@ import logging
 import os
 import socket
 import sys
+import threading
+import time
 
 from pyftpdlib import handlers
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -44,6 +46,19 @@ def parse_args():
                         help="convert line ends in ASCII mode as pyftpdlib does by default: "
                              "store this system's, send CR LF")
     parser.add_argument("--masquerade", default="", help="the address that PASV replies name")
+    parser.add_argument("--idle-timeout", type=float, default=0,
+                        help="close an idle control connection after this many seconds with "
+                             "421, as real servers do")
+    parser.add_argument("--stall-stor", action="append", default=[], metavar="NAME",
+                        help="stop reading the data of a STOR of NAME; repeatable")
+    parser.add_argument("--stall-retr", action="append", default=[], metavar="NAME",
+                        help="answer RETR of NAME with 150, then send nothing; repeatable")
+    parser.add_argument("--undersize", action="append", default=[], metavar="NAME",
+                        help="answer SIZE of NAME with half its size; repeatable")
+    parser.add_argument("--raw-greeting", choices=["endless", "trickle"], default="",
+                        help="no FTP at all: greet every client with a multi-line reply that "
+                             "never ends, as fast as possible (endless) or one line every "
+                             "0.3 s (trickle)")
     return parser.parse_args()
 
 
@@ -85,6 +100,11 @@ class RawDTP(DTPHandler):
         super().enable_receiving(type if ARGS.ascii_line_ends else "i", cmd)
 
     def handle_read(self):
+        if getattr(self.cmd_channel, "stall_receiving", False):
+            # A stalled upload: the data stays in the client's socket until it gives up. The
+            # pause keeps the loop from spinning on the readable socket.
+            time.sleep(0.05)
+            return
         super().handle_read()
         if getattr(self.cmd_channel, "drop_pending", False) and self.get_transmitted_bytes() > 0:
             self.cmd_channel.drop_pending = False
@@ -106,9 +126,16 @@ class Handler(FTPHandler):
     # sendfile() would bypass the producer that breaks a download.
     use_sendfile = FTPHandler.use_sendfile and not ARGS.break_retr
 
+    idle_timer = None
+
     def pre_process_command(self, line, cmd, arg):
         with open(ARGS.log, "a", encoding="utf-8") as log:
             log.write(line + "\n")
+        if ARGS.idle_timeout:
+            # The time-out counts from the last command, whatever the session's state.
+            if self.idle_timer is not None and not self.idle_timer.cancelled:
+                self.idle_timer.cancel()
+            self.idle_timer = self.ioloop.call_later(ARGS.idle_timeout, self.handle_timeout)
         if ARGS.silent_from and cmd == ARGS.silent_from.upper():
             self.silent = True
         if self.silent:
@@ -119,6 +146,9 @@ class Handler(FTPHandler):
         super().pre_process_command(line, cmd, arg)
 
     def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+        if cmd == "RETR" and file is not None and os.path.basename(file.name) in ARGS.stall_retr:
+            self.respond("150 File status okay. About to open data connection.")
+            return None
         if cmd == "NLST" and ARGS.nlst_extra:
             data = bytes(data) + "".join(n + "\r\n" for n in ARGS.nlst_extra).encode("utf-8")
         if cmd == "RETR" and file is not None and os.path.basename(file.name) in ARGS.break_retr:
@@ -132,7 +162,14 @@ class Handler(FTPHandler):
             return None
         if ARGS.drop_on_stor and name == ARGS.drop_on_stor:
             self.drop_pending = True
+        self.stall_receiving = name in ARGS.stall_stor
         return super().ftp_STOR(file, mode)
+
+    def ftp_SIZE(self, path):
+        if os.path.basename(path) in ARGS.undersize and os.path.isfile(path):
+            self.respond("213 %d" % (os.path.getsize(path) // 2))
+            return
+        super().ftp_SIZE(path)
 
     def ftp_EPSV(self, line):
         if ARGS.refuse_epsv:
@@ -141,8 +178,37 @@ class Handler(FTPHandler):
         super().ftp_EPSV(line)
 
 
+def serve_raw_greeting():
+    """Greets every client with a multi-line reply that never ends."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    print("PORT %d" % listener.getsockname()[1], flush=True)
+
+    def greet(client):
+        with open(ARGS.log, "a", encoding="utf-8") as log:
+            log.write("(connection)\n")
+        try:
+            client.sendall(b"220-Welcome\r\n")
+            while True:
+                if ARGS.raw_greeting == "endless":
+                    client.sendall(b"220-" + b"x" * 1000 + b"\r\n")
+                else:
+                    client.sendall(b"220-still greeting\r\n")
+                    time.sleep(0.3)
+        except OSError:
+            client.close()
+
+    while True:
+        client, _ = listener.accept()
+        threading.Thread(target=greet, args=(client,), daemon=True).start()
+
+
 def main():
     logging.basicConfig(level=logging.ERROR, stream=sys.stderr)
+    if ARGS.raw_greeting:
+        serve_raw_greeting()
+        return
     if ARGS.break_retr:
         # The broken download is on purpose; its traceback would only clutter the test output.
         logging.getLogger("pyftpdlib").setLevel(logging.CRITICAL)

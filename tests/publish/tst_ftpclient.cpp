@@ -97,6 +97,12 @@ private slots:
     void brokenServersCloseTheConnection();
     void abortStopsARunningTransfer_data();
     void abortStopsARunningTransfer();
+    void repliesHaveADeadlineAndACap_data();
+    void repliesHaveADeadlineAndACap();
+    void stalledTransfersEnd_data();
+    void stalledTransfersEnd();
+    void downloadTakesNoMoreThanAnnounced();
+    void serverClosingAnIdleConnectionIsNoticed();
 };
 
 void TestFtpClient::operationsSendTheirCommands() {
@@ -235,20 +241,27 @@ void TestFtpClient::refusedRepliesBecomeErrors_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("connectedAfter");
-    QTest::newRow("wrong password") << QStringLiteral("login") << 530 << false;
-    QTest::newRow("missing directory") << QStringLiteral("cwd") << 550 << true;
-    QTest::newRow("directory exists") << QStringLiteral("mkd") << 550 << true;
-    QTest::newRow("delete missing file") << QStringLiteral("dele") << 550 << true;
-    QTest::newRow("download missing file") << QStringLiteral("retr") << 550 << true;
-    QTest::newRow("STOR refused") << QStringLiteral("stor") << 550 << true;
+    QTest::addColumn<QString>("step");
+    QTest::newRow("wrong password") << QStringLiteral("login") << 530 << false << QString();
+    QTest::newRow("missing directory")
+        << QStringLiteral("cwd") << 550 << true << "Could not enter the directory /nowhere/: ";
+    QTest::newRow("directory exists")
+        << QStringLiteral("mkd") << 550 << true << "Could not create the directory css: ";
+    QTest::newRow("delete missing file")
+        << QStringLiteral("dele") << 550 << true << "Could not delete nothing.htm: ";
+    QTest::newRow("download missing file")
+        << QStringLiteral("retr") << 550 << true << "Could not download nothing.htm: ";
+    QTest::newRow("STOR refused") << QStringLiteral("stor") << 550 << true
+                                  << "Could not send index.htm: ";
 }
 
-// A refused command throws with the server's reply, never the password; the connection stays
-// usable unless the login itself failed.
+// A refused command throws with the step that failed and the server's reply, never the
+// password; the connection stays usable unless the login itself failed.
 void TestFtpClient::refusedRepliesBecomeErrors() {
     QFETCH(QString, operation);
     QFETCH(int, code);
     QFETCH(bool, connectedAfter);
+    QFETCH(QString, step);
     PyFtpServer server({QStringLiteral("--refuse-stor"), QStringLiteral("index.htm")});
     server.mkdir(QStringLiteral("blog/css"));
     QTemporaryDir local;
@@ -277,7 +290,8 @@ void TestFtpClient::refusedRepliesBecomeErrors() {
         thrownCode = error.code();
     }
     QCOMPARE(thrownCode, code);
-    QVERIFY2(message.startsWith(QString::number(code) + QLatin1Char(' ')), qPrintable(message));
+    QVERIFY2(message.startsWith(step + QString::number(code) + QLatin1Char(' ')),
+             qPrintable(message));
     QVERIFY(!message.contains(PyFtpServer::kPassword));
     QVERIFY(!message.contains(QStringLiteral("wrong-pw")));
     QCOMPARE(ftp->connected(), connectedAfter);
@@ -377,10 +391,11 @@ void TestFtpClient::brokenServersCloseTheConnection_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("no reply to USER")
         << QStringList{"--silent-from", "USER"} << QStringLiteral("connect")
-        << QStringLiteral("No reply from 127.0.0.1 within 2500 ms.");
+        << QStringLiteral("No complete reply from 127.0.0.1 within 2500 ms.");
     QTest::newRow("no reply to STOR")
         << QStringList{"--silent-from", "STOR"} << QStringLiteral("put")
-        << QStringLiteral("No reply from 127.0.0.1 within 2500 ms.");
+        << QStringLiteral(
+               "Could not send big.jpg: No complete reply from 127.0.0.1 within 2500 ms.");
     QTest::newRow("connection dropped during STOR")
         << QStringList{"--drop-on-stor", "big.jpg"} << QStringLiteral("put")
         << QStringLiteral("127.0.0.1");
@@ -502,6 +517,135 @@ void TestFtpClient::abortStopsARunningTransfer() {
     QVERIFY(names.contains(QStringLiteral("small.bin")));
     ftp->disconnect();
     QCOMPARE(ReadFile(remote.path(QStringLiteral("small.bin"))), small);
+}
+
+void TestFtpClient::repliesHaveADeadlineAndACap_data() {
+    QTest::addColumn<QString>("greeting");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("endless multi-line reply")
+        << "endless" << QStringLiteral("The reply from 127.0.0.1 is longer than 64 KiB.");
+    QTest::newRow("one line every 0.3 s")
+        << "trickle" << QStringLiteral("No complete reply from 127.0.0.1 within 1500 ms.");
+}
+
+// A whole reply, all its lines, must come within the read time-out and stay under 64 KiB; a
+// server that keeps talking without ending its reply is given up, not waited for.
+void TestFtpClient::repliesHaveADeadlineAndACap() {
+    QFETCH(QString, greeting);
+    QFETCH(QString, expected);
+    PyFtpServer server({QStringLiteral("--raw-greeting"), greeting});
+    QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    ftp->setReadTimeout(1500);
+    QElapsedTimer timer;
+    timer.start();
+    QString message;
+    try {
+        ftp->connect();
+    } catch (const FtpError& error) {
+        message = error.message();
+    }
+    QCOMPARE(message, expected);
+    QVERIFY(!ftp->connected());
+    QVERIFY2(timer.elapsed() < 5000, "the client waited far longer than its read time-out");
+}
+
+void TestFtpClient::stalledTransfersEnd_data() {
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("server stops reading a STOR")
+        << QStringList{"--stall-stor", "big.bin"} << true
+        << QStringLiteral("Could not send big.bin: Nothing moved for 1 s while sending big.bin to "
+                          "127.0.0.1.");
+    QTest::newRow("150 and then nothing on a RETR")
+        << QStringList{"--stall-retr", "big.bin"} << false
+        << QStringLiteral("Could not download big.bin: Nothing moved for 1 s while receiving "
+                          "big.bin from 127.0.0.1.");
+}
+
+// A data connection on which nothing moves for the stall time-out ends its transfer with an error
+// that names the file and the server; the connection is closed, the local file kept.
+void TestFtpClient::stalledTransfersEnd() {
+    QFETCH(QStringList, faults);
+    QFETCH(bool, upload);
+    QFETCH(QString, expected);
+    PyFtpServer server(faults);
+    server.mkdir(QStringLiteral("blog"));
+    server.write(QStringLiteral("blog/big.bin"), Pattern(1024 * 1024));
+    QTemporaryDir local;
+    // More than the sockets of both sides can hold, so that the upload has to wait.
+    WriteFile(local.filePath(QStringLiteral("big.bin")), Pattern(48 * 1024 * 1024));
+    WriteFile(local.filePath(QStringLiteral("keep.bin")), "local copy");
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    ftp->setStallTimeout(1000);
+    ftp->connect();
+    ftp->changeDir(QStringLiteral("/blog/"));
+    ftp->setTransferType(FtpClient::TransferType::Binary);
+
+    QElapsedTimer timer;
+    timer.start();
+    QString message;
+    try {
+        if (upload)
+            ftp->put(local.filePath(QStringLiteral("big.bin")), QStringLiteral("big.bin"));
+        else
+            ftp->get(QStringLiteral("big.bin"), local.filePath(QStringLiteral("keep.bin")));
+    } catch (const FtpError& error) {
+        message = error.message();
+    }
+    QCOMPARE(message, expected);
+    QVERIFY(!ftp->connected());
+    QVERIFY2(timer.elapsed() < 10000, "the stalled transfer was waited for far too long");
+    QCOMPARE(ReadFile(local.filePath(QStringLiteral("keep.bin"))), QByteArray("local copy"));
+    QCOMPARE(QDir(local.path()).entryList(QDir::Files).size(), 2);
+}
+
+// After SIZE in binary mode, a server that sends more than it announced fails the download: a
+// hostile server cannot fill the disk, and the local file stays as it was.
+void TestFtpClient::downloadTakesNoMoreThanAnnounced() {
+    PyFtpServer server({QStringLiteral("--undersize"), QStringLiteral("big.bin")});
+    server.mkdir(QStringLiteral("blog"));
+    server.write(QStringLiteral("blog/big.bin"), Pattern(100000));
+    QTemporaryDir local;
+    WriteFile(local.filePath(QStringLiteral("keep.bin")), "local copy");
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    ftp->connect();
+    ftp->changeDir(QStringLiteral("/blog/"));
+    ftp->setTransferType(FtpClient::TransferType::Binary);
+    QCOMPARE(ftp->size(QStringLiteral("big.bin")), qint64(50000));
+
+    QString message;
+    try {
+        ftp->get(QStringLiteral("big.bin"), local.filePath(QStringLiteral("keep.bin")));
+    } catch (const FtpError& error) {
+        message = error.message();
+    }
+    QCOMPARE(message, QStringLiteral("Could not download big.bin: the server sent more than the "
+                                     "50000 bytes it announced"));
+    QCOMPARE(ReadFile(local.filePath(QStringLiteral("keep.bin"))), QByteArray("local copy"));
+    QCOMPARE(QDir(local.path()).entryList(QDir::Files), QStringList{"keep.bin"});
+    // The exchange is still in step.
+    QVERIFY(ftp->connected());
+    QCOMPARE(ftp->size(QStringLiteral("big.bin")), qint64(50000));
+    ftp->disconnect();
+}
+
+// A control connection that the server closed while it sat idle is noticed before the next
+// command, so the caller connects again instead of failing on "421".
+void TestFtpClient::serverClosingAnIdleConnectionIsNoticed() {
+    PyFtpServer server({QStringLiteral("--idle-timeout"), QStringLiteral("1")});
+    server.mkdir(QStringLiteral("blog"));
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    ftp->connect();
+    ftp->changeDir(QStringLiteral("/blog/"));
+    QVERIFY(ftp->connected());
+    QTest::qSleep(2000);
+    QVERIFY(!ftp->connected());
+    ftp->connect();
+    ftp->changeDir(QStringLiteral("/blog/"));
+    QVERIFY(ftp->connected());
+    ftp->disconnect();
 }
 
 QTEST_GUILESS_MAIN(TestFtpClient)

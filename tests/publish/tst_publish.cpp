@@ -5,6 +5,7 @@
 
 #include "PyFtpServer.h"
 #include "RecorderShell.h"
+#include "SmallDisk.h"
 #include "TempBlog.h"
 #include "VsftpdServer.h"
 
@@ -160,6 +161,7 @@ private slots:
     void retryNeverDuplicatesOrDropsAPost_data();
     void retryNeverDuplicatesOrDropsAPost();
     void secondCommandIsRefusedWhileOneRuns();
+    void fullDiskStopsUploadBeforeAnythingIsSent();
     void connectionRoutines();
     void startupFetch_data();
     void startupFetch();
@@ -199,8 +201,8 @@ void TestPublish::uploadPost_data() {
     // The server's letters count: "CSS" answers the listing, but "css" cannot be entered.
     QTest::newRow("css present as CSS")
         << "pyftpdlib" << QStringList() << true << 10 << "CSS"
-        << "morvane.css" << UploadCommands("MLSD", true, 10, false, {"CWD css", "QUIT"}) << "550"
-        << QString();
+        << "morvane.css" << UploadCommands("MLSD", true, 10, false, {"CWD css", "QUIT"})
+        << "Could not enter the directory css: 550" << QString();
     QTest::newRow("empty CSSfile")
         << "pyftpdlib" << QStringList() << true << 10 << "css"
         << "" << UploadCommands("MLSD", true, 10, false, {"CWD css", "QUIT"}) << QString()
@@ -389,13 +391,15 @@ void TestPublish::ftpErrorEndsUploadCleanly_data() {
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("lastTried");
     QTest::newRow("STOR refused half-way")
-        << QStringList{"--refuse-stor", "file4.htm"} << "550 file4.htm: disk quota exceeded."
+        << QStringList{"--refuse-stor", "file4.htm"}
+        << "Could not send file4.htm: 550 file4.htm: disk quota exceeded."
         << "file4.htm";
     QTest::newRow("connection dropped during a transfer")
         << QStringList{"--drop-on-stor", "Sep22-4615.jpg"} << "127.0.0.1"
         << "index.htm";
     QTest::newRow("server stops answering")
-        << QStringList{"--silent-from", "NLST"} << "No reply from 127.0.0.1 within 2500 ms."
+        << QStringList{"--silent-from", "NLST"}
+        << "Could not list the directory: No complete reply from 127.0.0.1 within 2500 ms."
         << "file9.htm";
 }
 
@@ -517,6 +521,42 @@ void TestPublish::secondCommandIsRefusedWhileOneRuns() {
     run.shell.onStatus.clear();
     QVERIFY(run.Click(draft(QStringLiteral("Next day"))));
     QCOMPARE(server.commands().count(QStringLiteral("STOR index.htm")), 2);
+}
+
+// UPLOAD POST on a full disk: the post files cannot be moved down, so none is, and the command
+// ends with the file named before it connects; a retry after freeing space rotates as usual.
+void TestPublish::fullDiskStopsUploadBeforeAnythingIsSent() {
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP("mounting a small file system needs root");
+    PyFtpServer server;
+    server.mkdir(QStringLiteral("blog/css"));
+    Publishing run(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    const QString original = run.blog.state.blogDir;
+    run.blog.state.blogDir = disk.path();
+    QVERIFY(QDir(disk.path()).mkdir(QStringLiteral("css")));
+    for (const QString& name : QDir(original).entryList(QDir::Files))
+        QVERIFY(QFile::copy(original + name, disk.path() + name));
+    QVERIFY(QFile::copy(original + QStringLiteral("css/morvane.css"),
+                        disk.path() + QStringLiteral("css/morvane.css")));
+    disk.fill();
+
+    const QString thrown = run.Upload(draft(QStringLiteral("Sunny day")));
+
+    QVERIFY2(thrown.startsWith(QStringLiteral("Cannot write ") + disk.path() +
+                               QStringLiteral("file9.htm")),
+             qPrintable(thrown));
+    for (int n = 0; n <= 9; ++n)
+        QCOMPARE(run.blog.read(QStringLiteral("file%1.htm").arg(n)), OldPost(n));
+    QVERIFY(server.commands().isEmpty());
+    QVERIFY(!run.state().pendingUpload);
+    QVERIFY(!run.shell.progressVisible);
+
+    disk.release();
+    QCOMPARE(run.Upload(draft(QStringLiteral("Sunny day"))), QString());
+    QCOMPARE(run.blog.read(QStringLiteral("file1.htm")), OldPost(0));
+    QVERIFY(run.blog.read(QStringLiteral("file0.htm")).contains("Sunny day"));
+    QVERIFY(server.read(QStringLiteral("blog/index.htm")).contains("Sunny day"));
 }
 
 // connectToSite, disconnectFromSite, ListRemoteDir and CancelTransfer as the commands use them.

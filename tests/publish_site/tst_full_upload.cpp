@@ -400,6 +400,36 @@ private slots:
         QVERIFY(!server.has(QStringLiteral("index.htm")));
     }
 
+    // Real servers close a control connection that sits idle while the clean-up question is
+    // open. Upload Complete notices and connects again for the pictures instead of failing on
+    // the server's "421".
+    void serverClosingDuringTheQuestionReconnects() {
+        PyFtpServer server({QStringLiteral("--idle-timeout"), QStringLiteral("1")});
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
+        TempBlog blog;
+        MakeBlog(blog, {"a.jpg", "b.jpg"});
+        // A user who takes a while to answer.
+        class SlowShell : public SiteShell {
+        public:
+            bool confirmOkCancel(const QString& text) override {
+                QTest::qSleep(2000);
+                return SiteShell::confirmOkCancel(text);
+            }
+        } shell;
+        server.configure(blog.state, shell.client);
+        shell.answers = {false};
+
+        Publish::uploadComplete(blog.state, shell, shell.session);
+
+        QVERIFY(shell.messages.isEmpty());
+        for (const QString name : {"a.jpg", "b.jpg"})
+            QCOMPARE(server.readBlog(name), blog.read(name));
+        const QStringList exchange = Exchange(server.commands());
+        QCOMPARE(exchange.filter(QRegularExpression("^USER ")).size(), 2);
+        QVERIFY(!shell.client.connected());
+    }
+
     // While Upload Complete lets window events through, a second Upload Complete, a clean-up or
     // a sync started meanwhile is refused by the command lock; once it has ended they run again.
     void secondCommandRefused() {

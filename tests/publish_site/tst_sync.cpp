@@ -2,6 +2,7 @@
 
 #include "PyFtpServer.h"
 #include "SiteShell.h"
+#include "SmallDisk.h"
 #include "TempBlog.h"
 #include "core/CommandError.h"
 #include "publish/SiteConnection.h"
@@ -16,14 +17,14 @@ const QStringList kTextFiles = {"index.htm", "header.htm", "footer.htm", "file0.
                                 "file2.htm", "file3.htm",  "file4.htm",  "file5.htm", "file6.htm",
                                 "file7.htm", "file8.htm",  "file9.htm"};
 
-// A published blog: the thirteen text files, two pictures, an empty file, and a css directory
+// A published blog: the thirteen text files, two pictures, an empty draft, and a css directory
 // with a style sheet and an empty one.
 void PublishBlog(const PyFtpServer& server) {
     for (const QString& name : kTextFiles)
         server.put(name, TextBytes("server " + name.toLatin1(), 400));
     server.put(QStringLiteral("Sep22-4615.jpg"), PictureBytes(1));
     server.put(QStringLiteral("Oct01-0101.jpg"), PictureBytes(2, 200000));
-    server.put(QStringLiteral("empty.htm"), QByteArray());
+    server.put(QStringLiteral("preview.htm"), QByteArray());
     server.put(QStringLiteral("css/morvane.css"), TextBytes("body { margin: 0 }", 97));
     server.put(QStringLiteral("css/empty.css"), QByteArray());
 }
@@ -102,7 +103,7 @@ private slots:
         QCOMPARE(blog.read(QStringLiteral("css/morvane.css")),
                  server.readBlog(QStringLiteral("css/morvane.css")));
         QCOMPARE(blog.read(QStringLiteral("css/empty.css")), QByteArray());
-        QVERIFY(!blog.exists(QStringLiteral("empty.htm")));
+        QVERIFY(!blog.exists(QStringLiteral("preview.htm")));
         QCOMPARE(blog.read(QStringLiteral("mine.htm")), QByteArray("kept"));
         QVERIFY(shell.questions.isEmpty());
         QVERIFY(shell.messages.isEmpty());
@@ -120,6 +121,8 @@ private slots:
                                 "NLST",
                                 "TYPE I"};
         for (const QString& name : names) {
+            if (name == QLatin1String("css"))
+                continue; // the css directory is entered below, never downloaded
             expected << "SIZE " + name;
             if (QFileInfo(server.blog(name)).isFile() && QFileInfo(server.blog(name)).size() > 0)
                 expected << "RETR " + name;
@@ -143,16 +146,17 @@ private slots:
         QCOMPARE(shell.progressPositions.size(), names.size() + 1);
         QCOMPARE(shell.progressPositions.last(), names.size() - 1);
         QVERIFY(!shell.progressVisible);
-        QVERIFY(shell.statuses.contains(QStringLiteral("getting file: css")));
         QCOMPARE(shell.statuses.mid(shell.statuses.indexOf(QStringLiteral("sync done"))),
                  QStringList({"sync done", "disconnected", "disconnected"}));
         QVERIFY(!shell.client.connected());
     }
 
-    // Listed names that are no plain file names are skipped with a message and never reach the
-    // file system: nothing lands outside the blog folder or in a subfolder of it.
-    void unsafeNames() {
-        const QStringList unsafe = {"../evil.htm", "sub/x.htm", "..", "/abs.htm"};
+    // Only blog files come. Names that are no plain file names never reach the file system;
+    // the program's own name, a configuration file, other files and a name holding a control
+    // character are not downloaded either. The skipped names are told in one message at the
+    // end, and the blog files still come.
+    void onlyBlogFilesCome() {
+        const QStringList unsafe = {"../evil.htm", "sub/x.htm", "..", "/abs.htm", "bad\rname.htm"};
         QStringList faults;
         for (const QString& name : unsafe)
             faults << QStringLiteral("--nlst-extra") << name;
@@ -160,8 +164,13 @@ private slots:
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
         server.mkdir(QStringLiteral("blog"));
         server.put(QStringLiteral("index.htm"), "page");
+        server.put(QStringLiteral("photo.JPEG"), "picture");
         server.put(QStringLiteral("sub/x.htm"), "below");
         server.put(QStringLiteral("css/morvane.css"), "style");
+        const QStringList foreign = {"morvane", "my.ini", "notes.txt", "index.html"};
+        for (const QString& name : foreign)
+            server.put(name, "not of the blog");
+        server.put(QStringLiteral("css/run.sh"), "not a style sheet");
         QFile evil(server.root() + QStringLiteral("/evil.htm"));
         QVERIFY(evil.open(QIODevice::WriteOnly) && evil.write("evil") == 4);
         evil.close();
@@ -172,12 +181,19 @@ private slots:
         Publish::syncFromServer(blog.state, shell, shell.session);
 
         QCOMPARE(FilesBelow(blog.dir.path()),
-                 QStringList({"app/css/morvane.css", "app/index.htm"}));
-        // Each unsafe name was listed in the blog directory and in css.
-        QCOMPARE(shell.messages.size(), 2 * unsafe.size());
-        for (const QString& name : unsafe) {
-            QCOMPARE(shell.messages.filter(name).size(), name == ".." ? 4 : 2);
-            const QStringList exchange = server.commands();
+                 QStringList({"app/css/morvane.css", "app/index.htm", "app/photo.JPEG"}));
+        QCOMPARE(shell.messages.size(), 1);
+        const QString message = shell.messages.first();
+        QVERIFY2(message.startsWith("Skipped "), qPrintable(message));
+        for (const QString& name : foreign + QStringList{"sub", "css/run.sh", "bad?name.htm"})
+            QVERIFY2(message.contains('"' + name + '"'), qPrintable(name));
+        // The unsafe names were listed in both directories and skipped in both.
+        for (const QString& name : unsafe.mid(0, 4)) {
+            QVERIFY2(message.contains('"' + name + '"'), qPrintable(name));
+            QVERIFY2(message.contains("\"css/" + name + '"'), qPrintable(name));
+        }
+        const QStringList exchange = server.commands();
+        for (const QString& name : unsafe + foreign) {
             QVERIFY(!exchange.contains(QStringLiteral("SIZE ") + name));
             QVERIFY(!exchange.contains(QStringLiteral("RETR ") + name));
         }
@@ -261,6 +277,37 @@ private slots:
             expected << QStringLiteral("app/file%1.htm").arg(n);
         expected.sort();
         QCOMPARE(FilesBelow(blog.dir.path()), expected);
+        QVERIFY(!shell.progressVisible);
+        QVERIFY(!shell.client.connected());
+    }
+
+    // On a full disk the download that does not fit ends the command with the file named, and
+    // the local file stays as it was instead of becoming empty.
+    void fullDiskKeepsLocalFiles() {
+        SmallDisk disk;
+        if (!disk.mounted())
+            QSKIP("mounting a small file system needs root");
+        PyFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
+        server.put(QStringLiteral("index.htm"), TextBytes("server page", 20000));
+        TempBlog blog;
+        blog.state.blogDir = disk.path();
+        blog.write(QStringLiteral("index.htm"), "my page\r\n");
+        disk.fill();
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+
+        QString error;
+        try {
+            Publish::syncFromServer(blog.state, shell, shell.session);
+        } catch (const CommandError& failure) {
+            error = failure.message();
+        }
+
+        QVERIFY2(error.startsWith("Cannot write " + blog.path(QStringLiteral("index.htm"))),
+                 qPrintable(error));
+        QCOMPARE(blog.read(QStringLiteral("index.htm")), QByteArray("my page\r\n"));
         QVERIFY(!shell.progressVisible);
         QVERIFY(!shell.client.connected());
     }

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -82,6 +83,8 @@ private slots:
     void saveLocalEnablingFollowsTheEditor();
     void doubleClickPastesClipboard();
     void saveLocalShowsThePage();
+    void boxesShowServerTextAsPlainText_data();
+    void boxesShowServerTextAsPlainText();
 };
 
 void TestWindow::windowAndControls_data() {
@@ -309,6 +312,47 @@ void TestWindow::saveLocalShowsThePage() {
     QVERIFY(m_form->onlineFrameAction->isEnabled());
     QVERIFY(m_form->saveLocalAction->isEnabled());
     QCOMPARE(m_state.lastSaved.headline, QStringLiteral("Window post"));
+}
+
+void TestWindow::boxesShowServerTextAsPlainText_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("message") << "message";
+    QTest::newRow("information") << "information";
+    QTest::newRow("question") << "question";
+}
+
+// A server's reply in a box is shown as the text it is, never rendered as markup.
+void TestWindow::boxesShowServerTextAsPlainText() {
+    QFETCH(QString, kind);
+    const QString reply = QStringLiteral("550 <img src=x><b>bold</b>");
+    Qt::TextFormat format = Qt::AutoText;
+    bool found = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget* modal = nullptr;
+        for (int tries = 0; tries < 100 && !modal; ++tries) {
+            modal = QApplication::activeModalWidget();
+            if (!modal)
+                QTest::qWait(20);
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return;
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text() == reply) {
+                found = true;
+                format = label->textFormat();
+            }
+        }
+        box->reject();
+    });
+    if (kind == QLatin1String("message"))
+        m_form->showMessage(reply);
+    else if (kind == QLatin1String("information"))
+        m_form->showInformation(reply);
+    else
+        m_form->confirmYesNo(reply);
+    QVERIFY(found);
+    QCOMPARE(format, Qt::PlainText);
 }
 
 QTEST_MAIN(TestWindow)
