@@ -98,9 +98,13 @@ void mergeHtml(const AppState& state, Shell& shell, bool withDraft) {
 }
 
 void showLocalIndex(const AppState& state, Shell& shell) {
-    const QString address = QStringLiteral("file://") + state.blogDir + QStringLiteral("index.htm");
-    shell.showDetailStatus(address);
-    shell.showPage(address);
+    // A folder name may hold "#", "?", "%" or blanks, which a "file://" text pasted together
+    // would turn into a fragment, a query or an escape: the address is made from the path. The
+    // status panel shows it as a reader sees it ("file:///home/me/blog/index.htm"); the view
+    // gets it with every such character escaped.
+    const QUrl address = QUrl::fromLocalFile(state.blogDir + QStringLiteral("index.htm"));
+    shell.showDetailStatus(address.toString());
+    shell.showPage(address.toString(QUrl::FullyEncoded));
 }
 
 bool postChanged(const AppState& state, const QString& header, const QString& body) {

@@ -5,9 +5,9 @@
 #include "core/AtomicFile.h"
 #include "core/CommandError.h"
 #include "core/Shell.h"
+#include "image/MonthNames.h"
 
 #include <QFile>
-#include <QLocale>
 
 #include <memory>
 #include <vector>
@@ -29,8 +29,8 @@ QString imageTag(const AppState& state, const PostDraft& draft) {
     return QStringLiteral("<img class=\"%1\" src=\"%2.jpg\">").arg(alignment, state.pictureName);
 }
 
-QString formatPostDate(const QDate& date) {
-    const QString month = QLocale::system().monthName(date.month(), QLocale::ShortFormat);
+QString formatPostDate(const QDate& date, const QLocale& locale) {
+    const QString month = MonthNames::abbreviation(date.month(), locale);
     return QStringLiteral("%1.%2.%3")
         .arg(date.day(), 2, 10, QLatin1Char('0'))
         .arg(month)

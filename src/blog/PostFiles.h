@@ -3,6 +3,7 @@
 #include "core/PostDraft.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 
 struct AppState;
@@ -17,8 +18,8 @@ QString postFilePath(const AppState& state, int index);
 // current pictureName exists and "no image" is not selected.
 QString imageTag(const AppState& state, const PostDraft& draft);
 
-// "22.Sep.14": day, the locale's short month name, two-digit year.
-QString formatPostDate(const QDate& date);
+// "22.Sep.14": day, the locale's short month name without a trailing dot, two-digit year.
+QString formatPostDate(const QDate& date, const QLocale& locale = QLocale());
 
 // The post row as written to a post file, including its trailing CR LF and the line end.
 QByteArray postRow(const AppState& state, const PostDraft& draft);

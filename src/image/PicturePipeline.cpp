@@ -6,9 +6,12 @@
 #include "core/Shell.h"
 #include "core/Texts.h"
 #include "image/JpegWriter.h"
+#include "image/MonthNames.h"
 #include "image/PictureFormats.h"
 #include "image/PictureReader.h"
 #include "image/PictureScaler.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -21,10 +24,20 @@ void letEventsThrough(Shell* shell) {
         shell->letEventsThrough();
 }
 
+// name, or when blogDir already holds name + ".jpg", the first free one of name-2, name-3, ...
+// Two posts of one day whose pictures are named in the same minute and second of different hours
+// would otherwise share one picture file, locally and on the server.
+QString freePictureName(const QString& blogDir, const QString& name) {
+    QString candidate = name;
+    for (int suffix = 2; QFileInfo::exists(blogDir + candidate + QStringLiteral(".jpg")); ++suffix)
+        candidate = name + QLatin1Char('-') + QString::number(suffix);
+    return candidate;
+}
+
 } // namespace
 
 QString newPictureName(const QDate& date, const QTime& clock, const QLocale& locale) {
-    return locale.monthName(date.month(), QLocale::ShortFormat) +
+    return MonthNames::fileNameAbbreviation(date.month(), locale) +
            QStringLiteral("%1-%2%3")
                .arg(date.day(), 2, 10, QLatin1Char('0'))
                .arg(clock.minute(), 2, 10, QLatin1Char('0'))
@@ -62,11 +75,13 @@ void convertImage(const AppState& state, Shell& shell, const PostDraft& draft) {
                 state.blogDir + state.pictureName + QStringLiteral(".jpg"), width, quality, &shell);
 }
 
-void savePicture(AppState& state, Shell& shell, const PostDraft& draft) {
+void savePicture(AppState& state, Shell& shell, const PostDraft& draft, const QTime& clock) {
     if (!draft.hasPicture)
         return;
+    // A name kept from an earlier save of this post names its own picture, which is replaced;
+    // a new name never takes the file of another post.
     if (state.newPictureNeeded) {
-        state.pictureName = newPictureName(draft.date, QTime::currentTime());
+        state.pictureName = freePictureName(state.blogDir, newPictureName(draft.date, clock));
         state.newPictureNeeded = false;
     }
     shell.showDetailStatus(QStringLiteral("b. ") + state.pictureName);

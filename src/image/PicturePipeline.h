@@ -12,14 +12,16 @@ class Shell;
 
 namespace PicturePipeline {
 
-// SAVE LOCAL's picture step: names the post picture when a new name is needed and converts the
+// SAVE LOCAL's picture step: names the post picture when a new name is needed (from the post's
+// date and the clock; "-2", "-3", ... added when another picture has that name) and converts the
 // display copy into blogDir + pictureName + ".jpg". Does nothing when the editor holds no picture.
-void savePicture(AppState& state, Shell& shell, const PostDraft& draft);
+void savePicture(AppState& state, Shell& shell, const PostDraft& draft,
+                 const QTime& clock = QTime::currentTime());
 
-// The post picture's name: the locale's short month name and the two-digit day of the post's
-// date, a hyphen, then minute and second of the clock ("Sep22-4615"). The hour is not part of it.
-QString newPictureName(const QDate& date, const QTime& clock,
-                       const QLocale& locale = QLocale::system());
+// The post picture's name: the short month name and the two-digit day of the post's date, a
+// hyphen, then minute and second of the clock ("Sep22-4615"). The hour is not part of it. The
+// month is the locale's abbreviation when that is plain ASCII letters, else the English one.
+QString newPictureName(const QDate& date, const QTime& clock, const QLocale& locale = QLocale());
 
 // Converts the display copy named by displayPicturePath into blogDir + pictureName + ".jpg" at the
 // draft's width and quality steps. Throws CommandError when the display copy is no picture that

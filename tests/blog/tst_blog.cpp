@@ -1,6 +1,7 @@
 // Post rows, the page merge, SAVE LOCAL and the blog folder set-up, on real files in a
 // temporary folder. Expected bytes are written out literally so that a change of any byte shows.
 
+#include "ReadOnlyPath.h"
 #include "RecorderShell.h"
 #include "SmallDisk.h"
 #include "TempBlog.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -90,6 +92,9 @@ class TestBlog : public QObject {
     Q_OBJECT
 
 private slots:
+    // The expected rows carry English month names.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
     void postRow_data();
     void postRow();
     void postRowIsWrittenToPreviewOrNewestFile();
@@ -112,6 +117,9 @@ private slots:
     void saveLocalWithoutHeaderGoesOn();
     void saveLocalErrorLeavesViewsDisabled();
     void saveLocalOnAFullDisk();
+    void saveLocalInALockedFolder();
+    void pageAddressOfAnyFolder_data();
+    void pageAddressOfAnyFolder();
     void postChanged_data();
     void postChanged();
 };
@@ -540,6 +548,70 @@ void TestBlog::saveLocalOnAFullDisk() {
     QCOMPARE(blog.read("preview.htm"), QByteArray("old draft\r\n"));
     QCOMPARE(blog.read("index.htm"), QByteArray("old page\r\n"));
     QVERIFY(!shell.statuses.contains(QStringLiteral("locally saved html")));
+}
+
+// A blog folder that refuses new files while its files may be changed: SAVE LOCAL writes the
+// draft and the page in place, as no temporary file can be made beside them.
+void TestBlog::saveLocalInALockedFolder() {
+    TempBlog blog;
+    PrepareDefaults(blog);
+    blog.write("preview.htm", "old draft\r\n");
+    blog.write("index.htm", "old page\r\n");
+    const QStringList files =
+        QDir(blog.state.blogDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const ReadOnlyPath locked(blog.state.blogDir);
+    if (!locked.active())
+        QSKIP("this file system cannot refuse new files to this user");
+    QFile probe(blog.path("probe"));
+    QVERIFY(!probe.open(QIODevice::WriteOnly));
+    RecorderShell shell;
+
+    PageMerge::saveLocal(blog.state, shell, MakeDraft("Locked", "in"));
+
+    QCOMPARE(blog.read("preview.htm"),
+             kRowStart + Date("22.Sep.14") + Headline("Locked") + "in" + kRowEnd);
+    QVERIFY(blog.read("index.htm").startsWith(DefaultPageHead() + kRowStart));
+    QCOMPARE(shell.statuses.last(), QStringLiteral("locally saved html"));
+    QCOMPARE(
+        QDir(blog.state.blogDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        files);
+}
+
+void TestBlog::pageAddressOfAnyFolder_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "blog"
+                           << "blog/index.htm";
+    QTest::newRow("blank") << "my blog"
+                           << "my blog/index.htm";
+    QTest::newRow("#") << "blog#1"
+                       << "blog%231/index.htm";
+    QTest::newRow("?") << "why?"
+                       << "why%3F/index.htm";
+    QTest::newRow("%") << "100%"
+                       << "100%25/index.htm";
+    QTest::newRow("beyond ASCII") << QString::fromUtf8("Grüße")
+                                  << QString::fromUtf8("Grüße/index.htm");
+}
+
+// The page's address names the page whatever the folder is called: the view is sent to the file
+// itself, and the status panel shows a "file://" address that reads as the path.
+void TestBlog::pageAddressOfAnyFolder() {
+    QFETCH(QString, folder);
+    QFETCH(QString, shown);
+    TempBlog blog;
+    QVERIFY(QDir(blog.state.blogDir).mkdir(folder));
+    blog.state.blogDir += folder + QLatin1Char('/');
+    RecorderShell shell;
+
+    PageMerge::showLocalIndex(blog.state, shell);
+
+    QCOMPARE(shell.navigations.size(), 1);
+    const QUrl address(shell.navigations.first(), QUrl::StrictMode);
+    QVERIFY(address.isValid());
+    QCOMPARE(address.toLocalFile(), blog.path("index.htm"));
+    QCOMPARE(shell.detailStatuses,
+             QStringList{"file://" + blog.dir.path() + QLatin1Char('/') + shown});
 }
 
 void TestBlog::postChanged_data() {

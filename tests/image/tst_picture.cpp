@@ -7,6 +7,7 @@
 #include "TempBlog.h"
 
 #include "blog/PageMerge.h"
+#include "blog/PostFiles.h"
 #include "core/CommandError.h"
 #include "core/Texts.h"
 #include "image/JpegWriter.h"
@@ -70,14 +71,17 @@ class TestPicture : public QObject {
     Q_OBJECT
 
 private slots:
+    // The picture names below are English unless a row picks another locale.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
     void targetSize_data();
     void targetSize();
     void jpegWritten_data();
     void jpegWritten();
     void stretchTakesWholePixels_data();
     void stretchTakesWholePixels();
-    void pictureNames_data();
-    void pictureNames();
+    void monthNamesInDateAndPictureName_data();
+    void monthNamesInDateAndPictureName();
     void everyShownFormatConverts_data();
     void everyShownFormatConverts();
     void transparentPartsComeOutWhite();
@@ -86,6 +90,8 @@ private slots:
     void tooTallTargetIsRefused();
     void noPictureDoesNothing();
     void nameKeptUntilANewOneIsNeeded();
+    void newNameNeverTakesAnotherPostsPicture_data();
+    void newNameNeverTakesAnotherPostsPicture();
     void refusedDisplayCopyStopsTheStep_data();
     void refusedDisplayCopyStopsTheStep();
     void saveLocalShowsThePictureWithItsAlignment_data();
@@ -197,29 +203,63 @@ void TestPicture::stretchTakesWholePixels() {
     }
 }
 
-void TestPicture::pictureNames_data() {
+void TestPicture::monthNamesInDateAndPictureName_data() {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QTime>("clock");
-    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("postDate");
+    QTest::addColumn<QString>("pictureName");
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
-    QTest::newRow("English September")
-        << english << QDate(2014, 9, 22) << QTime(14, 46, 15) << QStringLiteral("Sep22-4615");
-    QTest::newRow("English, leading zeros, hour left out")
-        << english << QDate(2015, 1, 5) << QTime(23, 7, 3) << QStringLiteral("Jan05-0703");
-    QTest::newRow("German October")
-        << german << QDate(2014, 10, 22) << QTime(8, 0, 59) << QStringLiteral("Okt.22-0059");
-    QTest::newRow("German March, not ASCII")
-        << german << QDate(2016, 3, 9) << QTime(0, 59, 0) << QStringLiteral("März09-5900");
+    const QLocale french(QLocale::French, QLocale::France);
+    QTest::newRow("en September") << english << QDate(2014, 9, 22) << QTime(14, 46, 15)
+                                  << "22.Sep.14"
+                                  << "Sep22-4615";
+    QTest::newRow("en leading zeros, hour left out")
+        << english << QDate(2015, 1, 5) << QTime(23, 7, 3) << "05.Jan.15"
+        << "Jan05-0703";
+    // Qt's German and French names carry a dot; it is dropped, once.
+    QTest::newRow("de December") << german << QDate(2026, 12, 15) << QTime(11, 11, 46)
+                                 << "15.Dez.26"
+                                 << "Dez15-1146";
+    QTest::newRow("de September, four letters")
+        << german << QDate(2014, 9, 22) << QTime(8, 0, 59) << "22.Sept.14"
+        << "Sept22-0059";
+    QTest::newRow("de May, no dot to drop")
+        << german << QDate(2014, 5, 1) << QTime(0, 0, 0) << "01.Mai.14"
+        << "Mai01-0000";
+    // Beyond ASCII letters the picture takes the English name; the post keeps the locale's.
+    QTest::newRow("de March") << german << QDate(2016, 3, 9) << QTime(0, 59, 0)
+                              << QString::fromUtf8("09.März.16") << "Mar09-5900";
+    QTest::newRow("fr September") << french << QDate(2014, 9, 22) << QTime(14, 46, 15)
+                                  << "22.sept.14"
+                                  << "sept22-4615";
+    QTest::newRow("fr February") << french << QDate(2020, 2, 3) << QTime(9, 30, 1)
+                                 << QString::fromUtf8("03.févr.20") << "Feb03-3001";
+    QTest::newRow("fr August") << french << QDate(2021, 8, 31) << QTime(12, 0, 10)
+                               << QString::fromUtf8("31.août.21") << "Aug31-0010";
+    QTest::newRow("fr December") << french << QDate(2026, 12, 15) << QTime(11, 11, 46)
+                                 << QString::fromUtf8("15.déc.26") << "Dec15-1146";
 }
 
-void TestPicture::pictureNames() {
+// The post's date and the picture's name in each locale, given outright and as the default
+// locale that the program runs in.
+void TestPicture::monthNamesInDateAndPictureName() {
     QFETCH(QLocale, locale);
     QFETCH(QDate, date);
     QFETCH(QTime, clock);
-    QFETCH(QString, expected);
-    QCOMPARE(PicturePipeline::newPictureName(date, clock, locale), expected);
+    QFETCH(QString, postDate);
+    QFETCH(QString, pictureName);
+    QCOMPARE(PostFiles::formatPostDate(date, locale), postDate);
+    QCOMPARE(PicturePipeline::newPictureName(date, clock, locale), pictureName);
+
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const QString defaultDate = PostFiles::formatPostDate(date);
+    const QString defaultName = PicturePipeline::newPictureName(date, clock);
+    QLocale::setDefault(before);
+    QCOMPARE(defaultDate, postDate);
+    QCOMPARE(defaultName, pictureName);
 }
 
 void TestPicture::everyShownFormatConverts_data() {
@@ -443,6 +483,42 @@ void TestPicture::nameKeptUntilANewOneIsNeeded() {
     QCOMPARE(SaveError(blog.state, shell, draft), QString());
     QVERIFY(blog.state.pictureName.startsWith(QStringLiteral("Jan02-")));
     QCOMPARE(ParseJpeg(blog.read(blog.state.pictureName + QStringLiteral(".jpg"))).width, 100);
+}
+
+void TestPicture::newNameNeverTakesAnotherPostsPicture_data() {
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a free name") << QStringList() << "Sep22-4615";
+    QTest::newRow("an earlier post's picture, saved an hour before")
+        << QStringList{"Sep22-4615"} << "Sep22-4615-2";
+    QTest::newRow("-2 taken as well")
+        << QStringList{"Sep22-4615", "Sep22-4615-2"} << "Sep22-4615-3";
+    QTest::newRow("only a numbered one taken") << QStringList{"Sep22-4615-2"} << "Sep22-4615";
+}
+
+// A new name whose .jpg exists belongs to another post: the new picture gets the next free
+// number and the earlier one is left as it was.
+void TestPicture::newNameNeverTakesAnotherPostsPicture() {
+    QFETCH(QStringList, present);
+    QFETCH(QString, expected);
+    TempBlog blog;
+    blog.write(QStringLiteral("Display.png"), Encoded(Blocks(640, 480), "png"));
+    blog.state.displayPicturePath = blog.path(QStringLiteral("Display.png"));
+    for (const QString& name : present)
+        blog.write(name + QStringLiteral(".jpg"), name.toUtf8());
+    RecorderShell shell;
+
+    PicturePipeline::savePicture(blog.state, shell, DraftWithPicture(), QTime(15, 46, 15));
+    QCOMPARE(blog.state.pictureName, expected);
+    QCOMPARE(shell.detailStatuses, QStringList{QStringLiteral("b. ") + expected});
+    QCOMPARE(ParseJpeg(blog.read(expected + QStringLiteral(".jpg"))).width, 200);
+    for (const QString& name : present)
+        QCOMPARE(blog.read(name + QStringLiteral(".jpg")), name.toUtf8());
+
+    // Saved again before an upload, the post keeps its name and replaces its own picture.
+    QCOMPARE(SaveError(blog.state, shell, DraftWithPicture(8, 3)), QString());
+    QCOMPARE(blog.state.pictureName, expected);
+    QCOMPARE(ParseJpeg(blog.read(expected + QStringLiteral(".jpg"))).width, 600);
 }
 
 void TestPicture::refusedDisplayCopyStopsTheStep_data() {
