@@ -59,7 +59,14 @@ int digitValue(QChar c, int base) {
 } // namespace
 
 IniFile::IniFile(const QByteArray& content) {
+    // Editors that save "UTF-8 with BOM" put the mark before the first section header, which
+    // would then not start with "[" and the whole file would read as defaults.
+    static const QByteArray utf8Mark("\xEF\xBB\xBF");
     qsizetype start = 0;
+    if (content.startsWith(utf8Mark)) {
+        m_byteOrderMark = utf8Mark;
+        start = utf8Mark.size();
+    }
     while (start < content.size()) {
         const qsizetype lf = content.indexOf('\n', start);
         if (lf < 0) {
@@ -104,8 +111,8 @@ bool IniFile::save(const QString& path, QString* error) const {
 }
 
 QByteArray IniFile::content() const {
-    QByteArray content;
-    qsizetype size = 0;
+    QByteArray content = m_byteOrderMark;
+    qsizetype size = content.size();
     for (const Line& line : m_lines)
         size += line.text.size() + line.end.size();
     content.reserve(size);

@@ -20,6 +20,8 @@
 // - A value enclosed in one pair of matching double or single quotes is read without them.
 // - Section and key names match without regard to letter case.
 // - Bytes are text in the locale's character set (UTF-8); invalid sequences read as U+FFFD.
+// - A UTF-8 byte order mark at the start of the file is no part of the first line; it is kept
+//   when the file is written again.
 //
 // Writing keeps that form readable: a value that would not read back unchanged (blanks at either
 // end, or enclosing quotes of its own) is written in double quotes; a value is one line, so it
@@ -86,4 +88,6 @@ private:
     void insertLine(qsizetype index, const QByteArray& text);
 
     QList<Line> m_lines;
+    // The UTF-8 byte order mark the file started with, or empty.
+    QByteArray m_byteOrderMark;
 };

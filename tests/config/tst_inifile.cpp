@@ -81,6 +81,9 @@ void TestIniFile::readString_data() {
     QTest::newRow("UTF-8") << QByteArray("[S]\r\nk=Gr\xc3\xbc\xc3\x9f\x65 \xf0\x9f\x98\x80\r\n")
                            << "S"
                            << "k" << true << QString::fromUtf8("Grüße 😀");
+    QTest::newRow("UTF-8 byte order mark before the first section")
+        << QByteArray("\xEF\xBB\xBF[FTP]\r\nHost=h\r\n") << "FTP"
+        << "Host" << true << "h";
     QTest::newRow("invalid UTF-8") << QByteArray("[S]\r\nk=a\xff\xfe"
                                                  "b\r\n")
                                    << "S"
@@ -249,6 +252,13 @@ void TestIniFile::writeString_data() {
         << QByteArray("[S]\r\n[T\r\n") << "T"
         << "k"
         << "v" << QByteArray("[S]\r\n[T\r\n[T]\r\nk=v\r\n");
+    QTest::newRow("byte order mark kept") << QByteArray("\xEF\xBB\xBF[S]\r\nk=1\r\n") << "S"
+                                          << "k"
+                                          << "2" << QByteArray("\xEF\xBB\xBF[S]\r\nk=2\r\n");
+    QTest::newRow("a file of a byte order mark alone")
+        << QByteArray("\xEF\xBB\xBF") << "S"
+        << "k"
+        << "v" << QByteArray("\xEF\xBB\xBF[S]\r\nk=v\r\n");
     QTest::newRow("binary file kept")
         << QByteArray("\x00\xff\r\n\x01", 5) << "S"
         << "k"
