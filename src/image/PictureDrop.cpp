@@ -7,11 +7,8 @@
 #include "image/PictureReader.h"
 #include "image/PictureScaler.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QImageWriter>
 
 namespace PictureDrop {
 
@@ -42,29 +39,6 @@ void copyReplacing(const QString& source, const QString& target) {
     out.commit();
 }
 
-// Writes the picture anew in the format it was read as. JPEG keeps its compressed data as read
-// (re-encoding would lose quality), and Qt has no GIF encoder, so both stay as they are; so does
-// any file whose format Qt cannot write.
-void writeBack(const QString& path, const QByteArray& format) {
-    if (format == "jpeg" || format == "jpg" || format == "gif")
-        return;
-    if (!QImageWriter::supportedImageFormats().contains(format))
-        return;
-    PictureFormats::limitQtDecoding();
-    QImageReader reader(path, format);
-    const QImage picture = reader.read();
-    if (picture.isNull())
-        return; // our own decoder has read it; the copy stays as dropped
-
-    // Encoded in memory first: the display copy is replaced only by a complete file.
-    QBuffer encoded;
-    encoded.open(QIODevice::WriteOnly);
-    QImageWriter writer(&encoded, format);
-    if (!writer.write(picture))
-        return;
-    writeFileAtomically(path, encoded.data());
-}
-
 } // namespace
 
 QImage takeDroppedFile(AppState& state, const QString& droppedPath) {
@@ -79,9 +53,11 @@ QImage takeDroppedFile(AppState& state, const QString& droppedPath) {
     QSize shown = reader.size();
     if (shown.width() > DisplayBound.width() || shown.height() > DisplayBound.height())
         shown = shown.scaled(DisplayBound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    QImage picture = reader.readStretched(shown);
-    writeBack(state.displayPicturePath, reader.format());
-    return picture;
+    // Decoded straight at the size shown, never at full size. The display copy keeps the bytes
+    // it was copied with: writing the picture anew in the format it was read as would give the
+    // same picture, at the cost of a full-size decode and encode (for a 12000 x 9000 PNG, over
+    // 400 MB and seconds of work).
+    return reader.readStretched(shown);
 }
 
 } // namespace PictureDrop

@@ -14,9 +14,9 @@ namespace PictureDrop {
 inline constexpr QSize DisplayBound(720, 720);
 
 // Takes one dropped file: displayPicturePath becomes blogDir + "Display" + the file's extension
-// (from the last dot, letter case as dropped), the file is copied there (a file that already is
-// the display copy is left in place), checked to be a readable picture and written back in its
-// own format (a JPEG or GIF keeps its bytes as they are). Returns the picture to show.
+// (from the last dot, letter case as dropped), the file's bytes are copied there (a file that
+// already is the display copy is left in place) and checked to be a readable picture. Returns
+// the picture to show, decoded at most DisplayBound large.
 //
 // Throws CommandError with PictureFormats::UnsupportedText when the file is no picture the panel
 // shows (unknown extension, not a picture, damaged, truncated, too large) or cannot be copied

@@ -130,7 +130,7 @@ private slots:
 
     void dropOneFile_data();
     void dropOneFile();
-    void dropWritesTheCopyBack();
+    void dropOfALargePictureIsShownSmaller();
     void dropTwoFilesChangesNothing();
     void dropTextFileKeepsThePicture();
     void dropTheDisplayCopyItself();
@@ -144,18 +144,21 @@ void TestPicturePanel::dropOneFile_data() {
     QTest::addColumn<QString>("dropped");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("displayCopy");
-    QTest::addColumn<bool>("keepsBytes");
     const QImage picture = PictureSamples::Blocks(96, 64);
-    QTest::newRow("holiday.PNG") << "holiday.PNG" << Encoded(picture, "png") << "Display.PNG"
-                                 << false;
-    QTest::newRow("photo.jpg") << "photo.jpg" << Encoded(picture, "jpg") << "Display.jpg" << true;
-    QTest::newRow("a.b.jpeg, last dot")
-        << "a.b.jpeg" << Encoded(picture, "jpg") << "Display.jpeg" << true;
-    QTest::newRow("scan.tif") << "scan.tif" << Encoded(picture, "tiff") << "Display.tif" << false;
-    QTest::newRow("anim.gif") << "anim.gif" << PictureSamples::Gif(picture) << "Display.gif"
-                              << true;
-    QTest::newRow("icon.ico") << "icon.ico" << Encoded(picture, "ico") << "Display.ico" << false;
-    QTest::newRow("old.bmp") << "old.bmp" << Encoded(picture, "bmp") << "Display.bmp" << false;
+    QTest::newRow("holiday.PNG") << "holiday.PNG" << Encoded(picture, "png") << "Display.PNG";
+    QTemporaryDir folder;
+    const QString interlaced = folder.filePath(QStringLiteral("interlaced.png"));
+    QVERIFY(PictureSamples::WritePng(interlaced, picture, true));
+    QFile interlacedFile(interlaced);
+    QVERIFY(interlacedFile.open(QIODevice::ReadOnly));
+    QTest::newRow("interlaced.png")
+        << "interlaced.png" << interlacedFile.readAll() << "Display.png";
+    QTest::newRow("photo.jpg") << "photo.jpg" << Encoded(picture, "jpg") << "Display.jpg";
+    QTest::newRow("a.b.jpeg, last dot") << "a.b.jpeg" << Encoded(picture, "jpg") << "Display.jpeg";
+    QTest::newRow("scan.tif") << "scan.tif" << Encoded(picture, "tiff") << "Display.tif";
+    QTest::newRow("anim.gif") << "anim.gif" << PictureSamples::Gif(picture) << "Display.gif";
+    QTest::newRow("icon.ico") << "icon.ico" << Encoded(picture, "ico") << "Display.ico";
+    QTest::newRow("old.bmp") << "old.bmp" << Encoded(picture, "bmp") << "Display.bmp";
 }
 
 // One picture file: the display copy in the blog folder, the picture shown, the normal cursor.
@@ -163,7 +166,6 @@ void TestPicturePanel::dropOneFile() {
     QFETCH(QString, dropped);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, displayCopy);
-    QFETCH(bool, keepsBytes);
 
     QVERIFY(DragAndDrop(m_panel.get(), Middle(), {Offer(dropped, bytes)}));
     QCOMPARE(m_shell->messages, QStringList());
@@ -173,27 +175,22 @@ void TestPicturePanel::dropOneFile() {
     QCOMPARE(m_shell->cursorChanges, (QList<bool>{true, false}));
     QVERIFY(m_shell->eventsLetThrough >= 2);
 
-    // The copy holds the picture, written anew in its own format unless it keeps its bytes.
-    const QByteArray copy = m_blog->read(displayCopy);
-    if (keepsBytes)
-        QCOMPARE(copy, bytes);
-    QCOMPARE(QImage::fromData(copy).size(), QSize(96, 64));
+    // The picture keeps its format, so the copy keeps the bytes as dropped: nothing is decoded
+    // at full size and encoded again.
+    QCOMPARE(m_blog->read(displayCopy), bytes);
     QCOMPARE(QDir(m_blog->state.blogDir).entryList(QDir::Files), QStringList{displayCopy});
 }
 
-// A PNG the file manager offers interlaced comes back as Qt writes PNG files: proof that the
-// display copy is written back, not only copied.
-void TestPicturePanel::dropWritesTheCopyBack() {
-    const QImage picture = PictureSamples::Blocks(60, 40);
-    const QString source = m_source->filePath(QStringLiteral("interlaced.png"));
-    QVERIFY(PictureSamples::WritePng(source, picture, true));
-    QFile offered(source);
-    QVERIFY(offered.open(QIODevice::ReadOnly));
-    QCOMPARE(quint8(offered.readAll().at(28)), quint8(1)); // IHDR: Adam7 interlace
-    QVERIFY(DragAndDrop(m_panel.get(), Middle(), {QUrl::fromLocalFile(source)}));
-    const QByteArray copy = m_blog->read(QStringLiteral("Display.png"));
-    QCOMPARE(quint8(copy.at(28)), quint8(0)); // no longer interlaced
-    QCOMPARE(QImage::fromData(copy).convertToFormat(QImage::Format_RGB888), picture);
+// A picture larger than the panel could ever show is decoded at a size the panel can take; the
+// display copy is the dropped file, byte for byte.
+void TestPicturePanel::dropOfALargePictureIsShownSmaller() {
+    const QColor colour(30, 160, 90);
+    const QByteArray bytes = Encoded(Filled(4000, 1000, colour), "png");
+    QVERIFY(DragAndDrop(m_panel.get(), Middle(), {Offer("wide.png", bytes)}));
+    QCOMPARE(m_shell->messages, QStringList());
+    QCOMPARE(m_panel->picture().size(), QSize(720, 180));
+    QCOMPARE(m_panel->picture().pixelColor(360, 90), colour);
+    QCOMPARE(m_blog->read(QStringLiteral("Display.png")), bytes);
 }
 
 // More than one file: a message, and nothing changes.
@@ -239,17 +236,17 @@ void TestPicturePanel::dropTextFileKeepsThePicture() {
 }
 
 // The current display copy dropped again is not copied onto itself: it is read where it is and
-// written back in place.
+// stays as it was.
 void TestPicturePanel::dropTheDisplayCopyItself() {
     QVERIFY(DragAndDrop(m_panel.get(), Middle(),
                         {Offer("first.png", Encoded(PictureSamples::Blocks(50, 40), "png"))}));
     const QString copy = m_blog->state.displayPicturePath;
-    const QImage before = QImage(copy);
+    const QByteArray before = m_blog->read(QStringLiteral("Display.png"));
 
     QVERIFY(DragAndDrop(m_panel.get(), Middle(), {QUrl::fromLocalFile(copy)}));
     QCOMPARE(m_shell->messages, QStringList());
     QCOMPARE(m_blog->state.displayPicturePath, copy);
-    QCOMPARE(QImage(copy).convertToFormat(before.format()), before);
+    QCOMPARE(m_blog->read(QStringLiteral("Display.png")), before);
     QVERIFY(m_panel->hasPicture());
 }
 
