@@ -11,7 +11,7 @@
 ColorPickerDialog::ColorPickerDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("colorPicker"));
     setWindowTitle(QStringLiteral("Pick Color"));
-    setFont(DialogFont::tahoma11());
+    setFont(DialogFont::windowFont());
     resize(210, 100);
 
     itemLabel = new QLabel(this);

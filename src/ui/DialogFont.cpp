@@ -5,10 +5,15 @@
 
 namespace DialogFont {
 
-QFont tahoma11() {
+QFont windowFont() {
     QFont font = QApplication::font();
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
-        font.setFamily(QStringLiteral("Tahoma"));
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& family : {QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")}) {
+        if (installed.contains(family)) {
+            font.setFamily(family);
+            break;
+        }
+    }
     font.setPixelSize(11);
     return font;
 }

@@ -72,7 +72,7 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     setObjectName(QStringLiteral("ftpConfigDialog"));
     setWindowTitle(QStringLiteral("FTP Configuration"));
     setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
-    setFont(DialogFont::tahoma11());
+    setFont(DialogFont::windowFont());
     setModal(true);
 
     nameLabel = addLabel(this, "nameLabel", 8, 12);

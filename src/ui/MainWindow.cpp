@@ -11,6 +11,7 @@
 #include "publish/SiteConnection.h"
 #include "publish/Sync.h"
 #include "ui/ColorPickerDialog.h"
+#include "ui/DialogFont.h"
 #include "ui/FtpConfigDialog.h"
 #include "ui/PicturePanel.h"
 #include "ui/PostingConfigDialog.h"
@@ -23,7 +24,7 @@
 #include <QDateTimeEdit>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QFontDatabase>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -51,6 +53,19 @@ constexpr int kClientWidth = 622;
 constexpr int kClientHeight = 412;
 constexpr int kStatusBarHeight = 17;
 
+// The locale's short date, kept narrow enough for the 81-pixel field: a two-digit year and the
+// month as a number. Fields that the locale parts by blanks alone (the C locale's "d MMM yyyy")
+// would read as one number, "15 12 26", so dots part them.
+QString pickerDateFormat(const QLocale& locale) {
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    format.replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MM"));
+    format.replace(QStringLiteral("MMM"), QStringLiteral("MM"));
+    static const QRegularExpression blanksBetweenFields(QStringLiteral("(?<=[dMy])\\s+(?=[dMy])"));
+    format.replace(blanksBetweenFields, QStringLiteral("."));
+    return format;
+}
+
 void useInfoTipBackground(QWidget* widget) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
@@ -68,10 +83,7 @@ MainWindow::MainWindow(AppState& state, Publish::Session& session, QWidget* pare
       m_state(state), m_session(session) {
     setObjectName(QStringLiteral("mainWindow"));
 
-    QFont font = QApplication::font();
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
-        font.setFamily(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
+    const QFont font = DialogFont::windowFont();
     setFont(font);
 
     buildControls();
@@ -114,12 +126,7 @@ void MainWindow::buildControls() {
     datePicker = new QDateTimeEdit(client);
     datePicker->setObjectName(QStringLiteral("datePicker"));
     datePicker->setCalendarPopup(true);
-    // The locale's short date, kept narrow enough for the 81-pixel field.
-    QString dateFormat = QLocale::system().dateFormat(QLocale::ShortFormat);
-    dateFormat.replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
-    dateFormat.replace(QStringLiteral("MMMM"), QStringLiteral("MM"));
-    dateFormat.replace(QStringLiteral("MMM"), QStringLiteral("MM"));
-    datePicker->setDisplayFormat(dateFormat);
+    datePicker->setDisplayFormat(pickerDateFormat(datePicker->locale()));
     datePicker->setGeometry(3, 8, 81, 21);
 
     headlineEdit = new QLineEdit(client);
@@ -394,6 +401,7 @@ QAction* MainWindow::actionOf(MenuCommand item) const {
 
 void MainWindow::showStatus(const QString& text) {
     statusLabel->setText(text);
+    m_statusShowsHint = false;
 }
 
 void MainWindow::showDetailStatus(const QString& text) {
@@ -472,15 +480,19 @@ void MainWindow::hideProgress() {
 }
 
 void MainWindow::transferStarted(std::int64_t expected) {
-    // The bar counts in 32 bits; beyond that it shows the transfer in KiB.
+    // The bar counts in 32 bits; beyond that it shows the transfer in KiB. A transfer of unknown
+    // size leaves it empty: a range of 0..0 would show Qt's moving "busy" stripes instead.
     const bool large = expected > std::numeric_limits<int>::max();
     transferBar->setProperty("kib", large);
-    transferBar->setMaximum(int(large ? expected / 1024 : expected));
+    transferBar->setProperty("unknownSize", expected <= 0);
+    transferBar->setRange(0, expected <= 0 ? 1 : int(large ? expected / 1024 : expected));
     transferBar->setValue(0);
     transferBar->repaint();
 }
 
 void MainWindow::transferProgressed(std::int64_t done) {
+    if (transferBar->property("unknownSize").toBool())
+        return;
     const bool large = transferBar->property("kib").toBool();
     transferBar->setValue(
         int(std::min<std::int64_t>(large ? done / 1024 : done, transferBar->maximum())));
@@ -492,21 +504,24 @@ void MainWindow::transferFinished() {
     transferBar->repaint();
 }
 
+// An address is read as a user types it: "www.example.com/blog/" is the web address
+// "http://www.example.com/blog/", not a file name relative to nothing.
 void MainWindow::showPage(const QString& url) {
-    webView->setUrl(QUrl(url));
+    webView->setUrl(QUrl::fromUserInput(url));
 }
 
 void MainWindow::openInBrowser(const QString& url) {
-    QDesktopServices::openUrl(QUrl(url));
+    QDesktopServices::openUrl(QUrl::fromUserInput(url));
 }
 
 namespace {
-QString askConfigFile(QWidget* parent, const QString& title, const QString& folder, bool save) {
+QString askConfigFile(QWidget* parent, const QString& title, const QString& folder,
+                      const QString& fileName, bool save) {
     QFileDialog dialog(parent, title, folder);
     dialog.setNameFilters({QStringLiteral("INI-Files (*.ini)"),
                            QStringLiteral("Text-Files (*.txt)"), QStringLiteral("All Files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("ini"));
-    dialog.selectFile(QStringLiteral("*.ini"));
+    dialog.selectFile(fileName);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // A name that does not exist is accepted, as the load reads missing keys as defaults.
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -519,8 +534,13 @@ QString askConfigFile(QWidget* parent, const QString& title, const QString& fold
 } // namespace
 
 QString MainWindow::askOpenConfigFile() {
-    QString chosen =
-        askConfigFile(this, QStringLiteral("Load Configuration"), m_state.blogDir, false);
+    // The dialog holds the path last chosen for loading: it opens in that file's folder with its
+    // name, and in the blog folder with "*.ini" until a file has been chosen.
+    const QFileInfo last(m_openConfigFileName);
+    const bool chosenBefore = last.isAbsolute();
+    QString chosen = askConfigFile(this, QStringLiteral("Load Configuration"),
+                                   chosenBefore ? last.absolutePath() : m_state.blogDir,
+                                   chosenBefore ? last.fileName() : QStringLiteral("*.ini"), false);
     if (!chosen.isEmpty())
         m_openConfigFileName = chosen;
     return chosen;
@@ -531,7 +551,8 @@ QString MainWindow::openConfigFileName() const {
 }
 
 QString MainWindow::askSaveConfigFile() {
-    return askConfigFile(this, QStringLiteral("Save Configuration"), m_state.blogDir, true);
+    return askConfigFile(this, QStringLiteral("Save Configuration"), m_state.blogDir,
+                         QStringLiteral("*.ini"), true);
 }
 
 void MainWindow::setCaption(const QString& caption) {
@@ -565,9 +586,16 @@ void MainWindow::showAlignment(const QString& alignment) {
 // ---- events ----
 
 bool MainWindow::event(QEvent* event) {
-    // Hints of menu items and controls go to panel 0, shared with the status texts.
+    // Hints of menu items and controls go to panel 0, shared with the status texts. An empty
+    // tip takes a hint back (the pointer left, or the menu bar let go of an item that was
+    // started by its access key): it clears the hint, never a status text that a command wrote
+    // after the hint was shown.
     if (event->type() == QEvent::StatusTip) {
-        showStatus(static_cast<QStatusTipEvent*>(event)->tip());
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        if (!tip.isEmpty() || m_statusShowsHint) {
+            statusLabel->setText(tip);
+            m_statusShowsHint = !tip.isEmpty();
+        }
         return true;
     }
     return QMainWindow::event(event);

@@ -146,6 +146,8 @@ private:
     Publish::Session& m_session;
     // The file name the load dialog holds: the last one chosen there.
     QString m_openConfigFileName = QStringLiteral("*.ini");
+    // Panel 0 shows a hint, not a status text: an empty tip may clear it.
+    bool m_statusShowsHint = false;
     // While a command runs: every command's action with the enabling it returns to afterwards.
     QList<QPair<QAction*, bool>> m_lockedActions;
 };

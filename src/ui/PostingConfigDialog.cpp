@@ -73,7 +73,7 @@ PostingConfigDialog::PostingConfigDialog(const AppState& state, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_state(state) {
     setObjectName(QStringLiteral("postingConfigDialog"));
     setWindowTitle(QStringLiteral("Posting Configuration"));
-    setFont(DialogFont::tahoma11());
+    setFont(DialogFont::windowFont());
     setModal(true);
 
     widthLabel = addLabel(this, "widthLabel", QStringLiteral("Standard image width:"), 8, 15);
