@@ -3,7 +3,6 @@
 #include "core/AppState.h"
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
-#include "publish/FtpClient.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 
@@ -26,6 +25,20 @@ void cleanupOldFiles(AppState& state, Shell& shell, Session& session) {
     offerCleanup(state, shell, session);
 }
 
+namespace {
+
+// A step that Cancel stopped in the middle counts as done: the loop goes on to its Cancel path.
+template <typename Step> void unlessCancelled(Session& session, Step step) {
+    try {
+        step();
+    } catch (const FtpError&) {
+        if (!session.cancelRequested())
+            throw;
+    }
+}
+
+} // namespace
+
 void offerCleanup(AppState& state, Shell& shell, Session& session) {
     if (!shell.confirmOkCancel(QStringLiteral("Delete oldest files locally and from FTP-Server?")))
         return;
@@ -37,6 +50,7 @@ void offerCleanup(AppState& state, Shell& shell, Session& session) {
     ProgressBox progress(shell, QStringLiteral("Clean Up"), QStringLiteral("Removing old files..."),
                          kPicturesPerCleanup - 1);
     state.cancelled = false;
+    session.clearCancel();
     deleteOldestPictures(state, shell, session, progress, pictures);
 }
 
@@ -64,7 +78,7 @@ void deleteOldestPictures(AppState& state, Shell& shell, Session& session, Progr
                           const QList<LocalPicture>& pictures) {
     if (pictures.size() < kPicturesPerCleanup)
         return;
-    FtpClient& ftp = session.client();
+    RemoteSite& ftp = session.site();
     connectToSite(state, shell, session);
 
     for (int i = 0; i < kPicturesPerCleanup; ++i) {
@@ -75,11 +89,13 @@ void deleteOldestPictures(AppState& state, Shell& shell, Session& session, Progr
             break;
         }
         const QString& name = pictures.at(i).name;
-        listRemoteDir(state, shell, session);
-        shell.showStatus(QStringLiteral("Deleting... ") + name);
-        // A picture that the server does not have is still deleted locally.
-        if (ftp.size(name) > 0)
-            ftp.remove(name);
+        unlessCancelled(session, [&] {
+            listRemoteDir(state, shell, session);
+            shell.showStatus(QStringLiteral("Deleting... ") + name);
+            // A picture that the server does not have is still deleted locally.
+            if (ftp.size(name) > 0)
+                ftp.remove(name);
+        });
         shell.letEventsThrough();
         if (state.cancelled) {
             // The server copy is gone; the local one stays, as the user stopped here.
@@ -90,6 +106,7 @@ void deleteOldestPictures(AppState& state, Shell& shell, Session& session, Progr
         if (QFileInfo::exists(local))
             QFile::remove(local);
     }
+    session.clearCancel();
     disconnectFromSite(shell, session);
 }
 

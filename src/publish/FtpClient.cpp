@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <sys/socket.h>
 #include <vector>
 
@@ -26,36 +27,6 @@ namespace {
 
 // Bytes handed to the socket (and reported to the work events) at a time.
 constexpr qint64 kChunk = qint64{256} * 1024;
-
-Poco::Timespan milliseconds(std::int64_t ms);
-
-// Waits until the socket can be read (or written); a socket on which nothing moves for the
-// given time throws Poco::TimeoutException.
-void awaitSocket(StreamSocket& socket, int mode, std::int64_t timeoutMs) {
-    if (!socket.poll(milliseconds(timeoutMs), mode))
-        throw Poco::TimeoutException("nothing moved on the socket");
-}
-
-// A socket write to a peer that has gone must fail with an error, not raise SIGPIPE; one that
-// the peer stops taking fails after timeoutMs.
-void sendAll(StreamSocket& socket, const char* data, qint64 length, std::int64_t timeoutMs) {
-    while (length > 0) {
-        awaitSocket(socket, Poco::Net::Socket::SELECT_WRITE, timeoutMs);
-        const int sent =
-            socket.sendBytes(data, int(std::min<qint64>(length, kChunk)), MSG_NOSIGNAL);
-        if (sent <= 0)
-            throw Poco::Net::ConnectionResetException("data connection closed");
-        data += sent;
-        length -= sent;
-    }
-}
-
-// Some bytes of the socket, 0 at its end; a socket on which nothing arrives for timeoutMs
-// throws Poco::TimeoutException.
-int receiveSome(StreamSocket& socket, char* buffer, int length, std::int64_t timeoutMs) {
-    awaitSocket(socket, Poco::Net::Socket::SELECT_READ, timeoutMs);
-    return socket.receiveBytes(buffer, length);
-}
 
 Poco::Timespan milliseconds(std::int64_t ms) {
     return Poco::Timespan(Poco::Timespan::TimeDiff(ms) * 1000);
@@ -198,15 +169,18 @@ std::string FtpClient::readLine(std::int64_t deadline, std::size_t replySoFar) {
             failConnection(QStringLiteral("The reply from %1 is longer than %2 KiB.")
                                .arg(m_host)
                                .arg(MaxReplySize / 1024));
-        const std::int64_t remaining = deadline - steadyNow();
         int received = 0;
         try {
-            if (remaining <= 0 ||
-                !m_control->poll(milliseconds(remaining), Poco::Net::Socket::SELECT_READ))
-                failConnection(QStringLiteral("No complete reply from %1 within %2 ms.")
-                                   .arg(m_host)
-                                   .arg(m_readTimeoutMs));
-            received = m_control->receiveBytes(buffer, int(sizeof buffer));
+            received = receiveSome(*m_control, buffer, int(sizeof buffer),
+                                   std::max<std::int64_t>(deadline - steadyNow(), 0));
+        } catch (const Poco::TimeoutException&) {
+            failConnection(QStringLiteral("No complete reply from %1 within %2 ms.")
+                               .arg(m_host)
+                               .arg(m_readTimeoutMs));
+        } catch (const FtpAborted&) {
+            // A reply half read leaves the exchange out of step: the connection cannot go on.
+            close();
+            throw;
         } catch (const Poco::Exception& error) {
             failConnection(QStringLiteral("Connection to %1 lost: %2")
                                .arg(m_host, QString::fromStdString(error.displayText())));
@@ -280,8 +254,7 @@ void FtpClient::connect() {
                 throw FtpError(QStringLiteral("No IPv4 address for %1.").arg(m_host));
         }
         auto control = std::make_unique<StreamSocket>();
-        control->connect(Poco::Net::SocketAddress(address, Poco::UInt16(m_port)),
-                         milliseconds(m_connectTimeoutMs));
+        connectSocket(*control, Poco::Net::SocketAddress(address, Poco::UInt16(m_port)));
         control->setNoDelay(true);
         m_control = std::move(control);
     } catch (const Poco::TimeoutException&) {
@@ -376,6 +349,18 @@ void FtpClient::remove(const QString& name) {
     });
 }
 
+void FtpClient::rename(const QString& from, const QString& to) {
+    naming(QStringLiteral("Could not rename %1 to %2").arg(from, to), [&] {
+        std::string reply;
+        int code = sendCommand("RNFR " + toWire(from), reply);
+        if (code != 350)
+            fail(reply, code);
+        code = sendCommand("RNTO " + toWire(to), reply);
+        if (code != 250)
+            fail(reply, code);
+    });
+}
+
 std::int64_t FtpClient::size(const QString& name) {
     requireConnected();
     std::string reply;
@@ -430,9 +415,8 @@ StreamSocket FtpClient::openDataConnection() {
 
     StreamSocket data;
     try {
-        data.connect(Poco::Net::SocketAddress(m_control->peerAddress().host(), Poco::UInt16(port)),
-                     milliseconds(m_connectTimeoutMs));
-
+        connectSocket(
+            data, Poco::Net::SocketAddress(m_control->peerAddress().host(), Poco::UInt16(port)));
     } catch (const Poco::Exception& error) {
         throw FtpError(QStringLiteral("Cannot open the data connection to %1: %2")
                            .arg(m_host, QString::fromStdString(error.displayText())));
@@ -474,6 +458,68 @@ void FtpClient::finishTransfer() {
         fail(reply, code);
 }
 
+void FtpClient::awaitSocket(StreamSocket& socket, int mode, std::int64_t timeoutMs) {
+    // In short slices, so that a request from another thread to stop is seen at once.
+    const std::int64_t deadline = steadyNow() + timeoutMs;
+    for (;;) {
+        if (m_abortFromOutside && !m_finishingAbort)
+            throw FtpAborted(QStringLiteral("Cancelled."));
+        const std::int64_t remaining = deadline - steadyNow();
+        if (remaining <= 0)
+            throw Poco::TimeoutException("nothing moved on the socket");
+        if (socket.poll(milliseconds(std::min<std::int64_t>(remaining, 100)), mode))
+            return;
+    }
+}
+
+void FtpClient::sendAll(StreamSocket& socket, const char* data, qint64 length,
+                        std::int64_t timeoutMs) {
+    while (length > 0) {
+        awaitSocket(socket, Poco::Net::Socket::SELECT_WRITE, timeoutMs);
+        // A socket write to a peer that has gone must fail with an error, not raise SIGPIPE.
+        const int sent =
+            socket.sendBytes(data, int(std::min<qint64>(length, kChunk)), MSG_NOSIGNAL);
+        if (sent <= 0)
+            throw Poco::Net::ConnectionResetException("data connection closed");
+        data += sent;
+        length -= sent;
+    }
+}
+
+int FtpClient::receiveSome(StreamSocket& socket, char* buffer, int length, std::int64_t timeoutMs) {
+    awaitSocket(socket, Poco::Net::Socket::SELECT_READ, timeoutMs);
+    return socket.receiveBytes(buffer, length);
+}
+
+void FtpClient::connectSocket(StreamSocket& socket, const Poco::Net::SocketAddress& address) {
+    socket.connectNB(address);
+    try {
+        awaitSocket(socket, Poco::Net::Socket::SELECT_WRITE | Poco::Net::Socket::SELECT_ERROR,
+                    m_connectTimeoutMs);
+    } catch (const Poco::TimeoutException&) {
+        socket.close();
+        throw;
+    } catch (const FtpAborted&) {
+        socket.close();
+        throw;
+    }
+    const int error = socket.impl()->socketError();
+    if (error != 0) {
+        socket.close();
+        throw Poco::Net::ConnectionRefusedException(
+            QString::fromLocal8Bit(std::strerror(error)).toStdString());
+    }
+    socket.setBlocking(true);
+}
+
+void FtpClient::abortTransferFromOutside() {
+    // The running transfer ends as abort() ends it; its replies are read with the usual
+    // time-outs, as the stop request would otherwise cut them off too.
+    m_finishingAbort = true;
+    abort();
+    m_finishingAbort = false;
+}
+
 void FtpClient::failStalled(const QString& what) {
     failConnection(QStringLiteral("Nothing moved for %1 s while %2.")
                        .arg(m_stallTimeoutMs / 1000.0)
@@ -493,6 +539,8 @@ QByteArray FtpClient::readListing(const std::string& command) {
         }
     } catch (const Poco::TimeoutException&) {
         failStalled(QStringLiteral("listing the directory on %1").arg(m_host));
+    } catch (const FtpAborted&) {
+        abortTransferFromOutside();
     } catch (const Poco::Exception&) {
         // The closing reply tells what went wrong.
     }
@@ -526,6 +574,44 @@ QByteArray FtpClient::list() {
     requireConnected();
     return naming(QStringLiteral("Could not list the directory"),
                   [this] { return readListing(m_hasMlsd ? "MLSD" : "LIST"); });
+}
+
+QStringList FtpClient::listFiles() {
+    const QByteArray listing = list();
+    return filesInListing(listing, m_hasMlsd);
+}
+
+QStringList FtpClient::filesInListing(const QByteArray& listing, bool mlsd) {
+    QStringList files;
+    for (QByteArray line : listing.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (mlsd) {
+            // "type=file;size=812;modify=20260101120000; index.htm": facts, a blank, the name.
+            const qsizetype blank = line.indexOf(' ');
+            if (blank < 0)
+                continue;
+            const QByteArray facts = line.left(blank).toLower();
+            if (facts.startsWith("type=file;") || facts.contains(";type=file;"))
+                files.append(QString::fromUtf8(line.mid(blank + 1)));
+            continue;
+        }
+        // "-rw-r--r--    1 user group   812 Jan 01 12:00 index.htm": eight fields, then the name.
+        if (!line.startsWith('-'))
+            continue;
+        qsizetype at = 0;
+        for (int field = 0; field < 8 && at >= 0; ++field) {
+            while (at < line.size() && line.at(at) != ' ')
+                ++at;
+            while (at < line.size() && line.at(at) == ' ')
+                ++at;
+            if (at >= line.size())
+                at = -1;
+        }
+        if (at > 0)
+            files.append(QString::fromUtf8(line.mid(at)));
+    }
+    return files;
 }
 
 void FtpClient::emitBegin(std::int64_t expected) {
@@ -572,6 +658,8 @@ void FtpClient::put(const QString& localPath, const QString& remoteName) {
         } catch (const Poco::TimeoutException&) {
             emitEnd();
             failStalled(QStringLiteral("sending %1 to %2").arg(remoteName, m_host));
+        } catch (const FtpAborted&) {
+            abortTransferFromOutside();
         } catch (const Poco::Exception&) {
             // The server closed the data connection; its reply below says why.
         }
@@ -627,6 +715,8 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
         } catch (const Poco::TimeoutException&) {
             emitEnd();
             failStalled(QStringLiteral("receiving %1 from %2").arg(remoteName, m_host));
+        } catch (const FtpAborted&) {
+            abortTransferFromOutside();
         } catch (const Poco::Exception&) {
             // The closing reply says why the data stopped.
         } catch (const CommandError&) {

@@ -1,39 +1,24 @@
 #pragma once
 
-#include "core/CommandError.h"
+#include "publish/RemoteSite.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace Poco::Net {
+class SocketAddress;
 class StreamSocket;
 } // namespace Poco::Net
 
-// An error of the FTP exchange. Its message is the server's reply (code and text) or what went
-// wrong with the connection; it never holds the password.
-class FtpError : public CommandError {
-public:
-    explicit FtpError(const QString& message, int code = 0) : CommandError(message), m_code(code) {}
-    // The reply code that caused it, 0 when the connection itself failed.
-    int code() const { return m_code; }
-
-private:
-    int m_code;
-};
-
-// A transfer that abort() stopped.
-class FtpAborted : public FtpError {
-public:
-    using FtpError::FtpError;
-};
-
 // The client side of FTP (RFC 959, with SIZE and MLSD of RFC 3659) on Poco's sockets: one
-// control connection, passive data connections, blocking calls on the caller's thread.
+// control connection, passive data connections, blocking calls on the caller's thread (which
+// requestAbort() may interrupt from another thread).
 //
 // Every operation that talks to the server throws FtpError when the server refuses it or the
 // connection fails. A failure of the connection itself (time-out, reset, closed by the server)
@@ -41,20 +26,10 @@ public:
 //
 // Data connections always go to the address of the control connection's peer: the host part of
 // a PASV reply is ignored, so a server can never steer a connection to another host.
-class FtpClient {
+class FtpClient : public RemoteSite {
 public:
-    enum class TransferType { Ascii, Binary };
-
-    // Work events of Get and Put: begin with the expected byte count (0 when unknown), progress
-    // with the bytes moved so far, end. A handler may call abort().
-    struct WorkEvents {
-        std::function<void(std::int64_t expected)> begin;
-        std::function<void(std::int64_t done)> progress;
-        std::function<void()> end;
-    };
-
     FtpClient();
-    ~FtpClient();
+    ~FtpClient() override;
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
 
@@ -73,53 +48,64 @@ public:
     int port() const { return m_port; }
     int readTimeout() const { return m_readTimeoutMs; }
 
-    void setWorkEvents(WorkEvents events) { m_events = std::move(events); }
+    void setAccount(const QString& host, const QString& user, const QString& password) override {
+        m_host = host;
+        m_user = user;
+        m_password = password;
+    }
+    void setWorkEvents(WorkEvents events) override { m_events = std::move(events); }
 
     // Opens the control connection (IPv4), reads the greeting, logs in ("USER", and "PASS" when
     // asked for it), asks "FEAT" and sends "TYPE" with the current transfer type. Returns only
     // when logged in; on any failure the connection is closed and FtpError thrown.
-    void connect();
+    void connect() override;
     // Whether a command can be sent. A connection that the server has closed (or announced to
     // close with a 421 while it sat idle) is noticed here and closed, so a caller that tests this
     // before its next step connects again.
-    bool connected();
+    bool connected() override;
     // "QUIT", then the connection is closed. Nothing is sent when not connected.
-    void disconnect();
+    void disconnect() override;
     // Closes the connection at once, without "QUIT" (after an error that ends a command).
     void close();
 
     // "CWD path"; 200 or 250.
-    void changeDir(const QString& path);
+    void changeDir(const QString& path) override;
     // "MKD name"; 257.
-    void makeDir(const QString& name);
+    void makeDir(const QString& name) override;
     // "DELE name"; 250.
-    void remove(const QString& name);
+    void remove(const QString& name) override;
+    // "RNFR from" (350), then "RNTO to" (250).
+    void rename(const QString& from, const QString& to) override;
 
     // "NLST" of the current directory in ASCII (switching to it and back when needed): names
     // replaces the list, one bare name per line in the server's order.
-    void list(QStringList& names);
+    void list(QStringList& names) override;
     // The detailed listing: "MLSD" when the server named MLSD or MLST in its reply to "FEAT",
     // else "LIST". Returns the listing as sent.
     QByteArray list();
+    // The plain files that list() names: from MLSD lines of type "file", or from the lines of a
+    // Unix-style LIST that start with "-".
+    QStringList listFiles() override;
+    static QStringList filesInListing(const QByteArray& listing, bool mlsd);
 
     // "SIZE name" in binary ("TYPE I" before and "TYPE A" after when the type is ASCII). The
     // size on 213, -1 on any other reply.
-    std::int64_t size(const QString& name);
+    std::int64_t size(const QString& name) override;
 
     // "RETR remoteName" into a temporary file beside localPath that replaces it only when the
     // whole file has arrived; a failed download leaves localPath as it was. In binary mode after
     // size() of the same name, a byte beyond that size fails the download; otherwise more than
     // MaxDownloadSize bytes do.
-    void get(const QString& remoteName, const QString& localPath);
+    void get(const QString& remoteName, const QString& localPath) override;
     static constexpr std::int64_t MaxDownloadSize = std::int64_t{2} * 1024 * 1024 * 1024;
     // The longest reply taken from the server; a longer one closes the connection.
     static constexpr int MaxReplySize = 64 * 1024;
     // "STOR remoteName" with the local file's bytes, from the first byte.
-    void put(const QString& localPath, const QString& remoteName);
+    void put(const QString& localPath, const QString& remoteName) override;
 
     // Sends "TYPE A" or "TYPE I" when the value changes while connected; otherwise the value is
     // kept and sent at the next login.
-    void setTransferType(TransferType type);
+    void setTransferType(TransferType type) override;
     TransferType getTransferType() const { return m_type; }
 
     // Stops a running transfer: closes its data connection, lets the transfer's own reply come,
@@ -127,7 +113,10 @@ public:
     // data is not used: some servers break on it and it cannot pass TLS. Errors are swallowed;
     // a server that fails here leaves the connection closed. The interrupted Get or Put throws
     // FtpAborted.
-    void abort();
+    void abort() override;
+    void requestAbort() override { m_abortFromOutside = true; }
+    // Lets operations run normally again after requestAbort().
+    void clearAbortRequest() override { m_abortFromOutside = false; }
 
     // Whether the server offered MLSD or MLST at login.
     bool hasMlsd() const { return m_hasMlsd; }
@@ -146,6 +135,17 @@ private:
     // A data connection on which nothing moved for the stall time-out: the server is gone or
     // holds the transfer; the connection is closed.
     [[noreturn]] void failStalled(const QString& what);
+    // Waits until the socket can be read or written (mode), in short slices that look at
+    // requestAbort(): throws FtpAborted on a stop request, Poco::TimeoutException when nothing
+    // moved for timeoutMs.
+    void awaitSocket(Poco::Net::StreamSocket& socket, int mode, std::int64_t timeoutMs);
+    void sendAll(Poco::Net::StreamSocket& socket, const char* data, qint64 length,
+                 std::int64_t timeoutMs);
+    // Some bytes of the socket, 0 at its end.
+    int receiveSome(Poco::Net::StreamSocket& socket, char* buffer, int length,
+                    std::int64_t timeoutMs);
+    void connectSocket(Poco::Net::StreamSocket& socket, const Poco::Net::SocketAddress& address);
+    void abortTransferFromOutside();
     void sendType(TransferType type);
     Poco::Net::StreamSocket openDataConnection();
     void startTransfer(const std::string& command);
@@ -176,6 +176,10 @@ private:
     bool m_epsvRefused = false;
     bool m_transferRunning = false;
     bool m_abortRequested = false;
+    // Set by requestAbort() from another thread; the waits of this thread look at it.
+    std::atomic<bool> m_abortFromOutside = false;
+    // Set while a transfer stopped from outside is wound up: its replies are still read.
+    bool m_finishingAbort = false;
     QString m_lastSizeName;
     std::int64_t m_lastSize = -1;
 };

@@ -4,12 +4,13 @@
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
 #include "publish/Cleanup.h"
-#include "publish/FtpClient.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
+#include "publish/Uploader.h"
 
 #include <QFileInfo>
 #include <algorithm>
+#include <memory>
 
 namespace Publish {
 
@@ -20,22 +21,23 @@ bool isDisplayCopy(const QString& name) {
     return name.toLower() == QStringLiteral("display.jpg");
 }
 
-// Sends one blog text file of the blog folder under its own name, or says that it is missing.
-void putBlogFile(FtpClient& ftp, Shell& shell, const QString& local, const QString& remote) {
-    if (QFileInfo(local).isFile())
-        ftp.put(local, remote);
-    else
-        shell.showMessage(local + QStringLiteral(" not found!"));
-}
-
 } // namespace
 
 void uploadComplete(AppState& state, Shell& shell, Session& session) {
     state.cancelled = false;
+    session.clearCancel();
     ProgressBox progress(shell, QStringLiteral("Upload"),
                          QStringLiteral("Sending files to server..."), 15);
     const ConnectionScope connection(session);
-    sendWholeBlog(state, shell, session, progress);
+    try {
+        sendWholeBlog(state, shell, session, progress);
+    } catch (const FtpError&) {
+        // Cancel stopped a transfer or a wait: the command ends as a Cancel between two files
+        // ends it.
+        if (!session.cancelRequested())
+            throw;
+        disconnectFromSite(shell, session);
+    }
 }
 
 void sendWholeBlog(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
@@ -47,36 +49,38 @@ void sendWholeBlog(AppState& state, Shell& shell, Session& session, ProgressBox&
 }
 
 void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
-    FtpClient& ftp = session.client();
+    RemoteSite& ftp = session.site();
     if (!ftp.connected())
         return;
     const auto stopRequested = [&state] { return state.cancelled; };
     const QString blogDir = QStringLiteral("/") + state.config.directory;
 
-    ftp.setTransferType(FtpClient::TransferType::Ascii);
-    ftp.list();
+    ftp.setTransferType(RemoteSite::TransferType::Ascii);
+    auto blog = std::make_unique<Uploader>(state, shell, session, blogDir, ftp.listFiles());
+    blog->removeLeftovers();
+    const auto sendBlogFile = [&](const QString& local, const QString& remote) {
+        if (QFileInfo(local).isFile())
+            blog->send(local, remote);
+        else
+            shell.showMessage(local + QStringLiteral(" not found!"));
+    };
 
-    // The page and its two fragments. A missing file shows its size as 0.
+    // The page's fragments; the page itself goes last, after everything it links to. A missing
+    // file shows its size as 0.
     const auto sendFragment = [&](const QString& name) {
         QString local = state.blogDir + name;
         shell.showStatus(
             QStringLiteral("send %1: %2 bytes").arg(name).arg(QFileInfo(local).size()));
         return local;
     };
-    const QString index = sendFragment(QStringLiteral("index.htm"));
     progress.step(1);
-    putBlogFile(ftp, shell, index, QStringLiteral("index.htm"));
-    shell.letEventsThrough();
-
-    putBlogFile(ftp, shell, sendFragment(QStringLiteral("header.htm")),
-                QStringLiteral("header.htm"));
+    sendBlogFile(sendFragment(QStringLiteral("header.htm")), QStringLiteral("header.htm"));
     progress.step(2);
     shell.letEventsThrough();
     if (stopRequested())
         return;
 
-    putBlogFile(ftp, shell, sendFragment(QStringLiteral("footer.htm")),
-                QStringLiteral("footer.htm"));
+    sendBlogFile(sendFragment(QStringLiteral("footer.htm")), QStringLiteral("footer.htm"));
     progress.step(3);
     shell.letEventsThrough();
     if (stopRequested())
@@ -93,6 +97,8 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     if (!state.remoteNames.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
         try {
             ftp.makeDir(QStringLiteral("css"));
+        } catch (const FtpAborted&) {
+            throw;
         } catch (const std::exception&) {
             shell.showMessage(QStringLiteral("Can not create CSS directory!"));
             state.cancelled = true;
@@ -112,10 +118,13 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
                          .arg(state.config.styleSheet)
                          .arg(styleSheet.isEmpty() ? 0 : QFileInfo(styleSheet).size()));
     ftp.changeDir(QStringLiteral("css"));
-    if (styleSheet.isEmpty())
+    if (styleSheet.isEmpty() || !QFileInfo(styleSheet).isFile()) {
         shell.showMessage(shownPath + QStringLiteral(" not found!"));
-    else
-        putBlogFile(ftp, shell, styleSheet, state.config.styleSheet);
+    } else {
+        Uploader css(state, shell, session, blogDir + QStringLiteral("/css"), ftp.listFiles());
+        css.removeLeftovers();
+        css.send(styleSheet, state.config.styleSheet);
+    }
     progress.step(4);
     shell.letEventsThrough();
     if (stopRequested())
@@ -123,7 +132,7 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
 
     // The post files; a missing one is skipped without a word.
     ftp.changeDir(blogDir);
-    ftp.setTransferType(FtpClient::TransferType::Ascii);
+    ftp.setTransferType(RemoteSite::TransferType::Ascii);
     for (int n = 0; n <= 9; ++n) {
         const QString name = QStringLiteral("file%1.htm").arg(n);
         progress.step(n + 4);
@@ -135,7 +144,7 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
         if (stopRequested())
             return;
         if (QFileInfo(state.blogDir + name).isFile())
-            ftp.put(state.blogDir + name, name);
+            blog->send(state.blogDir + name, name);
         shell.letEventsThrough();
         if (stopRequested())
             return;
@@ -157,8 +166,10 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
         connectToSite(state, shell, session);
         if (!ftp.connected())
             return;
+        // What the clean-up deleted is gone from the server: the listing is taken anew.
+        blog = std::make_unique<Uploader>(state, shell, session, blogDir, ftp.listFiles());
     }
-    ftp.setTransferType(FtpClient::TransferType::Binary);
+    ftp.setTransferType(RemoteSite::TransferType::Binary);
     ftp.changeDir(blogDir);
     for (int i = 0; i < int(pictures.size()); ++i) {
         progress.step(i);
@@ -166,8 +177,13 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
         if (isDisplayCopy(name))
             continue;
         shell.showStatus(QStringLiteral("send image: ") + name);
-        ftp.put(state.blogDir + name, name);
+        blog->send(state.blogDir + name, name);
     }
+
+    // The page last, once everything it links to is there.
+    ftp.setTransferType(RemoteSite::TransferType::Ascii);
+    sendBlogFile(sendFragment(QStringLiteral("index.htm")), QStringLiteral("index.htm"));
+    shell.letEventsThrough();
 }
 
 } // namespace Publish

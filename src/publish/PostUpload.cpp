@@ -5,25 +5,18 @@
 #include "core/AppState.h"
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
-#include "publish/FtpClient.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
+#include "publish/Uploader.h"
 
 #include <QFileInfo>
 
 namespace Publish {
 
-namespace {
-
-void putFile(FtpClient& ftp, const AppState& state, const QString& name) {
-    ftp.put(state.blogDir + name, name);
-}
-
-} // namespace
-
 void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft& draft) {
     state.uploadOk = true;
     state.cancelled = false;
+    session.clearCancel();
     ProgressBox progress(shell, QStringLiteral("Upload"),
                          QStringLiteral("Posting article to server..."), 13);
     const ConnectionScope connection(session);
@@ -53,6 +46,13 @@ void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
         shell.letEventsThrough();
 
         sendPost(state, shell, session, progress);
+    } catch (const FtpError&) {
+        state.uploadOk = false;
+        // Stopped by the user: a failed upload like any other, which the next UPLOAD POST
+        // retries without moving the posts again; the user needs no message for it.
+        if (!session.cancelRequested())
+            throw;
+        shell.showStatus(QStringLiteral("Cancelled..."));
     } catch (...) {
         state.uploadOk = false;
         throw;
@@ -80,32 +80,28 @@ void sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& prog
 }
 
 void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
-    FtpClient& ftp = session.client();
+    RemoteSite& ftp = session.site();
     if (!ftp.connected())
         return;
+    const QString blogDir = QStringLiteral("/") + state.config.directory + QStringLiteral("/");
     shell.showStatus(QStringLiteral("read remote file listing..."));
-    ftp.setTransferType(FtpClient::TransferType::Ascii);
-    ftp.list();
+    ftp.setTransferType(RemoteSite::TransferType::Ascii);
+    Uploader blog(state, shell, session, blogDir, ftp.listFiles());
+    blog.removeLeftovers();
 
-    const QString index = QStringLiteral("index.htm");
-    const QFileInfo indexInfo(state.blogDir + index);
-    shell.showStatus(QStringLiteral("send index.htm, size= %1 bytes").arg(indexInfo.size()));
-    if (indexInfo.exists())
-        putFile(ftp, state, index);
-    else
-        shell.showMessage(state.blogDir + index + QStringLiteral(" not found!"));
-
+    // The page goes last: until then visitors keep the old page, which links to nothing that
+    // is not on the server yet.
     const QString picture = state.pictureName + QStringLiteral(".jpg");
     if (QFileInfo::exists(state.blogDir + picture)) {
         state.newPictureNeeded = true;
         shell.showStatus(QStringLiteral("put image file: ") + picture);
         shell.letEventsThrough();
-        ftp.setTransferType(FtpClient::TransferType::Binary);
-        putFile(ftp, state, picture);
+        ftp.setTransferType(RemoteSite::TransferType::Binary);
+        blog.send(state.blogDir + picture, picture);
         shell.letEventsThrough();
     }
 
-    ftp.setTransferType(FtpClient::TransferType::Ascii);
+    ftp.setTransferType(RemoteSite::TransferType::Ascii);
     for (int n = 0; n <= 9; ++n) {
         const QString name = QStringLiteral("file%1.htm").arg(n);
         progress.step(n + 2);
@@ -113,10 +109,25 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
         shell.showStatus(QStringLiteral("put htm file: ") + name);
         shell.letEventsThrough();
         if (QFileInfo::exists(state.blogDir + name))
-            putFile(ftp, state, name);
+            blog.send(state.blogDir + name, name);
         shell.letEventsThrough();
     }
 
+    putStyleSheet(state, shell, session, progress);
+    ftp.changeDir(blogDir);
+
+    const QString index = QStringLiteral("index.htm");
+    const QFileInfo indexInfo(state.blogDir + index);
+    shell.showStatus(QStringLiteral("send index.htm, size= %1 bytes").arg(indexInfo.size()));
+    if (indexInfo.exists())
+        blog.send(state.blogDir + index, index);
+    else
+        shell.showMessage(state.blogDir + index + QStringLiteral(" not found!"));
+    shell.letEventsThrough();
+}
+
+void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
+    RemoteSite& ftp = session.site();
     shell.showStatus(QStringLiteral("put CSS file: ") + state.config.styleSheet);
     progress.step(12);
     shell.letEventsThrough();
@@ -125,6 +136,8 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     if (!state.remoteNames.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
         try {
             ftp.makeDir(QStringLiteral("css"));
+        } catch (const FtpAborted&) {
+            throw;
         } catch (const std::exception&) {
             shell.showMessage(QStringLiteral("Can not create CSS directory!"));
             state.cancelled = true;
@@ -138,8 +151,13 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     // Only a plain file name in the css folder is sent: an empty name or one leading out of the
     // folder names no style sheet.
     const QString styleSheet = styleSheetPath(state);
-    if (!styleSheet.isEmpty() && QFileInfo(styleSheet).isFile())
-        ftp.put(styleSheet, state.config.styleSheet);
+    if (!styleSheet.isEmpty() && QFileInfo(styleSheet).isFile()) {
+        Uploader css(state, shell, session,
+                     QStringLiteral("/") + state.config.directory + QStringLiteral("/css/"),
+                     ftp.listFiles());
+        css.removeLeftovers();
+        css.send(styleSheet, state.config.styleSheet);
+    }
     shell.letEventsThrough();
 }
 

@@ -27,8 +27,13 @@ void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
 // Connects, sends the files and disconnects.
 void sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress);
 
-// Sends index.htm, the post picture, file0.htm to file9.htm and the style sheet into the blog
-// directory, making its css directory when missing. Does nothing when not connected.
+// Sends the post picture, file0.htm to file9.htm, the style sheet (making the css directory when
+// missing) and index.htm last into the blog directory. Does nothing when not connected.
 void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress);
+
+// The style sheet step: the css directory made when the blog directory has none in any letter
+// case, then the configured style sheet into it. The current directory is css afterwards (or
+// the blog directory when css could not be made).
+void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox& progress);
 
 } // namespace Publish

@@ -5,7 +5,6 @@
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
 #include "image/PictureFormats.h"
-#include "publish/FtpClient.h"
 #include "publish/Session.h"
 
 #include <QRegularExpression>
@@ -52,18 +51,16 @@ QString styleSheetPath(const AppState& state) {
 }
 
 void connectToSite(AppState& state, Shell& shell, Session& session) {
-    FtpClient& ftp = session.clientFor(shell);
+    RemoteSite& ftp = session.siteFor(shell);
     shell.showStatus(QStringLiteral("try to connect..."));
-    ftp.setHost(state.config.host);
-    ftp.setUsername(state.config.user);
-    ftp.setPassword(state.config.password);
+    ftp.setAccount(state.config.host, state.config.user, state.config.password);
     shell.letEventsThrough();
     // An open connection always ends with QUIT before a new one is made.
     if (ftp.connected())
         ftp.disconnect();
     shell.letEventsThrough();
 
-    if (ftp.host().length() < 6 || ftp.username().length() < 2) {
+    if (state.config.host.length() < 6 || state.config.user.length() < 2) {
         shell.showMessage(QStringLiteral("Invalid FTP user account!"));
         state.uploadOk = false;
         shell.letEventsThrough();
@@ -73,6 +70,11 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
     try {
         ftp.connect();
         ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/"));
+    } catch (const FtpAborted&) {
+        // The user cancelled: no connection, and nothing to tell.
+        ftp.disconnect();
+        state.uploadOk = false;
+        return;
     } catch (const std::exception&) {
         // No connection may stay open in any other directory than the blog's.
         ftp.disconnect();
@@ -85,17 +87,17 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
 }
 
 void disconnectFromSite(Shell& shell, Session& session) {
-    session.client().disconnect();
+    session.site().disconnect();
     shell.showStatus(QStringLiteral("disconnected"));
 }
 
 void listRemoteDir(AppState& state, Shell& shell, Session& session) {
-    FtpClient& ftp = session.client();
+    RemoteSite& ftp = session.site();
     shell.letEventsThrough();
     if (!ftp.connected())
         connectToSite(state, shell, session);
     shell.letEventsThrough();
-    ftp.setTransferType(FtpClient::TransferType::Ascii);
+    ftp.setTransferType(RemoteSite::TransferType::Ascii);
     state.remoteNames.clear();
     ftp.list(state.remoteNames);
     shell.letEventsThrough();
@@ -103,14 +105,16 @@ void listRemoteDir(AppState& state, Shell& shell, Session& session) {
 
 void cancelTransfer(AppState& state, Session& session, ProgressBox& progress) {
     progress.setAction(QStringLiteral("Cancelled..."));
-    session.client().abort();
+    // The command has taken notice of the Cancel; what it still does now runs normally.
+    session.clearCancel();
+    session.site().abort();
     state.uploadOk = false;
     progress.hide();
 }
 
 void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QString& name,
                    const QString& subfolder, const QString& path) {
-    FtpClient& ftp = session.client();
+    RemoteSite& ftp = session.site();
     // The connection ends with the search, whatever happens in it.
     const ConnectionScope connection(session);
     try {

@@ -3,7 +3,6 @@
 #include "core/AppState.h"
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
-#include "publish/FtpClient.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 
@@ -45,11 +44,18 @@ void syncFromServer(AppState& state, Shell& shell, Session& session) {
                          QStringLiteral("Getting files from server..."), 0);
     const ConnectionScope connection(session);
     state.cancelled = false;
-    connectToSite(state, shell, session);
-    listRemoteDir(state, shell, session);
-    // An empty blog directory still gets a valid range.
-    progress.setRange(0, std::max(int(state.remoteNames.size()) - 1, 0));
-    downloadBlog(state, shell, session, progress);
+    session.clearCancel();
+    try {
+        connectToSite(state, shell, session);
+        listRemoteDir(state, shell, session);
+        // An empty blog directory still gets a valid range.
+        progress.setRange(0, std::max(int(state.remoteNames.size()) - 1, 0));
+        downloadBlog(state, shell, session, progress);
+    } catch (const FtpError&) {
+        // Cancel stopped a wait for the server: the command ends here, quietly.
+        if (!session.cancelRequested())
+            throw;
+    }
     disconnectFromSite(shell, session);
 }
 
@@ -62,15 +68,15 @@ void downloadBlog(AppState& state, Shell& shell, Session& session, ProgressBox& 
 }
 
 void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
-    FtpClient& ftp = session.client();
+    RemoteSite& ftp = session.site();
     if (!ftp.connected())
         return;
     shell.showStatus(QStringLiteral("loading remote files..."));
-    ftp.setTransferType(FtpClient::TransferType::Ascii);
+    ftp.setTransferType(RemoteSite::TransferType::Ascii);
     shell.letEventsThrough();
     ftp.list(state.remoteNames);
     shell.letEventsThrough();
-    ftp.setTransferType(FtpClient::TransferType::Binary);
+    ftp.setTransferType(RemoteSite::TransferType::Binary);
 
     // Only blog files come: a hostile or tampered server must not replace the program, a
     // configuration file or anything else that happens to lie beside the blog.
@@ -89,8 +95,14 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
         }
         shell.showStatus(QStringLiteral("getting file: ") + name);
         shell.letEventsThrough();
-        if (ftp.size(name) > 0)
-            ftp.get(name, state.blogDir + name);
+        try {
+            if (ftp.size(name) > 0)
+                ftp.get(name, state.blogDir + name);
+        } catch (const FtpError&) {
+            // A download that Cancel stopped ends as the Cancel after it would have.
+            if (!session.cancelRequested())
+                throw;
+        }
         shell.letEventsThrough();
         if (state.cancelled) {
             cancelTransfer(state, session, progress);
@@ -108,12 +120,12 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
 
     // The css directory: every file, empty ones included. After a Cancel above, the first file
     // still comes and the loop stops behind it.
-    ftp.setTransferType(FtpClient::TransferType::Ascii);
+    ftp.setTransferType(RemoteSite::TransferType::Ascii);
     ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/css/"));
     shell.letEventsThrough();
     ftp.list(state.remoteNames);
     shell.letEventsThrough();
-    ftp.setTransferType(FtpClient::TransferType::Binary);
+    ftp.setTransferType(RemoteSite::TransferType::Binary);
     const QStringList cssNames = state.remoteNames;
     for (const QString& name : cssNames) {
         if (!isStyleSheetName(name)) {

@@ -8,6 +8,7 @@
 #include "publish/Cleanup.h"
 #include "publish/FullUpload.h"
 #include "publish/PostUpload.h"
+#include "publish/Session.h"
 #include "publish/SiteConnection.h"
 #include "publish/Sync.h"
 #include "ui/ColorPickerDialog.h"
@@ -106,7 +107,8 @@ MainWindow::MainWindow(AppState& state, Publish::Session& session, QWidget* pare
     ftpConfigDialog->hide();
     postingConfigDialog = new PostingConfigDialog(m_state, this);
     postingConfigDialog->hide();
-    progressDialog = new ProgressDialog(m_state.cancelled, this);
+    progressDialog = new ProgressDialog(this);
+    connect(progressDialog, &ProgressDialog::cancelRequested, this, &MainWindow::cancelCommand);
     progressDialog->setFont(font);
     progressDialog->hide();
 
@@ -355,6 +357,13 @@ bool MainWindow::runCommand(const std::function<void()>& command) {
     return ::runCommand(m_state, *this, command);
 }
 
+void MainWindow::cancelCommand() {
+    // The command sees the flag between its steps; the session stops a running transfer or wait
+    // at once.
+    m_state.cancelled = true;
+    m_session.requestCancel();
+}
+
 void MainWindow::setCommandsLocked(bool locked) {
     const QList<QAction*> commands = {
         loadConfigAction,  saveConfigAction,     editFtpConfigAction, editDesignConfigAction,
@@ -375,6 +384,8 @@ void MainWindow::setCommandsLocked(bool locked) {
     for (const auto& [action, enabled] : m_lockedActions)
         action->setEnabled(enabled);
     m_lockedActions.clear();
+    if (m_closeWhenIdle)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 QAction* MainWindow::actionOf(MenuCommand item) const {
@@ -422,20 +433,29 @@ int execBox(QMessageBox::Icon icon, const QString& title, const QString& text,
 } // namespace
 
 void MainWindow::showMessage(const QString& text) {
+    // The user closed the window: what the stopped command has to say no longer matters.
+    if (m_closeWhenIdle)
+        return;
     execBox(QMessageBox::NoIcon, Texts::AppTitle, text, QMessageBox::Ok, this);
 }
 
 bool MainWindow::confirmOkCancel(const QString& text) {
+    if (m_closeWhenIdle)
+        return false;
     return execBox(QMessageBox::Question, QStringLiteral("Confirm"), text,
                    QMessageBox::Ok | QMessageBox::Cancel, this) == QMessageBox::Ok;
 }
 
 bool MainWindow::confirmYesNo(const QString& text) {
+    if (m_closeWhenIdle)
+        return false;
     return execBox(QMessageBox::Question, QStringLiteral("Confirm"), text,
                    QMessageBox::Yes | QMessageBox::No, this) == QMessageBox::Yes;
 }
 
 void MainWindow::showInformation(const QString& text) {
+    if (m_closeWhenIdle)
+        return;
     execBox(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok, this);
 }
 
@@ -602,11 +622,11 @@ bool MainWindow::event(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // A command that lets window events through still runs on this window: closing it now
-    // would pull the window from under it. Ask the command to stop instead; the user closes
-    // the window once it has.
+    // A running command still works on this window: closing it now would pull the window from
+    // under it. The command is asked to stop at once, and the window closes when it has.
     if (m_state.commandRunning) {
-        m_state.cancelled = true;
+        m_closeWhenIdle = true;
+        cancelCommand();
         event->ignore();
         return;
     }

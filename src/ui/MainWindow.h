@@ -141,6 +141,8 @@ private:
     void openOnlineHelp();
 
     QAction* actionOf(MenuCommand command) const;
+    // The progress box's Cancel, and closing the window while a command runs.
+    void cancelCommand();
 
     AppState& m_state;
     Publish::Session& m_session;
@@ -150,4 +152,6 @@ private:
     bool m_statusShowsHint = false;
     // While a command runs: every command's action with the enabling it returns to afterwards.
     QList<QPair<QAction*, bool>> m_lockedActions;
+    // The user closed the window while a command ran: it closes once the command has stopped.
+    bool m_closeWhenIdle = false;
 };

@@ -4,10 +4,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-ProgressDialog::ProgressDialog(bool& cancelledFlag, QWidget* parent)
+ProgressDialog::ProgressDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowStaysOnTopHint),
-      m_cancelled(cancelledFlag) {
+                          Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("ProgressBox"));
     setWindowTitle(QStringLiteral("ProgressBox"));
     setModal(false);
@@ -28,11 +27,7 @@ ProgressDialog::ProgressDialog(bool& cancelledFlag, QWidget* parent)
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setGeometry(159, 5, 75, 25);
     cancelButton->setAutoDefault(false);
-    connect(cancelButton, &QPushButton::clicked, this, &ProgressDialog::requestCancel);
-}
-
-void ProgressDialog::requestCancel() {
-    m_cancelled = true;
+    connect(cancelButton, &QPushButton::clicked, this, &ProgressDialog::cancelRequested);
 }
 
 void ProgressDialog::showCentred() {

@@ -6,12 +6,12 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// The modeless progress box of the long publishing commands. Its Cancel button only raises a
-// flag that the running command looks at between its steps.
+// The modeless progress box of the long publishing commands. Its Cancel button only asks the
+// running command to stop (cancelRequested); the window decides what that means.
 class ProgressDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ProgressDialog(bool& cancelledFlag, QWidget* parent = nullptr);
+    explicit ProgressDialog(QWidget* parent = nullptr);
 
     QLabel* actionLabel;
     QProgressBar* progressBar;
@@ -20,8 +20,6 @@ public:
     // Shows the box centred on its parent window.
     void showCentred();
 
-private:
-    void requestCancel();
-
-    bool& m_cancelled;
+signals:
+    void cancelRequested();
 };

@@ -55,15 +55,23 @@ def parse_args():
                         help="answer RETR of NAME with 150, then send nothing; repeatable")
     parser.add_argument("--undersize", action="append", default=[], metavar="NAME",
                         help="answer SIZE of NAME with half its size; repeatable")
-    parser.add_argument("--raw-greeting", choices=["endless", "trickle"], default="",
+    parser.add_argument("--drop-once", action="append", default=[], metavar="NAME",
+                        help="like --drop-on-stor, for the first STOR of NAME only; repeatable")
+    parser.add_argument("--refuse-rename-over", action="store_true",
+                        help="answer RNTO onto an existing name with 553")
+    parser.add_argument("--slow-stor", action="append", default=[], metavar="NAME",
+                        help="read the data of a STOR of NAME slowly (about 1 MB/s); repeatable")
+    parser.add_argument("--raw-greeting", choices=["endless", "trickle", "silent"], default="",
                         help="no FTP at all: greet every client with a multi-line reply that "
                              "never ends, as fast as possible (endless) or one line every "
-                             "0.3 s (trickle)")
+                             "0.3 s (trickle), or never say a word (silent)")
     return parser.parse_args()
 
 
 ARGS = parse_args()
 REFUSED = {command.upper() for command in ARGS.refuse}
+# The names whose first STOR has been cut off already (--drop-once), over all sessions.
+DROPPED_ONCE = set()
 
 
 class RawProducer(handlers.FileProducer):
@@ -105,6 +113,8 @@ class RawDTP(DTPHandler):
             # pause keeps the loop from spinning on the readable socket.
             time.sleep(0.05)
             return
+        if getattr(self.cmd_channel, "slow_receiving", False):
+            time.sleep(0.05)
         super().handle_read()
         if getattr(self.cmd_channel, "drop_pending", False) and self.get_transmitted_bytes() > 0:
             self.cmd_channel.drop_pending = False
@@ -162,8 +172,19 @@ class Handler(FTPHandler):
             return None
         if ARGS.drop_on_stor and name == ARGS.drop_on_stor:
             self.drop_pending = True
+        if name in ARGS.drop_once and name not in DROPPED_ONCE:
+            DROPPED_ONCE.add(name)
+            self.drop_pending = True
         self.stall_receiving = name in ARGS.stall_stor
+        self.slow_receiving = name in ARGS.slow_stor
         return super().ftp_STOR(file, mode)
+
+    def ftp_RNTO(self, path):
+        if ARGS.refuse_rename_over and os.path.exists(path):
+            self._rnfr = None
+            self.respond("553 Will not overwrite %s." % os.path.basename(path))
+            return None
+        return super().ftp_RNTO(path)
 
     def ftp_SIZE(self, path):
         if os.path.basename(path) in ARGS.undersize and os.path.isfile(path):
@@ -189,6 +210,8 @@ def serve_raw_greeting():
         with open(ARGS.log, "a", encoding="utf-8") as log:
             log.write("(connection)\n")
         try:
+            if ARGS.raw_greeting == "silent":
+                time.sleep(3600)
             client.sendall(b"220-Welcome\r\n")
             while True:
                 if ARGS.raw_greeting == "endless":

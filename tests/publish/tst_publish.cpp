@@ -20,6 +20,7 @@
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 
+#include <QDirIterator>
 #include <QtTest>
 #include <memory>
 
@@ -121,21 +122,23 @@ QStringList CompleteStatuses(bool picture, qint64 indexSize, const QString& cssF
                          "connecting",
                          "try to connect...",
                          "put to host",
-                         "read remote file listing...",
-                         QStringLiteral("send index.htm, size= %1 bytes").arg(indexSize)};
+                         "read remote file listing..."};
     if (picture)
         statuses.append(QStringLiteral("put image file: ") + kPicture + QStringLiteral(".jpg"));
     for (int n = 0; n <= 9; ++n)
         statuses.append(QStringLiteral("put htm file: file%1.htm").arg(n));
-    statuses +=
-        QStringList{QStringLiteral("put CSS file: ") + cssFile, "disconnect", "disconnected"};
+    // The page goes last.
+    statuses += QStringList{QStringLiteral("put CSS file: ") + cssFile,
+                            QStringLiteral("send index.htm, size= %1 bytes").arg(indexSize),
+                            "disconnect", "disconnected"};
     return statuses;
 }
 
-// The commands of UPLOAD POST after the login.
+// The commands of UPLOAD POST after the login, to a server that has none of the files yet: the
+// picture, the post files, then the css step and the page in tail.
 QStringList UploadCommands(const QString& listing, bool picture, int postFiles, bool makeCss,
                            const QStringList& tail) {
-    QStringList commands{"FEAT", "TYPE A", "CWD /blog/", listing, "STOR index.htm"};
+    QStringList commands{"FEAT", "TYPE A", "CWD /blog/", listing};
     if (picture)
         commands += QStringList{"TYPE I", QStringLiteral("STOR ") + kPicture + ".jpg", "TYPE A"};
     for (int n = 0; n < postFiles; ++n)
@@ -162,6 +165,9 @@ private slots:
     void retryNeverDuplicatesOrDropsAPost();
     void secondCommandIsRefusedWhileOneRuns();
     void fullDiskStopsUploadBeforeAnythingIsSent();
+    void replacedFilesGoUpUnderATemporaryName_data();
+    void replacedFilesGoUpUnderATemporaryName();
+    void transientFailuresAreRetried();
     void connectionRoutines();
     void startupFetch_data();
     void startupFetch();
@@ -179,14 +185,17 @@ void TestPublish::uploadPost_data() {
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("message");
 
-    const QStringList sendCss{"CWD css", "STOR morvane.css", "QUIT"};
+    const QStringList sendCss{"CWD css",    "MLSD",           "STOR morvane.css",
+                              "CWD /blog/", "STOR index.htm", "QUIT"};
     QTest::newRow("complete") << "pyftpdlib" << QStringList() << true << 10 << "css"
                               << "morvane.css" << UploadCommands("MLSD", true, 10, false, sendCss)
                               << QString() << QString();
-    QTest::newRow("complete, vsftpd")
-        << "vsftpd" << QStringList() << true << 10 << ""
-        << "morvane.css" << UploadCommands("LIST", true, 10, true, sendCss) << QString()
-        << QString();
+    QTest::newRow("complete, vsftpd") << "vsftpd" << QStringList() << true << 10 << ""
+                                      << "morvane.css"
+                                      << UploadCommands("LIST", true, 10, true,
+                                                        {"CWD css", "LIST", "STOR morvane.css",
+                                                         "CWD /blog/", "STOR index.htm", "QUIT"})
+                                      << QString() << QString();
     QTest::newRow("no picture") << "pyftpdlib" << QStringList() << false << 10 << "css"
                                 << "morvane.css"
                                 << UploadCommands("MLSD", false, 10, false, sendCss) << QString()
@@ -198,20 +207,24 @@ void TestPublish::uploadPost_data() {
     QTest::newRow("css missing") << "pyftpdlib" << QStringList() << true << 10 << ""
                                  << "morvane.css" << UploadCommands("MLSD", true, 10, true, sendCss)
                                  << QString() << QString();
-    // The server's letters count: "CSS" answers the listing, but "css" cannot be entered.
+    // The server's letters count: "CSS" answers the listing, but "css" cannot be entered. The
+    // page, which goes last, stays the old one.
     QTest::newRow("css present as CSS")
         << "pyftpdlib" << QStringList() << true << 10 << "CSS"
         << "morvane.css" << UploadCommands("MLSD", true, 10, false, {"CWD css", "QUIT"})
         << "Could not enter the directory css: 550" << QString();
     QTest::newRow("empty CSSfile")
         << "pyftpdlib" << QStringList() << true << 10 << "css"
-        << "" << UploadCommands("MLSD", true, 10, false, {"CWD css", "QUIT"}) << QString()
-        << QString();
+        << ""
+        << UploadCommands("MLSD", true, 10, false,
+                          {"CWD css", "CWD /blog/", "STOR index.htm", "QUIT"})
+        << QString() << QString();
     QTest::newRow("MKD refused") << "pyftpdlib" << QStringList{"--refuse", "MKD"} << true << 10
                                  << ""
                                  << "morvane.css"
-                                 << UploadCommands("MLSD", true, 10, true, {"QUIT"}) << QString()
-                                 << "Can not create CSS directory!";
+                                 << UploadCommands("MLSD", true, 10, true,
+                                                   {"CWD /blog/", "STOR index.htm", "QUIT"})
+                                 << QString() << "Can not create CSS directory!";
 }
 
 void TestPublish::uploadPost() {
@@ -394,9 +407,9 @@ void TestPublish::ftpErrorEndsUploadCleanly_data() {
         << QStringList{"--refuse-stor", "file4.htm"}
         << "Could not send file4.htm: 550 file4.htm: disk quota exceeded."
         << "file4.htm";
-    QTest::newRow("connection dropped during a transfer")
-        << QStringList{"--drop-on-stor", "Sep22-4615.jpg"} << "127.0.0.1"
-        << "index.htm";
+    // Every try of the picture is cut off, so nothing else goes up, the page least of all.
+    QTest::newRow("connection dropped during every try of the picture")
+        << QStringList{"--drop-on-stor", "Sep22-4615.jpg"} << "127.0.0.1" << QString();
     QTest::newRow("server stops answering")
         << QStringList{"--silent-from", "NLST"}
         << "Could not list the directory: No complete reply from 127.0.0.1 within 2500 ms."
@@ -430,7 +443,8 @@ void TestPublish::ftpErrorEndsUploadCleanly() {
     for (const QString& line : server.commands())
         if (line.startsWith(QStringLiteral("STOR ")) && !line.endsWith(QStringLiteral(".jpg")))
             tried.append(line.mid(5));
-    QCOMPARE(tried.last(), lastTried);
+    QCOMPARE(tried.isEmpty() ? QString() : tried.last(), lastTried);
+    QVERIFY(!server.commands().contains(QStringLiteral("STOR index.htm")));
     QVERIFY(!QFile::exists(server.path(QStringLiteral("blog/css/morvane.css"))));
 }
 
@@ -520,7 +534,103 @@ void TestPublish::secondCommandIsRefusedWhileOneRuns() {
     // Once it has ended, the next one runs.
     run.shell.onStatus.clear();
     QVERIFY(run.Click(draft(QStringLiteral("Next day"))));
-    QCOMPARE(server.commands().count(QStringLiteral("STOR index.htm")), 2);
+    QCOMPARE(server.commands().count(QStringLiteral("RNTO index.htm")), 1);
+}
+
+void TestPublish::replacedFilesGoUpUnderATemporaryName_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("refuseRenameOver");
+    QTest::newRow("pyftpdlib") << "pyftpdlib" << false;
+    QTest::newRow("vsftpd") << "vsftpd" << false;
+    QTest::newRow("server refuses to rename onto a name") << "pyftpdlib" << true;
+}
+
+// A file that replaces one on the server goes up under a temporary name and is renamed over it,
+// so a visitor never gets half a file; a new file goes straight to its name. A temporary file
+// that an earlier broken upload left is deleted.
+void TestPublish::replacedFilesGoUpUnderATemporaryName() {
+    QFETCH(QString, server);
+    QFETCH(bool, refuseRenameOver);
+    std::unique_ptr<PyFtpServer> py;
+    std::unique_ptr<VsftpdServer> vs;
+    std::unique_ptr<Publishing> run;
+    if (server == QLatin1String("vsftpd")) {
+        vs = std::make_unique<VsftpdServer>();
+        if (!vs->available())
+            QSKIP(qPrintable(vs->why()));
+        vs->put(QStringLiteral("css/.keep"), "");
+        run =
+            std::make_unique<Publishing>(vs->port(), VsftpdServer::kUser, VsftpdServer::kPassword);
+    } else {
+        py = std::make_unique<PyFtpServer>(refuseRenameOver ? QStringList{"--refuse-rename-over"}
+                                                            : QStringList());
+        py->mkdir(QStringLiteral("blog/css"));
+        run = std::make_unique<Publishing>(py->port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    }
+    const auto commands = [&] { return py ? py->commandsAfterLogin() : vs->commandsAfterLogin(); };
+    const auto blogPath = [&](const QString& name) { return py ? py->blog(name) : vs->blog(name); };
+
+    QCOMPARE(run->Upload(draft(QStringLiteral("Sunny day"))), QString());
+    QVERIFY(commands().filter(QStringLiteral("RNFR ")).isEmpty());
+    // A leftover of a broken upload.
+    QFile leftover(blogPath(QStringLiteral("file3.htm.morvane-part")));
+    QVERIFY(leftover.open(QIODevice::WriteOnly) && leftover.write("half") == 4);
+    leftover.close();
+    QFile::setPermissions(leftover.fileName(), QFileDevice::Permissions(0x6666));
+
+    QCOMPARE(run->Upload(draft(QStringLiteral("Next day"))), QString());
+
+    const QStringList second = commands();
+    QVERIFY(second.contains(QStringLiteral("DELE file3.htm.morvane-part")));
+    QStringList replaced = {kPicture + ".jpg", "morvane.css", "index.htm"};
+    for (int n = 0; n <= 9; ++n)
+        replaced << QStringLiteral("file%1.htm").arg(n);
+    for (const QString& name : replaced) {
+        const QString part = name + QStringLiteral(".morvane-part");
+        const qsizetype stored = second.indexOf(QStringLiteral("STOR ") + part);
+        QVERIFY2(stored >= 0, qPrintable(name));
+        QVERIFY(!second.contains(QStringLiteral("STOR ") + name));
+        // The renames and deletions that follow the upload, up to the next file.
+        QStringList renamed;
+        for (const QString& line : second.mid(stored + 1)) {
+            if (line.startsWith(QStringLiteral("STOR ")))
+                break;
+            if (line.startsWith(QStringLiteral("RNFR ")) ||
+                line.startsWith(QStringLiteral("RNTO ")) ||
+                line.startsWith(QStringLiteral("DELE ")))
+                renamed.append(line);
+        }
+        if (refuseRenameOver)
+            QCOMPARE(renamed, QStringList({"RNFR " + part, "RNTO " + name, "DELE " + name,
+                                           "RNFR " + part, "RNTO " + name}));
+        else
+            QCOMPARE(renamed, QStringList({"RNFR " + part, "RNTO " + name}));
+        const QString local = name == QLatin1String("morvane.css") ? "css/" + name : name;
+        QCOMPARE(py ? py->read("blog/" + local) : vs->read("blog/" + local), run->blog.read(local));
+    }
+    QVERIFY(run->blog.read(QStringLiteral("index.htm")).contains("Next day"));
+    QDirIterator files(blogPath(QString()), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        QVERIFY2(!files.next().endsWith(QStringLiteral(".morvane-part")),
+                 qPrintable(files.filePath()));
+}
+
+// A transfer cut off by a dropped connection is tried again on a new connection; the upload
+// ends complete.
+void TestPublish::transientFailuresAreRetried() {
+    PyFtpServer server({"--drop-once", kPicture + ".jpg", "--drop-once", "file3.htm"});
+    server.mkdir(QStringLiteral("blog/css"));
+    Publishing run(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+
+    QCOMPARE(run.Upload(draft(QStringLiteral("Sunny day"))), QString());
+
+    QVERIFY(run.shell.statuses.contains("retry 1 of 2: " + kPicture + ".jpg"));
+    QVERIFY(run.shell.statuses.contains(QStringLiteral("retry 1 of 2: file3.htm")));
+    QCOMPARE(server.commands().count(QStringLiteral("USER blogger")), 3);
+    for (const QString& name :
+         {kPicture + ".jpg", QStringLiteral("file3.htm"), QStringLiteral("index.htm")})
+        QCOMPARE(server.read("blog/" + name), run.blog.read(name));
+    QVERIFY(!run.state().pendingUpload);
 }
 
 // UPLOAD POST on a full disk: the post files cannot be moved down, so none is, and the command

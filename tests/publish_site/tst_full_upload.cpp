@@ -99,17 +99,19 @@ class TestFullUpload : public QObject {
         const QStringList exchange = Exchange(server.commands());
         const qsizetype login = exchange.indexOf(QStringLiteral("CWD /blog/"));
         QVERIFY(login > 0);
-        QStringList expected = {vsftpd ? "LIST" : "MLSD", "STOR index.htm", "STOR header.htm",
-                                "STOR footer.htm",        "CWD /blog",      "NLST"};
+        // Every file is new on this server, so each goes straight to its name; the page last.
+        const QString listing = vsftpd ? "LIST" : "MLSD";
+        QStringList expected = {listing, "STOR header.htm", "STOR footer.htm", "CWD /blog", "NLST"};
         if (!cssOnServer)
             expected << "MKD css";
-        expected << "CWD css"
-                 << "STOR morvane.css"
+        expected << "CWD css" << listing << "STOR morvane.css"
                  << "CWD /blog" << PostFileStors() << "TYPE I"
                  << "CWD /blog"
                  << "STOR Sep22-4615.jpg"
                  << "STOR Oct01-0101.jpg"
                  << "STOR Nov11-1111.JPG"
+                 << "TYPE A"
+                 << "STOR index.htm"
                  << "QUIT";
         QCOMPARE(exchange.mid(login + 1), expected);
 
@@ -197,15 +199,17 @@ private slots:
         }
         const QStringList exchange = Exchange(server.commands());
         QCOMPARE(exchange.filter(QRegularExpression("^DELE ")).size(), 10);
-        for (int i = 10; i < 12; ++i) {
+        for (int i = 10; i < 12; ++i)
             QCOMPARE(server.readBlog(pictures[i]), blog.read(pictures[i]));
-            QVERIFY(exchange.contains(QStringLiteral("STOR ") + pictures[i]));
-        }
-        // Three logins: the text files, the clean-up, the pictures.
+        // Three logins: the text files, the clean-up, the pictures and the page. The pictures
+        // replace the server's copies; the page is new there.
         QCOMPARE(exchange.filter(QRegularExpression("^USER ")).size(), 3);
         const qsizetype lastLogin = exchange.lastIndexOf(QStringLiteral("CWD /blog/"));
         QCOMPARE(exchange.mid(lastLogin + 1),
-                 QStringList({"TYPE I", "CWD /blog", "STOR pic10.jpg", "STOR pic11.jpg", "QUIT"}));
+                 QStringList({"MLSD", "TYPE I", "CWD /blog", "STOR pic10.jpg.morvane-part",
+                              "RNFR pic10.jpg.morvane-part", "RNTO pic10.jpg",
+                              "STOR pic11.jpg.morvane-part", "RNFR pic11.jpg.morvane-part",
+                              "RNTO pic11.jpg", "TYPE A", "STOR index.htm", "QUIT"}));
         QCOMPARE(boxDuringPictures, QList<bool>({false, false}));
         QCOMPARE(Publish::listLocalPictures(blog.state.blogDir).size(), 2);
         QCOMPARE(shell.progressMax, 1);
@@ -356,8 +360,9 @@ private slots:
         for (int i = 0; i < kTextFiles.size(); ++i)
             QCOMPARE(server.readBlog(kTextFiles[i]), first[i]);
         const QStringList second = Exchange(server.commands());
-        QVERIFY(second.contains(QStringLiteral("STOR file9.htm")));
-        QVERIFY(second.contains(QStringLiteral("STOR a.jpg")));
+        QVERIFY(second.contains(QStringLiteral("RNTO file9.htm")));
+        QVERIFY(second.contains(QStringLiteral("RNTO a.jpg")));
+        QVERIFY(second.contains(QStringLiteral("RNTO index.htm")));
         QVERIFY(!second.contains(QStringLiteral("MKD css")));
     }
 
@@ -377,7 +382,8 @@ private slots:
         QCOMPARE(shell.progressMax, 0);
         QVERIFY(shell.messages.isEmpty());
         const QStringList exchange = Exchange(server.commands());
-        QCOMPARE(exchange.mid(exchange.size() - 3), QStringList({"TYPE I", "CWD /blog", "QUIT"}));
+        QCOMPARE(exchange.mid(exchange.size() - 5),
+                 QStringList({"TYPE I", "CWD /blog", "TYPE A", "STOR index.htm", "QUIT"}));
     }
 
     // A refused transfer ends the command with the connection closed and the box hidden, and the

@@ -19,9 +19,8 @@ private slots:
 };
 
 void TestProgressBox::layoutAndWindowKind() {
-    bool cancelled = false;
     QMainWindow main;
-    ProgressDialog box(cancelled, &main);
+    ProgressDialog box(&main);
     QCOMPARE(box.progressBar->geometry(), QRect(0, 36, 241, 16));
     QCOMPARE(box.cancelButton->text(), QStringLiteral("&Cancel"));
     QCOMPARE(box.cancelButton->geometry(), QRect(159, 5, 75, 25));
@@ -37,27 +36,27 @@ void TestProgressBox::layoutAndWindowKind() {
 }
 
 void TestProgressBox::cancelOnlyRaisesTheFlag() {
-    bool cancelled = false;
     QMainWindow main;
-    ProgressDialog box(cancelled, &main);
+    ProgressDialog box(&main);
+    int requests = 0;
+    QObject::connect(&box, &ProgressDialog::cancelRequested, [&] { ++requests; });
     box.progressBar->setRange(0, 13);
     box.progressBar->setValue(5);
     box.showCentred();
     QTest::mouseClick(box.cancelButton, Qt::LeftButton);
-    QVERIFY(cancelled);
-    QVERIFY(box.isVisible()); // the command hides it when it sees the flag
+    QCOMPARE(requests, 1);
+    QVERIFY(box.isVisible()); // the command hides it when it has stopped
     QCOMPARE(box.progressBar->value(), 5);
     QTest::mouseClick(box.cancelButton, Qt::LeftButton);
-    QVERIFY(cancelled);
+    QCOMPARE(requests, 2);
 }
 
 void TestProgressBox::showsCentredOnTheMainWindow() {
-    bool cancelled = false;
     QMainWindow main;
     main.setGeometry(100, 80, 640, 480);
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    ProgressDialog box(cancelled, &main);
+    ProgressDialog box(&main);
     box.showCentred();
     QVERIFY(box.isVisible());
     // Modeless: the main window still takes input while the box shows.

@@ -1,0 +1,123 @@
+#include "publish/Uploader.h"
+
+#include "core/AppState.h"
+#include "core/Shell.h"
+#include "publish/Session.h"
+#include "publish/SiteConnection.h"
+
+namespace Publish {
+
+namespace {
+
+// A reply or a failure after which the same transfer may well work on a new connection.
+bool isTransient(const FtpError& error) {
+    switch (error.code()) {
+    case 0: // the connection itself failed
+    case 421:
+    case 425:
+    case 426:
+    case 450:
+    case 451:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+Uploader::Uploader(AppState& state, Shell& shell, Session& session, const QString& directory,
+                   const QStringList& existing)
+    : m_state(state), m_shell(shell), m_session(session), m_directory(directory),
+      m_existing(existing) {}
+
+QString Uploader::temporaryName(const QString& name) {
+    // Not a dot file: some servers leave those out of their listings, and a leftover that no
+    // listing shows could never be cleaned up.
+    return name + QStringLiteral(".morvane-part");
+}
+
+bool Uploader::isTemporaryName(const QString& name) {
+    return name.endsWith(QStringLiteral(".morvane-part")) &&
+           name.size() > int(sizeof(".morvane-part")) - 1;
+}
+
+void Uploader::removeLeftovers() {
+    RemoteSite& site = m_session.site();
+    for (const QString& name : std::as_const(m_existing)) {
+        if (!isTemporaryName(name))
+            continue;
+        try {
+            site.remove(name);
+        } catch (const FtpAborted&) {
+            throw;
+        } catch (const FtpError&) {
+            // Left for the next upload; it harms no visitor.
+        }
+    }
+}
+
+void Uploader::send(const QString& localPath, const QString& remoteName) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            sendOnce(localPath, remoteName);
+            return;
+        } catch (const FtpAborted&) {
+            throw;
+        } catch (const FtpError& error) {
+            if (attempt >= Retries || !isTransient(error) || m_state.cancelled)
+                throw;
+            m_shell.showStatus(
+                QStringLiteral("retry %1 of %2: %3").arg(attempt + 1).arg(Retries).arg(remoteName));
+            m_session.pause(RetryPausesMs[attempt]);
+            reconnect();
+            if (!m_session.site().connected())
+                throw;
+        }
+    }
+}
+
+void Uploader::sendOnce(const QString& localPath, const QString& remoteName) {
+    RemoteSite& site = m_session.site();
+    if (!m_existing.contains(remoteName)) {
+        site.put(localPath, remoteName);
+        m_existing.append(remoteName);
+        return;
+    }
+    const QString temporary = temporaryName(remoteName);
+    try {
+        site.put(localPath, temporary);
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const FtpError&) {
+        // The half-sent temporary file goes when the connection still allows it.
+        if (site.connected()) {
+            try {
+                site.remove(temporary);
+            } catch (const FtpError&) {
+            }
+        }
+        throw;
+    }
+    try {
+        site.rename(temporary, remoteName);
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const FtpError& error) {
+        // Some servers refuse to rename onto an existing name: the old file goes first, but
+        // only while the complete new one is there to take its place.
+        if (error.code() == 0 || !site.connected() || site.size(temporary) < 0)
+            throw;
+        site.remove(remoteName);
+        site.rename(temporary, remoteName);
+    }
+}
+
+void Uploader::reconnect() {
+    connectToSite(m_state, m_shell, m_session);
+    RemoteSite& site = m_session.site();
+    if (site.connected())
+        site.changeDir(m_directory);
+}
+
+} // namespace Publish
