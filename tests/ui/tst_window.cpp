@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTimeEdit>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,7 +30,29 @@
 #include <QStatusBar>
 #include <QWebEngineView>
 #include <QtTest>
+#include <functional>
 #include <memory>
+
+namespace {
+
+// Takes what the desktop would open in the browser, through Qt's own hook for it.
+class BrowserStandIn : public QObject {
+    Q_OBJECT
+public:
+    BrowserStandIn() {
+        for (const char* scheme : {"http", "https", "file"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~BrowserStandIn() override {
+        for (const char* scheme : {"http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+} // namespace
 
 class TestWindow : public QObject {
     Q_OBJECT
@@ -46,14 +69,35 @@ private:
         return widget;
     }
 
-    // Waits for the modal dialog that a command opened, notes its title and folder, cancels it.
-    void CloseModalDialog(QString& title, QString& folder) {
+    static QWidget* WaitForModal() {
         QWidget* modal = nullptr;
         for (int tries = 0; tries < 100 && !modal; ++tries) {
             modal = QApplication::activeModalWidget();
             if (!modal)
                 QTest::qWait(20);
         }
+        return modal;
+    }
+
+    // Runs a command that opens a file dialog and hands the dialog to `answer` while it is open.
+    void AnswerFileDialog(QAction* command, const std::function<void(QFileDialog*)>& answer) {
+        bool answered = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(WaitForModal());
+            if (!dialog)
+                return;
+            answered = true;
+            answer(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        command->trigger();
+        QVERIFY(answered);
+    }
+
+    // Waits for the modal dialog that a command opened, notes its title and folder, cancels it.
+    void CloseModalDialog(QString& title, QString& folder) {
+        QWidget* modal = WaitForModal();
         if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
             title = dialog->windowTitle();
             folder = dialog->directory().absolutePath();
@@ -85,6 +129,15 @@ private slots:
     void saveLocalShowsThePage();
     void boxesShowServerTextAsPlainText_data();
     void boxesShowServerTextAsPlainText();
+    void localPageInAnyFolder();
+    void publicAddressAsTyped_data();
+    void publicAddressAsTyped();
+    void statusKeptWhenStartedByAccessKey_data();
+    void statusKeptWhenStartedByAccessKey();
+    void transferOfUnknownSizeLeavesTheBarEmpty();
+    void loadDialogOpensWhereTheLastFileCameFrom();
+    void datePickerShowsSeparators_data();
+    void datePickerShowsSeparators();
 };
 
 void TestWindow::windowAndControls_data() {
@@ -353,6 +406,178 @@ void TestWindow::boxesShowServerTextAsPlainText() {
         m_form->confirmYesNo(reply);
     QVERIFY(found);
     QCOMPARE(format, Qt::PlainText);
+}
+
+// OFFLINE PREVIEW opens the page of a blog folder whose name holds characters that mean
+// something in an address.
+void TestWindow::localPageInAnyFolder() {
+    TempBlog blog;
+    const QString folder = QStringLiteral("blog #1?%");
+    QVERIFY(QDir(blog.state.blogDir).mkdir(folder));
+    m_state.blogDir = blog.state.blogDir + folder + QLatin1Char('/');
+    const QString page = m_state.blogDir + QStringLiteral("index.htm");
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html><head><title>Folder page</title></head><body>posts</body></html>\r\n");
+    file.close();
+    auto* view = control<QWebEngineView>("webView");
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+
+    m_form->offlinePreviewAction->trigger();
+
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(loaded.first().first().toBool(), true);
+    QCOMPARE(view->url().toLocalFile(), page);
+    QCOMPARE(view->title(), QStringLiteral("Folder page"));
+    QCOMPARE(control<QLabel>("detailStatusLabel")->text(),
+             "file://" + blog.state.blogDir + "blog %231%3F%25/index.htm");
+    QCOMPARE(control<QLabel>("statusLabel")->text(), QStringLiteral("show local html"));
+}
+
+void TestWindow::publicAddressAsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QUrl>("address");
+    QTest::newRow("without a scheme")
+        << "www.example.com/blog/" << QUrl("http://www.example.com/blog/");
+    QTest::newRow("blanks around it") << " example.com/blog/ " << QUrl("http://example.com/blog/");
+    QTest::newRow("http with a query")
+        << "http://links.example/?id=927" << QUrl("http://links.example/?id=927");
+    QTest::newRow("https") << "https://example.org/my%20blog/"
+                           << QUrl("https://example.org/my%20blog/");
+}
+
+// ONLINE FRAME and BROWSER VIEW read the public address as a user types it.
+void TestWindow::publicAddressAsTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QUrl, address);
+    m_state.config.publicUrl = typed;
+    auto* view = control<QWebEngineView>("webView");
+    QSignalSpy changed(view, &QWebEngineView::urlChanged);
+
+    m_form->onlineFrameAction->trigger();
+    QTRY_VERIFY(!changed.isEmpty());
+    QCOMPARE(view->url(), address);
+
+    BrowserStandIn browser;
+    m_form->browserViewAction->trigger();
+    QCOMPARE(browser.opened, QList<QUrl>{address});
+    QCOMPARE(control<QLabel>("statusLabel")->text(),
+             QStringLiteral("Display online page in standard browser"));
+}
+
+void TestWindow::statusKeptWhenStartedByAccessKey_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("Alt+P, OFFLINE PREVIEW") << int(Qt::Key_P) << "show local html";
+    QTest::newRow("Alt+O, ONLINE FRAME") << int(Qt::Key_O) << "displaying online version";
+}
+
+// A command started by its access key keeps its status text when the menu bar lets go of the
+// item: the empty tip it sends then takes back the item's hint only. A hint on its own is still
+// taken back.
+void TestWindow::statusKeptWhenStartedByAccessKey() {
+    QFETCH(int, key);
+    QFETCH(QString, status);
+    TempBlog blog;
+    m_state.blogDir = blog.state.blogDir;
+    m_state.config.publicUrl = QStringLiteral("http://links.example/");
+    auto* panel0 = control<QLabel>("statusLabel");
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+
+    QTest::keyClick(m_form.get(), Qt::Key(key), Qt::AltModifier);
+    QTRY_COMPARE(panel0->text(), status);
+    QStatusTipEvent letGo{QString()};
+    QApplication::sendEvent(m_form->menuBar(), &letGo);
+    QCOMPARE(panel0->text(), status);
+
+    QStatusTipEvent hint(QStringLiteral("Set proportional image width"));
+    QApplication::sendEvent(control<QSlider>("widthSlider"), &hint);
+    QCOMPARE(panel0->text(), QStringLiteral("Set proportional image width"));
+    QStatusTipEvent withdrawn{QString()};
+    QApplication::sendEvent(control<QSlider>("widthSlider"), &withdrawn);
+    QCOMPARE(panel0->text(), QString());
+}
+
+// A transfer whose size the server did not tell leaves the bar as empty as before it, never
+// with Qt's moving "busy" stripes; a known size fills it and the end empties it again.
+void TestWindow::transferOfUnknownSizeLeavesTheBarEmpty() {
+    auto* bar = control<QProgressBar>("transferBar");
+    const QImage empty = bar->grab().toImage();
+
+    m_form->transferStarted(0);
+    m_form->transferProgressed(4096);
+    QTest::qWait(100);
+    QVERIFY(bar->maximum() > bar->minimum());
+    QCOMPARE(bar->grab().toImage(), empty);
+    m_form->transferFinished();
+    QCOMPARE(bar->grab().toImage(), empty);
+
+    m_form->transferStarted(5000);
+    m_form->transferProgressed(2500);
+    QCOMPARE(bar->maximum(), 5000);
+    QCOMPARE(bar->value(), 2500);
+    QVERIFY(bar->grab().toImage() != empty);
+    m_form->transferFinished();
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(bar->grab().toImage(), empty);
+}
+
+// The load dialog holds the path last chosen for loading: the next time it opens in that
+// folder, with that name.
+void TestWindow::loadDialogOpensWhereTheLastFileCameFrom() {
+    TempBlog blog;
+    m_state.blogDir = blog.state.blogDir;
+    QVERIFY(QDir(blog.state.blogDir).mkdir("configs"));
+    const QString chosen = blog.path("configs/mine.ini");
+    blog.write("configs/mine.ini", "[FTP]\r\nTag=Mine\r\n");
+
+    QString firstFolder, firstName;
+    AnswerFileDialog(m_form->loadConfigAction, [&](QFileDialog* dialog) {
+        firstFolder = dialog->directory().absolutePath();
+        firstName = dialog->selectedFiles().value(0);
+        dialog->selectFile(chosen);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QCOMPARE(QDir(firstFolder), QDir(blog.state.blogDir));
+    QVERIFY2(firstName.endsWith("/*.ini"), qPrintable(firstName));
+    QCOMPARE(m_state.config.name, QStringLiteral("Mine"));
+    QCOMPARE(m_form->openConfigFileName(), chosen);
+
+    QString folder, name;
+    AnswerFileDialog(m_form->loadConfigAction, [&](QFileDialog* dialog) {
+        folder = dialog->directory().absolutePath();
+        name = dialog->selectedFiles().value(0);
+    });
+    QCOMPARE(QDir(folder), QDir(blog.path("configs")));
+    QCOMPARE(name, chosen);
+    // Cancelled: the dialog keeps the file it held.
+    QCOMPARE(m_form->openConfigFileName(), chosen);
+}
+
+void TestWindow::datePickerShowsSeparators_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("C") << QLocale::c() << "15.12.26";
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << "12/15/26";
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "15.12.26";
+    QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << "15/12/26";
+}
+
+// The date picker shows day, month and year apart in every locale, and within its field.
+void TestWindow::datePickerShowsSeparators() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, shown);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    AppState state;
+    MainWindow form(state, m_session);
+    QLocale::setDefault(before);
+    auto* picker = form.findChild<QDateTimeEdit*>(QStringLiteral("datePicker"));
+    QVERIFY(picker);
+    picker->setDate(QDate(2026, 12, 15));
+    QCOMPARE(picker->text(), shown);
+    QVERIFY(picker->fontMetrics().horizontalAdvance(shown) < picker->width() - 20);
 }
 
 QTEST_MAIN(TestWindow)
