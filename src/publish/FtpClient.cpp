@@ -25,6 +25,9 @@ using Poco::Net::StreamSocket;
 
 namespace {
 
+// The longest wait for the replies that end a transfer stopped from outside.
+constexpr int kAbortReplyTimeoutMs = 500;
+
 // Bytes handed to the socket (and reported to the work events) at a time.
 constexpr qint64 kChunk = qint64{256} * 1024;
 
@@ -197,8 +200,12 @@ std::string FtpClient::readLine(std::int64_t deadline, std::size_t replySoFar) {
 
 int FtpClient::readReply(std::string& text) {
     text.clear();
-    // The whole reply, all its lines, must come within the read time-out.
-    const std::int64_t deadline = steadyNow() + m_readTimeoutMs;
+    // The whole reply, all its lines, must come within the read time-out. While a transfer that
+    // the user stopped is wound up, a server that takes its time gets half a second: Cancel must
+    // end the command at once, and a closed connection ends it too.
+    const std::int64_t timeout =
+        m_finishingAbort ? std::min(m_readTimeoutMs, kAbortReplyTimeoutMs) : m_readTimeoutMs;
+    const std::int64_t deadline = steadyNow() + timeout;
     text = readLine(deadline, 0);
     const int code = replyCode(text);
     if (code == 0)

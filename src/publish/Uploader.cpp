@@ -65,8 +65,12 @@ void Uploader::send(const QString& localPath, const QString& remoteName) {
         } catch (const FtpAborted&) {
             throw;
         } catch (const FtpError& error) {
-            if (attempt >= Retries || !isTransient(error) || m_state.cancelled)
+            if (attempt >= Retries || !isTransient(error) || m_state.cancelled) {
+                // A refusal leaves nothing behind; a broken transfer may.
+                if (isTransient(error))
+                    removeCutOff(remoteName);
                 throw;
+            }
             m_shell.showStatus(
                 QStringLiteral("retry %1 of %2: %3").arg(attempt + 1).arg(Retries).arg(remoteName));
             m_session.pause(RetryPausesMs[attempt]);
@@ -80,7 +84,12 @@ void Uploader::send(const QString& localPath, const QString& remoteName) {
 void Uploader::sendOnce(const QString& localPath, const QString& remoteName) {
     RemoteSite& site = m_session.site();
     if (!m_existing.contains(remoteName)) {
-        site.put(localPath, remoteName);
+        try {
+            site.put(localPath, remoteName);
+        } catch (const FtpError&) {
+            discardPartial(remoteName);
+            throw;
+        }
         m_existing.append(remoteName);
         return;
     }
@@ -111,6 +120,39 @@ void Uploader::sendOnce(const QString& localPath, const QString& remoteName) {
         site.remove(remoteName);
         site.rename(temporary, remoteName);
     }
+}
+
+void Uploader::removeCutOff(const QString& name) {
+    // The last try of a new file failed with the connection gone, so what arrived of it is still
+    // under its name: one more connection, quietly, to delete it. A cancelled run does not wait
+    // for that; the next upload replaces the file.
+    if (m_existing.contains(name) || m_session.cancelRequested())
+        return;
+    RemoteSite& site = m_session.site();
+    try {
+        if (!site.connected()) {
+            site.connect();
+            site.changeDir(m_directory);
+        }
+        site.remove(name);
+    } catch (const FtpError&) {
+    }
+}
+
+void Uploader::discardPartial(const QString& name) {
+    // A new file cut off under its own name must not stay there looking complete. Nothing links
+    // to it yet, so deleting it costs the visitors nothing.
+    RemoteSite& site = m_session.site();
+    const bool cancelled = m_session.cancelRequested();
+    site.clearAbortRequest();
+    try {
+        if (site.connected())
+            site.remove(name);
+    } catch (const FtpError&) {
+        // The next upload sends the file again; until then no page links to it.
+    }
+    if (cancelled)
+        site.requestAbort();
 }
 
 void Uploader::reconnect() {

@@ -37,6 +37,8 @@ public:
 private:
     void sendOnce(const QString& localPath, const QString& remoteName);
     void reconnect();
+    void discardPartial(const QString& name);
+    void removeCutOff(const QString& name);
 
     AppState& m_state;
     Shell& m_shell;

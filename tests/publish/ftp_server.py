@@ -32,6 +32,8 @@ def parse_args():
     parser.add_argument("--refuse-stor", default="", help="answer STOR of this name with 550")
     parser.add_argument("--drop-on-stor", default="",
                         help="close the connection once data of this STOR has arrived")
+    parser.add_argument("--drop-count", type=int, default=0,
+                        help="with --drop-on-stor: only the first this many times")
     parser.add_argument("--silent-from", default="",
                         help="from this command on, read commands but never answer")
     parser.add_argument("--refuse-epsv", action="store_true", help="answer EPSV with 500")
@@ -137,6 +139,7 @@ class Handler(FTPHandler):
     use_sendfile = FTPHandler.use_sendfile and not ARGS.break_retr
 
     idle_timer = None
+    drops = 0
 
     def pre_process_command(self, line, cmd, arg):
         with open(ARGS.log, "a", encoding="utf-8") as log:
@@ -171,7 +174,9 @@ class Handler(FTPHandler):
             self.respond("550 %s: disk quota exceeded." % name)
             return None
         if ARGS.drop_on_stor and name == ARGS.drop_on_stor:
-            self.drop_pending = True
+            if not ARGS.drop_count or Handler.drops < ARGS.drop_count:
+                Handler.drops += 1
+                self.drop_pending = True
         if name in ARGS.drop_once and name not in DROPPED_ONCE:
             DROPPED_ONCE.add(name)
             self.drop_pending = True

@@ -168,6 +168,7 @@ private slots:
     void replacedFilesGoUpUnderATemporaryName_data();
     void replacedFilesGoUpUnderATemporaryName();
     void transientFailuresAreRetried();
+    void droppedPictureLeavesThePageAsItWas();
     void connectionRoutines();
     void startupFetch_data();
     void startupFetch();
@@ -630,6 +631,33 @@ void TestPublish::transientFailuresAreRetried() {
     for (const QString& name :
          {kPicture + ".jpg", QStringLiteral("file3.htm"), QStringLiteral("index.htm")})
         QCOMPARE(server.read("blog/" + name), run.blog.read(name));
+    QVERIFY(!run.state().pendingUpload);
+}
+
+// The connection drops during every try of the picture: the page on the server stays the old
+// one and the picture's name holds nothing half-sent. The next UPLOAD POST of the same post
+// completes without moving the posts again.
+void TestPublish::droppedPictureLeavesThePageAsItWas() {
+    PyFtpServer server({"--drop-on-stor", kPicture + ".jpg", "--drop-count", "3"});
+    server.mkdir(QStringLiteral("blog/css"));
+    server.write(QStringLiteral("blog/index.htm"), "old page");
+    Publishing run(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+
+    const QString thrown = run.Upload(draft(QStringLiteral("Sunny day")));
+
+    QVERIFY2(thrown.startsWith("Could not send " + kPicture + ".jpg: "), qPrintable(thrown));
+    QCOMPARE(server.read(QStringLiteral("blog/index.htm")), QByteArray("old page"));
+    const QByteArray picture = server.read("blog/" + kPicture + ".jpg");
+    QVERIFY(picture == QByteArray("<missing>") || picture == PictureBytes());
+    QVERIFY(run.state().pendingUpload);
+
+    run.shell.statuses.clear();
+    QCOMPARE(run.Upload(draft(QStringLiteral("Sunny day"))), QString());
+
+    QVERIFY(!run.shell.statuses.contains(QStringLiteral("rename files")));
+    QCOMPARE(server.read("blog/" + kPicture + ".jpg"), PictureBytes());
+    QVERIFY(server.read(QStringLiteral("blog/index.htm")).contains("Sunny day"));
+    QCOMPARE(run.blog.read(QStringLiteral("file1.htm")), OldPost(0));
     QVERIFY(!run.state().pendingUpload);
 }
 

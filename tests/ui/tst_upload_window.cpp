@@ -14,8 +14,12 @@
 #include "ui/PicturePanel.h"
 #include "ui/ProgressDialog.h"
 
+#include <QPushButton>
+
 #include <QAction>
+#include <QApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +28,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -37,6 +42,36 @@ QStringList FilesUnder(const QString& folder) {
     return files;
 }
 
+// A window with a saved post whose picture is large enough to take a while to send, pointed at
+// a server on the given port.
+struct WindowWithPost {
+    TempBlog blog;
+    Publish::Session session;
+    std::unique_ptr<MainWindow> form;
+    QString picture = QStringLiteral("Sep22-4615.jpg");
+
+    explicit WindowWithPost(int port) {
+        BlogFolder::ensureDefaultFiles(blog.state);
+        blog.state.pictureName = QStringLiteral("Sep22-4615");
+        blog.write(picture, QByteArray(24 * 1024 * 1024, '\x5a'));
+        const QString folder = blog.state.blogDir;
+        form = std::make_unique<MainWindow>(blog.state, session);
+        blog.state.blogDir = folder;
+        Configuration& config = blog.state.config;
+        config.host = QStringLiteral("127.0.0.1");
+        config.user = PyFtpServer::kUser;
+        config.password = PyFtpServer::kPassword;
+        config.directory = QStringLiteral("blog");
+        config.styleSheet = QStringLiteral("morvane.css");
+        session.client().setPort(port);
+        session.client().setReadTimeout(15000);
+        form->show();
+        form->headlineEdit->setText(QStringLiteral("Slow day"));
+        form->articleEdit->setPlainText(QStringLiteral("Big picture"));
+        form->saveLocalAction->trigger();
+    }
+};
+
 } // namespace
 
 class TestUploadWindow : public QObject {
@@ -45,6 +80,9 @@ class TestUploadWindow : public QObject {
 private slots:
     void uploadPostFromTheMenu();
     void uploadClickDuringSaveLocalWaits();
+    void windowStaysAliveAndCancelStopsTheUpload();
+    void cancelEndsTheWaitForASilentServer();
+    void closingTheWindowStopsTheUpload();
 };
 
 void TestUploadWindow::uploadPostFromTheMenu() {
@@ -170,6 +208,97 @@ void TestUploadWindow::uploadClickDuringSaveLocalWaits() {
     QCOMPARE(server.read(QStringLiteral("blog/") + picture), blog.read(picture));
     QVERIFY(server.read(QStringLiteral("blog/index.htm"))
                 .contains("<img class=\"left\" src=\"" + picture.toUtf8() + "\">"));
+}
+
+// While a picture goes up slowly, the window keeps working: a timer fires, typing reaches the
+// headline, the transfer bar moves. Cancel stops the transfer within a second; the page on the
+// server stays the old one and the post waits for the next UPLOAD POST.
+void TestUploadWindow::windowStaysAliveAndCancelStopsTheUpload() {
+    PyFtpServer server({QStringLiteral("--slow-stor"), QStringLiteral("Sep22-4615.jpg")});
+    server.mkdir(QStringLiteral("blog/css"));
+    server.write(QStringLiteral("blog/index.htm"), "old page");
+    WindowWithPost window(server.port());
+    MainWindow& form = *window.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.uploadPostAction->isEnabled());
+
+    bool timerFired = false;
+    int barDuringUpload = 0;
+    QElapsedTimer sinceCancel;
+    QTimer::singleShot(300, &form, [&] {
+        timerFired = true;
+        QTest::keyClicks(form.headlineEdit, QStringLiteral(" typed"));
+    });
+    QTimer::singleShot(1200, &form, [&] {
+        barDuringUpload = form.transferBar->value();
+        QVERIFY(form.progressDialog->isVisible());
+        sinceCancel.start();
+        QTest::mouseClick(form.progressDialog->cancelButton, Qt::LeftButton);
+    });
+    form.uploadPostAction->trigger();
+    const qint64 afterCancel = sinceCancel.elapsed();
+
+    QVERIFY(timerFired);
+    QCOMPARE(form.headlineEdit->text(), QStringLiteral("Slow day typed"));
+    QVERIFY2(barDuringUpload > 0, "the transfer bar did not move during the upload");
+    QVERIFY(sinceCancel.isValid());
+    QVERIFY2(afterCancel < 1000, qPrintable(QStringLiteral("%1 ms after Cancel").arg(afterCancel)));
+    QCOMPARE(server.read(QStringLiteral("blog/index.htm")), QByteArray("old page"));
+    QVERIFY(!form.progressDialog->isVisible());
+    QVERIFY(window.blog.state.pendingUpload);
+    QVERIFY(form.uploadPostAction->isEnabled());
+    QVERIFY(!window.session.client().connected());
+}
+
+// A server that accepts the connection and never greets: Cancel ends the wait at once, quietly.
+void TestUploadWindow::cancelEndsTheWaitForASilentServer() {
+    PyFtpServer server({QStringLiteral("--raw-greeting"), QStringLiteral("silent")});
+    WindowWithPost window(server.port());
+    MainWindow& form = *window.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QElapsedTimer sinceCancel;
+    bool boxShown = false;
+    QTimer::singleShot(500, &form, [&] {
+        sinceCancel.start();
+        QTest::mouseClick(form.progressDialog->cancelButton, Qt::LeftButton);
+    });
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            boxShown = true;
+            modal->close();
+        }
+    });
+    watcher.start(50);
+    form.uploadPostAction->trigger();
+    const qint64 afterCancel = sinceCancel.elapsed();
+
+    QVERIFY(sinceCancel.isValid());
+    QVERIFY2(afterCancel < 1000, qPrintable(QStringLiteral("%1 ms after Cancel").arg(afterCancel)));
+    QVERIFY(!boxShown);
+    QVERIFY(window.blog.state.pendingUpload);
+    QVERIFY(form.uploadPostAction->isEnabled());
+}
+
+// Closing the window while a picture goes up stops the upload, and the window goes within two
+// seconds.
+void TestUploadWindow::closingTheWindowStopsTheUpload() {
+    PyFtpServer server({QStringLiteral("--slow-stor"), QStringLiteral("Sep22-4615.jpg")});
+    server.mkdir(QStringLiteral("blog/css"));
+    WindowWithPost window(server.port());
+    MainWindow& form = *window.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QElapsedTimer sinceClose;
+    QTimer::singleShot(800, &form, [&] {
+        sinceClose.start();
+        form.close();
+        QVERIFY(form.isVisible()); // the command still runs on it
+    });
+    form.uploadPostAction->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 2000);
+    QVERIFY2(sinceClose.elapsed() < 2000,
+             qPrintable(QStringLiteral("%1 ms after closing").arg(sinceClose.elapsed())));
+    QVERIFY(!server.has(QStringLiteral("index.htm")));
 }
 
 QTEST_MAIN(TestUploadWindow)
