@@ -63,6 +63,8 @@ def parse_args():
                         help="answer RNTO onto an existing name with 553")
     parser.add_argument("--slow-stor", action="append", default=[], metavar="NAME",
                         help="read the data of a STOR of NAME slowly (about 1 MB/s); repeatable")
+    parser.add_argument("--reply-delay", type=float, default=0,
+                        help="wait this many seconds before every reply, as a distant server")
     parser.add_argument("--raw-greeting", choices=["endless", "trickle", "silent"], default="",
                         help="no FTP at all: greet every client with a multi-line reply that "
                              "never ends, as fast as possible (endless) or one line every "
@@ -183,6 +185,13 @@ class Handler(FTPHandler):
         self.stall_receiving = name in ARGS.stall_stor
         self.slow_receiving = name in ARGS.slow_stor
         return super().ftp_STOR(file, mode)
+
+    def respond(self, resp, logfun=None):
+        if ARGS.reply_delay:
+            time.sleep(ARGS.reply_delay)
+        if logfun is None:
+            return super().respond(resp)
+        return super().respond(resp, logfun=logfun)
 
     def ftp_RNTO(self, path):
         if ARGS.refuse_rename_over and os.path.exists(path):
