@@ -92,15 +92,15 @@ int main(int argc, char** argv) {
         QStringList top, css;
         for (const QString& name : PostFiles())
             (name.startsWith(QStringLiteral("css/")) ? css : top) << blog.path(name);
-        commands << QStringLiteral("mput ") + top.join(QLatin1Char(' '))
-                 << QStringLiteral("cd css") << QStringLiteral("mput ") + css.join(QLatin1Char(' '))
-                 << QStringLiteral("quit");
+        commands << QStringLiteral("mput ") + top.join(QLatin1Char(' ')) << QStringLiteral("cd css")
+                 << QStringLiteral("mput ") + css.join(QLatin1Char(' ')) << QStringLiteral("quit");
         QElapsedTimer timer;
         QProcess put;
         put.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         timer.start();
         put.start(QStringLiteral("lftp"),
-                  {QStringLiteral("-u"), PyFtpServer::kUser + QStringLiteral(",") + PyFtpServer::kPassword,
+                  {QStringLiteral("-u"),
+                   PyFtpServer::kUser + QStringLiteral(",") + PyFtpServer::kPassword,
                    QStringLiteral("-p"), QString::number(server.port()), QStringLiteral("-e"),
                    commands.join(QStringLiteral("; ")), QStringLiteral("127.0.0.1")});
         if (!put.waitForFinished(600000) || put.exitCode() != 0) {
