@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -39,6 +40,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTextDocument>
+#include <QTreeView>
 #include <QUrl>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
@@ -535,6 +537,26 @@ void MainWindow::openInBrowser(const QString& url) {
 }
 
 namespace {
+// Qt's file dialog sizes its "Date Modified" column for a date like "10/29/81 02:02PM"; the
+// locale's own dates are often longer ("16 Dec 2026 00:50:37" in C) and showed cut short. The
+// column opens as wide as such a date, taking the room from the generous name column.
+void fitDateColumn(QFileDialog& dialog) {
+    auto* details = dialog.findChild<QTreeView*>();
+    QHeaderView* header = details ? details->header() : nullptr;
+    if (!header || header->count() < 2)
+        return;
+    const int dateColumn = header->count() - 1;
+    const QString longDate =
+        QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
+    const int lacking =
+        details->fontMetrics().horizontalAdvance(longDate) + 16 - header->sectionSize(dateColumn);
+    const int spareInNames = header->sectionSize(0) / 2;
+    if (lacking <= 0 || lacking > spareInNames)
+        return;
+    header->resizeSection(0, header->sectionSize(0) - lacking);
+    header->resizeSection(dateColumn, header->sectionSize(dateColumn) + lacking);
+}
+
 QString askConfigFile(QWidget* parent, const QString& title, const QString& folder,
                       const QString& fileName, bool save) {
     QFileDialog dialog(parent, title, folder);
@@ -547,6 +569,7 @@ QString askConfigFile(QWidget* parent, const QString& title, const QString& fold
     dialog.setFileMode(QFileDialog::AnyFile);
     // The program asks its own overwrite question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    fitDateColumn(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();

@@ -7,8 +7,10 @@
 #include "blog/BlogFolder.h"
 #include "core/AppState.h"
 #include "publish/Session.h"
+#include "ui/FtpConfigDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/PicturePanel.h"
+#include "ui/PostingConfigDialog.h"
 #include "ui/ProgressDialog.h"
 
 #include <QAction>
@@ -138,6 +140,7 @@ private slots:
     void loadDialogOpensWhereTheLastFileCameFrom();
     void datePickerShowsSeparators_data();
     void datePickerShowsSeparators();
+    void textsFitTheirPlaces();
 };
 
 void TestWindow::windowAndControls_data() {
@@ -578,6 +581,52 @@ void TestWindow::datePickerShowsSeparators() {
     picker->setDate(QDate(2026, 12, 15));
     QCOMPARE(picker->text(), shown);
     QVERIFY(picker->fontMetrics().horizontalAdvance(shown) < picker->width() - 20);
+}
+
+// Every hint fits status panel 0, and every label and radio button of the window and its dialogs
+// ends before the control beside it: the font's texts take no more room than the controls were
+// sized for.
+void TestWindow::textsFitTheirPlaces() {
+    auto* panel0 = control<QLabel>("statusLabel");
+    QStringList hints;
+    for (QAction* action : m_form->menuBar()->actions())
+        hints << action->statusTip();
+    for (QWidget* widget : m_form->findChildren<QWidget*>())
+        hints << widget->statusTip();
+    hints << QStringLiteral("Display online page in standard browser")
+          << QStringLiteral("displaying online version") << QStringLiteral("locally saved html");
+    for (const QString& hint : hints)
+        QVERIFY2(panel0->fontMetrics().horizontalAdvance(hint) <= panel0->contentsRect().width(),
+                 qPrintable(hint));
+
+    // Each widget's text ends before the next one's place.
+    auto fits = [](QWidget* widget, int end) {
+        return widget->x() + widget->sizeHint().width() <= end;
+    };
+    const QGroupBox* group = control<QGroupBox>("alignmentGroupBox");
+    QVERIFY(
+        fits(control<QRadioButton>("alignLeftRadio"), control<QRadioButton>("noImageRadio")->x()));
+    QVERIFY(
+        fits(control<QRadioButton>("noImageRadio"), control<QRadioButton>("alignRightRadio")->x()));
+    QVERIFY(fits(control<QRadioButton>("alignRightRadio"), group->width()));
+    control<QSlider>("qualitySlider")->setValue(10);
+    QVERIFY(fits(control<QLabel>("qualityLabel"), m_form->width()));
+
+    PostingConfigDialog* posting = m_form->postingConfigDialog;
+    QVERIFY(fits(posting->widthLabel, posting->widthValueLabel->x()));
+    QVERIFY(fits(posting->qualityLabel, posting->qualityValueLabel->x()));
+    QVERIFY(fits(posting->alignLeftRadio, posting->noImageRadio->x()));
+    QVERIFY(fits(posting->noImageRadio, posting->alignRightRadio->x()));
+    QVERIFY(fits(posting->alignRightRadio, posting->alignmentGroup->geometry().right()));
+    QVERIFY(fits(posting->styleSheetLabel, posting->width()));
+
+    FtpConfigDialog* ftp = m_form->ftpConfigDialog;
+    QVERIFY(fits(ftp->nameLabel, ftp->nameEdit->x()));
+    QVERIFY(fits(ftp->publicUrlLabel, ftp->publicUrlEdit->x()));
+    QVERIFY(fits(ftp->hostLabel, ftp->directoryLabel->x()));
+    QVERIFY(fits(ftp->userLabel, ftp->passwordLabel->x()));
+    QVERIFY(fits(ftp->directoryLabel, ftp->width()));
+    QVERIFY(fits(ftp->passwordLabel, ftp->width()));
 }
 
 QTEST_MAIN(TestWindow)
