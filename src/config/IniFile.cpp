@@ -31,7 +31,9 @@ void trimRange(const QByteArray& text, qsizetype& from, qsizetype& to) {
 }
 
 QString decode(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringConverter::System);
+    // A name or value that starts with U+FEFF keeps it: only the file's first bytes can be a
+    // byte order mark, and the constructor takes that off.
+    QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(bytes);
 }
 

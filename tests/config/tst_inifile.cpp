@@ -84,6 +84,9 @@ void TestIniFile::readString_data() {
     QTest::newRow("UTF-8 byte order mark before the first section")
         << QByteArray("\xEF\xBB\xBF[FTP]\r\nHost=h\r\n") << "FTP"
         << "Host" << true << "h";
+    QTest::newRow("a byte order mark further on is text")
+        << QByteArray("[S]\r\n\xEF\xBB\xBFk=1\r\n") << "S"
+        << "k" << false << none;
     QTest::newRow("invalid UTF-8") << QByteArray("[S]\r\nk=a\xff\xfe"
                                                  "b\r\n")
                                    << "S"
@@ -298,6 +301,7 @@ void TestIniFile::valuesReadBackUnchanged_data() {
             << QString::fromUtf8(value);
     QTest::newRow("unicode") << QString::fromUtf8("Grüße, 世界 😀");
     QTest::newRow("NUL") << QString::fromUtf16(u"a\0b", 3);
+    QTest::newRow("starting with U+FEFF") << QChar(0xFEFF) + QStringLiteral("x");
 }
 
 void TestIniFile::valuesReadBackUnchanged() {
