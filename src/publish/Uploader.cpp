@@ -45,7 +45,8 @@ bool Uploader::isTemporaryName(const QString& name) {
 void Uploader::removeLeftovers() {
     RemoteSite& site = m_session.site();
     for (const QString& name : std::as_const(m_existing)) {
-        if (!isTemporaryName(name))
+        // Only a plain name in this directory: the listing comes from the server.
+        if (!isTemporaryName(name) || !isPlainRemoteName(name))
             continue;
         try {
             site.remove(name);
