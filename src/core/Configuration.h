@@ -3,6 +3,9 @@
 #include <QString>
 #include <cstdint>
 
+// How the user's web space is reached: plain FTP, FTP over explicit TLS, or SFTP over SSH.
+enum class SiteProtocol { Ftp, Ftps, Sftp };
+
 // The configuration record: the FTP account, the configuration's name, the public address of the
 // page and the posting defaults. Its file form is written and read by the config module.
 struct Configuration {
@@ -11,6 +14,12 @@ struct Configuration {
     QString directory;
     QString user;
     QString password;
+    SiteProtocol protocol = SiteProtocol::Ftp;
+    // The server's port; 0 means the protocol's default (21 for FTP and FTPS, 22 for SFTP).
+    std::int32_t port = 0;
+    // FTPS: the SHA-256 fingerprint (colon-separated hex) of a certificate that the user chose
+    // to trust for this site although the system's certificate store does not vouch for it.
+    QString tlsFingerprint;
     // The configuration's name, shown as the window caption.
     QString name;
     QString publicUrl;

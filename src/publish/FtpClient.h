@@ -48,11 +48,17 @@ public:
     int port() const { return m_port; }
     int readTimeout() const { return m_readTimeoutMs; }
 
-    void setAccount(const QString& host, const QString& user, const QString& password) override {
-        m_host = host;
-        m_user = user;
-        m_password = password;
+    // Takes host, port (0: 21), user, password, whether to speak TLS (SiteProtocol::Ftps) and
+    // the certificate the user trusts for the site.
+    void setAccount(const SiteAccount& account) override {
+        m_host = account.host;
+        m_user = account.user;
+        m_password = account.password;
+        m_port = account.port > 0 ? account.port : DefaultPort;
+        m_tls = account.protocol == SiteProtocol::Ftps;
+        m_trustedCertificate = account.trustedCertificate;
     }
+    static constexpr int DefaultPort = 21;
     void setWorkEvents(WorkEvents events) override { m_events = std::move(events); }
 
     // Opens the control connection (IPv4), reads the greeting, logs in ("USER", and "PASS" when
@@ -161,7 +167,10 @@ private:
     QString m_host;
     QString m_user;
     QString m_password;
-    int m_port = 21;
+    int m_port = DefaultPort;
+    // FTPS: "AUTH TLS" before the login, every connection encrypted.
+    bool m_tls = false;
+    QString m_trustedCertificate;
     int m_readTimeoutMs = 15000;
     int m_connectTimeoutMs = 15000;
     int m_stallTimeoutMs = 60000;

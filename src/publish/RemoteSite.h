@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CommandError.h"
+#include "core/Configuration.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +27,50 @@ public:
     using FtpError::FtpError;
 };
 
+// The server's identity could not be checked: a TLS certificate that the system's certificate
+// store does not vouch for (self-signed, expired, another host's), or an SSH host key that is not
+// in the user's known hosts yet. The connection is closed; the user may choose to trust the
+// fingerprint and connect again with it in SiteAccount.
+class UnverifiedPeer : public FtpError {
+public:
+    enum class Kind { Certificate, HostKey };
+    // details: what the user needs to decide, one item per line (why the check failed, subject,
+    // issuer and validity of a certificate, or the key's type; the fingerprint).
+    UnverifiedPeer(Kind kind, const QString& details, const QString& fingerprint)
+        : FtpError(details), m_kind(kind), m_fingerprint(fingerprint) {}
+    Kind kind() const { return m_kind; }
+    // A certificate's SHA-256 as colon-separated hex, or a host key's "SHA256:..." form.
+    QString fingerprint() const { return m_fingerprint; }
+
+private:
+    Kind m_kind;
+    QString m_fingerprint;
+};
+
+// A connection refused because it would not be safe: the server does not offer TLS where the
+// account asks for it, or it shows another certificate or host key than the one trusted for this
+// site before. The connection is closed; the message is the warning for the user.
+class UnsafeConnection : public FtpError {
+public:
+    using FtpError::FtpError;
+};
+
+// Everything a connection needs to know of the account.
+struct SiteAccount {
+    SiteProtocol protocol = SiteProtocol::Ftp;
+    QString host;
+    // 0: the protocol's default port.
+    int port = 0;
+    QString user;
+    QString password;
+    // FTPS: the fingerprint of a certificate that the user trusts for this site although the
+    // system does not vouch for it (colon-separated SHA-256 hex, as UnverifiedPeer gives it).
+    QString trustedCertificate;
+    // SFTP: the fingerprint of an unknown host key that the user has just accepted; when the
+    // server shows that key, it is added to the known hosts and the connection goes on.
+    QString acceptedHostKey;
+};
+
 // The user's web space as the publishing commands talk to it: one connection, its current
 // directory, and the files in it. Every operation that talks to the server throws FtpError when
 // the server refuses it or the connection fails.
@@ -44,10 +89,11 @@ public:
     virtual ~RemoteSite() = default;
 
     // The account, taken at the next connect().
-    virtual void setAccount(const QString& host, const QString& user, const QString& password) = 0;
+    virtual void setAccount(const SiteAccount& account) = 0;
     virtual void setWorkEvents(WorkEvents events) = 0;
 
-    // Connects and logs in; on any failure the connection is closed and FtpError thrown.
+    // Connects and logs in; on any failure the connection is closed and FtpError thrown
+    // (UnverifiedPeer or UnsafeConnection when the connection cannot be trusted).
     virtual void connect() = 0;
     // Whether a command can be sent; a connection the server has closed is noticed here.
     virtual bool connected() = 0;

@@ -29,8 +29,8 @@ public:
     OffThreadSite(const OffThreadSite&) = delete;
     OffThreadSite& operator=(const OffThreadSite&) = delete;
 
-    void setAccount(const QString& host, const QString& user, const QString& password) override {
-        m_inner.setAccount(host, user, password);
+    void setAccount(const SiteAccount& account) override {
+        call([&] { m_inner.setAccount(account); });
     }
     void setWorkEvents(WorkEvents events) override { m_inner.setWorkEvents(std::move(events)); }
     void connect() override {
@@ -112,9 +112,33 @@ private:
     QObject m_worker;
 };
 
+void ProtocolSite::setAccount(const SiteAccount& account) {
+    const bool useSftp = account.protocol == SiteProtocol::Sftp;
+    // A connection of the other protocol ends before the account changes hands.
+    if (useSftp != m_useSftp)
+        current().disconnect();
+    m_useSftp = useSftp;
+    current().setAccount(account);
+}
+
+void ProtocolSite::setWorkEvents(WorkEvents events) {
+    m_ftp.setWorkEvents(events);
+    m_sftp.setWorkEvents(std::move(events));
+}
+
+void ProtocolSite::requestAbort() {
+    m_ftp.requestAbort();
+    m_sftp.requestAbort();
+}
+
+void ProtocolSite::clearAbortRequest() {
+    m_ftp.clearAbortRequest();
+    m_sftp.clearAbortRequest();
+}
+
 Session::Session()
     : m_relay(std::make_unique<QObject>()),
-      m_site(std::make_unique<OffThreadSite>(m_client, m_relay.get())) {}
+      m_site(std::make_unique<OffThreadSite>(m_protocolSite, m_relay.get())) {}
 
 Session::~Session() = default;
 
@@ -125,7 +149,7 @@ RemoteSite& Session::site() {
 RemoteSite& Session::siteFor(WindowStatus& window) {
     // The events come on the network thread; the window takes them on its own.
     QObject* relay = m_relay.get();
-    m_client.setWorkEvents(
+    m_protocolSite.setWorkEvents(
         {[relay, &window](std::int64_t expected) {
              QMetaObject::invokeMethod(
                  relay, [&window, expected] { window.transferStarted(expected); },
@@ -144,12 +168,12 @@ RemoteSite& Session::siteFor(WindowStatus& window) {
 
 void Session::requestCancel() {
     m_cancelRequested = true;
-    m_client.requestAbort();
+    m_protocolSite.requestAbort();
 }
 
 void Session::clearCancel() {
     m_cancelRequested = false;
-    m_client.clearAbortRequest();
+    m_protocolSite.clearAbortRequest();
 }
 
 void Session::pause(int milliseconds) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "publish/FtpClient.h"
+#include "publish/SftpClient.h"
 
 #include <memory>
 
@@ -11,6 +12,43 @@ class WindowStatus;
 namespace Publish {
 
 class OffThreadSite;
+
+// The client of the account's protocol: the FTP client for FTP and FTPS, the SFTP client for
+// SFTP, chosen by setAccount(). Work events and stop requests reach both.
+class ProtocolSite : public RemoteSite {
+public:
+    ProtocolSite(FtpClient& ftp, SftpClient& sftp) : m_ftp(ftp), m_sftp(sftp) {}
+
+    void setAccount(const SiteAccount& account) override;
+    void setWorkEvents(WorkEvents events) override;
+    void connect() override { current().connect(); }
+    bool connected() override { return current().connected(); }
+    void disconnect() override { current().disconnect(); }
+    void changeDir(const QString& path) override { current().changeDir(path); }
+    void makeDir(const QString& name) override { current().makeDir(name); }
+    void remove(const QString& name) override { current().remove(name); }
+    void rename(const QString& from, const QString& to) override { current().rename(from, to); }
+    void list(QStringList& names) override { current().list(names); }
+    QStringList listFiles() override { return current().listFiles(); }
+    std::int64_t size(const QString& name) override { return current().size(name); }
+    void get(const QString& remoteName, const QString& localPath) override {
+        current().get(remoteName, localPath);
+    }
+    void put(const QString& localPath, const QString& remoteName) override {
+        current().put(localPath, remoteName);
+    }
+    void setTransferType(TransferType type) override { current().setTransferType(type); }
+    void abort() override { current().abort(); }
+    void requestAbort() override;
+    void clearAbortRequest() override;
+
+private:
+    RemoteSite& current() { return m_useSftp ? static_cast<RemoteSite&>(m_sftp) : m_ftp; }
+
+    FtpClient& m_ftp;
+    SftpClient& m_sftp;
+    bool m_useSftp = false;
+};
 
 // The connection to the user's web space that every publishing command goes through. It owns the
 // network client, so that a connection that one step opens is the one the next step uses, and a
@@ -23,8 +61,9 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // The network client itself, for its settings (port, time-outs).
+    // The network clients themselves, for their settings (time-outs).
     FtpClient& client() { return m_client; }
+    SftpClient& sftpClient() { return m_sftp; }
 
     // The site as the commands use it: each call runs on the session's thread, and the
     // transfers' work events drive the window's transfer bar.
@@ -43,6 +82,8 @@ public:
 
 private:
     FtpClient m_client;
+    SftpClient m_sftp;
+    ProtocolSite m_protocolSite{m_client, m_sftp};
     std::unique_ptr<QObject> m_relay;
     std::unique_ptr<OffThreadSite> m_site;
     bool m_cancelRequested = false;

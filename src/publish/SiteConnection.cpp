@@ -50,10 +50,37 @@ QString styleSheetPath(const AppState& state) {
     return state.blogDir + QStringLiteral("css/") + state.config.styleSheet;
 }
 
+SiteAccount siteAccount(const Configuration& config) {
+    SiteAccount account;
+    account.protocol = config.protocol;
+    account.host = config.host;
+    account.port = config.port;
+    account.user = config.user;
+    account.password = config.password;
+    account.trustedCertificate = config.tlsFingerprint;
+    return account;
+}
+
+namespace {
+
+QString trustQuestion(const UnverifiedPeer& peer, const QString& host) {
+    const bool certificate = peer.kind() == UnverifiedPeer::Kind::Certificate;
+    const QString intro =
+        certificate ? QStringLiteral("The certificate of %1 cannot be verified.").arg(host)
+                    : QStringLiteral("The host key of %1 is not known yet.").arg(host);
+    const QString question =
+        certificate ? QStringLiteral("Trust this certificate for this site?")
+                    : QStringLiteral("Trust this host key and add it to your known hosts?");
+    return intro + QStringLiteral("\n\n") + peer.message() + QStringLiteral("\n\n") + question;
+}
+
+} // namespace
+
 void connectToSite(AppState& state, Shell& shell, Session& session) {
     RemoteSite& ftp = session.siteFor(shell);
     shell.showStatus(QStringLiteral("try to connect..."));
-    ftp.setAccount(state.config.host, state.config.user, state.config.password);
+    SiteAccount account = siteAccount(state.config);
+    ftp.setAccount(account);
     shell.letEventsThrough();
     // An open connection always ends with QUIT before a new one is made.
     if (ftp.connected())
@@ -67,21 +94,47 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
         return;
     }
 
-    try {
-        ftp.connect();
-        ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/"));
-    } catch (const FtpAborted&) {
-        // The user cancelled: no connection, and nothing to tell.
-        ftp.disconnect();
-        state.uploadOk = false;
-        return;
-    } catch (const std::exception&) {
-        // No connection may stay open in any other directory than the blog's.
-        ftp.disconnect();
-        shell.showMessage(QStringLiteral("Check FTP access data!"));
-        state.cancelled = true;
-        state.uploadOk = false;
-        return;
+    // A server whose identity the system cannot vouch for is asked about once; the second try
+    // carries the user's answer.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            ftp.connect();
+            ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/"));
+            break;
+        } catch (const FtpAborted&) {
+            // The user cancelled: no connection, and nothing to tell.
+            ftp.disconnect();
+            state.uploadOk = false;
+            return;
+        } catch (const UnverifiedPeer& peer) {
+            ftp.disconnect();
+            if (attempt > 0 || !shell.confirmYesNo(trustQuestion(peer, state.config.host))) {
+                state.cancelled = true;
+                state.uploadOk = false;
+                return;
+            }
+            if (peer.kind() == UnverifiedPeer::Kind::Certificate) {
+                // Kept with the account; Save Config writes it to the file.
+                state.config.tlsFingerprint = peer.fingerprint();
+                account.trustedCertificate = peer.fingerprint();
+            } else {
+                account.acceptedHostKey = peer.fingerprint();
+            }
+            ftp.setAccount(account);
+        } catch (const UnsafeConnection& refused) {
+            ftp.disconnect();
+            shell.showMessage(refused.message());
+            state.cancelled = true;
+            state.uploadOk = false;
+            return;
+        } catch (const std::exception&) {
+            // No connection may stay open in any other directory than the blog's.
+            ftp.disconnect();
+            shell.showMessage(QStringLiteral("Check FTP access data!"));
+            state.cancelled = true;
+            state.uploadOk = false;
+            return;
+        }
     }
     shell.letEventsThrough();
 }

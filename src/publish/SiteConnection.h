@@ -1,5 +1,7 @@
 #pragma once
 
+#include "publish/RemoteSite.h"
+
 #include <QString>
 
 struct AppState;
@@ -28,10 +30,16 @@ bool isStyleSheetName(const QString& name);
 // names no plain file name there (an empty name, or one leading out of the folder).
 QString styleSheetPath(const AppState& state);
 
+// The account of a configuration as the network clients take it.
+SiteAccount siteAccount(const Configuration& config);
+
 // Connects with the account of the configuration and enters the blog directory
 // "/" + directory + "/". An account with a host shorter than 6 or a user shorter than 2
 // characters is refused with "Invalid FTP user account!" and no traffic; a failed connection or
-// blog directory closes the connection and shows "Check FTP access data!". The caller learns the
+// blog directory closes the connection and shows "Check FTP access data!". A server whose
+// certificate or host key the system cannot vouch for leads to a Yes/No question; Yes connects
+// again trusting it (a certificate's fingerprint is kept in the configuration, a host key goes to
+// the known hosts). A connection refused as unsafe shows its warning. The caller learns the
 // outcome from connected(), uploadOk and cancelled.
 void connectToSite(AppState& state, Shell& shell, Session& session);
 

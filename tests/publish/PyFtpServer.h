@@ -105,6 +105,7 @@ public:
         state.config.user = user;
         state.config.password = password;
         state.config.directory = QStringLiteral("blog");
+        state.config.port = port;
         client.setPort(port);
         client.setReadTimeout(10000);
         client.setConnectTimeout(5000);

@@ -72,6 +72,7 @@ struct Publishing {
         config.password = password;
         config.directory = QStringLiteral("blog");
         config.styleSheet = QStringLiteral("morvane.css");
+        config.port = port;
         ftp.setPort(port);
         ftp.setReadTimeout(5000);
         ftp.setConnectTimeout(3000);
@@ -486,7 +487,7 @@ void TestPublish::retryNeverDuplicatesOrDropsAPost() {
     if (saveLocalBetween)
         PageMerge::saveLocal(run.state(), run.shell, next);
     run.state().config.password = PyFtpServer::kPassword;
-    run.ftp.setPort(good.port());
+    run.state().config.port = good.port();
     QCOMPARE(run.Upload(next), QString());
     QVERIFY(!run.shell.enabled[MenuCommand::UploadPost]);
 
@@ -830,8 +831,8 @@ void TestPublish::startupFetch() {
     RecorderShell shell;
     Publish::Session session;
     FtpClient& ftp = session.client();
-    ftp.setPort(server.port());
     ftp.setReadTimeout(5000);
+    blog.state.config.port = server.port();
     blog.state.config.host = QStringLiteral("127.0.0.1");
     blog.state.config.user = PyFtpServer::kUser;
     blog.state.config.password = connects ? PyFtpServer::kPassword : QStringLiteral("wrong");
@@ -859,7 +860,7 @@ void TestPublish::startupSetUpSurvivesAFailedFetch() {
     TempBlog blog;
     RecorderShell shell;
     Publish::Session session;
-    session.client().setPort(server.port());
+    blog.state.config.port = server.port();
     blog.state.config.host = QStringLiteral("127.0.0.1");
     blog.state.config.user = PyFtpServer::kUser;
     blog.state.config.password = QStringLiteral("wrong");

@@ -304,7 +304,7 @@ private slots:
         blog.state.config.host = QStringLiteral("127.0.0.1");
         blog.state.config.user = QStringLiteral("tester");
         blog.state.config.directory = QStringLiteral("blog");
-        shell.client.setPort(PyFtpServer::ClosedPort());
+        blog.state.config.port = PyFtpServer::ClosedPort();
         shell.answers = {true};
 
         Publish::cleanupOldFiles(blog.state, shell, shell.session);

@@ -43,14 +43,14 @@ QStringList FilesUnder(const QString& folder) {
 }
 
 // The account of the test server, with the blog directory "blog" and the default style sheet.
-void UseServer(AppState& state, Publish::Session& session, int port) {
+void UseServer(AppState& state, int port) {
     Configuration& config = state.config;
     config.host = QStringLiteral("127.0.0.1");
     config.user = PyFtpServer::kUser;
     config.password = PyFtpServer::kPassword;
     config.directory = QStringLiteral("blog");
     config.styleSheet = QStringLiteral("morvane.css");
-    session.client().setPort(port);
+    config.port = port;
 }
 
 // A window with a saved post whose picture is large enough to take a while to send, pointed at
@@ -68,7 +68,7 @@ struct WindowWithPost {
         const QString folder = blog.state.blogDir;
         form = std::make_unique<MainWindow>(blog.state, session);
         blog.state.blogDir = folder;
-        UseServer(blog.state, session, port);
+        UseServer(blog.state, port);
         session.client().setReadTimeout(15000);
         form->show();
         form->headlineEdit->setText(QStringLiteral("Slow day"));
@@ -105,7 +105,7 @@ void TestUploadWindow::uploadPostFromTheMenu() {
     Publish::Session session;
     MainWindow form(blog.state, session);
     blog.state.blogDir = blogFolder;
-    UseServer(blog.state, session, server.port());
+    UseServer(blog.state, server.port());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -164,7 +164,7 @@ void TestUploadWindow::uploadClickDuringSaveLocalWaits() {
     Publish::Session session;
     MainWindow form(blog.state, session);
     blog.state.blogDir = blogFolder;
-    UseServer(blog.state, session, server.port());
+    UseServer(blog.state, server.port());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
