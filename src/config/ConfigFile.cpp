@@ -53,7 +53,43 @@ bool fileExists(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+const QString kProtocol = QStringLiteral("Protocol");
+const QString kPort = QStringLiteral("Port");
+const QString kTlsFingerprint = QStringLiteral("TlsFingerprint");
+
+// The protocol names as the file holds them, in the order of SiteProtocol.
+const QStringList& protocolNames() {
+    static const QStringList names = {QStringLiteral("ftp"), QStringLiteral("ftps"),
+                                      QStringLiteral("sftp")};
+    return names;
+}
+
+SiteProtocol readProtocol(const IniFile& file) {
+    const QString value = file.readString(kFtp, kProtocol, QString()).trimmed().toLower();
+    const qsizetype index = protocolNames().indexOf(value);
+    return index < 0 ? SiteProtocol::Ftp : static_cast<SiteProtocol>(index);
+}
+
+// A port outside 1..65535 stands for the protocol's default.
+std::int32_t readPort(const IniFile& file) {
+    const std::int32_t port = file.readInteger(kFtp, kPort, 0);
+    return port >= 1 && port <= 65535 ? port : 0;
+}
+
+// The keys that came with FTPS and SFTP are written only when they hold something else than
+// their default, or when the file has them already: a plain FTP account on port 21 keeps the
+// file it always had.
+void writeStringUnlessDefault(IniFile& file, const QString& key, const QString& value,
+                              const QString& defaultValue) {
+    if (value != defaultValue || file.hasKey(kFtp, key))
+        file.writeString(kFtp, key, value);
+}
+
 } // namespace
+
+QString protocolName(SiteProtocol protocol) {
+    return protocolNames().at(static_cast<qsizetype>(protocol));
+}
 
 QString defaultPublicUrl() {
     return QStringLiteral("http://%1/?id=827").arg(QLatin1String(BuildSettings::RedirectHost));
@@ -86,6 +122,9 @@ void readKeys(const IniFile& file, Configuration& config) {
     config.password = unscramblePassword(file.readString(kFtp, QStringLiteral("PW"), kMissing));
     config.name = file.readString(kFtp, QStringLiteral("Tag"), kMissing);
     config.publicUrl = file.readString(kFtp, QStringLiteral("PubURL"), defaultPublicUrl());
+    config.protocol = readProtocol(file);
+    config.port = readPort(file);
+    config.tlsFingerprint = file.readString(kFtp, kTlsFingerprint, QString());
     config.widthStep = file.readInteger(kCss, QStringLiteral("ImgWidthPos"), kMissingStep);
     config.qualityStep = file.readInteger(kCss, QStringLiteral("ImgSharpPos"), kMissingStep);
     config.alignment = file.readString(kCss, QStringLiteral("ImgFloat"), kNone);
@@ -99,6 +138,11 @@ void writeKeys(IniFile& file, const Configuration& config) {
     file.writeString(kFtp, QStringLiteral("PW"), scramblePassword(config.password));
     file.writeString(kFtp, QStringLiteral("Tag"), config.name);
     file.writeString(kFtp, QStringLiteral("PubURL"), config.publicUrl);
+    writeStringUnlessDefault(file, kProtocol, protocolName(config.protocol),
+                             protocolName(SiteProtocol::Ftp));
+    if (config.port != 0 || file.hasKey(kFtp, kPort))
+        file.writeInteger(kFtp, kPort, config.port);
+    writeStringUnlessDefault(file, kTlsFingerprint, config.tlsFingerprint, QString());
     file.writeInteger(kCss, QStringLiteral("ImgWidthPos"), config.widthStep);
     file.writeInteger(kCss, QStringLiteral("ImgSharpPos"), config.qualityStep);
     file.writeString(kCss, QStringLiteral("ImgFloat"), config.alignment);

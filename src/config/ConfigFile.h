@@ -1,15 +1,20 @@
 #pragma once
 
+#include "core/Configuration.h"
+
 #include <QString>
 
 struct AppState;
-struct Configuration;
 class IniFile;
 class Shell;
 
 // Configuration files: the FTP account, the configuration's name, the public address and the
 // posting defaults, kept in the sections "FTP" and "CSS" of an INI file that the user names.
 namespace ConfigFile {
+
+// The name of a protocol under "Protocol": "ftp", "ftps" or "sftp". Reading takes them in any
+// letter case; a missing or unknown name reads as "ftp".
+QString protocolName(SiteProtocol protocol);
 
 // The public address that a file without "PubURL" gives.
 QString defaultPublicUrl();

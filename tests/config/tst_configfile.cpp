@@ -13,17 +13,22 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(Configuration)
+Q_DECLARE_METATYPE(SiteProtocol)
 
 // Shown by QCOMPARE when two configurations differ.
 char* toString(const Configuration& config) {
     const QString text =
         QStringLiteral("user=%1 host=%2 subdir=%3 pw=%4 tag=%5 PubURL=%6 ImgWidthPos=%7 "
-                       "ImgSharpPos=%8 ImgFloat=%9 CSSfile=%10")
+                       "ImgSharpPos=%8 ImgFloat=%9 CSSfile=%10 Protocol=%11 Port=%12 "
+                       "TlsFingerprint=%13")
             .arg(config.user.left(40), config.host.left(40), config.directory.left(40),
                  config.password.left(40), config.name.left(40), config.publicUrl.left(80))
             .arg(config.widthStep)
             .arg(config.qualityStep)
-            .arg(config.alignment.left(40), config.styleSheet.left(40));
+            .arg(config.alignment.left(40), config.styleSheet.left(40),
+                 ConfigFile::protocolName(config.protocol))
+            .arg(config.port)
+            .arg(config.tlsFingerprint.left(100));
     return qstrdup(text.toUtf8().constData());
 }
 
@@ -96,6 +101,9 @@ private slots:
     void scramble();
     void readKeys_data();
     void readKeys();
+    void protocolKeys_data();
+    void protocolKeys();
+    void protocolKeysWrittenOnlyWhenNeeded();
     void numberKeys_data();
     void numberKeys();
     void loadShowsConfigInWindow();
@@ -240,6 +248,67 @@ void TestConfigFile::readKeys() {
     shell.openFileAnswer = blog.path("c.ini");
     ConfigFile::loadConfig(blog.state, shell);
     QCOMPARE(blog.state.config, expected);
+}
+
+void TestConfigFile::protocolKeys_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<SiteProtocol>("protocol");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("fingerprint");
+
+    QTest::newRow("none: FTP on its default port") << QByteArray() << SiteProtocol::Ftp << 0 << "";
+    QTest::newRow("ftps") << QByteArray("Protocol=ftps\r\nTlsFingerprint=AB:CD:01\r\n")
+                          << SiteProtocol::Ftps << 0 << "AB:CD:01";
+    QTest::newRow("SFTP on 2222, other case and blanks")
+        << QByteArray("protocol = SFTP \r\nport=2222\r\n") << SiteProtocol::Sftp << 2222 << "";
+    QTest::newRow("unknown protocol")
+        << QByteArray("Protocol=gopher\r\nPort=65535\r\n") << SiteProtocol::Ftp << 65535 << "";
+    QTest::newRow("empty protocol") << QByteArray("Protocol=\r\n") << SiteProtocol::Ftp << 0 << "";
+    QTest::newRow("port 0") << QByteArray("Port=0\r\n") << SiteProtocol::Ftp << 0 << "";
+    QTest::newRow("port 65536") << QByteArray("Port=65536\r\n") << SiteProtocol::Ftp << 0 << "";
+    QTest::newRow("negative port") << QByteArray("Port=-21\r\n") << SiteProtocol::Ftp << 0 << "";
+    QTest::newRow("port with text") << QByteArray("Port=21a\r\n") << SiteProtocol::Ftp << 0 << "";
+    QTest::newRow("hex port") << QByteArray("Port=$15\r\n") << SiteProtocol::Ftp << 21 << "";
+}
+
+// The protocol keys of an FTP section, next to the keys every older file has.
+void TestConfigFile::protocolKeys() {
+    QFETCH(QByteArray, lines);
+    QFETCH(SiteProtocol, protocol);
+    QFETCH(int, port);
+    QFETCH(QString, fingerprint);
+
+    TempBlog blog;
+    ConfigShell shell;
+    blog.write("p.ini", "[FTP]\r\nHost=ftp.example.org\r\n" + lines + "[CSS]\r\nPort=99\r\n");
+    ConfigFile::readConfig(blog.state, shell, blog.path("p.ini"));
+    QCOMPARE(blog.state.config.protocol, protocol);
+    QCOMPARE(blog.state.config.port, port);
+    QCOMPARE(blog.state.config.tlsFingerprint, fingerprint);
+    QCOMPARE(blog.state.config.host, QStringLiteral("ftp.example.org"));
+}
+
+// A plain FTP account keeps the file it always had; a file that holds the new keys gets them
+// updated, back to their defaults too, so that switching back to FTP sticks.
+void TestConfigFile::protocolKeysWrittenOnlyWhenNeeded() {
+    TempBlog blog;
+    RecorderShell shell;
+    blog.state.config = Sample();
+    blog.state.config.protocol = SiteProtocol::Sftp;
+    blog.state.config.port = 2222;
+    ConfigFile::writeConfig(blog.state, shell, blog.path("s.ini"));
+    QByteArray expected = kSampleFile;
+    expected.replace("[CSS]", "Protocol=sftp\r\nPort=2222\r\n[CSS]");
+    QCOMPARE(blog.read("s.ini"), expected);
+
+    blog.state.config.protocol = SiteProtocol::Ftp;
+    blog.state.config.port = 0;
+    ConfigFile::writeConfig(blog.state, shell, blog.path("s.ini"));
+    expected.replace("Protocol=sftp\r\nPort=2222", "Protocol=ftp\r\nPort=0");
+    QCOMPARE(blog.read("s.ini"), expected);
+    blog.state.config = Defaults();
+    ConfigFile::readConfig(blog.state, shell, blog.path("s.ini"));
+    QCOMPARE(blog.state.config, Sample());
 }
 
 void TestConfigFile::numberKeys_data() {
@@ -486,6 +555,11 @@ void TestConfigFile::savedConfigLoadsBackUnchanged_data() {
     QTest::newRow("blanks, quotes, brackets and characters beyond 8 bits") << tricky;
     Configuration empty;
     QTest::newRow("empty texts and zeros") << empty;
+    Configuration secure = Sample();
+    secure.protocol = SiteProtocol::Ftps;
+    secure.port = 990;
+    secure.tlsFingerprint = QStringLiteral("0F:A1:") + QString(90, QLatin1Char('E'));
+    QTest::newRow("FTPS on another port with a trusted certificate") << secure;
 }
 
 void TestConfigFile::savedConfigLoadsBackUnchanged() {
