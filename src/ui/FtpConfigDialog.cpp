@@ -5,17 +5,20 @@
 #include "core/Shell.h"
 #include "ui/DialogFont.h"
 
+#include <QComboBox>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 
 namespace {
 
 constexpr int kClientWidth = 322;
-constexpr int kClientHeight = 209;
+constexpr int kClientHeight = 262;
 // The outer width may change between 330 and 500 pixels; the frame takes 8 of them.
 constexpr int kFrameWidth = 8;
 
@@ -96,9 +99,29 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     passwordEdit->setStyle(passwordStyle);
     passwordEdit->setEchoMode(QLineEdit::Password);
 
-    okButton = addButton(this, "okButton", QStringLiteral("&OK"), 8, 177, 57, 25);
-    saveAsButton = addButton(this, "saveAsButton", QStringLiteral("&Save as..."), 119, 177, 70, 25);
-    cancelButton = addButton(this, "cancelButton", QStringLiteral("&Cancel"), 257, 177, 57, 25);
+    protocolLabel = addLabel(this, "protocolLabel", 8, 174);
+    protocolBox = new QComboBox(this);
+    protocolBox->setObjectName(QStringLiteral("protocolBox"));
+    protocolBox->addItems({QStringLiteral("FTP"), QStringLiteral("FTP over TLS (explicit)"),
+                           QStringLiteral("SFTP (SSH)")});
+    protocolBox->setGeometry(8, 193, 181, 22);
+    portLabel = addLabel(this, "portLabel", 195, 174);
+    portEdit = addEdit(this, "portEdit", 195, 193, 60, 21);
+    portEdit->setValidator(new QIntValidator(1, 65535, portEdit));
+    connect(protocolBox, &QComboBox::currentIndexChanged, this, [this] { showDefaultPort(); });
+    // A port typed after the host moves to the port field when the host field is left.
+    connect(hostEdit, &QLineEdit::editingFinished, this, [this] {
+        QString host = hostEdit->text();
+        int port = 0;
+        if (takePortFromHost(host, port)) {
+            hostEdit->setText(host);
+            portEdit->setText(QString::number(port));
+        }
+    });
+
+    okButton = addButton(this, "okButton", QStringLiteral("&OK"), 8, 230, 57, 25);
+    saveAsButton = addButton(this, "saveAsButton", QStringLiteral("&Save as..."), 119, 230, 70, 25);
+    cancelButton = addButton(this, "cancelButton", QStringLiteral("&Cancel"), 257, 230, 57, 25);
     // Cancel is the default button: Enter in any field closes the dialog as Cancel.
     cancelButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, [this] { done(ResultOk); });
@@ -110,7 +133,9 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     setTabOrder(hostEdit, directoryEdit);
     setTabOrder(directoryEdit, userEdit);
     setTabOrder(userEdit, passwordEdit);
-    setTabOrder(passwordEdit, okButton);
+    setTabOrder(passwordEdit, protocolBox);
+    setTabOrder(protocolBox, portEdit);
+    setTabOrder(portEdit, okButton);
     setTabOrder(okButton, saveAsButton);
     setTabOrder(saveAsButton, cancelButton);
 
@@ -128,15 +153,43 @@ void FtpConfigDialog::initFields() {
     passwordEdit->clear();
     publicUrlEdit->clear();
     directoryEdit->clear();
+    portEdit->clear();
+    protocolBox->setCurrentIndex(0);
+    showDefaultPort();
     nameLabel->setText(QStringLiteral("Config name:"));
     hostLabel->setText(QStringLiteral("Host:"));
     userLabel->setText(QStringLiteral("User:"));
     passwordLabel->setText(QStringLiteral("Password:"));
     publicUrlLabel->setText(QStringLiteral("Public URL:"));
     directoryLabel->setText(QStringLiteral("Host sub directory:"));
-    for (QLabel* label :
-         {nameLabel, hostLabel, userLabel, passwordLabel, publicUrlLabel, directoryLabel})
+    protocolLabel->setText(QStringLiteral("Protocol:"));
+    portLabel->setText(QStringLiteral("Port:"));
+    for (QLabel* label : {nameLabel, hostLabel, userLabel, passwordLabel, publicUrlLabel,
+                          directoryLabel, protocolLabel, portLabel})
         label->adjustSize();
+}
+
+void FtpConfigDialog::showDefaultPort() {
+    const bool ssh = protocolBox->currentIndex() == static_cast<int>(SiteProtocol::Sftp);
+    portEdit->setPlaceholderText(ssh ? QStringLiteral("22") : QStringLiteral("21"));
+}
+
+bool takePortFromHost(QString& host, int& port) {
+    // "name:port", or "[address]:port" for IPv6; a bare IPv6 address has colons of its own.
+    static const QRegularExpression withPort(
+        QStringLiteral("^(\\[[^\\]]*\\]|[^:\\[\\]]+):([0-9]{1,5})$"));
+    const QRegularExpressionMatch match = withPort.match(host);
+    if (!match.hasMatch())
+        return false;
+    const int number = match.captured(2).toInt();
+    if (number < 1 || number > 65535)
+        return false;
+    QString name = match.captured(1);
+    if (name.startsWith(QLatin1Char('[')))
+        name = name.mid(1, name.size() - 2);
+    host = name;
+    port = number;
+    return true;
 }
 
 int FtpConfigDialog::showModal() {
@@ -174,13 +227,24 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     dialog.passwordEdit->setText(config.password);
     dialog.nameEdit->setText(config.name);
     dialog.publicUrlEdit->setText(config.publicUrl);
+    dialog.protocolBox->setCurrentIndex(static_cast<int>(config.protocol));
+    dialog.portEdit->setText(config.port > 0 ? QString::number(config.port) : QString());
 
     const int result = dialog.showModal();
     if (result != FtpConfigDialog::ResultOk && result != FtpConfigDialog::ResultSaveAs)
         return;
-    // Taken as typed: nothing is trimmed or checked here.
+    // Taken as typed: nothing is trimmed or checked here, but a port typed after the host.
+    QString host = dialog.hostEdit->text();
+    int port = dialog.portEdit->text().toInt();
+    takePortFromHost(host, port);
+    const auto protocol = static_cast<SiteProtocol>(dialog.protocolBox->currentIndex());
+    // A certificate was trusted for one server: another host, port or protocol forgets it.
+    if (host != config.host || port != config.port || protocol != config.protocol)
+        config.tlsFingerprint.clear();
+    config.host = host;
+    config.port = port;
+    config.protocol = protocol;
     config.user = dialog.userEdit->text();
-    config.host = dialog.hostEdit->text();
     config.directory = dialog.directoryEdit->text();
     config.password = dialog.passwordEdit->text();
     config.name = dialog.nameEdit->text();

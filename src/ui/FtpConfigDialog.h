@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/Configuration.h"
+
 #include <QDialog>
 
 struct AppState;
 class Shell;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,6 +38,12 @@ public:
     QLineEdit* userEdit;
     QLabel* passwordLabel;
     QLineEdit* passwordEdit;
+    QLabel* protocolLabel;
+    // "FTP", "FTP over TLS (explicit)", "SFTP (SSH)", in the order of SiteProtocol.
+    QComboBox* protocolBox;
+    QLabel* portLabel;
+    // Empty for the protocol's default port, which it shows greyed.
+    QLineEdit* portEdit;
     QPushButton* okButton;
     QPushButton* saveAsButton;
     QPushButton* cancelButton;
@@ -45,7 +54,12 @@ protected:
 
 private:
     void initFields();
+    void showDefaultPort();
 };
+
+// A host typed as "name:port" or "[address]:port": the port (1..65535) moves to port and host
+// keeps the rest. Returns whether it did; a host without a port, or a bare IPv6 address, stays.
+bool takePortFromHost(QString& host, int& port);
 
 // File > Edit FTP Config: fills the dialog from the configuration, shows it, and takes the edits
 // back on OK or "Save as...", which then saves the configuration to a file.

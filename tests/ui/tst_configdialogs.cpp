@@ -18,6 +18,8 @@
 
 #include <functional>
 
+Q_DECLARE_METATYPE(SiteProtocol)
+
 namespace {
 
 Configuration Sample() {
@@ -69,6 +71,10 @@ private slots:
     void ftpDialogAsksForFileFirst_data();
     void ftpDialogAsksForFileFirst();
     void pastedLineBreaksEndTheField();
+    void protocolAndPort_data();
+    void protocolAndPort();
+    void portFromHost_data();
+    void portFromHost();
     void readOuts_data();
     void readOuts();
     void postingDialogControls();
@@ -118,8 +124,10 @@ void TestConfigDialogs::layout_data() {
         {"directoryLabel", {119, 68, 0, 0}}, {"directoryEdit", {119, 87, 195, 21}},
         {"userLabel", {8, 121, 0, 0}},       {"userEdit", {8, 140, 105, 21}},
         {"passwordLabel", {119, 121, 0, 0}}, {"passwordEdit", {119, 140, 195, 21}},
-        {"okButton", {8, 177, 57, 25}},      {"saveAsButton", {119, 177, 70, 25}},
-        {"cancelButton", {257, 177, 57, 25}}};
+        {"protocolLabel", {8, 174, 0, 0}},   {"protocolBox", {8, 193, 181, 22}},
+        {"portLabel", {195, 174, 0, 0}},     {"portEdit", {195, 193, 60, 21}},
+        {"okButton", {8, 230, 57, 25}},      {"saveAsButton", {119, 230, 70, 25}},
+        {"cancelButton", {257, 230, 57, 25}}};
     for (const auto& [name, place] : ftp)
         QTest::addRow("FTP %s", name) << "ftp" << name << place;
     const QList<std::tuple<const char*, QRect>> posting = {
@@ -160,13 +168,27 @@ void TestConfigDialogs::layout() {
 void TestConfigDialogs::ftpDialogControls() {
     FtpConfigDialog dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("FTP Configuration"));
-    QCOMPARE(dialog.size(), QSize(322, 209));
+    QCOMPARE(dialog.size(), QSize(322, 262));
     QCOMPARE(dialog.nameLabel->text(), QStringLiteral("Config name:"));
     QCOMPARE(dialog.publicUrlLabel->text(), QStringLiteral("Public URL:"));
     QCOMPARE(dialog.hostLabel->text(), QStringLiteral("Host:"));
     QCOMPARE(dialog.directoryLabel->text(), QStringLiteral("Host sub directory:"));
     QCOMPARE(dialog.userLabel->text(), QStringLiteral("User:"));
     QCOMPARE(dialog.passwordLabel->text(), QStringLiteral("Password:"));
+    QCOMPARE(dialog.protocolLabel->text(), QStringLiteral("Protocol:"));
+    QCOMPARE(dialog.portLabel->text(), QStringLiteral("Port:"));
+    QStringList protocols;
+    for (int i = 0; i < dialog.protocolBox->count(); ++i)
+        protocols.append(dialog.protocolBox->itemText(i));
+    QCOMPARE(protocols, QStringList({"FTP", "FTP over TLS (explicit)", "SFTP (SSH)"}));
+    // An empty port stands for the protocol's default, which shows greyed.
+    QCOMPARE(dialog.portEdit->placeholderText(), QStringLiteral("21"));
+    dialog.protocolBox->setCurrentIndex(2);
+    QCOMPARE(dialog.portEdit->placeholderText(), QStringLiteral("22"));
+    dialog.protocolBox->setCurrentIndex(0);
+    // Every label shows its whole text.
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
     for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
         QCOMPARE(edit->text(), QString());
     QVERIFY(dialog.publicUrlEdit->font().bold() && dialog.publicUrlEdit->font().underline());
@@ -176,17 +198,18 @@ void TestConfigDialogs::ftpDialogControls() {
     QVERIFY(dialog.cancelButton->isDefault());
     QCOMPARE(TabOrder(&dialog, dialog.nameEdit),
              QStringList({"nameEdit", "publicUrlEdit", "hostEdit", "directoryEdit", "userEdit",
-                          "passwordEdit", "okButton", "saveAsButton", "cancelButton"}));
+                          "passwordEdit", "protocolBox", "portEdit", "okButton", "saveAsButton",
+                          "cancelButton"}));
 
     // One "#" for each character of the password.
     dialog.passwordEdit->setText(QStringLiteral("s3cr3t"));
     QCOMPARE(dialog.passwordEdit->displayText(), QStringLiteral("######"));
 
     // The outer width may change between 330 and 500 (frame included), the height not.
-    QCOMPARE(dialog.minimumSize(), QSize(322, 209));
-    QCOMPARE(dialog.maximumSize(), QSize(492, 209));
+    QCOMPARE(dialog.minimumSize(), QSize(322, 262));
+    QCOMPARE(dialog.maximumSize(), QSize(492, 262));
     dialog.show();
-    dialog.resize(492, 209);
+    dialog.resize(492, 262);
     QTRY_COMPARE(dialog.width(), 492);
     QCOMPARE(dialog.nameEdit->width(), 231 + 170);
     QCOMPARE(dialog.publicUrlEdit->width(), 231 + 170);
@@ -328,6 +351,119 @@ void TestConfigDialogs::pastedLineBreaksEndTheField() {
     QGuiApplication::clipboard()->setText(QStringLiteral("one\ntwo"));
     dialog.passwordEdit->paste();
     QCOMPARE(dialog.passwordEdit->text(), QStringLiteral("one"));
+}
+
+// The protocol and the port are shown and taken back; a port typed after the host moves to the
+// port field, and a certificate trusted for the old server is forgotten when the server changes.
+void TestConfigDialogs::protocolAndPort_data() {
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<SiteProtocol>("takenProtocol");
+    QTest::addColumn<QString>("takenHost");
+    QTest::addColumn<int>("takenPort");
+    QTest::addColumn<bool>("certificateKept");
+
+    QTest::newRow("nothing changed")
+        << 1 << "ftp.example.org"
+        << "990" << SiteProtocol::Ftps << "ftp.example.org" << 990 << true;
+    QTest::newRow("SFTP, default port")
+        << 2 << "ftp.example.org"
+        << "" << SiteProtocol::Sftp << "ftp.example.org" << 0 << false;
+    QTest::newRow("host:port fills the port")
+        << 1 << "ftp.example.org:2121"
+        << "990" << SiteProtocol::Ftps << "ftp.example.org" << 2121 << false;
+    QTest::newRow("plain FTP on another host")
+        << 0 << "other.example.org"
+        << "" << SiteProtocol::Ftp << "other.example.org" << 0 << false;
+}
+
+void TestConfigDialogs::protocolAndPort() {
+    QFETCH(int, protocol);
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(SiteProtocol, takenProtocol);
+    QFETCH(QString, takenHost);
+    QFETCH(int, takenPort);
+    QFETCH(bool, certificateKept);
+
+    TempBlog blog;
+    ConfigShell shell;
+    blog.write("chosen.ini", "[FTP]\r\n");
+    shell.openFileName = blog.path("chosen.ini");
+    blog.state.config = Sample();
+    blog.state.config.protocol = SiteProtocol::Ftps;
+    blog.state.config.port = 990;
+    blog.state.config.tlsFingerprint = QStringLiteral("AB:CD");
+
+    FtpConfigDialog dialog;
+    int shownProtocol = -1;
+    QString shownPort;
+    WhenShown(dialog, [&] {
+        shownProtocol = dialog.protocolBox->currentIndex();
+        shownPort = dialog.portEdit->text();
+        dialog.protocolBox->setCurrentIndex(protocol);
+        Retype(dialog.hostEdit, host);
+        Retype(dialog.portEdit, port);
+        QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    });
+    runFtpConfigDialog(blog.state, shell, dialog);
+
+    QCOMPARE(shownProtocol, 1);
+    QCOMPARE(shownPort, QStringLiteral("990"));
+    QCOMPARE(blog.state.config.protocol, takenProtocol);
+    QCOMPARE(blog.state.config.host, takenHost);
+    QCOMPARE(blog.state.config.port, takenPort);
+    QCOMPARE(blog.state.config.tlsFingerprint,
+             certificateKept ? QStringLiteral("AB:CD") : QString());
+}
+
+void TestConfigDialogs::portFromHost_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("name:port") << "ftp.example.org:2222"
+                               << "ftp.example.org" << 2222;
+    QTest::newRow("IPv4:port") << "192.0.2.7:21"
+                               << "192.0.2.7" << 21;
+    QTest::newRow("[IPv6]:port") << "[2001:db8::1]:990"
+                                 << "2001:db8::1" << 990;
+    QTest::newRow("bare IPv6 stays") << "2001:db8::1"
+                                     << "2001:db8::1" << 0;
+    QTest::newRow("no port") << "ftp.example.org"
+                             << "ftp.example.org" << 0;
+    QTest::newRow("port 0 stays") << "ftp.example.org:0"
+                                  << "ftp.example.org:0" << 0;
+    QTest::newRow("port 65536 stays") << "ftp.example.org:65536"
+                                      << "ftp.example.org:65536" << 0;
+    QTest::newRow("text after the colon stays") << "ftp.example.org:ab"
+                                                << "ftp.example.org:ab" << 0;
+    QTest::newRow("empty name stays") << ":21"
+                                      << ":21" << 0;
+}
+
+void TestConfigDialogs::portFromHost() {
+    QFETCH(QString, typed);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+
+    QString taken = typed;
+    int takenPort = 0;
+    QCOMPARE(takePortFromHost(taken, takenPort), port != 0);
+    QCOMPARE(taken, host);
+    QCOMPARE(takenPort, port);
+
+    // Leaving the host field does the same in the dialog.
+    FtpConfigDialog dialog;
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.hostEdit->setFocus();
+    Retype(dialog.hostEdit, typed);
+    QTest::keyClick(dialog.hostEdit, Qt::Key_Tab);
+    QTRY_COMPARE(dialog.hostEdit->text(), host);
+    QCOMPARE(dialog.portEdit->text(), port ? QString::number(port) : QString());
 }
 
 void TestConfigDialogs::readOuts_data() {
