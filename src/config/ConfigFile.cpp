@@ -112,7 +112,10 @@ QString unscramblePassword(const QString& stored) {
 }
 
 bool usableAccount(const Configuration& config) {
-    return config.host.size() >= 6 && config.user.size() >= 3 && config.password.size() >= 1;
+    // An SSH login may go without a password: the agent or the user's keys stand in for it.
+    const bool passwordNeeded = config.protocol != SiteProtocol::Sftp;
+    return config.host.size() >= 6 && config.user.size() >= 3 &&
+           (!passwordNeeded || config.password.size() >= 1);
 }
 
 void readKeys(const IniFile& file, Configuration& config) {

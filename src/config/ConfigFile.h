@@ -24,7 +24,8 @@ QString defaultPublicUrl();
 QString scramblePassword(const QString& password);
 QString unscramblePassword(const QString& stored);
 
-// Host of at least 6 characters, user of at least 3 and a password.
+// Host of at least 6 characters, user of at least 3 and a password (which SFTP, logging in
+// with the SSH agent or keys, may leave empty).
 bool usableAccount(const Configuration& config);
 
 // The ten keys, each with its default when missing, into config; and the ten keys out of it,

@@ -408,6 +408,8 @@ void TestConfigFile::usableAccount_data() {
     QTest::newRow("user of 2") << QByteArray("Host=abcdef\r\nUser=ab\r\nPW=p\r\n") << false;
     QTest::newRow("host of 5") << QByteArray("Host=abcde\r\nUser=abc\r\nPW=p\r\n") << false;
     QTest::newRow("empty password") << QByteArray("Host=abcdef\r\nUser=abc\r\nPW=\r\n") << false;
+    QTest::newRow("empty password, SFTP with keys")
+        << QByteArray("Host=abcdef\r\nUser=abc\r\nPW=\r\nProtocol=sftp\r\n") << true;
     QTest::newRow("password missing: x") << QByteArray("Host=abcdef\r\nUser=abc\r\n") << true;
     QTest::newRow("nothing") << QByteArray() << false;
 }
