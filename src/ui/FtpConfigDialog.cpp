@@ -119,6 +119,12 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
         }
     });
 
+    certificateLabel = addLabel(this, "certificateLabel", 261, 174);
+    forgetCertificateButton =
+        addButton(this, "forgetCertificateButton", QStringLiteral("&Forget"), 261, 192, 53, 23);
+    connect(forgetCertificateButton, &QPushButton::clicked, this,
+            [this] { setTrustedCertificate(QString()); });
+
     okButton = addButton(this, "okButton", QStringLiteral("&OK"), 8, 230, 57, 25);
     saveAsButton = addButton(this, "saveAsButton", QStringLiteral("&Save as..."), 119, 230, 70, 25);
     cancelButton = addButton(this, "cancelButton", QStringLiteral("&Cancel"), 257, 230, 57, 25);
@@ -135,7 +141,8 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     setTabOrder(userEdit, passwordEdit);
     setTabOrder(passwordEdit, protocolBox);
     setTabOrder(protocolBox, portEdit);
-    setTabOrder(portEdit, okButton);
+    setTabOrder(portEdit, forgetCertificateButton);
+    setTabOrder(forgetCertificateButton, okButton);
     setTabOrder(okButton, saveAsButton);
     setTabOrder(saveAsButton, cancelButton);
 
@@ -156,6 +163,7 @@ void FtpConfigDialog::initFields() {
     portEdit->clear();
     protocolBox->setCurrentIndex(0);
     showDefaultPort();
+    setTrustedCertificate(QString());
     nameLabel->setText(QStringLiteral("Config name:"));
     hostLabel->setText(QStringLiteral("Host:"));
     userLabel->setText(QStringLiteral("User:"));
@@ -164,9 +172,20 @@ void FtpConfigDialog::initFields() {
     directoryLabel->setText(QStringLiteral("Host sub directory:"));
     protocolLabel->setText(QStringLiteral("Protocol:"));
     portLabel->setText(QStringLiteral("Port:"));
+    certificateLabel->setText(QStringLiteral("Certificate:"));
     for (QLabel* label : {nameLabel, hostLabel, userLabel, passwordLabel, publicUrlLabel,
-                          directoryLabel, protocolLabel, portLabel})
+                          directoryLabel, protocolLabel, portLabel, certificateLabel})
         label->adjustSize();
+}
+
+void FtpConfigDialog::setTrustedCertificate(const QString& fingerprint) {
+    m_trustedCertificate = fingerprint;
+    forgetCertificateButton->setEnabled(!fingerprint.isEmpty());
+    forgetCertificateButton->setToolTip(
+        fingerprint.isEmpty()
+            ? QStringLiteral("No certificate is trusted for this site beyond the system's.")
+            : QStringLiteral("Forget the certificate trusted for this site (SHA-256 %1).")
+                  .arg(fingerprint));
 }
 
 void FtpConfigDialog::showDefaultPort() {
@@ -215,6 +234,8 @@ void FtpConfigDialog::resizeEvent(QResizeEvent* event) {
     directoryEdit->resize(195 + grow, directoryEdit->height());
     passwordEdit->resize(195 + grow, passwordEdit->height());
     cancelButton->move(257 + grow, cancelButton->y());
+    certificateLabel->move(261 + grow, certificateLabel->y());
+    forgetCertificateButton->move(261 + grow, forgetCertificateButton->y());
 }
 
 void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) {
@@ -229,6 +250,7 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     dialog.publicUrlEdit->setText(config.publicUrl);
     dialog.protocolBox->setCurrentIndex(static_cast<int>(config.protocol));
     dialog.portEdit->setText(config.port > 0 ? QString::number(config.port) : QString());
+    dialog.setTrustedCertificate(config.tlsFingerprint);
 
     const int result = dialog.showModal();
     if (result != FtpConfigDialog::ResultOk && result != FtpConfigDialog::ResultSaveAs)
@@ -238,7 +260,9 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     int port = dialog.portEdit->text().toInt();
     takePortFromHost(host, port);
     const auto protocol = static_cast<SiteProtocol>(dialog.protocolBox->currentIndex());
-    // A certificate was trusted for one server: another host, port or protocol forgets it.
+    // A certificate was trusted for one server: another host, port or protocol forgets it, as
+    // does the forget button.
+    config.tlsFingerprint = dialog.trustedCertificate();
     if (host != config.host || port != config.port || protocol != config.protocol)
         config.tlsFingerprint.clear();
     config.host = host;

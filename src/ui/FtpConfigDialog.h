@@ -26,6 +26,11 @@ public:
     // Shows the dialog modally; the modal result of the button that closed it.
     int showModal();
 
+    // The fingerprint of the certificate trusted for the site, shown in the tooltip of the
+    // forget button; empty once the user forgot it.
+    void setTrustedCertificate(const QString& fingerprint);
+    QString trustedCertificate() const { return m_trustedCertificate; }
+
     QLabel* nameLabel;
     QLineEdit* nameEdit;
     QLabel* publicUrlLabel;
@@ -44,6 +49,9 @@ public:
     QLabel* portLabel;
     // Empty for the protocol's default port, which it shows greyed.
     QLineEdit* portEdit;
+    QLabel* certificateLabel;
+    // Forgets the certificate trusted for the site; enabled while one is trusted.
+    QPushButton* forgetCertificateButton;
     QPushButton* okButton;
     QPushButton* saveAsButton;
     QPushButton* cancelButton;
@@ -54,6 +62,7 @@ protected:
 
 private:
     void initFields();
+    QString m_trustedCertificate;
     void showDefaultPort();
 };
 

@@ -118,15 +118,16 @@ void TestConfigDialogs::layout_data() {
 
     // Labels are placed by their corner only.
     const QList<std::tuple<const char*, QRect>> ftp = {
-        {"nameLabel", {8, 12, 0, 0}},        {"nameEdit", {83, 8, 231, 21}},
-        {"publicUrlLabel", {8, 43, 0, 0}},   {"publicUrlEdit", {83, 42, 231, 21}},
-        {"hostLabel", {8, 68, 0, 0}},        {"hostEdit", {8, 87, 105, 21}},
-        {"directoryLabel", {119, 68, 0, 0}}, {"directoryEdit", {119, 87, 195, 21}},
-        {"userLabel", {8, 121, 0, 0}},       {"userEdit", {8, 140, 105, 21}},
-        {"passwordLabel", {119, 121, 0, 0}}, {"passwordEdit", {119, 140, 195, 21}},
-        {"protocolLabel", {8, 174, 0, 0}},   {"protocolBox", {8, 193, 181, 22}},
-        {"portLabel", {195, 174, 0, 0}},     {"portEdit", {195, 193, 60, 21}},
-        {"okButton", {8, 230, 57, 25}},      {"saveAsButton", {119, 230, 70, 25}},
+        {"nameLabel", {8, 12, 0, 0}},           {"nameEdit", {83, 8, 231, 21}},
+        {"publicUrlLabel", {8, 43, 0, 0}},      {"publicUrlEdit", {83, 42, 231, 21}},
+        {"hostLabel", {8, 68, 0, 0}},           {"hostEdit", {8, 87, 105, 21}},
+        {"directoryLabel", {119, 68, 0, 0}},    {"directoryEdit", {119, 87, 195, 21}},
+        {"userLabel", {8, 121, 0, 0}},          {"userEdit", {8, 140, 105, 21}},
+        {"passwordLabel", {119, 121, 0, 0}},    {"passwordEdit", {119, 140, 195, 21}},
+        {"protocolLabel", {8, 174, 0, 0}},      {"protocolBox", {8, 193, 181, 22}},
+        {"portLabel", {195, 174, 0, 0}},        {"portEdit", {195, 193, 60, 21}},
+        {"certificateLabel", {261, 174, 0, 0}}, {"forgetCertificateButton", {261, 192, 53, 23}},
+        {"okButton", {8, 230, 57, 25}},         {"saveAsButton", {119, 230, 70, 25}},
         {"cancelButton", {257, 230, 57, 25}}};
     for (const auto& [name, place] : ftp)
         QTest::addRow("FTP %s", name) << "ftp" << name << place;
@@ -198,8 +199,8 @@ void TestConfigDialogs::ftpDialogControls() {
     QVERIFY(dialog.cancelButton->isDefault());
     QCOMPARE(TabOrder(&dialog, dialog.nameEdit),
              QStringList({"nameEdit", "publicUrlEdit", "hostEdit", "directoryEdit", "userEdit",
-                          "passwordEdit", "protocolBox", "portEdit", "okButton", "saveAsButton",
-                          "cancelButton"}));
+                          "passwordEdit", "protocolBox", "portEdit", "forgetCertificateButton",
+                          "okButton", "saveAsButton", "cancelButton"}));
 
     // One "#" for each character of the password.
     dialog.passwordEdit->setText(QStringLiteral("s3cr3t"));
@@ -218,6 +219,8 @@ void TestConfigDialogs::ftpDialogControls() {
     QCOMPARE(dialog.hostEdit->width(), 105);
     QCOMPARE(dialog.cancelButton->x(), 257 + 170);
     QCOMPARE(dialog.okButton->x(), 8);
+    QCOMPARE(dialog.forgetCertificateButton->x(), 261 + 170);
+    QVERIFY(!dialog.forgetCertificateButton->isEnabled());
 }
 
 void TestConfigDialogs::editFtpConfig_data() {
@@ -362,20 +365,24 @@ void TestConfigDialogs::protocolAndPort_data() {
     QTest::addColumn<SiteProtocol>("takenProtocol");
     QTest::addColumn<QString>("takenHost");
     QTest::addColumn<int>("takenPort");
+    QTest::addColumn<bool>("forget");
     QTest::addColumn<bool>("certificateKept");
 
     QTest::newRow("nothing changed")
         << 1 << "ftp.example.org"
-        << "990" << SiteProtocol::Ftps << "ftp.example.org" << 990 << true;
+        << "990" << SiteProtocol::Ftps << "ftp.example.org" << 990 << false << true;
+    QTest::newRow("certificate forgotten")
+        << 1 << "ftp.example.org"
+        << "990" << SiteProtocol::Ftps << "ftp.example.org" << 990 << true << false;
     QTest::newRow("SFTP, default port")
         << 2 << "ftp.example.org"
-        << "" << SiteProtocol::Sftp << "ftp.example.org" << 0 << false;
+        << "" << SiteProtocol::Sftp << "ftp.example.org" << 0 << false << false;
     QTest::newRow("host:port fills the port")
         << 1 << "ftp.example.org:2121"
-        << "990" << SiteProtocol::Ftps << "ftp.example.org" << 2121 << false;
+        << "990" << SiteProtocol::Ftps << "ftp.example.org" << 2121 << false << false;
     QTest::newRow("plain FTP on another host")
         << 0 << "other.example.org"
-        << "" << SiteProtocol::Ftp << "other.example.org" << 0 << false;
+        << "" << SiteProtocol::Ftp << "other.example.org" << 0 << false << false;
 }
 
 void TestConfigDialogs::protocolAndPort() {
@@ -385,6 +392,7 @@ void TestConfigDialogs::protocolAndPort() {
     QFETCH(SiteProtocol, takenProtocol);
     QFETCH(QString, takenHost);
     QFETCH(int, takenPort);
+    QFETCH(bool, forget);
     QFETCH(bool, certificateKept);
 
     TempBlog blog;
@@ -405,6 +413,11 @@ void TestConfigDialogs::protocolAndPort() {
         dialog.protocolBox->setCurrentIndex(protocol);
         Retype(dialog.hostEdit, host);
         Retype(dialog.portEdit, port);
+        QVERIFY(dialog.forgetCertificateButton->isEnabled());
+        QVERIFY(dialog.forgetCertificateButton->toolTip().contains(QStringLiteral("AB:CD")));
+        if (forget)
+            QTest::mouseClick(dialog.forgetCertificateButton, Qt::LeftButton);
+        QCOMPARE(dialog.forgetCertificateButton->isEnabled(), !forget);
         QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     });
     runFtpConfigDialog(blog.state, shell, dialog);
