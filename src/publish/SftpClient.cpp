@@ -1,28 +1,1238 @@
 #include "publish/SftpClient.h"
 
-// Placeholder while the SFTP client is written: every connection attempt fails.
-struct SftpClient::Connection {};
+#include "core/AtomicFile.h"
+
+#include <libssh/libssh.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QtEndian>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <map>
+#include <poll.h>
+#include <set>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// SFTP version 3 message types.
+enum : std::uint8_t {
+    FxpInit = 1,
+    FxpVersion = 2,
+    FxpOpen = 3,
+    FxpClose = 4,
+    FxpRead = 5,
+    FxpWrite = 6,
+    FxpFstat = 8,
+    FxpOpendir = 11,
+    FxpReaddir = 12,
+    FxpRemove = 13,
+    FxpMkdir = 14,
+    FxpRealpath = 16,
+    FxpStat = 17,
+    FxpRename = 18,
+    FxpStatus = 101,
+    FxpHandle = 102,
+    FxpData = 103,
+    FxpName = 104,
+    FxpAttrs = 105,
+    FxpExtended = 200,
+    FxpExtendedReply = 201,
+};
+
+// Status codes.
+enum : std::uint32_t { FxOk = 0, FxEof = 1 };
+
+// Open flags and attribute flags.
+enum : std::uint32_t {
+    FxfRead = 0x01,
+    FxfWrite = 0x02,
+    FxfCreat = 0x08,
+    FxfTrunc = 0x10,
+    AttrSize = 0x01,
+    AttrUidGid = 0x02,
+    AttrPermissions = 0x04,
+    AttrTimes = 0x08,
+    AttrExtended = 0x80000000U,
+};
+
+constexpr int kProtocolVersion = 3;
+// The longest wait in one go, so that a stop request is seen within this time.
+constexpr int kSliceMs = 100;
+// The longest wait for the replies that wind up a stopped transfer.
+constexpr int kWindUpMs = 500;
+// Data per read or write request when the server names no limits of its own: every server
+// takes packets of this size.
+constexpr std::uint32_t kDefaultChunk = 32 * 1024;
+// The most we ask for at once when the server allows more.
+constexpr std::uint32_t kMaxChunk = 256 * 1024;
+// Bytes of read or write requests on their way at a time. Enough to keep the server busy while
+// the replies to the first requests come back, on a loopback as on a distant server.
+constexpr std::int64_t kInFlight = std::int64_t{8} * 1024 * 1024;
+// The most a download takes when the server does not tell the file's size.
+constexpr std::int64_t kMaxDownloadSize = std::int64_t{2} * 1024 * 1024 * 1024;
+// The longest packet taken from the server; a longer one ends the connection.
+constexpr std::uint32_t kMaxPacket = 4 * 1024 * 1024;
+
+std::int64_t steadyNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The fields of a message, in the protocol's byte order.
+class Writer {
+public:
+    Writer& u8(std::uint8_t value) {
+        m_bytes.append(char(value));
+        return *this;
+    }
+    Writer& u32(std::uint32_t value) {
+        char raw[4];
+        qToBigEndian(value, raw);
+        m_bytes.append(raw, 4);
+        return *this;
+    }
+    Writer& u64(std::uint64_t value) {
+        char raw[8];
+        qToBigEndian(value, raw);
+        m_bytes.append(raw, 8);
+        return *this;
+    }
+    Writer& string(const char* data, qsizetype size) {
+        u32(std::uint32_t(size));
+        m_bytes.append(data, size);
+        return *this;
+    }
+    Writer& string(const QByteArray& value) { return string(value.constData(), value.size()); }
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+// Reads the fields of a reply; a reply too short for what is read leaves ok() false.
+class Reader {
+public:
+    explicit Reader(const QByteArray& bytes) : m_bytes(bytes) {}
+    bool ok() const { return m_ok; }
+    std::uint32_t u32() {
+        if (!need(4))
+            return 0;
+        const auto value = qFromBigEndian<std::uint32_t>(m_bytes.constData() + m_at);
+        m_at += 4;
+        return value;
+    }
+    std::uint64_t u64() {
+        if (!need(8))
+            return 0;
+        const auto value = qFromBigEndian<std::uint64_t>(m_bytes.constData() + m_at);
+        m_at += 8;
+        return value;
+    }
+    QByteArray string() {
+        const std::uint32_t size = u32();
+        if (!need(qsizetype(size)))
+            return {};
+        QByteArray value = m_bytes.mid(m_at, qsizetype(size));
+        m_at += qsizetype(size);
+        return value;
+    }
+    bool atEnd() const { return m_at >= m_bytes.size(); }
+
+private:
+    bool need(qsizetype count) {
+        if (!m_ok || m_bytes.size() - m_at < count)
+            m_ok = false;
+        return m_ok;
+    }
+
+    const QByteArray& m_bytes;
+    qsizetype m_at = 0;
+    bool m_ok = true;
+};
+
+// What the server tells of a file.
+struct Attributes {
+    std::uint32_t flags = 0;
+    std::uint64_t size = 0;
+    std::uint32_t permissions = 0;
+
+    bool hasSize() const { return (flags & AttrSize) != 0; }
+    bool hasType() const { return (flags & AttrPermissions) != 0; }
+    bool isDirectory() const { return hasType() && (permissions & S_IFMT) == S_IFDIR; }
+    bool isRegular() const { return hasType() && (permissions & S_IFMT) == S_IFREG; }
+};
+
+Attributes readAttributes(Reader& reader) {
+    Attributes attributes;
+    attributes.flags = reader.u32();
+    if ((attributes.flags & AttrSize) != 0)
+        attributes.size = reader.u64();
+    if ((attributes.flags & AttrUidGid) != 0) {
+        reader.u32();
+        reader.u32();
+    }
+    if ((attributes.flags & AttrPermissions) != 0)
+        attributes.permissions = reader.u32();
+    if ((attributes.flags & AttrTimes) != 0) {
+        reader.u32();
+        reader.u32();
+    }
+    if ((attributes.flags & AttrExtended) != 0) {
+        const std::uint32_t count = reader.u32();
+        for (std::uint32_t i = 0; i < count && reader.ok(); ++i) {
+            reader.string();
+            reader.string();
+        }
+    }
+    return attributes;
+}
+
+// A path of the server in its plain form: no empty or "." parts, ".." taken away with the part
+// before it but never above "/".
+QString normalized(const QString& absolute) {
+    QStringList parts;
+    for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QStringLiteral("."))
+            continue;
+        if (part == QStringLiteral("..")) {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
+QString hostName(const SiteAccount& account) {
+    if (account.port > 0 && account.port != SftpClient::DefaultPort)
+        return QStringLiteral("%1 (port %2)").arg(account.host).arg(account.port);
+    return account.host;
+}
+
+// The reason a request failed, from a status reply: the server's own words when it gave any.
+QString statusText(std::uint32_t status, const QByteArray& message) {
+    if (!message.trimmed().isEmpty())
+        return QString::fromUtf8(message.trimmed());
+    switch (status) {
+    case 2:
+        return QStringLiteral("No such file or directory");
+    case 3:
+        return QStringLiteral("Permission denied");
+    case 8:
+        return QStringLiteral("Operation not supported by the server");
+    default:
+        return QStringLiteral("The server reported failure %1").arg(status);
+    }
+}
+
+// The code a refusal of the server carries: FTP's "file unavailable", as the FTP client reports
+// the same refusals.
+constexpr int kRefused = 550;
+
+} // namespace
+
+struct SftpClient::Reply {
+    std::uint8_t type = 0;
+    // The message after its request id.
+    QByteArray body;
+
+    // The status code of a status reply.
+    std::uint32_t status() const {
+        Reader reader(body);
+        return reader.u32();
+    }
+    // A status reply that is not "OK" as an FtpError.
+    [[noreturn]] void fail() const {
+        if (type != FxpStatus)
+            throw FtpError(QStringLiteral("Unexpected reply %1 from the server.").arg(type),
+                           kRefused);
+        Reader reader(body);
+        const std::uint32_t code = reader.u32();
+        const QByteArray message = reader.string();
+        throw FtpError(statusText(code, message), kRefused);
+    }
+    void expectOk() const {
+        if (type != FxpStatus || status() != FxOk)
+            fail();
+    }
+};
+
+struct SftpClient::Connection {
+    ssh_session session = nullptr;
+    ssh_channel channel = nullptr;
+    // Bytes of queued messages; the channel has taken those before outputAt.
+    QByteArray output;
+    qsizetype outputAt = 0;
+    // Bytes received; those before inputAt are filed as replies.
+    QByteArray input;
+    qsizetype inputAt = 0;
+    std::vector<char> buffer = std::vector<char>(std::size_t{64} * 1024);
+    std::uint32_t nextId = 1;
+    // Replies that have arrived, by request id (0: the server's version message).
+    std::map<std::uint32_t, Reply> replies;
+    // Requests whose replies are dropped when they come (those of a stopped transfer).
+    std::set<std::uint32_t> abandoned;
+    bool posixRename = false;
+    std::uint32_t readChunk = kDefaultChunk;
+    std::uint32_t writeChunk = kDefaultChunk;
+    QString home;
+    QString current;
+
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
+        // Freeing the session closes its socket and frees the channel with it.
+        if (session != nullptr)
+            ssh_free(session);
+    }
+};
 
 SftpClient::SftpClient() = default;
-SftpClient::~SftpClient() = default;
-void SftpClient::setAccount(const SiteAccount& account) { m_account = account; }
-void SftpClient::setWorkEvents(WorkEvents events) { m_events = std::move(events); }
-void SftpClient::setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
-void SftpClient::connect() { throw FtpError(QStringLiteral("SFTP is not available yet.")); }
-bool SftpClient::connected() { return false; }
-void SftpClient::disconnect() {}
-void SftpClient::changeDir(const QString&) { connect(); }
-void SftpClient::makeDir(const QString&) { connect(); }
-void SftpClient::remove(const QString&) { connect(); }
-void SftpClient::rename(const QString&, const QString&) { connect(); }
-void SftpClient::list(QStringList&) { connect(); }
-QStringList SftpClient::listFiles() { connect(); return {}; }
-std::int64_t SftpClient::size(const QString&) { connect(); return -1; }
-void SftpClient::get(const QString&, const QString&) { connect(); }
-void SftpClient::put(const QString&, const QString&) { connect(); }
-void SftpClient::setTransferType(TransferType) {}
-void SftpClient::abort() {}
-void SftpClient::requestAbort() { m_abortFromOutside = true; }
-void SftpClient::clearAbortRequest() { m_abortFromOutside = false; }
-QString SftpClient::homeDir() const { return {}; }
-QString SftpClient::currentDir() const { return {}; }
+
+SftpClient::~SftpClient() {
+    close();
+}
+
+void SftpClient::setAccount(const SiteAccount& account) {
+    m_account = account;
+}
+
+void SftpClient::setWorkEvents(WorkEvents events) {
+    m_events = std::move(events);
+}
+
+void SftpClient::setTimeout(int milliseconds) {
+    m_timeoutMs = milliseconds;
+}
+
+QString SftpClient::homeDir() const {
+    return m_connection ? m_connection->home : QString();
+}
+
+QString SftpClient::currentDir() const {
+    return m_connection ? m_connection->current : QString();
+}
+
+template <typename Step> auto SftpClient::naming(const QString& what, Step step) {
+    try {
+        return step();
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const FtpError& error) {
+        throw FtpError(what + QStringLiteral(": ") + error.message(), error.code());
+    }
+}
+
+void SftpClient::close() {
+    m_connection.reset();
+    m_windingUp = false;
+}
+
+void SftpClient::failConnection(const QString& what) {
+    close();
+    throw FtpError(what);
+}
+
+void SftpClient::requireConnected() {
+    if (m_abortFromOutside)
+        throw FtpAborted(QStringLiteral("Cancelled."));
+    if (!connected())
+        throw FtpError(QStringLiteral("Not connected."));
+}
+
+std::int64_t SftpClient::replyDeadline() const {
+    return steadyNow() + (m_windingUp ? std::min(m_timeoutMs, kWindUpMs) : m_timeoutMs);
+}
+
+void SftpClient::waitForSocket(std::int64_t deadline, const QString& what) {
+    if (m_abortFromOutside && !m_windingUp)
+        throw FtpAborted(QStringLiteral("Cancelled."));
+    const std::int64_t remaining = deadline - steadyNow();
+    if (remaining <= 0)
+        failConnection(
+            QStringLiteral("%1 timed out: the server %2 did not answer for %3 s.")
+                .arg(what, hostName(m_account))
+                .arg(double(m_windingUp ? std::min(m_timeoutMs, kWindUpMs) : m_timeoutMs) /
+                     1000.0));
+    pollfd socket{};
+    socket.fd = ssh_get_fd(m_connection->session);
+    socket.events = POLLIN;
+    // libssh wants to know when it can write: the bytes it holds, or a connection being made.
+    if ((ssh_get_poll_flags(m_connection->session) & SSH_WRITE_PENDING) != 0)
+        socket.events |= POLLOUT;
+    const int slice = int(std::min<std::int64_t>(remaining, kSliceMs));
+    if (socket.fd < 0) {
+        ::poll(nullptr, 0, slice);
+        return;
+    }
+    ::poll(&socket, 1, slice);
+}
+
+template <typename Call> int SftpClient::repeat(Call call, int again, std::int64_t deadline) {
+    for (;;) {
+        const int result = call();
+        if (result != again)
+            return result;
+        waitForSocket(deadline, QStringLiteral("Connecting to %1").arg(hostName(m_account)));
+    }
+}
+
+void SftpClient::connect() {
+    close();
+    if (m_abortFromOutside)
+        throw FtpAborted(QStringLiteral("Cancelled."));
+    const std::int64_t deadline = steadyNow() + m_timeoutMs;
+    try {
+        openSession(deadline);
+        checkHostKey();
+        logIn(deadline);
+        startSftp(deadline);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void SftpClient::openSession(std::int64_t deadline) {
+    m_connection = std::make_unique<Connection>();
+    Connection& c = *m_connection;
+    c.session = ssh_new();
+    if (c.session == nullptr)
+        throw FtpError(QStringLiteral("Cannot start an SSH session."));
+
+    const QByteArray host = m_account.host.toUtf8();
+    const unsigned int port = m_account.port > 0 ? unsigned(m_account.port) : unsigned(DefaultPort);
+    const long timeoutSeconds = std::max(1L, long((m_timeoutMs + 999) / 1000));
+    // libssh would find the home folder in the password database; the files belong where
+    // $HOME says, as for every other file of the user.
+    const QByteArray sshDir = QDir::homePath().toUtf8() + "/.ssh";
+    const QByteArray knownHosts = sshDir + "/known_hosts";
+    // ~/.ssh/config is not read: the account names host, port and user, and a Host entry could
+    // point the connection at another host, port or user than the one shown in the settings,
+    // or run a ProxyCommand that none of this client's time-outs or stop requests reach. The
+    // default keys and the agent are used all the same.
+    const int processConfig = 0;
+    const int noDelay = 1;
+    if (ssh_options_set(c.session, SSH_OPTIONS_HOST, host.constData()) != SSH_OK ||
+        ssh_options_set(c.session, SSH_OPTIONS_PORT, &port) != SSH_OK ||
+        ssh_options_set(c.session, SSH_OPTIONS_TIMEOUT, &timeoutSeconds) != SSH_OK ||
+        ssh_options_set(c.session, SSH_OPTIONS_SSH_DIR, sshDir.constData()) != SSH_OK ||
+        ssh_options_set(c.session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData()) != SSH_OK ||
+        ssh_options_set(c.session, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) != SSH_OK ||
+        ssh_options_set(c.session, SSH_OPTIONS_NODELAY, &noDelay) != SSH_OK)
+        throw FtpError(QStringLiteral("Cannot connect to %1: %2")
+                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+    if (!m_account.user.isEmpty() &&
+        ssh_options_set(c.session, SSH_OPTIONS_USER, m_account.user.toUtf8().constData()) != SSH_OK)
+        throw FtpError(QStringLiteral("Cannot connect to %1: %2")
+                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+
+    // Every call returns at once; the waits happen here, in slices that look at the stop
+    // request and the deadline.
+    ssh_set_blocking(c.session, 0);
+    const int result = repeat([&] { return ssh_connect(c.session); }, SSH_AGAIN, deadline);
+    if (result != SSH_OK)
+        failConnection(QStringLiteral("Cannot connect to %1: %2")
+                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+}
+
+void SftpClient::checkHostKey() {
+    Connection& c = *m_connection;
+    ssh_key key = nullptr;
+    if (ssh_get_server_publickey(c.session, &key) != SSH_OK)
+        failConnection(QStringLiteral("%1 showed no host key.").arg(hostName(m_account)));
+    unsigned char* hash = nullptr;
+    std::size_t hashSize = 0;
+    QString fingerprint;
+    const QString type = QString::fromUtf8(ssh_key_type_to_char(ssh_key_type(key)));
+    if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashSize) == SSH_OK) {
+        char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashSize);
+        if (text != nullptr) {
+            fingerprint = QString::fromUtf8(text);
+            ssh_string_free_char(text);
+        }
+        ssh_clean_pubkey_hash(&hash);
+    }
+    ssh_key_free(key);
+    if (fingerprint.isEmpty())
+        failConnection(QStringLiteral("Cannot read the host key of %1.").arg(hostName(m_account)));
+
+    switch (ssh_session_is_known_server(c.session)) {
+    case SSH_KNOWN_HOSTS_OK:
+        return;
+    case SSH_KNOWN_HOSTS_UNKNOWN:
+    case SSH_KNOWN_HOSTS_NOT_FOUND: {
+        if (m_account.acceptedHostKey.trimmed() != fingerprint) {
+            close();
+            throw UnverifiedPeer(
+                UnverifiedPeer::Kind::HostKey,
+                QStringLiteral("Key type: %1\nFingerprint: %2").arg(type, fingerprint),
+                fingerprint);
+        }
+        // The user has accepted this very key: it goes into the known hosts, which libssh
+        // creates in ~/.ssh (made private to the user when it is new).
+        const QString sshDir = QDir::homePath() + QStringLiteral("/.ssh");
+        if (!QDir(sshDir).exists()) {
+            QDir().mkpath(sshDir);
+            QFile::setPermissions(sshDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
+        }
+        if (ssh_session_update_known_hosts(c.session) != SSH_OK)
+            failConnection(QStringLiteral("Cannot add the host key of %1 to %2: %3")
+                               .arg(hostName(m_account), sshDir + QStringLiteral("/known_hosts"),
+                                    QString::fromUtf8(ssh_get_error(c.session))));
+        return;
+    }
+    case SSH_KNOWN_HOSTS_CHANGED:
+    case SSH_KNOWN_HOSTS_OTHER: {
+        const QString host = hostName(m_account);
+        close();
+        throw UnsafeConnection(
+            QStringLiteral(
+                "WARNING: the host key of %1 has changed!\n\n"
+                "Someone could be intercepting the connection (a man-in-the-middle attack), or "
+                "the server has been given a new key. The connection was not made, and the key "
+                "known for %1 stays as it is.\n\n"
+                "The server now shows this %2 key:\n%3\n\n"
+                "If the change is expected, remove the old key of %1 from ~/.ssh/known_hosts "
+                "and connect again.")
+                .arg(host, type, fingerprint));
+    }
+    case SSH_KNOWN_HOSTS_ERROR:
+    default:
+        failConnection(QStringLiteral("Cannot check the host key of %1: %2")
+                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+    }
+}
+
+void SftpClient::logIn(std::int64_t deadline) {
+    Connection& c = *m_connection;
+    const bool withPassword = !m_account.password.isEmpty();
+    int result = SSH_AUTH_ERROR;
+    if (withPassword) {
+        QByteArray password = m_account.password.toUtf8();
+        result =
+            repeat([&] { return ssh_userauth_password(c.session, nullptr, password.constData()); },
+                   SSH_AUTH_AGAIN, deadline);
+        password.fill('\0');
+    } else {
+        // The SSH agent's keys, then ~/.ssh/id_ed25519, id_ecdsa and id_rsa; a key with a
+        // passphrase works through the agent only, as nothing here could ask for it.
+        result = repeat([&] { return ssh_userauth_publickey_auto(c.session, nullptr, nullptr); },
+                        SSH_AUTH_AGAIN, deadline);
+    }
+    if (result == SSH_AUTH_SUCCESS)
+        return;
+    if (result == SSH_AUTH_ERROR)
+        failConnection(QStringLiteral("Login to %1 failed: %2")
+                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+    const int methods = ssh_userauth_list(c.session, nullptr);
+    const QString how = withPassword ? QStringLiteral("with the password")
+                                     : QStringLiteral("with the SSH agent or the keys in ~/.ssh");
+    QString offered;
+    if (withPassword && (methods & SSH_AUTH_METHOD_PASSWORD) == 0)
+        offered = QStringLiteral(" The server does not take passwords.");
+    else if (!withPassword && (methods & SSH_AUTH_METHOD_PUBLICKEY) == 0)
+        offered = QStringLiteral(" The server does not take keys.");
+    const QString user = m_account.user;
+    close();
+    throw FtpError(QStringLiteral("%1 refused the login of user \"%2\" %3.%4")
+                       .arg(hostName(m_account), user, how, offered),
+                   530);
+}
+
+void SftpClient::startSftp(std::int64_t deadline) {
+    Connection& c = *m_connection;
+    const QString what = QStringLiteral("Starting SFTP on %1").arg(hostName(m_account));
+    c.channel = ssh_channel_new(c.session);
+    if (c.channel == nullptr)
+        failConnection(what + QStringLiteral(": no channel."));
+    if (repeat([&] { return ssh_channel_open_session(c.channel); }, SSH_AGAIN, deadline) !=
+            SSH_OK ||
+        repeat([&] { return ssh_channel_request_subsystem(c.channel, "sftp"); }, SSH_AGAIN,
+               deadline) != SSH_OK)
+        failConnection(what + QStringLiteral(": ") + QString::fromUtf8(ssh_get_error(c.session)));
+
+    // The version message carries no request id; it is filed under 0.
+    Writer init;
+    init.u32(4 + 1).u8(FxpInit).u32(kProtocolVersion);
+    c.output.append(init.bytes());
+    Reply version = awaitReply(0, what);
+    Reader reader(version.body);
+    if (version.type != FxpVersion || reader.u32() < std::uint32_t(kProtocolVersion))
+        failConnection(what + QStringLiteral(": the server does not speak SFTP version 3."));
+    bool limits = false;
+    while (reader.ok() && !reader.atEnd()) {
+        const QByteArray name = reader.string();
+        const QByteArray data = reader.string();
+        if (name == "posix-rename@openssh.com" && data == "1")
+            c.posixRename = true;
+        if (name == "limits@openssh.com" && data == "1")
+            limits = true;
+    }
+    if (limits) {
+        // The largest reads and writes the server takes, so that a large file goes in few
+        // requests.
+        Writer body;
+        body.string(QByteArrayLiteral("limits@openssh.com"));
+        const Reply reply = request(FxpExtended, body.bytes(), what);
+        if (reply.type == FxpExtendedReply) {
+            Reader fields(reply.body);
+            fields.u64(); // the longest packet
+            const std::uint64_t read = fields.u64();
+            const std::uint64_t write = fields.u64();
+            if (fields.ok()) {
+                if (read >= kDefaultChunk)
+                    c.readChunk = std::uint32_t(std::min<std::uint64_t>(read, kMaxChunk));
+                if (write >= kDefaultChunk)
+                    c.writeChunk = std::uint32_t(std::min<std::uint64_t>(write, kMaxChunk));
+            }
+        }
+    }
+
+    Writer body;
+    body.string(QByteArrayLiteral("."));
+    const Reply reply = request(FxpRealpath, body.bytes(), what);
+    if (reply.type != FxpName)
+        naming(what, [&] { reply.fail(); });
+    Reader name(reply.body);
+    const std::uint32_t count = name.u32();
+    const QByteArray home = name.string();
+    if (!name.ok() || count < 1 || !home.startsWith('/'))
+        failConnection(what + QStringLiteral(": the server named no login directory."));
+    c.home = normalized(QString::fromUtf8(home));
+    c.current = c.home;
+}
+
+bool SftpClient::connected() {
+    if (!m_connection)
+        return false;
+    Connection& c = *m_connection;
+    if (ssh_is_connected(c.session) == 0 || ssh_channel_is_open(c.channel) == 0 ||
+        ssh_channel_is_eof(c.channel) != 0) {
+        close();
+        return false;
+    }
+    // Reading what has arrived notices a connection that the server has closed.
+    try {
+        pump();
+    } catch (const FtpError&) {
+        close();
+        return false;
+    }
+    return m_connection != nullptr;
+}
+
+void SftpClient::disconnect() {
+    if (!m_connection)
+        return;
+    Connection& c = *m_connection;
+    if (ssh_is_connected(c.session) != 0) {
+        // Polite, but without waiting: the channel's end and the session's end go out with
+        // whatever the socket takes now.
+        if (c.channel != nullptr && ssh_channel_is_open(c.channel) != 0) {
+            ssh_channel_send_eof(c.channel);
+            ssh_channel_close(c.channel);
+        }
+        ssh_disconnect(c.session);
+    }
+    close();
+}
+
+bool SftpClient::pump() {
+    Connection& c = *m_connection;
+    bool moved = false;
+    while (c.outputAt < c.output.size()) {
+        const qsizetype left = c.output.size() - c.outputAt;
+        const int sent =
+            ssh_channel_write(c.channel, c.output.constData() + c.outputAt,
+                              std::uint32_t(std::min<qsizetype>(left, qsizetype{1} << 20)));
+        if (sent == SSH_ERROR)
+            failConnection(
+                QStringLiteral("Connection to %1 lost: %2")
+                    .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+        if (sent <= 0)
+            break; // the server's window is full
+        c.outputAt += sent;
+        moved = true;
+    }
+    if (c.outputAt == c.output.size()) {
+        c.output.clear();
+        c.outputAt = 0;
+    }
+
+    for (;;) {
+        const int got = ssh_channel_read_nonblocking(c.channel, c.buffer.data(),
+                                                     std::uint32_t(c.buffer.size()), 0);
+        if (got == 0)
+            break;
+        if (got == SSH_EOF)
+            failConnection(QStringLiteral("%1 closed the connection.").arg(hostName(m_account)));
+        if (got < 0)
+            failConnection(
+                QStringLiteral("Connection to %1 lost: %2")
+                    .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+        c.input.append(c.buffer.data(), got);
+        moved = true;
+    }
+    // What the server writes to its error output is not part of the exchange.
+    while (ssh_channel_read_nonblocking(c.channel, c.buffer.data(), std::uint32_t(c.buffer.size()),
+                                        1) > 0) {
+    }
+
+    while (c.input.size() - c.inputAt >= 4) {
+        const auto length = qFromBigEndian<std::uint32_t>(c.input.constData() + c.inputAt);
+        if (length < 1 || length > kMaxPacket)
+            failConnection(
+                QStringLiteral("%1 sent a malformed SFTP packet.").arg(hostName(m_account)));
+        if (c.input.size() - c.inputAt - 4 < qsizetype(length))
+            break;
+        const char* packet = c.input.constData() + c.inputAt + 4;
+        Reply reply;
+        reply.type = std::uint8_t(packet[0]);
+        std::uint32_t id = 0;
+        if (reply.type == FxpVersion) {
+            reply.body = QByteArray(packet + 1, qsizetype(length) - 1);
+        } else {
+            if (length < 5)
+                failConnection(
+                    QStringLiteral("%1 sent a malformed SFTP packet.").arg(hostName(m_account)));
+            id = qFromBigEndian<std::uint32_t>(packet + 1);
+            reply.body = QByteArray(packet + 5, qsizetype(length) - 5);
+        }
+        c.inputAt += 4 + qsizetype(length);
+        if (c.abandoned.erase(id) == 0)
+            c.replies[id] = std::move(reply);
+    }
+    if (c.inputAt == c.input.size()) {
+        c.input.clear();
+        c.inputAt = 0;
+    } else if (c.inputAt > qsizetype{1} << 20) {
+        c.input.remove(0, c.inputAt);
+        c.inputAt = 0;
+    }
+    return moved;
+}
+
+std::uint32_t SftpClient::send(std::uint8_t type, const QByteArray& body) {
+    Connection& c = *m_connection;
+    const std::uint32_t id = c.nextId;
+    c.nextId = c.nextId == std::numeric_limits<std::uint32_t>::max() ? 1 : c.nextId + 1;
+    Writer head;
+    head.u32(std::uint32_t(body.size() + 5)).u8(type).u32(id);
+    c.output.append(head.bytes());
+    c.output.append(body);
+    return id;
+}
+
+SftpClient::Reply SftpClient::awaitReply(std::uint32_t id, const QString& what) {
+    std::int64_t deadline = replyDeadline();
+    try {
+        for (;;) {
+            if (pump())
+                deadline = replyDeadline();
+            Connection& c = *m_connection;
+            const auto found = c.replies.find(id);
+            if (found != c.replies.end()) {
+                Reply reply = std::move(found->second);
+                c.replies.erase(found);
+                return reply;
+            }
+            waitForSocket(deadline, what);
+        }
+    } catch (const FtpAborted&) {
+        // A request whose reply was not awaited leaves the exchange out of step.
+        close();
+        throw;
+    }
+}
+
+SftpClient::Reply SftpClient::request(std::uint8_t type, const QByteArray& body,
+                                      const QString& what) {
+    return awaitReply(send(type, body), what);
+}
+
+QString SftpClient::resolve(const QString& name) const {
+    const Connection& c = *m_connection;
+    // An absolute path lies below the login directory, as "/" of an FTP account is its home.
+    if (name.startsWith(QLatin1Char('/'))) {
+        const QString below = normalized(name);
+        if (below == QStringLiteral("/"))
+            return c.home;
+        return c.home == QStringLiteral("/") ? below : c.home + below;
+    }
+    return normalized(c.current + QLatin1Char('/') + name);
+}
+
+QByteArray SftpClient::remotePath(const QString& name) const {
+    return resolve(name).toUtf8();
+}
+
+QByteArray SftpClient::openFile(const QByteArray& path, std::uint32_t flags, const QString& what) {
+    Writer body;
+    body.string(path).u32(flags);
+    if ((flags & FxfCreat) != 0)
+        body.u32(AttrPermissions).u32(0644);
+    else
+        body.u32(0);
+    const Reply reply = request(FxpOpen, body.bytes(), what);
+    if (reply.type != FxpHandle)
+        reply.fail();
+    Reader reader(reply.body);
+    const QByteArray handle = reader.string();
+    if (!reader.ok())
+        failConnection(what + QStringLiteral(": the server sent a malformed handle."));
+    return handle;
+}
+
+void SftpClient::closeHandle(const QByteArray& handle, const QString& what) {
+    Writer body;
+    body.string(handle);
+    request(FxpClose, body.bytes(), what).expectOk();
+}
+
+void SftpClient::windUp(const QByteArray& handle) {
+    if (!m_connection)
+        return;
+    m_windingUp = true;
+    try {
+        Connection& c = *m_connection;
+        // The replies to the requests on their way are of no use any more; a message only
+        // partly handed to the channel must still go out whole before the next one.
+        for (auto it = c.abandoned.begin(); it != c.abandoned.end();)
+            it = c.replies.erase(*it) > 0 ? c.abandoned.erase(it) : std::next(it);
+        Writer body;
+        body.string(handle);
+        const std::uint32_t id = send(FxpClose, body.bytes());
+        awaitReply(id, QStringLiteral("Closing the file"));
+    } catch (const FtpError&) {
+        // The connection is closed by now.
+    }
+    m_windingUp = false;
+}
+
+void SftpClient::changeDir(const QString& path) {
+    requireConnected();
+    naming(QStringLiteral("Could not enter the directory %1").arg(path), [&] {
+        const QString target = resolve(path);
+        Writer body;
+        body.string(target.toUtf8());
+        const Reply reply = request(FxpStat, body.bytes(), path);
+        if (reply.type != FxpAttrs)
+            reply.fail();
+        Reader reader(reply.body);
+        const Attributes attributes = readAttributes(reader);
+        if (!attributes.isDirectory())
+            throw FtpError(QStringLiteral("Not a directory"), kRefused);
+        m_connection->current = target;
+    });
+}
+
+void SftpClient::makeDir(const QString& name) {
+    requireConnected();
+    naming(QStringLiteral("Could not create the directory %1").arg(name), [&] {
+        Writer body;
+        body.string(remotePath(name)).u32(0);
+        request(FxpMkdir, body.bytes(), name).expectOk();
+    });
+}
+
+void SftpClient::remove(const QString& name) {
+    requireConnected();
+    naming(QStringLiteral("Could not delete %1").arg(name), [&] {
+        Writer body;
+        body.string(remotePath(name));
+        request(FxpRemove, body.bytes(), name).expectOk();
+    });
+}
+
+void SftpClient::rename(const QString& from, const QString& to) {
+    requireConnected();
+    naming(QStringLiteral("Could not rename %1 to %2").arg(from, to), [&] {
+        const QByteArray source = remotePath(from);
+        const QByteArray target = remotePath(to);
+        const QString what = QStringLiteral("Renaming %1").arg(from);
+        if (m_connection->posixRename) {
+            Writer body;
+            body.string(QByteArrayLiteral("posix-rename@openssh.com"))
+                .string(source)
+                .string(target);
+            request(FxpExtended, body.bytes(), what).expectOk();
+            return;
+        }
+        Writer body;
+        body.string(source).string(target);
+        const Reply first = request(FxpRename, body.bytes(), what);
+        if (first.type == FxpStatus && first.status() == FxOk)
+            return;
+        // SFTP version 3 does not rename onto an existing name. The old file goes, but only
+        // while the new one is there to take its place.
+        const auto exists = [&](const QByteArray& path) {
+            Writer stat;
+            stat.string(path);
+            return request(FxpStat, stat.bytes(), what).type == FxpAttrs;
+        };
+        if (!exists(source) || !exists(target))
+            first.fail();
+        Writer removal;
+        removal.string(target);
+        request(FxpRemove, removal.bytes(), what).expectOk();
+        request(FxpRename, body.bytes(), what).expectOk();
+    });
+}
+
+QStringList SftpClient::readDirectory(bool filesOnly) {
+    requireConnected();
+    QStringList found;
+    naming(QStringLiteral("Could not list the directory"), [&] {
+        const QString what = QStringLiteral("Listing %1").arg(m_connection->current);
+        Writer open;
+        open.string(m_connection->current.toUtf8());
+        const Reply opened = request(FxpOpendir, open.bytes(), what);
+        if (opened.type != FxpHandle)
+            opened.fail();
+        Reader handleReader(opened.body);
+        const QByteArray handle = handleReader.string();
+        Writer next;
+        next.string(handle);
+        for (;;) {
+            const Reply reply = request(FxpReaddir, next.bytes(), what);
+            if (reply.type == FxpStatus && reply.status() == FxEof)
+                break;
+            if (reply.type != FxpName)
+                reply.fail();
+            Reader reader(reply.body);
+            const std::uint32_t count = reader.u32();
+            for (std::uint32_t i = 0; i < count && reader.ok(); ++i) {
+                const QByteArray name = reader.string();
+                const QByteArray longName = reader.string();
+                const Attributes attributes = readAttributes(reader);
+                if (!reader.ok())
+                    break;
+                if (name == "." || name == "..")
+                    continue;
+                // A server that leaves out the file type still writes "ls -l" lines.
+                if (!filesOnly ||
+                    (attributes.hasType() ? attributes.isRegular() : longName.startsWith('-')))
+                    found.append(QString::fromUtf8(name));
+            }
+            if (!reader.ok())
+                failConnection(what + QStringLiteral(": the server sent a malformed listing."));
+        }
+        closeHandle(handle, what);
+    });
+    return found;
+}
+
+void SftpClient::list(QStringList& names) {
+    names = readDirectory(false);
+}
+
+QStringList SftpClient::listFiles() {
+    return readDirectory(true);
+}
+
+std::int64_t SftpClient::size(const QString& name) {
+    requireConnected();
+    Writer body;
+    body.string(remotePath(name));
+    const Reply reply = naming(QStringLiteral("Could not ask for the size of %1").arg(name),
+                               [&] { return request(FxpStat, body.bytes(), name); });
+    if (reply.type != FxpAttrs)
+        return -1;
+    Reader reader(reply.body);
+    const Attributes attributes = readAttributes(reader);
+    if (!reader.ok() || !attributes.hasSize() || (attributes.hasType() && !attributes.isRegular()))
+        return -1;
+    return std::int64_t(attributes.size);
+}
+
+void SftpClient::emitBegin(std::int64_t expected) {
+    if (m_events.begin)
+        m_events.begin(expected);
+}
+
+void SftpClient::emitProgress(std::int64_t done) {
+    if (m_events.progress)
+        m_events.progress(done);
+}
+
+void SftpClient::emitEnd() {
+    if (m_events.end)
+        m_events.end();
+}
+
+void SftpClient::put(const QString& localPath, const QString& remoteName) {
+    requireConnected();
+    // Read in large blocks straight into our buffer, with no second buffer in between.
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw CommandError(QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString()));
+    const std::int64_t size = file.size();
+    const QString what = QStringLiteral("Sending %1 to %2").arg(remoteName, hostName(m_account));
+
+    naming(QStringLiteral("Could not send %1").arg(remoteName), [&] {
+        const QByteArray handle =
+            openFile(remotePath(remoteName), FxfWrite | FxfCreat | FxfTrunc, what);
+        m_abortRequested = false;
+        emitBegin(size);
+
+        const std::uint32_t chunk = m_connection->writeChunk;
+        QByteArray data(qsizetype(chunk), Qt::Uninitialized);
+        // The write requests on their way: request id and byte count.
+        std::map<std::uint32_t, std::int64_t> inFlight;
+        std::int64_t inFlightBytes = 0;
+        std::int64_t offset = 0;
+        std::int64_t done = 0;
+        bool endOfFile = false;
+        std::int64_t deadline = replyDeadline();
+        try {
+            for (;;) {
+                if (m_abortRequested)
+                    throw FtpAborted(QStringLiteral("Transfer aborted."));
+                if (m_abortFromOutside)
+                    throw FtpAborted(QStringLiteral("Cancelled."));
+                Connection& c = *m_connection;
+                // A new request only when the last one has gone to the channel: the queue
+                // holds at most one, and the server's window paces the rest.
+                while (!endOfFile && c.output.isEmpty() && inFlightBytes < kInFlight) {
+                    const qint64 n = file.read(data.data(), chunk);
+                    if (n < 0)
+                        throw CommandError(QStringLiteral("Cannot read %1: %2")
+                                               .arg(localPath, file.errorString()));
+                    if (n == 0) {
+                        endOfFile = true;
+                        break;
+                    }
+                    Writer body;
+                    body.string(handle).u64(std::uint64_t(offset)).string(data.constData(), n);
+                    inFlight.emplace(send(FxpWrite, body.bytes()), n);
+                    inFlightBytes += n;
+                    offset += n;
+                }
+                bool moved = pump();
+                Connection& after = *m_connection;
+                for (auto it = inFlight.begin(); it != inFlight.end();) {
+                    const auto reply = after.replies.find(it->first);
+                    if (reply == after.replies.end()) {
+                        ++it;
+                        continue;
+                    }
+                    const Reply status = std::move(reply->second);
+                    after.replies.erase(reply);
+                    done += it->second;
+                    inFlightBytes -= it->second;
+                    it = inFlight.erase(it);
+                    status.expectOk();
+                    moved = true;
+                }
+                if (moved) {
+                    deadline = replyDeadline();
+                    emitProgress(done);
+                }
+                if (endOfFile && inFlight.empty())
+                    break;
+                if (!moved)
+                    waitForSocket(deadline, what);
+            }
+        } catch (const FtpAborted&) {
+            emitEnd();
+            for (const auto& [id, count] : inFlight)
+                if (m_connection)
+                    m_connection->abandoned.insert(id);
+            windUp(handle);
+            throw;
+        } catch (const CommandError& error) {
+            emitEnd();
+            // The connection is gone after a failure of its own; otherwise the server refused
+            // a write or the local file could not be read, and the file handle is closed.
+            if (m_connection) {
+                for (const auto& [id, count] : inFlight)
+                    m_connection->abandoned.insert(id);
+                windUp(handle);
+            }
+            throw;
+        }
+        emitEnd();
+        closeHandle(handle, what);
+    });
+}
+
+void SftpClient::get(const QString& remoteName, const QString& localPath) {
+    requireConnected();
+    AtomicFile file(localPath);
+    file.open();
+    const QString what =
+        QStringLiteral("Receiving %1 from %2").arg(remoteName, hostName(m_account));
+
+    naming(QStringLiteral("Could not download %1").arg(remoteName), [&] {
+        const QByteArray handle = openFile(remotePath(remoteName), FxfRead, what);
+        m_abortRequested = false;
+
+        // What the server reports of the open file is all it may send: a hostile server must
+        // not fill the disk, and a file that grows meanwhile is not taken half-way.
+        std::int64_t limit = kMaxDownloadSize;
+        std::int64_t expected = 0;
+        {
+            Writer body;
+            body.string(handle);
+            const Reply reply = request(FxpFstat, body.bytes(), what);
+            if (reply.type == FxpAttrs) {
+                Reader reader(reply.body);
+                const Attributes attributes = readAttributes(reader);
+                if (reader.ok() && attributes.hasSize() &&
+                    attributes.size < std::uint64_t(kMaxDownloadSize)) {
+                    limit = std::int64_t(attributes.size);
+                    expected = limit;
+                }
+            }
+        }
+        emitBegin(expected);
+
+        struct Piece {
+            std::uint32_t id = 0;
+            std::uint32_t length = 0;
+            QByteArray data;
+            bool arrived = false;
+        };
+        // The requested pieces of the file by offset, and the offset of each request.
+        std::map<std::int64_t, Piece> pieces;
+        std::map<std::uint32_t, std::int64_t> offsets;
+        std::int64_t inFlightBytes = 0;
+        // Requests go up to one byte past the limit: that byte must not be there.
+        std::int64_t next = 0;
+        std::int64_t written = 0;
+        std::int64_t end = std::numeric_limits<std::int64_t>::max();
+        const std::uint32_t chunk = m_connection->readChunk;
+        std::int64_t deadline = replyDeadline();
+
+        const auto ask = [&](std::int64_t at, std::uint32_t length) {
+            Writer body;
+            body.string(handle).u64(std::uint64_t(at)).u32(length);
+            const std::uint32_t id = send(FxpRead, body.bytes());
+            pieces[at] = Piece{id, length, {}, false};
+            offsets[id] = at;
+            inFlightBytes += length;
+        };
+        const auto abandonAll = [&] {
+            if (!m_connection)
+                return;
+            for (const auto& [id, at] : offsets)
+                m_connection->abandoned.insert(id);
+        };
+
+        try {
+            while (written < end) {
+                if (m_abortRequested)
+                    throw FtpAborted(QStringLiteral("Transfer aborted."));
+                if (m_abortFromOutside)
+                    throw FtpAborted(QStringLiteral("Cancelled."));
+                while (next <= limit && next < end && inFlightBytes < kInFlight) {
+                    const std::uint32_t length =
+                        next == limit ? 1U
+                                      : std::uint32_t(std::min<std::int64_t>(chunk, limit - next));
+                    ask(next, length);
+                    next += length;
+                }
+                bool moved = pump();
+                Connection& c = *m_connection;
+                for (auto it = offsets.begin(); it != offsets.end();) {
+                    const auto found = c.replies.find(it->first);
+                    if (found == c.replies.end()) {
+                        ++it;
+                        continue;
+                    }
+                    const Reply reply = std::move(found->second);
+                    c.replies.erase(found);
+                    const std::int64_t at = it->second;
+                    it = offsets.erase(it);
+                    Piece& piece = pieces[at];
+                    inFlightBytes -= piece.length;
+                    moved = true;
+                    if (reply.type == FxpStatus && reply.status() == FxEof) {
+                        end = std::min(end, at);
+                        pieces.erase(at);
+                        continue;
+                    }
+                    if (reply.type != FxpData)
+                        reply.fail();
+                    Reader reader(reply.body);
+                    QByteArray data = reader.string();
+                    if (!reader.ok() || data.size() > qsizetype(piece.length))
+                        failConnection(what + QStringLiteral(": the server sent more than was "
+                                                             "asked for."));
+                    if (at + data.size() > limit)
+                        throw FtpError(
+                            QStringLiteral("the server sent more than the %1 bytes it announced")
+                                .arg(limit),
+                            kRefused);
+                    if (data.isEmpty())
+                        failConnection(what + QStringLiteral(": the server sent an empty piece."));
+                    // A short piece: the rest is asked for again.
+                    const std::uint32_t rest = piece.length - std::uint32_t(data.size());
+                    piece.length = std::uint32_t(data.size());
+                    piece.data = std::move(data);
+                    piece.arrived = true;
+                    if (rest > 0)
+                        ask(at + piece.length, rest);
+                }
+                // The pieces go to the file in order, as soon as they are complete.
+                while (!pieces.empty() && pieces.begin()->first == written &&
+                       pieces.begin()->second.arrived) {
+                    const QByteArray& data = pieces.begin()->second.data;
+                    file.write(data.constData(), data.size());
+                    written += data.size();
+                    pieces.erase(pieces.begin());
+                }
+                if (moved) {
+                    deadline = replyDeadline();
+                    emitProgress(written);
+                }
+                if (written >= end)
+                    break;
+                if (!moved)
+                    waitForSocket(deadline, what);
+            }
+        } catch (const FtpAborted&) {
+            emitEnd();
+            abandonAll();
+            windUp(handle);
+            throw;
+        } catch (const CommandError&) {
+            emitEnd();
+            abandonAll();
+            windUp(handle);
+            throw;
+        }
+        emitEnd();
+        abandonAll();
+        closeHandle(handle, what);
+    });
+    file.commit();
+}
+
+void SftpClient::setTransferType(TransferType type) {
+    m_type = type;
+}
+
+void SftpClient::abort() {
+    m_abortRequested = true;
+}
+
+void SftpClient::requestAbort() {
+    m_abortFromOutside = true;
+}
+
+void SftpClient::clearAbortRequest() {
+    m_abortFromOutside = false;
+}

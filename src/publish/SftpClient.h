@@ -2,6 +2,7 @@
 
 #include "publish/RemoteSite.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -14,8 +15,8 @@
 //
 // The server's host key is checked against the user's ~/.ssh/known_hosts as OpenSSH does: an
 // unknown key ends connect() with UnverifiedPeer (unless it is the one SiteAccount says the user
-// has just accepted, which is then added to the file), a changed key with UnsafeConnection. The login
-// uses the password, or the SSH agent and the user's default keys when the password is empty.
+// has just accepted, which is then added to the file), a changed key with UnsafeConnection. The
+// login uses the password, or the SSH agent and the user's default keys when the password is empty.
 //
 // Paths: an FTP server shows the account's home as "/", so the commands address the blog as
 // "/subdir/". This client reads such an absolute path below the login directory (the path the
@@ -45,8 +46,9 @@ public:
     void changeDir(const QString& path) override;
     void makeDir(const QString& name) override;
     void remove(const QString& name) override;
-    // Over an existing name: "posix-rename@openssh.com" when the server offers it, else the old
-    // file is deleted first.
+    // Over an existing name: "posix-rename@openssh.com" when the server offers it; otherwise,
+    // when the server refuses to rename onto an existing file, that file is deleted and the
+    // rename tried again (only while the file to rename is there).
     void rename(const QString& from, const QString& to) override;
 
     void list(QStringList& names) override;
@@ -71,10 +73,53 @@ public:
 
 private:
     struct Connection;
+    struct Reply;
+
+    // Connecting, step by step; every step ends by deadline (steady clock, milliseconds).
+    void openSession(std::int64_t deadline);
+    void checkHostKey();
+    void logIn(std::int64_t deadline);
+    void startSftp(std::int64_t deadline);
+    // Repeats a non-blocking libssh call while it asks to be called again, waiting for the
+    // socket in between; returns its last result.
+    template <typename Call> int repeat(Call call, int again, std::int64_t deadline);
+
+    void requireConnected();
+    void close();
+    [[noreturn]] void failConnection(const QString& what);
+    // Waits until the socket may have moved (at most a slice of 100 ms). Throws FtpAborted on a
+    // stop request from outside (unless a stopped transfer is being wound up), and fails the
+    // connection when deadline has passed; what names the step for that message.
+    void waitForSocket(std::int64_t deadline, const QString& what);
+    // Moves what the channel takes of the queued output, reads what has arrived and files the
+    // complete replies by request id. Returns whether anything moved.
+    bool pump();
+    std::uint32_t send(std::uint8_t type, const QByteArray& body);
+    Reply awaitReply(std::uint32_t id, const QString& what);
+    Reply request(std::uint8_t type, const QByteArray& body, const QString& what);
+    std::int64_t replyDeadline() const;
+    QByteArray remotePath(const QString& name) const;
+    QString resolve(const QString& name) const;
+    QStringList readDirectory(bool filesOnly);
+    QByteArray openFile(const QByteArray& path, std::uint32_t flags, const QString& what);
+    void closeHandle(const QByteArray& handle, const QString& what);
+    // After a transfer stopped early: the replies still due are dropped, the file handle is
+    // closed within half a second, or else the connection.
+    void windUp(const QByteArray& handle);
+    template <typename Step> auto naming(const QString& what, Step step);
+    void emitBegin(std::int64_t expected);
+    void emitProgress(std::int64_t done);
+    void emitEnd();
+
     std::unique_ptr<Connection> m_connection;
     SiteAccount m_account;
     WorkEvents m_events;
+    TransferType m_type = TransferType::Binary;
     int m_timeoutMs = 15000;
+    // Set by requestAbort() from another thread; every wait of this thread looks at it.
     std::atomic<bool> m_abortFromOutside = false;
+    // Set by abort() from a work event's handler while a transfer runs.
     bool m_abortRequested = false;
+    // While a stopped transfer is wound up, the waits ignore the stop request and are short.
+    bool m_windingUp = false;
 };

@@ -1,0 +1,264 @@
+"""A loopback SFTP server for the publishing tests, run with /usr/bin/python3 (Debian's
+python3-paramiko).
+
+It serves --root as "/" (so the login directory "." is that folder) to one account that logs in
+with a password, writes one line per SFTP operation to --log ("OPEN /blog/a.htm write",
+"RENAME /blog/a /blog/b", "POSIX-RENAME ...", "REMOVE ...", "STAT ...", "MKDIR ...", "LIST ...",
+"REALPATH ..."), prints "PORT <n>" once it listens on 127.0.0.1 and runs until it is terminated.
+
+A plain rename never replaces an existing file, as SFTP version 3 servers do; the fault options
+make the server misbehave the way broken servers and networks do.
+"""
+
+import argparse
+import os
+import socket
+import stat
+import sys
+import threading
+import time
+
+import paramiko
+from paramiko import SFTPAttributes, SFTPHandle, SFTPServer, SFTPServerInterface
+from paramiko.message import Message
+from paramiko.sftp import CMD_INIT, CMD_VERSION, SFTPError
+
+
+def parse_args():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--host-key", required=True, help="an Ed25519 private key file")
+    parser.add_argument("--user", default="blogger")
+    parser.add_argument("--password", default="s3cret-pw")
+    parser.add_argument("--no-posix-rename", action="store_true",
+                        help="do not offer posix-rename@openssh.com")
+    parser.add_argument("--drop-on-write", type=int, default=-1, metavar="N",
+                        help="cut the connection once N bytes of file writes have arrived")
+    parser.add_argument("--stall-write", action="store_true",
+                        help="stop answering at the first file write, until the client leaves")
+    parser.add_argument("--refuse-login", action="store_true", help="refuse every login")
+    parser.add_argument("--undersize", action="append", default=[], metavar="NAME",
+                        help="report half the real size of files named NAME; repeatable")
+    return parser.parse_args()
+
+
+ARGS = parse_args()
+HOST_KEY = paramiko.Ed25519Key(filename=ARGS.host_key)
+LOG_LOCK = threading.Lock()
+
+
+def log(line):
+    with LOG_LOCK, open(ARGS.log, "a", encoding="utf-8") as out:
+        out.write(line + "\n")
+
+
+def local_path(path):
+    """The file under --root that a client's path names; nothing above --root is reachable."""
+    virtual = os.path.normpath("/" + path)
+    return os.path.join(ARGS.root, virtual.lstrip("/"))
+
+
+def attributes(path, st, name=None):
+    attrs = SFTPAttributes.from_stat(st, name)
+    if os.path.basename(path) in ARGS.undersize and stat.S_ISREG(st.st_mode):
+        attrs.st_size = st.st_size // 2
+    return attrs
+
+
+class Login(paramiko.ServerInterface):
+    """One connection: password login and the session channel for the SFTP subsystem."""
+
+    def __init__(self, connection):
+        self.connection = connection
+        self.written = 0
+
+    def get_allowed_auths(self, username):
+        return "password"
+
+    def check_auth_password(self, username, password):
+        if not ARGS.refuse_login and username == ARGS.user and password == ARGS.password:
+            return paramiko.AUTH_SUCCESSFUL
+        return paramiko.AUTH_FAILED
+
+    def check_channel_request(self, kind, chanid):
+        if kind == "session":
+            return paramiko.OPEN_SUCCEEDED
+        return paramiko.OPEN_FAILED_ADMINISTRATIVELY_PROHIBITED
+
+    def drop(self):
+        try:
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.connection.close()
+
+
+class File(SFTPHandle):
+    def __init__(self, flags, path, login):
+        super().__init__(flags)
+        self.path = path
+        self.login = login
+
+    def write(self, offset, data):
+        if ARGS.stall_write:
+            # No reply and no further reading until the client gives up and leaves.
+            transport = self.login.transport
+            while transport.is_active():
+                time.sleep(0.1)
+            return paramiko.SFTP_FAILURE
+        if ARGS.drop_on_write >= 0:
+            self.login.written += len(data)
+            if self.login.written > ARGS.drop_on_write:
+                self.login.drop()
+                return paramiko.SFTP_FAILURE
+        return super().write(offset, data)
+
+    def stat(self):
+        try:
+            return attributes(self.path, os.fstat(self.readfile.fileno()))
+        except OSError as error:
+            return SFTPServer.convert_errno(error.errno)
+
+
+class Files(SFTPServerInterface):
+    def __init__(self, server, *args, **kwargs):
+        super().__init__(server, *args, **kwargs)
+        self.login = server
+
+    def canonicalize(self, path):
+        log("REALPATH %s" % path)
+        return os.path.normpath("/" + path)
+
+    def list_folder(self, path):
+        log("LIST %s" % path)
+        folder = local_path(path)
+        try:
+            return [attributes(name, os.lstat(os.path.join(folder, name)), name)
+                    for name in os.listdir(folder)]
+        except OSError as error:
+            return SFTPServer.convert_errno(error.errno)
+
+    def stat(self, path):
+        log("STAT %s" % path)
+        try:
+            return attributes(path, os.stat(local_path(path)))
+        except OSError as error:
+            return SFTPServer.convert_errno(error.errno)
+
+    def lstat(self, path):
+        log("LSTAT %s" % path)
+        try:
+            return attributes(path, os.lstat(local_path(path)))
+        except OSError as error:
+            return SFTPServer.convert_errno(error.errno)
+
+    def open(self, path, flags, attr):
+        writing = flags & (os.O_WRONLY | os.O_RDWR)
+        log("OPEN %s %s" % (path, "write" if writing else "read"))
+        mode = getattr(attr, "st_mode", None)
+        try:
+            fd = os.open(local_path(path), flags, 0o666 if mode is None else mode)
+        except OSError as error:
+            return SFTPServer.convert_errno(error.errno)
+        handle = File(flags, path, self.login)
+        stream = os.fdopen(fd, "r+b" if flags & os.O_RDWR else "wb" if writing else "rb")
+        handle.readfile = stream
+        handle.writefile = stream
+        return handle
+
+    def remove(self, path):
+        log("REMOVE %s" % path)
+        try:
+            os.remove(local_path(path))
+        except OSError as error:
+            return SFTPServer.convert_errno(error.errno)
+        return paramiko.SFTP_OK
+
+    def rename(self, oldpath, newpath):
+        log("RENAME %s %s" % (oldpath, newpath))
+        if os.path.lexists(local_path(newpath)):
+            return paramiko.SFTP_FAILURE
+        try:
+            os.rename(local_path(oldpath), local_path(newpath))
+        except OSError as error:
+            return SFTPServer.convert_errno(error.errno)
+        return paramiko.SFTP_OK
+
+    def posix_rename(self, oldpath, newpath):
+        log("POSIX-RENAME %s %s" % (oldpath, newpath))
+        if ARGS.no_posix_rename:
+            return paramiko.SFTP_OP_UNSUPPORTED
+        try:
+            os.replace(local_path(oldpath), local_path(newpath))
+        except OSError as error:
+            return SFTPServer.convert_errno(error.errno)
+        return paramiko.SFTP_OK
+
+    def mkdir(self, path, attr):
+        log("MKDIR %s" % path)
+        try:
+            os.mkdir(local_path(path))
+        except OSError as error:
+            return SFTPServer.convert_errno(error.errno)
+        return paramiko.SFTP_OK
+
+    def rmdir(self, path):
+        log("RMDIR %s" % path)
+        try:
+            os.rmdir(local_path(path))
+        except OSError as error:
+            return SFTPServer.convert_errno(error.errno)
+        return paramiko.SFTP_OK
+
+    def chattr(self, path, attr):
+        log("SETSTAT %s" % path)
+        return paramiko.SFTP_OK
+
+
+class Sftp(SFTPServer):
+    """Paramiko's SFTP server, announcing posix-rename@openssh.com (which it implements) unless
+    --no-posix-rename."""
+
+    def _send_server_version(self):
+        kind, data = self._read_packet()
+        if kind != CMD_INIT:
+            raise SFTPError("Incompatible sftp protocol")
+        message = Message()
+        message.add_int(3)
+        if not ARGS.no_posix_rename:
+            message.add_string("posix-rename@openssh.com")
+            message.add_string("1")
+        self._send_packet(CMD_VERSION, message)
+        return 3
+
+
+def serve(connection):
+    login = Login(connection)
+    transport = paramiko.Transport(connection)
+    login.transport = transport
+    transport.add_server_key(HOST_KEY)
+    transport.set_subsystem_handler("sftp", Sftp, Files)
+    try:
+        transport.start_server(server=login)
+    except (paramiko.SSHException, EOFError, OSError):
+        return
+    # Held until the connection ends: paramiko closes a channel that nobody refers to.
+    channel = transport.accept(60)
+    while channel is not None and transport.is_active():
+        time.sleep(0.2)
+
+
+def main():
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    print("PORT %d" % listener.getsockname()[1], flush=True)
+    while True:
+        connection, _ = listener.accept()
+        threading.Thread(target=serve, args=(connection,), daemon=True).start()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

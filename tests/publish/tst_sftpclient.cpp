@@ -1,0 +1,653 @@
+// SftpClient against real SFTP servers on 127.0.0.1: OpenSSH's sshd (key login, its internal
+// SFTP server) and a scripted paramiko server (password login, an operation log, injected
+// faults). Every test runs with HOME in a temporary folder, so the known hosts and keys it
+// reads and writes are its own.
+
+#include "SftpTestServer.h"
+#include "SshdServer.h"
+
+#include "publish/SftpClient.h"
+
+#include <Poco/Net/ServerSocket.h>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+// Bytes that any line-end conversion or misplaced piece would alter.
+QByteArray Noise(qsizetype size, quint32 seed = 7) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (char& c : bytes)
+        c = char(random.generate() & 0xff);
+    return bytes;
+}
+
+// The permission bits of a file or folder.
+unsigned Mode(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777U : 0U;
+}
+
+// One of the two servers, with the same view for the tests.
+struct AnyServer {
+    std::unique_ptr<SshdServer> sshd;
+    std::unique_ptr<SftpTestServer> paramiko;
+
+    AnyServer(const QString& kind, const QString& home, const QStringList& options = {}) {
+        if (kind == QLatin1String("sshd"))
+            sshd = std::make_unique<SshdServer>(home);
+        else
+            paramiko = std::make_unique<SftpTestServer>(options);
+    }
+    bool available() const { return paramiko || sshd->available(); }
+    QString why() const { return sshd ? sshd->why() : QString(); }
+    SiteAccount account() const { return sshd ? sshd->account() : paramiko->account(); }
+    // The login directory as the server names it.
+    QString home() const { return sshd ? sshd->root() : QStringLiteral("/"); }
+    QString path(const QString& name) const {
+        return sshd ? sshd->path(name) : paramiko->path(name);
+    }
+    void put(const QString& name, const QByteArray& bytes) const {
+        sshd ? sshd->put(name, bytes) : paramiko->put(name, bytes);
+    }
+    QByteArray read(const QString& name) const {
+        return sshd ? sshd->read(name) : paramiko->read(name);
+    }
+};
+
+#define START_SERVER(server)                                                                       \
+    if (!(server).available())                                                                     \
+    QSKIP(qPrintable((server).why()))
+
+std::unique_ptr<SftpClient> ClientFor(const SiteAccount& account, int timeoutMs = 10000) {
+    auto client = std::make_unique<SftpClient>();
+    client->setAccount(account);
+    client->setTimeout(timeoutMs);
+    return client;
+}
+
+// The work events of the transfers, as they came.
+struct Events {
+    QList<qint64> begins;
+    QList<qint64> progress;
+    int ends = 0;
+
+    RemoteSite::WorkEvents handlers() {
+        return {[this](std::int64_t expected) { begins.append(expected); },
+                [this](std::int64_t done) { progress.append(done); }, [this] { ++ends; }};
+    }
+    void clear() { *this = Events(); }
+    // One transfer of size bytes: announced, reported in growing steps up to its size, ended.
+    bool wholeTransfer(qint64 size) const {
+        if (begins != QList<qint64>{size} || ends != 1 || progress.isEmpty() ||
+            progress.last() != size)
+            return false;
+        return std::is_sorted(progress.begin(), progress.end());
+    }
+};
+
+} // namespace
+
+class TestSftpClient : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString home() const { return m_home->path(); }
+    QString knownHosts() const { return home() + QStringLiteral("/.ssh/known_hosts"); }
+
+private slots:
+    void initTestCase() {
+        // Only the keys of the test's HOME, never the developer's agent.
+        qunsetenv("SSH_AUTH_SOCK");
+    }
+
+    void init() {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        qputenv("HOME", QFile::encodeName(home()));
+    }
+
+    void cleanup() { m_home.reset(); }
+
+    // Key login on sshd and password login on paramiko; the login directory is "/" for the
+    // client, and the accepted host key went into the known hosts.
+    void logIn_data() {
+        QTest::addColumn<QString>("server");
+        QTest::newRow("sshd, key") << "sshd";
+        QTest::newRow("paramiko, password") << "paramiko";
+    }
+    void logIn() {
+        QFETCH(QString, server);
+        AnyServer site(server, home());
+        START_SERVER(site);
+        auto client = ClientFor(site.account());
+        client->connect();
+        QVERIFY(client->connected());
+        QCOMPARE(client->homeDir(), site.home());
+        QCOMPARE(client->currentDir(), site.home());
+        QVERIFY(SshTestKeys::ReadFile(knownHosts())
+                    .startsWith(QStringLiteral("[127.0.0.1]:%1 ssh-ed25519 ")
+                                    .arg(site.account().port)
+                                    .toUtf8()));
+        client->disconnect();
+        QVERIFY(!client->connected());
+        QVERIFY_THROWS_EXCEPTION(FtpError, client->changeDir(QStringLiteral("/")));
+    }
+
+    void refusedLogin_data() {
+        QTest::addColumn<QString>("server");
+        QTest::newRow("paramiko refuses the password") << "paramiko";
+        QTest::newRow("sshd, no key in ~/.ssh") << "sshd";
+    }
+    void refusedLogin() {
+        QFETCH(QString, server);
+        AnyServer site(server, home(), {QStringLiteral("--refuse-login")});
+        START_SERVER(site);
+        if (site.sshd)
+            QFile::remove(site.sshd->clientKeyPath());
+        auto client = ClientFor(site.account());
+        try {
+            client->connect();
+            QFAIL("the login was taken");
+        } catch (const UnverifiedPeer&) {
+            QFAIL("the host key was not taken");
+        } catch (const FtpError& error) {
+            QCOMPARE(error.code(), 530);
+            QVERIFY2(
+                error.message().contains(QLatin1Char('"') + site.account().user + QLatin1Char('"')),
+                qPrintable(error.message()));
+            QVERIFY(!error.message().contains(SftpTestServer::kPassword));
+        }
+        QVERIFY(!client->connected());
+    }
+
+    // A host key that is not in the known hosts ends connect() with its fingerprint as
+    // "ssh-keygen -l" shows it, unless it is the very key the user accepted.
+    void unknownHostKey_data() {
+        QTest::addColumn<QString>("accepted");
+        QTest::newRow("nothing accepted") << QString();
+        QTest::newRow("another key accepted")
+            << QStringLiteral("SHA256:47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU");
+    }
+    void unknownHostKey() {
+        QFETCH(QString, accepted);
+        SshdServer server(home());
+        START_SERVER(server);
+        SiteAccount account = server.account();
+        account.acceptedHostKey = accepted;
+        auto client = ClientFor(account);
+        try {
+            client->connect();
+            QFAIL("an unknown host key was taken");
+        } catch (const UnverifiedPeer& peer) {
+            QCOMPARE(peer.kind(), UnverifiedPeer::Kind::HostKey);
+            QVERIFY(server.fingerprint().startsWith(QStringLiteral("SHA256:")));
+            QCOMPARE(peer.fingerprint(), server.fingerprint());
+            QVERIFY(peer.message().contains(QStringLiteral("Key type: ssh-ed25519")));
+            QVERIFY(
+                peer.message().contains(QStringLiteral("Fingerprint: ") + server.fingerprint()));
+        }
+        QVERIFY(!client->connected());
+        QVERIFY(!QFile::exists(knownHosts()));
+    }
+
+    // Accepting a key makes ~/.ssh (private) and the known hosts; later connections need no
+    // acceptance any more.
+    void acceptedHostKey() {
+        SftpTestServer server;
+        QVERIFY(!QFile::exists(home() + QStringLiteral("/.ssh")));
+        auto first = ClientFor(server.account());
+        first->connect();
+        first->disconnect();
+        QCOMPARE(Mode(home() + QStringLiteral("/.ssh")), 0700U);
+        const QList<QByteArray> lines = SshTestKeys::ReadFile(knownHosts()).trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines.first().startsWith(
+            QStringLiteral("[127.0.0.1]:%1 ssh-ed25519 ").arg(server.port()).toUtf8()));
+
+        SiteAccount plain = server.account();
+        plain.acceptedHostKey.clear();
+        auto second = ClientFor(plain);
+        second->connect();
+        QVERIFY(second->connected());
+        QCOMPARE(SshTestKeys::ReadFile(knownHosts()).trimmed().split('\n').size(), 1);
+    }
+
+    // Another key than the known one is refused as unsafe, even when the user "accepts" the new
+    // one, and the known hosts stay as they were.
+    void changedHostKey() {
+        SshdServer server(home());
+        START_SERVER(server);
+        auto client = ClientFor(server.account());
+        client->connect();
+        client->disconnect();
+        const QByteArray known = SshTestKeys::ReadFile(knownHosts());
+        QVERIFY(known.contains("ssh-ed25519"));
+
+        QVERIFY2(server.changeHostKey(), qPrintable(server.why()));
+        SiteAccount account = server.account(); // accepts the new key
+        client->setAccount(account);
+        try {
+            client->connect();
+            QFAIL("a changed host key was taken");
+        } catch (const UnsafeConnection& refused) {
+            QVERIFY(refused.message().contains(QStringLiteral("127.0.0.1")));
+            QVERIFY(refused.message().contains(QStringLiteral("has changed")));
+            QVERIFY(refused.message().contains(server.fingerprint()));
+            QVERIFY(refused.message().contains(QStringLiteral("known_hosts")));
+        }
+        QVERIFY(!client->connected());
+        QCOMPARE(SshTestKeys::ReadFile(knownHosts()), known);
+    }
+
+    // "/" stands for the login directory; relative paths go from the current directory; a
+    // missing directory or a file is refused with 550 and the current directory stays.
+    void changeDir_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("below"); // the current directory below the login directory
+        QTest::addColumn<bool>("refused");  // the last step
+        const QString blog = QStringLiteral("/blog/");
+        QTest::newRow("blog") << "sshd" << QStringList{blog} << "/blog" << false;
+        QTest::newRow("blog, login directory /")
+            << "paramiko" << QStringList{blog} << "/blog" << false;
+        QTest::newRow("relative") << "sshd" << QStringList{blog, QStringLiteral("pics")}
+                                  << "/blog/pics" << false;
+        QTest::newRow("up") << "sshd" << QStringList{QStringLiteral("/blog/pics"), ".."} << "/blog"
+                            << false;
+        QTest::newRow("never above /")
+            << "sshd" << QStringList{QStringLiteral("/../../blog")} << "/blog" << false;
+        QTest::newRow("back to /")
+            << "sshd" << QStringList{blog, QStringLiteral("/")} << "" << false;
+        QTest::newRow("missing") << "sshd" << QStringList{blog, QStringLiteral("/missing/")}
+                                 << "/blog" << true;
+        QTest::newRow("missing, login directory /")
+            << "paramiko" << QStringList{QStringLiteral("/missing/")} << "" << true;
+        QTest::newRow("a file") << "sshd" << QStringList{QStringLiteral("/blog/index.htm")} << ""
+                                << true;
+    }
+    void changeDir() {
+        QFETCH(QString, server);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, below);
+        QFETCH(bool, refused);
+        AnyServer site(server, home());
+        START_SERVER(site);
+        QDir().mkpath(site.path(QStringLiteral("blog/pics")));
+        site.put(QStringLiteral("blog/index.htm"), "<html>");
+        auto client = ClientFor(site.account());
+        client->connect();
+        const QString last = steps.takeLast();
+        for (const QString& step : std::as_const(steps))
+            client->changeDir(step);
+        if (refused) {
+            try {
+                client->changeDir(last);
+                QFAIL("the directory was entered");
+            } catch (const FtpError& error) {
+                QCOMPARE(error.code(), 550);
+                QVERIFY(error.message().startsWith(
+                    QStringLiteral("Could not enter the directory ") + last));
+            }
+            QVERIFY(client->connected());
+        } else {
+            client->changeDir(last);
+        }
+        const QString expected = site.home() == QStringLiteral("/")
+                                     ? (below.isEmpty() ? QStringLiteral("/") : below)
+                                     : site.home() + below;
+        QCOMPARE(client->currentDir(), expected);
+    }
+
+    // The whole round: a file of many pieces up and down, its size, the listings, a directory
+    // and deleting; refusals carry 550 and name the step.
+    void fileOperations_data() {
+        QTest::addColumn<QString>("server");
+        QTest::newRow("sshd") << "sshd";
+        QTest::newRow("paramiko") << "paramiko";
+    }
+    void fileOperations() {
+        QFETCH(QString, server);
+        AnyServer site(server, home());
+        START_SERVER(site);
+        QDir().mkpath(site.path(QStringLiteral("blog")));
+        site.put(QStringLiteral("blog/old.htm"), "old");
+        auto client = ClientFor(site.account());
+        Events events;
+        client->setWorkEvents(events.handlers());
+        client->connect();
+        client->changeDir(QStringLiteral("/blog/"));
+
+        // Not a multiple of any piece size, so the last piece is a short one.
+        const QByteArray big = Noise(3 * 1024 * 1024 + 12345);
+        QTemporaryDir local;
+        const QString source = local.filePath(QStringLiteral("big.bin"));
+        SshTestKeys::WriteFile(source, big);
+        client->put(source, QStringLiteral("big.bin"));
+        QVERIFY(site.read(QStringLiteral("blog/big.bin")) == big);
+        QVERIFY(events.wholeTransfer(big.size()));
+        QCOMPARE(Mode(site.path(QStringLiteral("blog/big.bin"))), 0644U);
+
+        QCOMPARE(client->size(QStringLiteral("big.bin")), qint64(big.size()));
+        QCOMPARE(client->size(QStringLiteral("/blog/old.htm")), qint64(3));
+        QCOMPARE(client->size(QStringLiteral("missing.htm")), qint64(-1));
+        client->makeDir(QStringLiteral("pics"));
+        QVERIFY(QFileInfo(site.path(QStringLiteral("blog/pics"))).isDir());
+        QCOMPARE(client->size(QStringLiteral("pics")), qint64(-1));
+
+        QStringList names;
+        client->list(names);
+        names.sort();
+        QCOMPARE(names, (QStringList{"big.bin", "old.htm", "pics"}));
+        QStringList files = client->listFiles();
+        files.sort();
+        QCOMPARE(files, (QStringList{"big.bin", "old.htm"}));
+
+        events.clear();
+        const QString target = local.filePath(QStringLiteral("down.bin"));
+        SshTestKeys::WriteFile(target, "previous");
+        client->get(QStringLiteral("big.bin"), target);
+        QVERIFY(SshTestKeys::ReadFile(target) == big);
+        QVERIFY(events.wholeTransfer(big.size()));
+        client->get(QStringLiteral("old.htm"), target);
+        QCOMPARE(SshTestKeys::ReadFile(target), QByteArray("old"));
+
+        client->remove(QStringLiteral("big.bin"));
+        QVERIFY(!QFile::exists(site.path(QStringLiteral("blog/big.bin"))));
+
+        const auto refused = [&](const std::function<void()>& step, const QString& start) {
+            try {
+                step();
+            } catch (const FtpError& error) {
+                QCOMPARE(error.code(), 550);
+                QVERIFY2(error.message().startsWith(start), qPrintable(error.message()));
+                return;
+            }
+            QFAIL(qPrintable(QStringLiteral("not refused: ") + start));
+        };
+        refused([&] { client->remove(QStringLiteral("big.bin")); },
+                QStringLiteral("Could not delete big.bin: "));
+        refused([&] { client->makeDir(QStringLiteral("pics")); },
+                QStringLiteral("Could not create the directory pics: "));
+        refused([&] { client->get(QStringLiteral("gone.htm"), target); },
+                QStringLiteral("Could not download gone.htm: "));
+        refused([&] { client->put(source, QStringLiteral("nowhere/big.bin")); },
+                QStringLiteral("Could not send nowhere/big.bin: "));
+        QCOMPARE(SshTestKeys::ReadFile(target), QByteArray("old"));
+        QVERIFY(client->connected());
+    }
+
+    // SFTP moves every file as it is, whatever the transfer type.
+    void textKeepsLineEnds() {
+        SftpTestServer server;
+        auto client = ClientFor(server.account());
+        client->setTransferType(RemoteSite::TransferType::Ascii);
+        client->connect();
+        const QByteArray text = "<p>one</p>\r\n<p>two</p>\n\r\n";
+        QTemporaryDir local;
+        SshTestKeys::WriteFile(local.filePath(QStringLiteral("page.htm")), text);
+        client->put(local.filePath(QStringLiteral("page.htm")), QStringLiteral("page.htm"));
+        QCOMPARE(server.read(QStringLiteral("page.htm")), text);
+        client->get(QStringLiteral("page.htm"), local.filePath(QStringLiteral("back.htm")));
+        QCOMPARE(SshTestKeys::ReadFile(local.filePath(QStringLiteral("back.htm"))), text);
+    }
+
+    // Renaming onto an existing file replaces it: in one step with posix-rename, else by
+    // deleting the old file once the plain rename is refused, but never while the file to
+    // rename is missing.
+    void renameOverExisting_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("sourceThere");
+        QTest::addColumn<QStringList>("operations");
+        const QString rename = QStringLiteral("/blog/new.part /blog/index.htm");
+        QTest::newRow("sshd") << "sshd" << QStringList() << true << QStringList();
+        QTest::newRow("posix-rename") << "paramiko" << QStringList() << true
+                                      << QStringList{QStringLiteral("POSIX-RENAME ") + rename};
+        QTest::newRow("plain rename")
+            << "paramiko" << QStringList{QStringLiteral("--no-posix-rename")} << true
+            << QStringList{
+                   QStringLiteral("RENAME ") + rename, QStringLiteral("STAT /blog/new.part"),
+                   QStringLiteral("STAT /blog/index.htm"), QStringLiteral("REMOVE /blog/index.htm"),
+                   QStringLiteral("RENAME ") + rename};
+        QTest::newRow("plain rename, nothing to rename")
+            << "paramiko" << QStringList{QStringLiteral("--no-posix-rename")} << false
+            << QStringList{QStringLiteral("RENAME ") + rename,
+                           QStringLiteral("STAT /blog/new.part")};
+    }
+    void renameOverExisting() {
+        QFETCH(QString, server);
+        QFETCH(QStringList, options);
+        QFETCH(bool, sourceThere);
+        QFETCH(QStringList, operations);
+        AnyServer site(server, home(), options);
+        START_SERVER(site);
+        site.put(QStringLiteral("blog/index.htm"), "old page");
+        if (sourceThere)
+            site.put(QStringLiteral("blog/new.part"), "new page");
+        auto client = ClientFor(site.account());
+        client->connect();
+        client->changeDir(QStringLiteral("/blog/"));
+        if (site.paramiko)
+            site.paramiko->clearLog();
+        if (sourceThere) {
+            client->rename(QStringLiteral("new.part"), QStringLiteral("index.htm"));
+            QCOMPARE(site.read(QStringLiteral("blog/index.htm")), QByteArray("new page"));
+            QVERIFY(!QFile::exists(site.path(QStringLiteral("blog/new.part"))));
+        } else {
+            try {
+                client->rename(QStringLiteral("new.part"), QStringLiteral("index.htm"));
+                QFAIL("a missing file was renamed");
+            } catch (const FtpError& error) {
+                QCOMPARE(error.code(), 550);
+                QVERIFY(error.message().startsWith(
+                    QStringLiteral("Could not rename new.part to index.htm: ")));
+            }
+            QCOMPARE(site.read(QStringLiteral("blog/index.htm")), QByteArray("old page"));
+        }
+        if (site.paramiko)
+            QCOMPARE(site.paramiko->operations(), operations);
+    }
+
+    // A connection cut during an upload: code 0, and the client knows it is not connected.
+    void droppedTransfer() {
+        SftpTestServer server({QStringLiteral("--drop-on-write=100000")});
+        auto client = ClientFor(server.account());
+        client->connect();
+        QTemporaryDir local;
+        SshTestKeys::WriteFile(local.filePath(QStringLiteral("big.bin")), Noise(2 * 1024 * 1024));
+        try {
+            client->put(local.filePath(QStringLiteral("big.bin")), QStringLiteral("big.bin"));
+            QFAIL("the upload went through");
+        } catch (const FtpAborted&) {
+            QFAIL("reported as stopped by the user");
+        } catch (const FtpError& error) {
+            QCOMPARE(error.code(), 0);
+            QVERIFY2(error.message().startsWith(QStringLiteral("Could not send big.bin: ")),
+                     qPrintable(error.message()));
+        }
+        QVERIFY(!client->connected());
+    }
+
+    // A server that stops answering during an upload: the time-out ends the upload with the
+    // connection closed; a stop request from another thread ends it within about a second, and
+    // every operation after it, until the request is cleared.
+    void stalledTransfer_data() {
+        QTest::addColumn<bool>("stopRequest");
+        QTest::newRow("time-out") << false;
+        QTest::newRow("stop request") << true;
+    }
+    void stalledTransfer() {
+        QFETCH(bool, stopRequest);
+        SftpTestServer server({QStringLiteral("--stall-write")});
+        auto client = ClientFor(server.account(), stopRequest ? 60000 : 1000);
+        client->connect();
+        QTemporaryDir local;
+        const QString source = local.filePath(QStringLiteral("big.bin"));
+        SshTestKeys::WriteFile(source, Noise(8 * 1024 * 1024));
+
+        QElapsedTimer sinceRequest;
+        std::thread stopper;
+        if (stopRequest)
+            stopper = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                sinceRequest.start();
+                client->requestAbort();
+            });
+        QElapsedTimer timer;
+        timer.start();
+        bool aborted = false;
+        try {
+            client->put(source, QStringLiteral("big.bin"));
+        } catch (const FtpAborted&) {
+            aborted = true;
+        } catch (const FtpError& error) {
+            QCOMPARE(error.code(), 0);
+            QVERIFY2(error.message().contains(QStringLiteral("timed out")),
+                     qPrintable(error.message()));
+        }
+        const qint64 elapsed = stopRequest ? sinceRequest.elapsed() : timer.elapsed();
+        if (stopper.joinable())
+            stopper.join();
+        QCOMPARE(aborted, stopRequest);
+        QVERIFY2(elapsed < (stopRequest ? 1200 : 4000), qPrintable(QString::number(elapsed)));
+        if (!stopRequest) {
+            QVERIFY(!client->connected());
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(FtpAborted, client->connect());
+        QVERIFY_THROWS_EXCEPTION(FtpAborted, client->size(QStringLiteral("big.bin")));
+        client->clearAbortRequest();
+        if (!client->connected())
+            client->connect();
+        QCOMPARE(client->size(QStringLiteral("missing")), qint64(-1));
+    }
+
+    // abort() from a work event's handler stops the transfer; the connection stays usable.
+    void abortFromProgress_data() {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("put") << true;
+        QTest::newRow("get") << false;
+    }
+    void abortFromProgress() {
+        QFETCH(bool, upload);
+        SftpTestServer server;
+        const QByteArray big = Noise(6 * 1024 * 1024);
+        server.put(QStringLiteral("big.bin"), big);
+        auto client = ClientFor(server.account());
+        int ends = 0;
+        client->setWorkEvents(
+            {[](std::int64_t) {}, [&](std::int64_t) { client->abort(); }, [&] { ++ends; }});
+        client->connect();
+        QTemporaryDir local;
+        const QString path = local.filePath(QStringLiteral("big.bin"));
+        SshTestKeys::WriteFile(path, upload ? Noise(6 * 1024 * 1024, 9) : QByteArray("mine"));
+        if (upload)
+            QVERIFY_THROWS_EXCEPTION(FtpAborted, client->put(path, QStringLiteral("big.bin")));
+        else
+            QVERIFY_THROWS_EXCEPTION(FtpAborted, client->get(QStringLiteral("big.bin"), path));
+        QCOMPARE(ends, 1);
+        if (!upload)
+            QCOMPARE(SshTestKeys::ReadFile(path), QByteArray("mine"));
+        QVERIFY(client->connected());
+        client->setWorkEvents({});
+        client->put(path, QStringLiteral("again.bin"));
+        QCOMPARE(server.read(QStringLiteral("again.bin")), SshTestKeys::ReadFile(path));
+    }
+
+    // A file that has more bytes than the server reported: the download fails and the local
+    // file stays as it was, with no temporary file left beside it.
+    void getBeyondReportedSize() {
+        SftpTestServer server({QStringLiteral("--undersize"), QStringLiteral("grown.htm")});
+        server.put(QStringLiteral("grown.htm"), Noise(200 * 1000));
+        auto client = ClientFor(server.account());
+        client->connect();
+        QTemporaryDir local;
+        const QString target = local.filePath(QStringLiteral("grown.htm"));
+        SshTestKeys::WriteFile(target, "kept");
+        try {
+            client->get(QStringLiteral("grown.htm"), target);
+            QFAIL("the download went through");
+        } catch (const FtpError& error) {
+            QVERIFY2(error.message().contains(QStringLiteral("100000 bytes")),
+                     qPrintable(error.message()));
+        }
+        QCOMPARE(SshTestKeys::ReadFile(target), QByteArray("kept"));
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files), QStringList{"grown.htm"});
+        QVERIFY(client->connected());
+    }
+
+    // No server, or one that never speaks: connect() fails with code 0 within the time-out,
+    // or at once on a stop request from another thread.
+    void deadServer_data() {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<bool>("stopRequest");
+        QTest::newRow("nothing listens") << false << false;
+        QTest::newRow("silent server") << true << false;
+        QTest::newRow("silent server, stop request") << true << true;
+    }
+    void deadServer() {
+        QFETCH(bool, listening);
+        QFETCH(bool, stopRequest);
+        // A socket that listens (the system completes the connection) but never answers.
+        std::unique_ptr<Poco::Net::ServerSocket> silent;
+        SiteAccount account;
+        account.protocol = SiteProtocol::Sftp;
+        account.host = QStringLiteral("127.0.0.1");
+        account.user = QStringLiteral("blogger");
+        account.password = QStringLiteral("pw");
+        if (listening) {
+            silent =
+                std::make_unique<Poco::Net::ServerSocket>(Poco::Net::SocketAddress("127.0.0.1", 0));
+            account.port = silent->address().port();
+        } else {
+            account.port = SshdServer::FreePort();
+        }
+        auto client = ClientFor(account, stopRequest ? 60000 : 1000);
+        std::thread stopper;
+        if (stopRequest)
+            stopper = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                client->requestAbort();
+            });
+        QElapsedTimer timer;
+        timer.start();
+        bool aborted = false;
+        try {
+            client->connect();
+            QFAIL("connected to no server");
+        } catch (const FtpAborted&) {
+            aborted = true;
+        } catch (const FtpError& error) {
+            QCOMPARE(error.code(), 0);
+            QVERIFY(error.message().contains(QStringLiteral("127.0.0.1")));
+        }
+        const qint64 elapsed = timer.elapsed();
+        if (stopper.joinable())
+            stopper.join();
+        QCOMPARE(aborted, stopRequest);
+        QVERIFY2(elapsed < 1500 + (stopRequest ? 300 : 0), qPrintable(QString::number(elapsed)));
+        QVERIFY(!client->connected());
+    }
+
+    // A connection that the server has closed is noticed by connected().
+    void serverGone() {
+        SftpTestServer server;
+        auto client = ClientFor(server.account());
+        client->connect();
+        QVERIFY(client->connected());
+        server.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!client->connected(), 3000);
+        QVERIFY_THROWS_EXCEPTION(FtpError, client->size(QStringLiteral("index.htm")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSftpClient)
+#include "tst_sftpclient.moc"
