@@ -789,7 +789,7 @@ QByteArray SftpClient::openFile(const QByteArray& path, std::uint32_t flags, con
     if (reply.type != FxpHandle)
         reply.fail();
     Reader reader(reply.body);
-    const QByteArray handle = reader.string();
+    QByteArray handle = reader.string();
     if (!reader.ok())
         failConnection(what + QStringLiteral(": the server sent a malformed handle."));
     return handle;

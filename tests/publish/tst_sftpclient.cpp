@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr qsizetype kMiB = qsizetype{1024} * 1024;
+
 // Bytes that any line-end conversion or misplaced piece would alter.
 QByteArray Noise(qsizetype size, quint32 seed = 7) {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -326,7 +328,7 @@ private slots:
         client->changeDir(QStringLiteral("/blog/"));
 
         // Not a multiple of any piece size, so the last piece is a short one.
-        const QByteArray big = Noise(3 * 1024 * 1024 + 12345);
+        const QByteArray big = Noise(3 * kMiB + 12345);
         QTemporaryDir local;
         const QString source = local.filePath(QStringLiteral("big.bin"));
         SshTestKeys::WriteFile(source, big);
@@ -462,7 +464,7 @@ private slots:
         auto client = ClientFor(server.account());
         client->connect();
         QTemporaryDir local;
-        SshTestKeys::WriteFile(local.filePath(QStringLiteral("big.bin")), Noise(2 * 1024 * 1024));
+        SshTestKeys::WriteFile(local.filePath(QStringLiteral("big.bin")), Noise(2 * kMiB));
         try {
             client->put(local.filePath(QStringLiteral("big.bin")), QStringLiteral("big.bin"));
             QFAIL("the upload went through");
@@ -491,7 +493,7 @@ private slots:
         client->connect();
         QTemporaryDir local;
         const QString source = local.filePath(QStringLiteral("big.bin"));
-        SshTestKeys::WriteFile(source, Noise(8 * 1024 * 1024));
+        SshTestKeys::WriteFile(source, Noise(8 * kMiB));
 
         QElapsedTimer sinceRequest;
         std::thread stopper;
@@ -539,7 +541,7 @@ private slots:
     void abortFromProgress() {
         QFETCH(bool, upload);
         SftpTestServer server;
-        const QByteArray big = Noise(6 * 1024 * 1024);
+        const QByteArray big = Noise(6 * kMiB);
         server.put(QStringLiteral("big.bin"), big);
         auto client = ClientFor(server.account());
         int ends = 0;
@@ -548,7 +550,7 @@ private slots:
         client->connect();
         QTemporaryDir local;
         const QString path = local.filePath(QStringLiteral("big.bin"));
-        SshTestKeys::WriteFile(path, upload ? Noise(6 * 1024 * 1024, 9) : QByteArray("mine"));
+        SshTestKeys::WriteFile(path, upload ? Noise(6 * kMiB, 9) : QByteArray("mine"));
         if (upload)
             QVERIFY_THROWS_EXCEPTION(FtpAborted, client->put(path, QStringLiteral("big.bin")));
         else
@@ -566,7 +568,7 @@ private slots:
     // file stays as it was, with no temporary file left beside it.
     void getBeyondReportedSize() {
         SftpTestServer server({QStringLiteral("--undersize"), QStringLiteral("grown.htm")});
-        server.put(QStringLiteral("grown.htm"), Noise(200 * 1000));
+        server.put(QStringLiteral("grown.htm"), Noise(200000));
         auto client = ClientFor(server.account());
         client->connect();
         QTemporaryDir local;
