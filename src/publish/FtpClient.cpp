@@ -14,14 +14,70 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <sys/socket.h>
 #include <vector>
 
 using Poco::Net::StreamSocket;
+
+// TLS is OpenSSL's own API on the socket's descriptor rather than Poco's SecureStreamSocket. The
+// client needs what that class hides or does its own way: non-blocking TLS calls that fit the
+// 100 ms wait slices which look at requestAbort() and the time-outs, the bytes that TLS has
+// decrypted but not yet handed out (SSL_has_pending), a session resumed on every data connection
+// as soon as the server's TLS 1.3 ticket has come, and a certificate decision taken after the
+// handshake with the user's trusted fingerprint and every reason the check failed, instead of a
+// process-wide certificate handler. The socket itself stays Poco's, as on a plain connection.
+namespace {
+
+struct SslFree {
+    void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+struct SslContextFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+struct SslSessionFree {
+    void operator()(SSL_SESSION* session) const { SSL_SESSION_free(session); }
+};
+struct BioFree {
+    void operator()(BIO* bio) const { BIO_free(bio); }
+};
+
+} // namespace
+
+class FtpClient::Channel {
+public:
+    explicit Channel(const StreamSocket& s) : socket(s), fd(int(s.impl()->sockfd())) {}
+    ~Channel() {
+        // Freed before the socket closes; the descriptor belongs to the socket, not to TLS.
+        ssl.reset();
+        try {
+            socket.close();
+        } catch (const Poco::Exception&) {
+        }
+    }
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    StreamSocket socket;
+    // The descriptor that TLS reads and writes, for the lifetime of the channel.
+    int fd;
+    std::unique_ptr<SSL, SslFree> ssl;
+    // Every reason the certificate check found against the server's chain during the handshake.
+    std::vector<int> verifyErrors;
+};
 
 namespace {
 
@@ -64,6 +120,141 @@ std::string toWire(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
+// TLS reads and writes the socket through this BIO rather than OpenSSL's socket BIO, which
+// writes with write(): a peer that has gone would raise SIGPIPE. send() with MSG_NOSIGNAL makes
+// that an error like any other. The BIO's data points at the channel's descriptor.
+int channelFd(BIO* bio) {
+    return *static_cast<const int*>(BIO_get_data(bio));
+}
+
+int bioWrite(BIO* bio, const char* data, int length) {
+    BIO_clear_retry_flags(bio);
+    const ssize_t sent = ::send(channelFd(bio), data, std::size_t(length), MSG_NOSIGNAL);
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        BIO_set_retry_write(bio);
+    return int(sent);
+}
+
+int bioRead(BIO* bio, char* data, int length) {
+    BIO_clear_retry_flags(bio);
+    const ssize_t received = ::recv(channelFd(bio), data, std::size_t(length), 0);
+    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        BIO_set_retry_read(bio);
+    else if (received == 0)
+        BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
+    return int(received);
+}
+
+long bioControl(BIO* bio, int command, long /*number*/, void* /*pointer*/) {
+    if (command == BIO_CTRL_FLUSH)
+        return 1;
+    if (command == BIO_CTRL_EOF)
+        return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0 ? 1 : 0;
+    return 0;
+}
+
+int bioCreate(BIO* bio) {
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+BIO_METHOD* socketBioMethod() {
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* made =
+            BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "Morvane FTP socket");
+        if (made) {
+            BIO_meth_set_write(made, bioWrite);
+            BIO_meth_set_read(made, bioRead);
+            BIO_meth_set_ctrl(made, bioControl);
+            BIO_meth_set_create(made, bioCreate);
+        }
+        return made;
+    }();
+    return method;
+}
+
+// Why the last TLS call failed, from OpenSSL's error queue (which is emptied).
+QString tlsFailure(int sslError) {
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code != 0) {
+        const char* reason = ERR_reason_error_string(code);
+        return reason ? QString::fromUtf8(reason)
+                      : QStringLiteral("TLS error %1").arg(qulonglong(code), 0, 16);
+    }
+    if (sslError == SSL_ERROR_SYSCALL || sslError == SSL_ERROR_ZERO_RETURN)
+        return QStringLiteral("the connection was closed");
+    return QStringLiteral("TLS error %1").arg(sslError);
+}
+
+// Notes every failed check of the server's chain and lets the handshake go on: whether the
+// certificate is accepted is decided afterwards, with the fingerprint the user trusts at hand.
+// Nothing is sent over the connection before that decision.
+int collectVerifyError(int ok, X509_STORE_CTX* store) {
+    if (ok == 0) {
+        const auto* ssl = static_cast<const SSL*>(
+            X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+        auto* errors = ssl ? static_cast<std::vector<int>*>(SSL_get_app_data(ssl)) : nullptr;
+        const int error = X509_STORE_CTX_get_error(store);
+        if (errors && std::find(errors->begin(), errors->end(), error) == errors->end())
+            errors->push_back(error);
+    }
+    return 1;
+}
+
+// The SHA-256 of the certificate's DER as colon-separated upper-case hex ("AB:CD:...").
+QString fingerprint(const X509* certificate) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (X509_digest(certificate, EVP_sha256(), digest, &length) != 1)
+        return QString();
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex(':').toUpper());
+}
+
+// A fingerprint as the user may have kept it, for comparison: hex digits only, upper case.
+QString fingerprintDigits(const QString& text) {
+    QString digits;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            digits.append(c.toUpper());
+    return digits;
+}
+
+QString nameText(const X509_NAME* name) {
+    const std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
+    if (!bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
+        return QString();
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    return QString::fromUtf8(data, qsizetype(length));
+}
+
+QString timeText(const ASN1_TIME* time) {
+    std::tm parts{};
+    if (!time || ASN1_TIME_to_tm(time, &parts) != 1)
+        return QStringLiteral("(unknown)");
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d UTC", parts.tm_year + 1900,
+                             parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
+                             parts.tm_sec);
+}
+
+// One failed check as the user reads it.
+QString verifyErrorText(int error) {
+    switch (error) {
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+        return QStringLiteral("the certificate is for another host name");
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return QStringLiteral("the certificate is for another address");
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+        return QStringLiteral("it is issued by an authority that this system does not trust");
+    default:
+        return QString::fromUtf8(X509_verify_cert_error_string(error));
+    }
+}
+
 // The expected size in a 150 reply such as "150 Opening BINARY mode data connection for
 // index.htm (812 bytes).", 0 when it names none.
 std::int64_t countInReply(const std::string& reply) {
@@ -100,8 +291,31 @@ bool FtpClient::connected() {
     if (m_transferRunning)
         return true;
     try {
-        if (!m_input.empty() ||
-            m_control->poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ)) {
+        if (!m_input.empty()) {
+            close();
+            return false;
+        }
+        if (SSL* ssl = m_control->ssl.get()) {
+            // Decrypted bytes may wait inside TLS while the socket shows nothing to read.
+            if (SSL_has_pending(ssl) == 0 &&
+                !m_control->socket.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ))
+                return true;
+            // Not everything that arrives is the server's: a TLS 1.3 server sends its session
+            // tickets after the handshake, and TLS may send records of its own at any time.
+            // SSL_peek takes those in and reads no byte of the server's; only such a byte or the
+            // end of the connection tells that the session is over.
+            ERR_clear_error();
+            char byte = 0;
+            std::size_t peeked = 0;
+            const int result = SSL_peek_ex(ssl, &byte, 1, &peeked);
+            const int error = result == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl, result);
+            ERR_clear_error();
+            if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
+                return true;
+            close();
+            return false;
+        }
+        if (m_control->socket.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ)) {
             close();
             return false;
         }
@@ -118,20 +332,10 @@ void FtpClient::requireConnected() {
 }
 
 void FtpClient::close() {
-    if (m_data) {
-        try {
-            m_data->close();
-        } catch (const Poco::Exception&) {
-        }
-        m_data.reset();
-    }
-    if (m_control) {
-        try {
-            m_control->close();
-        } catch (const Poco::Exception&) {
-        }
-        m_control.reset();
-    }
+    // No close_notify: a connection closed here ends abruptly, so that a transfer cut off by an
+    // error never looks complete to the server.
+    m_data.reset();
+    m_control.reset();
     m_input.clear();
     m_transferRunning = false;
     m_hasMlsd = false;
@@ -260,10 +464,10 @@ void FtpClient::connect() {
             if (!found)
                 throw FtpError(QStringLiteral("No IPv4 address for %1.").arg(m_host));
         }
-        auto control = std::make_unique<StreamSocket>();
-        connectSocket(*control, Poco::Net::SocketAddress(address, Poco::UInt16(m_port)));
-        control->setNoDelay(true);
-        m_control = std::move(control);
+        StreamSocket control;
+        connectSocket(control, Poco::Net::SocketAddress(address, Poco::UInt16(m_port)));
+        control.setNoDelay(true);
+        m_control = std::make_unique<Channel>(control);
     } catch (const Poco::TimeoutException&) {
         failConnection(QStringLiteral("Connecting to %1 timed out.").arg(m_host));
     } catch (const Poco::Net::HostNotFoundException&) {
@@ -279,12 +483,28 @@ void FtpClient::connect() {
         int code = readFinalReply(reply); // a 120 ("ready in n minutes") precedes the 220
         if (code != 220)
             fail(reply, code);
+        // Nothing of the login may leave before TLS is up.
+        if (m_tls)
+            startControlTls();
 
         code = sendCommand("USER " + toWire(m_user), reply);
         if (code == 331)
             code = sendCommand("PASS " + toWire(m_password), reply);
         if (code != 230 && code != 202)
             fail(reply, code);
+
+        if (m_tls) {
+            // No buffer size to agree on with TLS (PBSZ 0); then data connections in TLS too.
+            code = sendCommand("PBSZ 0", reply);
+            if (code != 200)
+                fail(reply, code);
+            code = sendCommand("PROT P", reply);
+            if (code != 200)
+                throw UnsafeConnection(
+                    QStringLiteral("%1 does not encrypt data connections (PROT P: %2); the "
+                                   "connection was closed.")
+                        .arg(m_host, QString::fromUtf8(reply.c_str())));
+        }
 
         // Which detailed listing the server offers; a server without FEAT answers 5xx.
         code = sendCommand("FEAT", reply);
@@ -308,6 +528,12 @@ void FtpClient::disconnect() {
         std::string reply;
         sendLine("QUIT");
         readReply(reply);
+        // A polite end of TLS, if the server still listens; it is not waited for.
+        if (m_control->ssl) {
+            ERR_clear_error();
+            SSL_shutdown(m_control->ssl.get());
+            ERR_clear_error();
+        }
     } catch (const FtpError&) {
         // Closing is all that is left to do.
     }
@@ -390,7 +616,7 @@ std::int64_t FtpClient::size(const QString& name) {
     return size;
 }
 
-StreamSocket FtpClient::openDataConnection() {
+std::unique_ptr<FtpClient::Channel> FtpClient::openDataConnection() {
     std::string reply;
     int port = 0;
     if (!m_epsvRefused) {
@@ -422,27 +648,30 @@ StreamSocket FtpClient::openDataConnection() {
 
     StreamSocket data;
     try {
-        connectSocket(
-            data, Poco::Net::SocketAddress(m_control->peerAddress().host(), Poco::UInt16(port)));
+        connectSocket(data, Poco::Net::SocketAddress(m_control->socket.peerAddress().host(),
+                                                     Poco::UInt16(port)));
     } catch (const Poco::Exception& error) {
         throw FtpError(QStringLiteral("Cannot open the data connection to %1: %2")
                            .arg(m_host, QString::fromStdString(error.displayText())));
     }
-    return data;
+    return std::make_unique<Channel>(data);
 }
 
 // Opens the data connection, sends the command and waits for the server to start the transfer.
+// With TLS the handshake on the data connection follows the server's 150: servers such as
+// vsftpd take it only once they know the command.
 void FtpClient::startTransfer(const std::string& command) {
-    m_data = std::make_unique<StreamSocket>(openDataConnection());
+    m_data = openDataConnection();
     std::string reply;
     const int code = sendCommand(command, reply);
     if (code != 125 && code != 150) {
-        m_data->close();
         m_data.reset();
         fail(reply, code);
     }
     m_transferRunning = true;
     m_abortRequested = false;
+    if (m_control->ssl)
+        startDataTls();
     if (command.rfind("RETR ", 0) == 0)
         m_lastSize = m_lastSize > 0 ? m_lastSize : countInReply(reply);
 }
@@ -450,13 +679,13 @@ void FtpClient::startTransfer(const std::string& command) {
 // Closes the data connection and reads the transfer's closing reply (unless Abort did).
 void FtpClient::finishTransfer() {
     m_transferRunning = false;
-    if (m_data) {
-        try {
-            m_data->close();
-        } catch (const Poco::Exception&) {
-        }
-        m_data.reset();
-    }
+    // A TLS data connection stays open until the reply has come: the server may have sent bytes
+    // that were never read (a session ticket), and closing a socket that holds unread bytes
+    // resets the connection, which could cost the server the end of an upload it has not read
+    // yet. endDataTls() has told the server that the data is complete.
+    std::unique_ptr<Channel> data = std::move(m_data);
+    if (data && !data->ssl)
+        data.reset();
     if (m_abortRequested)
         throw FtpAborted(QStringLiteral("Transfer aborted."));
     std::string reply;
@@ -469,8 +698,7 @@ void FtpClient::awaitSocket(StreamSocket& socket, int mode, std::int64_t timeout
     // In short slices, so that a request from another thread to stop is seen at once.
     const std::int64_t deadline = steadyNow() + timeoutMs;
     for (;;) {
-        if (m_abortFromOutside && !m_finishingAbort)
-            throw FtpAborted(QStringLiteral("Cancelled."));
+        checkAbortRequest();
         const std::int64_t remaining = deadline - steadyNow();
         if (remaining <= 0)
             throw Poco::TimeoutException("nothing moved on the socket");
@@ -479,8 +707,38 @@ void FtpClient::awaitSocket(StreamSocket& socket, int mode, std::int64_t timeout
     }
 }
 
-void FtpClient::sendAll(StreamSocket& socket, const char* data, qint64 length,
-                        std::int64_t timeoutMs) {
+void FtpClient::checkAbortRequest() const {
+    if (m_abortFromOutside && !m_finishingAbort)
+        throw FtpAborted(QStringLiteral("Cancelled."));
+}
+
+void FtpClient::sendAll(Channel& channel, const char* data, qint64 length, std::int64_t timeoutMs) {
+    if (SSL* ssl = channel.ssl.get()) {
+        // A TLS write on a non-blocking socket asks for the socket it needs; the same bytes go
+        // again after the wait, as OpenSSL requires. The stop request is looked at before every
+        // block, also while the socket keeps taking data without a wait.
+        while (length > 0) {
+            checkAbortRequest();
+            ERR_clear_error();
+            std::size_t sent = 0;
+            const int result =
+                SSL_write_ex(ssl, data, std::size_t(std::min<qint64>(length, kChunk)), &sent);
+            if (result == 1) {
+                data += sent;
+                length -= qint64(sent);
+                continue;
+            }
+            const int error = SSL_get_error(ssl, result);
+            if (error == SSL_ERROR_WANT_WRITE)
+                awaitSocket(channel.socket, Poco::Net::Socket::SELECT_WRITE, timeoutMs);
+            else if (error == SSL_ERROR_WANT_READ)
+                awaitSocket(channel.socket, Poco::Net::Socket::SELECT_READ, timeoutMs);
+            else
+                throw Poco::IOException(tlsFailure(error).toStdString());
+        }
+        return;
+    }
+    StreamSocket& socket = channel.socket;
     while (length > 0) {
         awaitSocket(socket, Poco::Net::Socket::SELECT_WRITE, timeoutMs);
         // A socket write to a peer that has gone must fail with an error, not raise SIGPIPE.
@@ -493,9 +751,34 @@ void FtpClient::sendAll(StreamSocket& socket, const char* data, qint64 length,
     }
 }
 
-int FtpClient::receiveSome(StreamSocket& socket, char* buffer, int length, std::int64_t timeoutMs) {
-    awaitSocket(socket, Poco::Net::Socket::SELECT_READ, timeoutMs);
-    return socket.receiveBytes(buffer, length);
+int FtpClient::receiveSome(Channel& channel, char* buffer, int length, std::int64_t timeoutMs) {
+    SSL* ssl = channel.ssl.get();
+    if (!ssl) {
+        awaitSocket(channel.socket, Poco::Net::Socket::SELECT_READ, timeoutMs);
+        return channel.socket.receiveBytes(buffer, length);
+    }
+    // TLS is asked first: it may hold decrypted bytes while the socket has nothing to read, and
+    // a readable socket may hold only part of a record. The socket is waited for only when TLS
+    // needs more from it.
+    checkAbortRequest();
+    const std::int64_t deadline = steadyNow() + timeoutMs;
+    for (;;) {
+        ERR_clear_error();
+        std::size_t received = 0;
+        const int result = SSL_read_ex(ssl, buffer, std::size_t(length), &received);
+        if (result == 1)
+            return int(received);
+        const int error = SSL_get_error(ssl, result);
+        const std::int64_t remaining = std::max<std::int64_t>(deadline - steadyNow(), 0);
+        if (error == SSL_ERROR_ZERO_RETURN)
+            return 0;
+        if (error == SSL_ERROR_WANT_READ)
+            awaitSocket(channel.socket, Poco::Net::Socket::SELECT_READ, remaining);
+        else if (error == SSL_ERROR_WANT_WRITE)
+            awaitSocket(channel.socket, Poco::Net::Socket::SELECT_WRITE, remaining);
+        else
+            throw Poco::IOException(tlsFailure(error).toStdString());
+    }
 }
 
 void FtpClient::connectSocket(StreamSocket& socket, const Poco::Net::SocketAddress& address) {
@@ -517,6 +800,202 @@ void FtpClient::connectSocket(StreamSocket& socket, const Poco::Net::SocketAddre
             QString::fromLocal8Bit(std::strerror(error)).toStdString());
     }
     socket.setBlocking(true);
+}
+
+QString FtpClient::handshake(Channel& channel, SSL_CTX* context, SSL_SESSION* session,
+                             std::int64_t timeoutMs) {
+    channel.ssl.reset(SSL_new(context));
+    SSL* ssl = channel.ssl.get();
+    BIO* bio = ssl ? BIO_new(socketBioMethod()) : nullptr;
+    if (!bio)
+        return tlsFailure(SSL_ERROR_SSL);
+    BIO_set_data(bio, &channel.fd);
+    SSL_set_bio(ssl, bio, bio);
+    SSL_set_app_data(ssl, &channel.verifyErrors);
+    // The certificate must name the host as the user typed it: its address when it is one,
+    // otherwise its name, which also tells a server with several sites which one is meant (SNI).
+    const std::string host = m_host.toStdString();
+    Poco::Net::IPAddress address;
+    if (Poco::Net::IPAddress::tryParse(host, address)) {
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str());
+    } else {
+        SSL_set_tlsext_host_name(ssl, host.c_str());
+        SSL_set1_host(ssl, host.c_str());
+    }
+    if (session)
+        SSL_set_session(ssl, session);
+    // Non-blocking from here on: a TLS call may need the socket in either direction, and only
+    // the waits of awaitSocket() may block, in slices that look at requestAbort().
+    channel.socket.setBlocking(false);
+
+    const std::int64_t deadline = steadyNow() + timeoutMs;
+    for (;;) {
+        ERR_clear_error();
+        const int result = SSL_connect(ssl);
+        if (result == 1)
+            return QString();
+        const int error = SSL_get_error(ssl, result);
+        const std::int64_t remaining = std::max<std::int64_t>(deadline - steadyNow(), 0);
+        if (error == SSL_ERROR_WANT_READ)
+            awaitSocket(channel.socket, Poco::Net::Socket::SELECT_READ, remaining);
+        else if (error == SSL_ERROR_WANT_WRITE)
+            awaitSocket(channel.socket, Poco::Net::Socket::SELECT_WRITE, remaining);
+        else
+            return tlsFailure(error);
+    }
+}
+
+void FtpClient::startControlTls() {
+    std::string reply;
+    const int code = sendCommand("AUTH TLS", reply);
+    // Never plain FTP instead: the login would cross the network readable to anyone.
+    if (code != 234)
+        throw UnsafeConnection(QStringLiteral("The server does not offer TLS (its reply to AUTH "
+                                              "TLS: %1). Nothing of the login was sent.")
+                                   .arg(QString::fromUtf8(reply.c_str())));
+    // Whatever follows the 234 in the clear was not protected by TLS, yet would be read as
+    // the server's next reply: someone on the way may have put it there.
+    if (!m_input.empty())
+        throw UnsafeConnection(
+            QStringLiteral("%1 sent more than its consent to TLS before TLS was up; the "
+                           "connection was refused.")
+                .arg(m_host));
+
+    // A context per connection: the OpenSSL default paths are read here, so that a change of
+    // SSL_CERT_FILE or SSL_CERT_DIR counts from the next connect on.
+    const std::unique_ptr<SSL_CTX, SslContextFree> context(SSL_CTX_new(TLS_client_method()));
+    if (!context)
+        throw FtpError(QStringLiteral("Cannot set up TLS: %1").arg(tlsFailure(SSL_ERROR_SSL)));
+    SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
+    SSL_CTX_set_default_verify_paths(context.get());
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, collectVerifyError);
+    // Many servers close a data connection without close_notify. Whether a transfer was whole
+    // is what the server's reply on the protected control connection says.
+    SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+
+    QString failure;
+    try {
+        failure = handshake(*m_control, context.get(), nullptr, m_readTimeoutMs);
+    } catch (const Poco::TimeoutException&) {
+        failConnection(QStringLiteral("No TLS handshake with %1 within %2 ms.")
+                           .arg(m_host)
+                           .arg(m_readTimeoutMs));
+    }
+    if (!failure.isEmpty())
+        failConnection(QStringLiteral("TLS handshake with %1 failed: %2").arg(m_host, failure));
+    checkCertificate();
+}
+
+void FtpClient::checkCertificate() {
+    SSL* ssl = m_control->ssl.get();
+    const X509* certificate = SSL_get0_peer_certificate(ssl);
+    if (!certificate)
+        throw UnsafeConnection(
+            QStringLiteral("%1 showed no certificate; the connection was refused.").arg(m_host));
+    std::vector<int>& errors = m_control->verifyErrors;
+    const long result = SSL_get_verify_result(ssl);
+    if (result != X509_V_OK && std::find(errors.begin(), errors.end(), int(result)) == errors.end())
+        errors.push_back(int(result));
+    // Vouched for by the system and made out to this host: accepted, whatever was trusted before.
+    if (errors.empty())
+        return;
+
+    const QString shown = fingerprint(certificate);
+    if (!m_trustedCertificate.isEmpty()) {
+        if (fingerprintDigits(m_trustedCertificate) == fingerprintDigits(shown))
+            return;
+        throw UnsafeConnection(
+            QStringLiteral("The certificate of %1 has changed since you trusted it.\n"
+                           "Trusted: %2\nShown now: %3\n"
+                           "Someone may be intercepting the connection: it was refused, and "
+                           "nothing of the login was sent.")
+                .arg(m_host, m_trustedCertificate, shown));
+    }
+    QStringList reasons;
+    for (const int error : errors)
+        reasons.append(verifyErrorText(error));
+    reasons.removeDuplicates();
+    const QStringList details{
+        QStringLiteral("The certificate of %1 could not be verified: %2.")
+            .arg(m_host, reasons.join(QStringLiteral("; "))),
+        QStringLiteral("Subject: ") + nameText(X509_get_subject_name(certificate)),
+        QStringLiteral("Issuer: ") + nameText(X509_get_issuer_name(certificate)),
+        QStringLiteral("Valid from %1 to %2")
+            .arg(timeText(X509_get0_notBefore(certificate)),
+                 timeText(X509_get0_notAfter(certificate))),
+        QStringLiteral("SHA-256: ") + shown};
+    throw UnverifiedPeer(UnverifiedPeer::Kind::Certificate, details.join(QLatin1Char('\n')), shown);
+}
+
+void FtpClient::startDataTls() {
+    SSL* control = m_control->ssl.get();
+    // The session as the control connection holds it now. With TLS 1.3 only a session made from
+    // a ticket that the server sends after the handshake can be resumed; the replies read over
+    // TLS since the login have brought it. The data connection gets a copy: OpenSSL marks the
+    // session of a connection that ends without close_notify (an aborted transfer's) as not
+    // resumable, and the control connection's must stay resumable for the next transfer.
+    const std::unique_ptr<SSL_SESSION, SslSessionFree> current(SSL_get1_session(control));
+    const std::unique_ptr<SSL_SESSION, SslSessionFree> session(
+        current ? SSL_SESSION_dup(current.get()) : nullptr);
+    QString failure;
+    try {
+        failure = handshake(*m_data, SSL_get_SSL_CTX(control), session.get(), m_readTimeoutMs);
+    } catch (const Poco::TimeoutException&) {
+        failConnection(QStringLiteral("No TLS handshake on the data connection with %1 within "
+                                      "%2 ms.")
+                           .arg(m_host)
+                           .arg(m_readTimeoutMs));
+    } catch (const FtpAborted&) {
+        // The server waits for the handshake: the exchange cannot go on in step.
+        close();
+        throw;
+    }
+    if (failure.isEmpty()) {
+        if (SSL_session_reused(m_data->ssl.get()) == 1)
+            return;
+        // A server that does not resume must at least show the certificate checked at login.
+        const X509* shown = SSL_get0_peer_certificate(m_data->ssl.get());
+        const X509* checked = SSL_get0_peer_certificate(control);
+        if (shown && checked && X509_cmp(shown, checked) == 0)
+            return;
+        close();
+        throw UnsafeConnection(QStringLiteral("The data connection to %1 showed another "
+                                              "certificate than the control connection; the "
+                                              "connection was refused.")
+                                   .arg(m_host));
+    }
+    // The server's reply tells why it did not take the data connection.
+    m_data.reset();
+    m_transferRunning = false;
+    std::string reply;
+    const int code = readFinalReply(reply);
+    throw FtpError(QStringLiteral("TLS on the data connection failed (%1): %2")
+                       .arg(failure, QString::fromUtf8(reply.c_str())),
+                   code);
+}
+
+void FtpClient::endDataTls() {
+    if (!m_data || !m_data->ssl || m_abortRequested)
+        return;
+    SSL* ssl = m_data->ssl.get();
+    // close_notify tells the server that it has all of an upload: without it, a closed
+    // connection could as well be one cut off on the way. SSL_shutdown returns once it is sent
+    // (0) or both sides have sent theirs (1); the server's is not waited for.
+    for (;;) {
+        ERR_clear_error();
+        const int result = SSL_shutdown(ssl);
+        if (result >= 0)
+            break;
+        if (SSL_get_error(ssl, result) != SSL_ERROR_WANT_WRITE) {
+            // The server has closed already; its reply tells how the transfer ended.
+            ERR_clear_error();
+            break;
+        }
+        awaitSocket(m_data->socket, Poco::Net::Socket::SELECT_WRITE, m_stallTimeoutMs);
+    }
+    // The end of the stream for servers that wait for it after close_notify; the socket stays
+    // open for what the server still sends until the transfer's reply (see finishTransfer()).
+    ::shutdown(m_data->fd, SHUT_WR);
 }
 
 void FtpClient::abortTransferFromOutside() {
@@ -544,6 +1023,7 @@ QByteArray FtpClient::readListing(const std::string& command) {
                 break;
             listing.append(buffer.data(), n);
         }
+        endDataTls();
     } catch (const Poco::TimeoutException&) {
         failStalled(QStringLiteral("listing the directory on %1").arg(m_host));
     } catch (const FtpAborted&) {
@@ -662,6 +1142,8 @@ void FtpClient::put(const QString& localPath, const QString& remoteName) {
                 done += n;
                 emitProgress(done);
             }
+            if (failure.isEmpty())
+                endDataTls();
         } catch (const Poco::TimeoutException&) {
             emitEnd();
             failStalled(QStringLiteral("sending %1 to %2").arg(remoteName, m_host));
@@ -719,6 +1201,8 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
                 done += n;
                 emitProgress(done);
             }
+            if (failure.isEmpty())
+                endDataTls();
         } catch (const Poco::TimeoutException&) {
             emitEnd();
             failStalled(QStringLiteral("receiving %1 from %2").arg(remoteName, m_host));
@@ -753,13 +1237,8 @@ void FtpClient::abort() {
         std::string reply;
         if (m_transferRunning && !m_abortRequested) {
             m_abortRequested = true;
-            if (m_data) {
-                try {
-                    m_data->close();
-                } catch (const Poco::Exception&) {
-                }
-                m_data.reset();
-            }
+            // Closed without close_notify: a TLS server that looks for it sees a cut-off upload.
+            m_data.reset();
             // Closing the data connection ends the transfer on the server, which answers for
             // it first (226 for a shortened upload, 426 for a download); only then does ABOR
             // get a reply of its own, so reading it here keeps both in step.

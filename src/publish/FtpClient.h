@@ -15,10 +15,19 @@ namespace Poco::Net {
 class SocketAddress;
 class StreamSocket;
 } // namespace Poco::Net
+struct ssl_ctx_st;
+struct ssl_session_st;
 
 // The client side of FTP (RFC 959, with SIZE and MLSD of RFC 3659) on Poco's sockets: one
 // control connection, passive data connections, blocking calls on the caller's thread (which
 // requestAbort() may interrupt from another thread).
+//
+// With TLS (FTPS, explicit TLS of RFC 4217) the control connection turns to TLS before the
+// login and every data connection is TLS too, resuming the control connection's TLS session.
+// The server's certificate must be vouched for by the system's certificate store (the OpenSSL
+// default paths, which SSL_CERT_FILE and SSL_CERT_DIR override) and name the host, or be the
+// one the user trusts for the site; otherwise connect() throws UnverifiedPeer or, when another
+// certificate was trusted before, UnsafeConnection.
 //
 // Every operation that talks to the server throws FtpError when the server refuses it or the
 // connection fails. A failure of the connection itself (time-out, reset, closed by the server)
@@ -64,6 +73,11 @@ public:
     // Opens the control connection (IPv4), reads the greeting, logs in ("USER", and "PASS" when
     // asked for it), asks "FEAT" and sends "TYPE" with the current transfer type. Returns only
     // when logged in; on any failure the connection is closed and FtpError thrown.
+    //
+    // With TLS, "AUTH TLS" follows the greeting; a server that does not answer 234 is left at
+    // once with UnsafeConnection, before anything of the login was sent. The handshake (with the
+    // host name for SNI) and the certificate check come next, then the login inside TLS and
+    // "PBSZ 0" and "PROT P", so that the data connections are encrypted as well.
     void connect() override;
     // Whether a command can be sent. A connection that the server has closed (or announced to
     // close with a 421 while it sat idle) is noticed here and closed, so a caller that tests this
@@ -128,6 +142,9 @@ public:
     bool hasMlsd() const { return m_hasMlsd; }
 
 private:
+    // A connection to the server: its socket and, once TLS is up on it, the TLS session.
+    class Channel;
+
     void requireConnected();
     void sendLine(const std::string& line);
     int readReply(std::string& text);
@@ -145,15 +162,28 @@ private:
     // requestAbort(): throws FtpAborted on a stop request, Poco::TimeoutException when nothing
     // moved for timeoutMs.
     void awaitSocket(Poco::Net::StreamSocket& socket, int mode, std::int64_t timeoutMs);
-    void sendAll(Poco::Net::StreamSocket& socket, const char* data, qint64 length,
-                 std::int64_t timeoutMs);
-    // Some bytes of the socket, 0 at its end.
-    int receiveSome(Poco::Net::StreamSocket& socket, char* buffer, int length,
-                    std::int64_t timeoutMs);
+    // Throws FtpAborted when requestAbort() asked to stop (and no stopped transfer is wound up).
+    void checkAbortRequest() const;
+    void sendAll(Channel& channel, const char* data, qint64 length, std::int64_t timeoutMs);
+    // Some bytes of the connection (decrypted with TLS), 0 at its end.
+    int receiveSome(Channel& channel, char* buffer, int length, std::int64_t timeoutMs);
+    // "AUTH TLS", the handshake and the certificate check on the control connection.
+    void startControlTls();
+    // The handshake of a data connection, resuming the control connection's session.
+    void startDataTls();
+    // Puts TLS of the context on the channel (resuming session when there is one) and runs the
+    // handshake; an empty string when it succeeded, else why not. Throws
+    // Poco::TimeoutException when the handshake did not end within timeoutMs.
+    QString handshake(Channel& channel, ssl_ctx_st* context, ssl_session_st* session,
+                      std::int64_t timeoutMs);
+    // Accepts the control connection's certificate or throws (see connect()).
+    void checkCertificate();
+    // Ends an upload's or download's TLS with a close_notify and half-closes the socket.
+    void endDataTls();
     void connectSocket(Poco::Net::StreamSocket& socket, const Poco::Net::SocketAddress& address);
     void abortTransferFromOutside();
     void sendType(TransferType type);
-    Poco::Net::StreamSocket openDataConnection();
+    std::unique_ptr<Channel> openDataConnection();
     void startTransfer(const std::string& command);
     // Runs step; an FtpError from it is thrown again with what names the step in front of the
     // server's reply ("Could not send file3.htm: 553 Could not create file.").
@@ -177,10 +207,10 @@ private:
     TransferType m_type = TransferType::Ascii;
     WorkEvents m_events;
 
-    std::unique_ptr<Poco::Net::StreamSocket> m_control;
+    std::unique_ptr<Channel> m_control;
     // Bytes of the control connection received but not yet read as a reply.
     std::string m_input;
-    std::unique_ptr<Poco::Net::StreamSocket> m_data;
+    std::unique_ptr<Channel> m_data;
     bool m_hasMlsd = false;
     bool m_epsvRefused = false;
     bool m_transferRunning = false;

@@ -17,13 +17,21 @@
 // temporary folder: anonymous users may upload, make directories and replace files in the
 // folder "blog" of its root. It logs the protocol, so the commands it received can be read.
 // vsftpd only runs as root; available() tells whether it could be started.
+//
+// With a TLS certificate it speaks explicit TLS (AUTH TLS) and insists on it: the login and
+// every data connection must be encrypted, and a data connection must resume the control
+// connection's TLS session (require_ssl_reuse), or vsftpd refuses it.
 class VsftpdServer {
 public:
     static inline const QString kUser = QStringLiteral("anonymous");
     static inline const QString kPassword = QStringLiteral("guest@example.org");
 
     // folder: where its temporary files go (the system's temporary folder by default).
-    explicit VsftpdServer(const QString& folder = QString())
+    explicit VsftpdServer(const QString& folder = QString()) : VsftpdServer(folder, QString()) {}
+    // tlsCertificate: a PEM file with the server's certificate (and chain) and its key, empty for
+    // plain FTP. extraConfig: more lines for vsftpd.conf (such as "anon_max_rate=...").
+    VsftpdServer(const QString& folder, const QString& tlsCertificate,
+                 const QString& extraConfig = QString())
         : m_dir(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/morvane-vsftpd-XXXXXX")
                                  : folder + QStringLiteral("/morvane-vsftpd-XXXXXX")) {
         if (geteuid() != 0 || !QFile::exists(QStringLiteral("/usr/sbin/vsftpd")))
@@ -41,20 +49,27 @@ public:
         QFile::setPermissions(path(QStringLiteral("blog")), QFileDevice::Permissions(0x7777));
 
         m_port = PyFtpServer::ClosedPort();
-        const QString config =
-            QStringLiteral("listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
-                           "listen_port=%1\nbackground=NO\nanonymous_enable=YES\n"
-                           "local_enable=NO\nanon_root=%2\nwrite_enable=YES\n"
-                           "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
-                           "anon_other_write_enable=YES\nanon_world_readable_only=NO\n"
-                           "anon_umask=022\nsecure_chroot_dir=%3\nseccomp_sandbox=NO\n"
-                           "isolate=NO\nisolate_network=NO\npasv_enable=YES\n"
-                           "connect_from_port_20=NO\nxferlog_enable=YES\n"
-                           "xferlog_std_format=NO\nlog_ftp_protocol=YES\n"
-                           "vsftpd_log_file=%4\nsyslog_enable=NO\n"
-                           "ftpd_banner=Morvane test vsftpd ready.\n")
-                .arg(m_port)
-                .arg(root(), m_dir.path() + QStringLiteral("/empty"), logPath());
+        QString config = QStringLiteral("listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
+                                        "listen_port=%1\nbackground=NO\nanonymous_enable=YES\n"
+                                        "local_enable=NO\nanon_root=%2\nwrite_enable=YES\n"
+                                        "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
+                                        "anon_other_write_enable=YES\nanon_world_readable_only=NO\n"
+                                        "anon_umask=022\nsecure_chroot_dir=%3\nseccomp_sandbox=NO\n"
+                                        "isolate=NO\nisolate_network=NO\npasv_enable=YES\n"
+                                        "connect_from_port_20=NO\nxferlog_enable=YES\n"
+                                        "xferlog_std_format=NO\nlog_ftp_protocol=YES\n"
+                                        "vsftpd_log_file=%4\nsyslog_enable=NO\n"
+                                        "ftpd_banner=Morvane test vsftpd ready.\n")
+                             .arg(m_port)
+                             .arg(root(), m_dir.path() + QStringLiteral("/empty"), logPath());
+        if (!tlsCertificate.isEmpty())
+            config += QStringLiteral("ssl_enable=YES\nrsa_cert_file=%1\nrsa_private_key_file=%1\n"
+                                     "allow_anon_ssl=YES\nforce_anon_logins_ssl=YES\n"
+                                     "force_anon_data_ssl=YES\nrequire_ssl_reuse=YES\n"
+                                     "ssl_request_cert=NO\nssl_ciphers=HIGH\n")
+                          .arg(tlsCertificate);
+        if (!extraConfig.isEmpty())
+            config += extraConfig + QLatin1Char('\n');
         QFile file(m_dir.path() + QStringLiteral("/vsftpd.conf"));
         if (!file.open(QIODevice::WriteOnly))
             return;

@@ -65,6 +65,10 @@ def parse_args():
                         help="read the data of a STOR of NAME slowly (about 1 MB/s); repeatable")
     parser.add_argument("--reply-delay", type=float, default=0,
                         help="wait this many seconds before every reply, as a distant server")
+    parser.add_argument("--tls-cert", default="", metavar="PEM",
+                        help="speak explicit TLS (AUTH TLS) with the certificate and key in PEM "
+                             "and insist on it for the login and every data connection "
+                             "(needs python3-openssl)")
     parser.add_argument("--raw-greeting", choices=["endless", "trickle", "silent"], default="",
                         help="no FTP at all: greet every client with a multi-line reply that "
                              "never ends, as fast as possible (endless) or one line every "
@@ -73,6 +77,9 @@ def parse_args():
 
 
 ARGS = parse_args()
+if ARGS.tls_cert:
+    # Only defined by pyftpdlib when the OpenSSL module is there.
+    from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
 REFUSED = {command.upper() for command in ARGS.refuse}
 # The names whose first STOR has been cut off already (--drop-once), over all sessions.
 DROPPED_ONCE = set()
@@ -104,7 +111,26 @@ class HalfProducer(RawProducer):
         return chunk
 
 
-class RawDTP(DTPHandler):
+class ReadEventToHandleRead(DTPHandler):
+    """DTPHandler binds its read events to its own handle_read; with TLS the TLS layer's read
+    event (handshake, shutdown) comes first and must end in RawDTP's handle_read."""
+
+    def handle_read_event(self):
+        self.handle_read()
+
+
+DTP_BASES = (TLS_DTPHandler, ReadEventToHandleRead) if ARGS.tls_cert else (DTPHandler,)
+
+
+def cut(sock):
+    """Shuts both directions of a plain or a TLS socket at once, without any TLS goodbye."""
+    try:
+        getattr(sock, "sock_shutdown", sock.shutdown)(socket.SHUT_RDWR)
+    except (OSError, TypeError):
+        pass
+
+
+class RawDTP(*DTP_BASES):
     """Stores received bytes unchanged, also in ASCII mode (unless --ascii-line-ends); can drop
     the whole connection."""
 
@@ -124,16 +150,20 @@ class RawDTP(DTPHandler):
             self.cmd_channel.drop_pending = False
             # Cut both connections at once, before the server could report on the transfer.
             for channel in (self.cmd_channel, self):
-                try:
-                    channel.socket.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
+                cut(channel.socket)
             self.cmd_channel.close()
 
-    handle_read_event = handle_read  # the base class binds its own handle_read here
+    if not ARGS.tls_cert:
+        handle_read_event = handle_read  # the base class binds its own handle_read here
+    else:
+        def handle_error(self):
+            # pyftpdlib's TLS layer closes a failed data connection without a reply; answer 426
+            # as the plain handler does, and cut the connection without a TLS goodbye.
+            self._error = True
+            DTPHandler.handle_error(self)
 
 
-class Handler(FTPHandler):
+class Handler(TLS_FTPHandler if ARGS.tls_cert else FTPHandler):
     dtp_handler = RawDTP
     silent = False
     drop_pending = False
@@ -253,6 +283,10 @@ def main():
     authorizer.add_user(ARGS.user, ARGS.password, ARGS.root, perm="elradfmwMT")
     Handler.authorizer = authorizer
     Handler.banner = "Morvane test server ready."
+    if ARGS.tls_cert:
+        Handler.certfile = ARGS.tls_cert
+        Handler.tls_control_required = True
+        Handler.tls_data_required = True
     if ARGS.masquerade:
         Handler.masquerade_address = ARGS.masquerade
     server = FTPServer(("127.0.0.1", 0), Handler)
