@@ -25,7 +25,7 @@ bool MakeSource(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QByteArray block(4 * 1024 * 1024, Qt::Uninitialized);
+    QByteArray block(qsizetype{4} * 1024 * 1024, Qt::Uninitialized);
     quint32 x = 2463534242U;
     for (char& c : block) {
         x ^= x << 13;

@@ -343,6 +343,10 @@ void SftpClient::failConnection(const QString& what) {
     throw FtpError(what);
 }
 
+void SftpClient::failMalformed() {
+    failConnection(QStringLiteral("%1 sent a malformed SFTP reply.").arg(hostName(m_account)));
+}
+
 void SftpClient::requireConnected() {
     if (m_abortFromOutside)
         throw FtpAborted(QStringLiteral("Cancelled."));
@@ -354,14 +358,14 @@ std::int64_t SftpClient::replyDeadline() const {
     return steadyNow() + (m_windingUp ? std::min(m_timeoutMs, kWindUpMs) : m_timeoutMs);
 }
 
-void SftpClient::waitForSocket(std::int64_t deadline, const QString& what) {
+void SftpClient::waitForSocket(std::int64_t deadline) {
     if (m_abortFromOutside && !m_windingUp)
         throw FtpAborted(QStringLiteral("Cancelled."));
     const std::int64_t remaining = deadline - steadyNow();
     if (remaining <= 0)
         failConnection(
-            QStringLiteral("%1 timed out: the server %2 did not answer for %3 s.")
-                .arg(what, hostName(m_account))
+            QStringLiteral("%1 did not answer for %2 s.")
+                .arg(hostName(m_account))
                 .arg(double(m_windingUp ? std::min(m_timeoutMs, kWindUpMs) : m_timeoutMs) /
                      1000.0));
     pollfd socket{};
@@ -383,7 +387,7 @@ template <typename Call> int SftpClient::repeat(Call call, int again, std::int64
         const int result = call();
         if (result != again)
             return result;
-        waitForSocket(deadline, QStringLiteral("Connecting to %1").arg(hostName(m_account)));
+        waitForSocket(deadline);
     }
 }
 
@@ -567,7 +571,7 @@ void SftpClient::startSftp(std::int64_t deadline) {
     Writer init;
     init.u32(4 + 1).u8(FxpInit).u32(kProtocolVersion);
     c.output.append(init.bytes());
-    Reply version = awaitReply(0, what);
+    Reply version = awaitReply(0);
     Reader reader(version.body);
     if (version.type != FxpVersion || reader.u32() < std::uint32_t(kProtocolVersion))
         failConnection(what + QStringLiteral(": the server does not speak SFTP version 3."));
@@ -585,7 +589,7 @@ void SftpClient::startSftp(std::int64_t deadline) {
         // requests.
         Writer body;
         body.string(QByteArrayLiteral("limits@openssh.com"));
-        const Reply reply = request(FxpExtended, body.bytes(), what);
+        const Reply reply = request(FxpExtended, body.bytes());
         if (reply.type == FxpExtendedReply) {
             Reader fields(reply.body);
             fields.u64(); // the longest packet
@@ -602,7 +606,7 @@ void SftpClient::startSftp(std::int64_t deadline) {
 
     Writer body;
     body.string(QByteArrayLiteral("."));
-    const Reply reply = request(FxpRealpath, body.bytes(), what);
+    const Reply reply = request(FxpRealpath, body.bytes());
     if (reply.type != FxpName)
         naming(what, [&] { reply.fail(); });
     Reader name(reply.body);
@@ -674,7 +678,7 @@ bool SftpClient::pump() {
     for (;;) {
         const int got = ssh_channel_read_nonblocking(c.channel, c.buffer.data(),
                                                      std::uint32_t(c.buffer.size()), 0);
-        if (got == 0)
+        if (got == 0 || got == SSH_AGAIN)
             break;
         if (got == SSH_EOF)
             failConnection(QStringLiteral("%1 closed the connection.").arg(hostName(m_account)));
@@ -735,7 +739,7 @@ std::uint32_t SftpClient::send(std::uint8_t type, const QByteArray& body) {
     return id;
 }
 
-SftpClient::Reply SftpClient::awaitReply(std::uint32_t id, const QString& what) {
+SftpClient::Reply SftpClient::awaitReply(std::uint32_t id) {
     std::int64_t deadline = replyDeadline();
     try {
         for (;;) {
@@ -748,7 +752,7 @@ SftpClient::Reply SftpClient::awaitReply(std::uint32_t id, const QString& what) 
                 c.replies.erase(found);
                 return reply;
             }
-            waitForSocket(deadline, what);
+            waitForSocket(deadline);
         }
     } catch (const FtpAborted&) {
         // A request whose reply was not awaited leaves the exchange out of step.
@@ -757,9 +761,8 @@ SftpClient::Reply SftpClient::awaitReply(std::uint32_t id, const QString& what) 
     }
 }
 
-SftpClient::Reply SftpClient::request(std::uint8_t type, const QByteArray& body,
-                                      const QString& what) {
-    return awaitReply(send(type, body), what);
+SftpClient::Reply SftpClient::request(std::uint8_t type, const QByteArray& body) {
+    return awaitReply(send(type, body));
 }
 
 QString SftpClient::resolve(const QString& name) const {
@@ -778,27 +781,27 @@ QByteArray SftpClient::remotePath(const QString& name) const {
     return resolve(name).toUtf8();
 }
 
-QByteArray SftpClient::openFile(const QByteArray& path, std::uint32_t flags, const QString& what) {
+QByteArray SftpClient::openFile(const QByteArray& path, std::uint32_t flags) {
     Writer body;
     body.string(path).u32(flags);
     if ((flags & FxfCreat) != 0)
         body.u32(AttrPermissions).u32(0644);
     else
         body.u32(0);
-    const Reply reply = request(FxpOpen, body.bytes(), what);
+    const Reply reply = request(FxpOpen, body.bytes());
     if (reply.type != FxpHandle)
         reply.fail();
     Reader reader(reply.body);
     QByteArray handle = reader.string();
     if (!reader.ok())
-        failConnection(what + QStringLiteral(": the server sent a malformed handle."));
+        failMalformed();
     return handle;
 }
 
-void SftpClient::closeHandle(const QByteArray& handle, const QString& what) {
+void SftpClient::closeHandle(const QByteArray& handle) {
     Writer body;
     body.string(handle);
-    request(FxpClose, body.bytes(), what).expectOk();
+    request(FxpClose, body.bytes()).expectOk();
 }
 
 void SftpClient::windUp(const QByteArray& handle) {
@@ -814,7 +817,7 @@ void SftpClient::windUp(const QByteArray& handle) {
         Writer body;
         body.string(handle);
         const std::uint32_t id = send(FxpClose, body.bytes());
-        awaitReply(id, QStringLiteral("Closing the file"));
+        awaitReply(id);
     } catch (const FtpError&) {
         // The connection is closed by now.
     }
@@ -827,7 +830,7 @@ void SftpClient::changeDir(const QString& path) {
         const QString target = resolve(path);
         Writer body;
         body.string(target.toUtf8());
-        const Reply reply = request(FxpStat, body.bytes(), path);
+        const Reply reply = request(FxpStat, body.bytes());
         if (reply.type != FxpAttrs)
             reply.fail();
         Reader reader(reply.body);
@@ -843,7 +846,7 @@ void SftpClient::makeDir(const QString& name) {
     naming(QStringLiteral("Could not create the directory %1").arg(name), [&] {
         Writer body;
         body.string(remotePath(name)).u32(0);
-        request(FxpMkdir, body.bytes(), name).expectOk();
+        request(FxpMkdir, body.bytes()).expectOk();
     });
 }
 
@@ -852,7 +855,7 @@ void SftpClient::remove(const QString& name) {
     naming(QStringLiteral("Could not delete %1").arg(name), [&] {
         Writer body;
         body.string(remotePath(name));
-        request(FxpRemove, body.bytes(), name).expectOk();
+        request(FxpRemove, body.bytes()).expectOk();
     });
 }
 
@@ -861,18 +864,17 @@ void SftpClient::rename(const QString& from, const QString& to) {
     naming(QStringLiteral("Could not rename %1 to %2").arg(from, to), [&] {
         const QByteArray source = remotePath(from);
         const QByteArray target = remotePath(to);
-        const QString what = QStringLiteral("Renaming %1").arg(from);
         if (m_connection->posixRename) {
             Writer body;
             body.string(QByteArrayLiteral("posix-rename@openssh.com"))
                 .string(source)
                 .string(target);
-            request(FxpExtended, body.bytes(), what).expectOk();
+            request(FxpExtended, body.bytes()).expectOk();
             return;
         }
         Writer body;
         body.string(source).string(target);
-        const Reply first = request(FxpRename, body.bytes(), what);
+        const Reply first = request(FxpRename, body.bytes());
         if (first.type == FxpStatus && first.status() == FxOk)
             return;
         // SFTP version 3 does not rename onto an existing name. The old file goes, but only
@@ -880,14 +882,14 @@ void SftpClient::rename(const QString& from, const QString& to) {
         const auto exists = [&](const QByteArray& path) {
             Writer stat;
             stat.string(path);
-            return request(FxpStat, stat.bytes(), what).type == FxpAttrs;
+            return request(FxpStat, stat.bytes()).type == FxpAttrs;
         };
         if (!exists(source) || !exists(target))
             first.fail();
         Writer removal;
         removal.string(target);
-        request(FxpRemove, removal.bytes(), what).expectOk();
-        request(FxpRename, body.bytes(), what).expectOk();
+        request(FxpRemove, removal.bytes()).expectOk();
+        request(FxpRename, body.bytes()).expectOk();
     });
 }
 
@@ -895,10 +897,9 @@ QStringList SftpClient::readDirectory(bool filesOnly) {
     requireConnected();
     QStringList found;
     naming(QStringLiteral("Could not list the directory"), [&] {
-        const QString what = QStringLiteral("Listing %1").arg(m_connection->current);
         Writer open;
         open.string(m_connection->current.toUtf8());
-        const Reply opened = request(FxpOpendir, open.bytes(), what);
+        const Reply opened = request(FxpOpendir, open.bytes());
         if (opened.type != FxpHandle)
             opened.fail();
         Reader handleReader(opened.body);
@@ -906,7 +907,7 @@ QStringList SftpClient::readDirectory(bool filesOnly) {
         Writer next;
         next.string(handle);
         for (;;) {
-            const Reply reply = request(FxpReaddir, next.bytes(), what);
+            const Reply reply = request(FxpReaddir, next.bytes());
             if (reply.type == FxpStatus && reply.status() == FxEof)
                 break;
             if (reply.type != FxpName)
@@ -927,9 +928,9 @@ QStringList SftpClient::readDirectory(bool filesOnly) {
                     found.append(QString::fromUtf8(name));
             }
             if (!reader.ok())
-                failConnection(what + QStringLiteral(": the server sent a malformed listing."));
+                failMalformed();
         }
-        closeHandle(handle, what);
+        closeHandle(handle);
     });
     return found;
 }
@@ -947,7 +948,7 @@ std::int64_t SftpClient::size(const QString& name) {
     Writer body;
     body.string(remotePath(name));
     const Reply reply = naming(QStringLiteral("Could not ask for the size of %1").arg(name),
-                               [&] { return request(FxpStat, body.bytes(), name); });
+                               [&] { return request(FxpStat, body.bytes()); });
     if (reply.type != FxpAttrs)
         return -1;
     Reader reader(reply.body);
@@ -979,11 +980,9 @@ void SftpClient::put(const QString& localPath, const QString& remoteName) {
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw CommandError(QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString()));
     const std::int64_t size = file.size();
-    const QString what = QStringLiteral("Sending %1 to %2").arg(remoteName, hostName(m_account));
 
     naming(QStringLiteral("Could not send %1").arg(remoteName), [&] {
-        const QByteArray handle =
-            openFile(remotePath(remoteName), FxfWrite | FxfCreat | FxfTrunc, what);
+        const QByteArray handle = openFile(remotePath(remoteName), FxfWrite | FxfCreat | FxfTrunc);
         m_abortRequested = false;
         emitBegin(size);
 
@@ -1043,7 +1042,7 @@ void SftpClient::put(const QString& localPath, const QString& remoteName) {
                 if (endOfFile && inFlight.empty())
                     break;
                 if (!moved)
-                    waitForSocket(deadline, what);
+                    waitForSocket(deadline);
             }
         } catch (const FtpAborted&) {
             emitEnd();
@@ -1052,7 +1051,7 @@ void SftpClient::put(const QString& localPath, const QString& remoteName) {
                     m_connection->abandoned.insert(id);
             windUp(handle);
             throw;
-        } catch (const CommandError& error) {
+        } catch (const CommandError&) {
             emitEnd();
             // The connection is gone after a failure of its own; otherwise the server refused
             // a write or the local file could not be read, and the file handle is closed.
@@ -1064,7 +1063,7 @@ void SftpClient::put(const QString& localPath, const QString& remoteName) {
             throw;
         }
         emitEnd();
-        closeHandle(handle, what);
+        closeHandle(handle);
     });
 }
 
@@ -1072,11 +1071,9 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
     requireConnected();
     AtomicFile file(localPath);
     file.open();
-    const QString what =
-        QStringLiteral("Receiving %1 from %2").arg(remoteName, hostName(m_account));
 
     naming(QStringLiteral("Could not download %1").arg(remoteName), [&] {
-        const QByteArray handle = openFile(remotePath(remoteName), FxfRead, what);
+        const QByteArray handle = openFile(remotePath(remoteName), FxfRead);
         m_abortRequested = false;
 
         // What the server reports of the open file is all it may send: a hostile server must
@@ -1086,7 +1083,7 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
         {
             Writer body;
             body.string(handle);
-            const Reply reply = request(FxpFstat, body.bytes(), what);
+            const Reply reply = request(FxpFstat, body.bytes());
             if (reply.type == FxpAttrs) {
                 Reader reader(reply.body);
                 const Attributes attributes = readAttributes(reader);
@@ -1169,15 +1166,14 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
                     Reader reader(reply.body);
                     QByteArray data = reader.string();
                     if (!reader.ok() || data.size() > qsizetype(piece.length))
-                        failConnection(what + QStringLiteral(": the server sent more than was "
-                                                             "asked for."));
+                        failMalformed();
                     if (at + data.size() > limit)
                         throw FtpError(
                             QStringLiteral("the server sent more than the %1 bytes it announced")
                                 .arg(limit),
                             kRefused);
                     if (data.isEmpty())
-                        failConnection(what + QStringLiteral(": the server sent an empty piece."));
+                        failMalformed();
                     // A short piece: the rest is asked for again.
                     const std::uint32_t rest = piece.length - std::uint32_t(data.size());
                     piece.length = std::uint32_t(data.size());
@@ -1201,7 +1197,7 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
                 if (written >= end)
                     break;
                 if (!moved)
-                    waitForSocket(deadline, what);
+                    waitForSocket(deadline);
             }
         } catch (const FtpAborted&) {
             emitEnd();
@@ -1216,14 +1212,12 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
         }
         emitEnd();
         abandonAll();
-        closeHandle(handle, what);
+        closeHandle(handle);
     });
     file.commit();
 }
 
-void SftpClient::setTransferType(TransferType type) {
-    m_type = type;
-}
+void SftpClient::setTransferType(TransferType) {}
 
 void SftpClient::abort() {
     m_abortRequested = true;

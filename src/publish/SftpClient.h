@@ -13,6 +13,11 @@
 // its SFTP channel, blocking calls on the caller's thread (which requestAbort() may interrupt
 // from another thread).
 //
+// libssh carries the SSH connection, non-blocking; the SFTP messages are made and read here, so
+// that a transfer keeps many reads or writes on their way at once (libssh's own SFTP calls wait
+// for each reply) and every wait for the server runs in short slices that look at the stop
+// request and the time-out.
+//
 // The server's host key is checked against the user's ~/.ssh/known_hosts as OpenSSH does: an
 // unknown key ends connect() with UnverifiedPeer (unless it is the one SiteAccount says the user
 // has just accepted, which is then added to the file), a changed key with UnsafeConnection. The
@@ -87,22 +92,24 @@ private:
     void requireConnected();
     void close();
     [[noreturn]] void failConnection(const QString& what);
+    // A reply that breaks the protocol: the exchange cannot go on.
+    [[noreturn]] void failMalformed();
     // Waits until the socket may have moved (at most a slice of 100 ms). Throws FtpAborted on a
     // stop request from outside (unless a stopped transfer is being wound up), and fails the
-    // connection when deadline has passed; what names the step for that message.
-    void waitForSocket(std::int64_t deadline, const QString& what);
+    // connection when deadline has passed.
+    void waitForSocket(std::int64_t deadline);
     // Moves what the channel takes of the queued output, reads what has arrived and files the
     // complete replies by request id. Returns whether anything moved.
     bool pump();
     std::uint32_t send(std::uint8_t type, const QByteArray& body);
-    Reply awaitReply(std::uint32_t id, const QString& what);
-    Reply request(std::uint8_t type, const QByteArray& body, const QString& what);
+    Reply awaitReply(std::uint32_t id);
+    Reply request(std::uint8_t type, const QByteArray& body);
     std::int64_t replyDeadline() const;
     QByteArray remotePath(const QString& name) const;
     QString resolve(const QString& name) const;
     QStringList readDirectory(bool filesOnly);
-    QByteArray openFile(const QByteArray& path, std::uint32_t flags, const QString& what);
-    void closeHandle(const QByteArray& handle, const QString& what);
+    QByteArray openFile(const QByteArray& path, std::uint32_t flags);
+    void closeHandle(const QByteArray& handle);
     // After a transfer stopped early: the replies still due are dropped, the file handle is
     // closed within half a second, or else the connection.
     void windUp(const QByteArray& handle);
@@ -114,7 +121,6 @@ private:
     std::unique_ptr<Connection> m_connection;
     SiteAccount m_account;
     WorkEvents m_events;
-    TransferType m_type = TransferType::Binary;
     int m_timeoutMs = 15000;
     // Set by requestAbort() from another thread; every wait of this thread looks at it.
     std::atomic<bool> m_abortFromOutside = false;
