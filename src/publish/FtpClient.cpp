@@ -958,11 +958,9 @@ void FtpClient::startDataTls() {
         const X509* checked = SSL_get0_peer_certificate(control);
         if (shown && checked && X509_cmp(shown, checked) == 0)
             return;
-        close();
-        throw UnsafeConnection(QStringLiteral("The data connection to %1 showed another "
-                                              "certificate than the control connection; the "
-                                              "connection was refused.")
-                                   .arg(m_host));
+        failConnection(QStringLiteral("The data connection to %1 showed another certificate "
+                                      "than the control connection; the connection was closed.")
+                           .arg(m_host));
     }
     // The server's reply tells why it did not take the data connection.
     m_data.reset();

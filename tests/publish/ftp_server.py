@@ -69,6 +69,10 @@ def parse_args():
                         help="speak explicit TLS (AUTH TLS) with the certificate and key in PEM "
                              "and insist on it for the login and every data connection "
                              "(needs python3-openssl)")
+    parser.add_argument("--data-cert", default="", metavar="PEM",
+                        help="with --tls-cert: protect data connections with a TLS context of "
+                             "their own, with the certificate and key in PEM, so that no session "
+                             "of the control connection can be resumed on them")
     parser.add_argument("--raw-greeting", choices=["endless", "trickle", "silent"], default="",
                         help="no FTP at all: greet every client with a multi-line reply that "
                              "never ends, as fast as possible (endless) or one line every "
@@ -156,6 +160,18 @@ class RawDTP(*DTP_BASES):
     if not ARGS.tls_cert:
         handle_read_event = handle_read  # the base class binds its own handle_read here
     else:
+        data_context = None
+
+        def secure_connection(self, ssl_context):
+            if ARGS.data_cert:
+                if RawDTP.data_context is None:
+                    from OpenSSL import SSL
+                    RawDTP.data_context = SSL.Context(SSL.SSLv23_METHOD)
+                    RawDTP.data_context.use_certificate_chain_file(ARGS.data_cert)
+                    RawDTP.data_context.use_privatekey_file(ARGS.data_cert)
+                ssl_context = RawDTP.data_context
+            super().secure_connection(ssl_context)
+
         def handle_error(self):
             # pyftpdlib's TLS layer closes a failed data connection without a reply; answer 426
             # as the plain handler does, and cut the connection without a TLS goodbye.

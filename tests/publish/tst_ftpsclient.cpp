@@ -116,6 +116,8 @@ private slots:
     void serversWithoutTlsGetNoLogin_data();
     void serversWithoutTlsGetNoLogin();
     void dataConnectionsResumeTheSession();
+    void dataConnectionsThatDoNotResume_data();
+    void dataConnectionsThatDoNotResume();
     void requestAbortStopsATlsUpload();
     void brokenTlsTransfers_data();
     void brokenTlsTransfers();
@@ -390,6 +392,53 @@ void TestFtpsClient::dataConnectionsResumeTheSession() {
     for (int round = 0; round < 3; ++round)
         RoundTrip(*ftp, server, local.path());
     ftp->disconnect();
+}
+
+void TestFtpsClient::dataConnectionsThatDoNotResume_data() {
+    QTest::addColumn<QString>("dataCertificate");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("the certificate checked at login") << QStringLiteral("server") << true;
+    QTest::newRow("another certificate") << QStringLiteral("self-signed") << false;
+}
+
+// A server whose data connections start new TLS sessions must show the certificate that was
+// checked at login on them; a data connection with another one ends the connection before a
+// byte of the file goes out.
+void TestFtpsClient::dataConnectionsThatDoNotResume() {
+    QFETCH(QString, dataCertificate);
+    QFETCH(bool, accepted);
+    const CertFile trust(m_certificates->authority());
+    PyFtpServer server({QStringLiteral("--tls-cert"),
+                        m_certificates->server(QStringLiteral("server")),
+                        QStringLiteral("--data-cert"), m_certificates->server(dataCertificate)});
+    QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+    server.mkdir(QStringLiteral("blog"));
+    QTemporaryDir local;
+    const QByteArray bytes = Pattern(100000);
+    WriteFile(local.filePath(QStringLiteral("up.bin")), bytes);
+
+    auto ftp = TlsClient(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    ftp->connect();
+    ftp->changeDir(QStringLiteral("/blog/"));
+    QString message;
+    try {
+        ftp->put(local.filePath(QStringLiteral("up.bin")), QStringLiteral("up.bin"));
+    } catch (const FtpError& error) {
+        message = error.message();
+    }
+    if (accepted) {
+        QCOMPARE(message, QString());
+        QCOMPARE(server.readBlog(QStringLiteral("up.bin")), bytes);
+        QVERIFY(ftp->connected());
+        ftp->disconnect();
+        return;
+    }
+    QCOMPARE(message, QStringLiteral("Could not send up.bin: The data connection to 127.0.0.1 "
+                                     "showed another certificate than the control connection; "
+                                     "the connection was closed."));
+    QVERIFY(!ftp->connected());
+    QTest::qWait(200); // anything that still reaches the server
+    QVERIFY(server.readBlog(QStringLiteral("up.bin")).isEmpty());
 }
 
 // requestAbort() from another thread ends a TLS upload that the server takes slowly within about
