@@ -993,6 +993,7 @@ void SftpClient::put(const QString& localPath, const QString& remoteName) {
         std::int64_t inFlightBytes = 0;
         std::int64_t offset = 0;
         std::int64_t done = 0;
+        std::int64_t reported = 0;
         bool endOfFile = false;
         std::int64_t deadline = replyDeadline();
         try {
@@ -1035,8 +1036,10 @@ void SftpClient::put(const QString& localPath, const QString& remoteName) {
                     status.expectOk();
                     moved = true;
                 }
-                if (moved) {
+                if (moved)
                     deadline = replyDeadline();
+                if (done != reported) {
+                    reported = done;
                     emitProgress(done);
                 }
                 if (endOfFile && inFlight.empty())
@@ -1109,6 +1112,7 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
         // Requests go up to one byte past the limit: that byte must not be there.
         std::int64_t next = 0;
         std::int64_t written = 0;
+        std::int64_t reported = 0;
         std::int64_t end = std::numeric_limits<std::int64_t>::max();
         const std::uint32_t chunk = m_connection->readChunk;
         std::int64_t deadline = replyDeadline();
@@ -1190,8 +1194,10 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
                     written += data.size();
                     pieces.erase(pieces.begin());
                 }
-                if (moved) {
+                if (moved)
                     deadline = replyDeadline();
+                if (written != reported) {
+                    reported = written;
                     emitProgress(written);
                 }
                 if (written >= end)

@@ -337,7 +337,13 @@ private slots:
         QVERIFY(events.wholeTransfer(big.size()));
         QCOMPARE(Mode(site.path(QStringLiteral("blog/big.bin"))), 0644U);
 
+        const QString empty = local.filePath(QStringLiteral("empty.htm"));
+        SshTestKeys::WriteFile(empty, QByteArray());
+        client->put(empty, QStringLiteral("empty.htm"));
+        QCOMPARE(site.read(QStringLiteral("blog/empty.htm")), QByteArray());
+
         QCOMPARE(client->size(QStringLiteral("big.bin")), qint64(big.size()));
+        QCOMPARE(client->size(QStringLiteral("empty.htm")), qint64(0));
         QCOMPARE(client->size(QStringLiteral("/blog/old.htm")), qint64(3));
         QCOMPARE(client->size(QStringLiteral("missing.htm")), qint64(-1));
         client->makeDir(QStringLiteral("pics"));
@@ -347,10 +353,10 @@ private slots:
         QStringList names;
         client->list(names);
         names.sort();
-        QCOMPARE(names, (QStringList{"big.bin", "old.htm", "pics"}));
+        QCOMPARE(names, (QStringList{"big.bin", "empty.htm", "old.htm", "pics"}));
         QStringList files = client->listFiles();
         files.sort();
-        QCOMPARE(files, (QStringList{"big.bin", "old.htm"}));
+        QCOMPARE(files, (QStringList{"big.bin", "empty.htm", "old.htm"}));
 
         events.clear();
         const QString target = local.filePath(QStringLiteral("down.bin"));
@@ -358,6 +364,8 @@ private slots:
         client->get(QStringLiteral("big.bin"), target);
         QVERIFY(SshTestKeys::ReadFile(target) == big);
         QVERIFY(events.wholeTransfer(big.size()));
+        client->get(QStringLiteral("empty.htm"), target);
+        QCOMPARE(SshTestKeys::ReadFile(target), QByteArray());
         client->get(QStringLiteral("old.htm"), target);
         QCOMPARE(SshTestKeys::ReadFile(target), QByteArray("old"));
 
