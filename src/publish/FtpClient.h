@@ -23,7 +23,8 @@ struct ssl_session_st;
 // requestAbort() may interrupt from another thread).
 //
 // With TLS (FTPS, explicit TLS of RFC 4217) the control connection turns to TLS before the
-// login and every data connection is TLS too, resuming the control connection's TLS session.
+// login and every data connection is TLS too, resuming the control connection's TLS session
+// (a data connection that the server does not resume must show the certificate of the login).
 // The server's certificate must be vouched for by the system's certificate store (the OpenSSL
 // default paths, which SSL_CERT_FILE and SSL_CERT_DIR override) and name the host, or be the
 // one the user trusts for the site; otherwise connect() throws UnverifiedPeer or, when another
@@ -171,7 +172,7 @@ private:
     void startControlTls();
     // The handshake of a data connection, resuming the control connection's session.
     void startDataTls();
-    // Puts TLS of the context on the channel (resuming session when there is one) and runs the
+    // Puts TLS of the context on the channel (resuming the session when there is one) and runs the
     // handshake; an empty string when it succeeded, else why not. Throws
     // Poco::TimeoutException when the handshake did not end within timeoutMs.
     QString handshake(Channel& channel, ssl_ctx_st* context, ssl_session_st* session,

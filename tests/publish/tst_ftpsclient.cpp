@@ -289,22 +289,22 @@ void TestFtpsClient::certificateDecisions() {
 
     QVERIFY2(unverified, qPrintable(message));
     QCOMPARE(fingerprint, expected);
-    const auto show = [&pem](const QString& option, const QString& format) {
-        return TestCertificates::Show(pem, {option, format.section(QLatin1Char(' '), 0, 0),
-                                            format.section(QLatin1Char(' '), 1)});
+    // The certificate as the openssl command shows it.
+    const auto name = [&pem](const QString& which) {
+        return TestCertificates::Show(
+            pem, {which, QStringLiteral("-nameopt"), QStringLiteral("RFC2253")});
     };
-    const auto date = [&](const QString& option) {
-        return show(option, QStringLiteral("-dateopt iso_8601"))
+    const auto date = [&pem](const QString& which) {
+        return TestCertificates::Show(
+                   pem, {which, QStringLiteral("-dateopt"), QStringLiteral("iso_8601")})
             .replace(QLatin1Char('Z'), QStringLiteral(" UTC"));
     };
     QCOMPARE(
         message.split(QLatin1Char('\n')),
         (QStringList{
             QStringLiteral("The certificate of %1 could not be verified: %2.").arg(host, outcome),
-            QStringLiteral("Subject: ") +
-                show(QStringLiteral("-subject"), QStringLiteral("-nameopt RFC2253")),
-            QStringLiteral("Issuer: ") +
-                show(QStringLiteral("-issuer"), QStringLiteral("-nameopt RFC2253")),
+            QStringLiteral("Subject: ") + name(QStringLiteral("-subject")),
+            QStringLiteral("Issuer: ") + name(QStringLiteral("-issuer")),
             QStringLiteral("Valid from %1 to %2")
                 .arg(date(QStringLiteral("-startdate")), date(QStringLiteral("-enddate"))),
             QStringLiteral("SHA-256: ") + expected}));
