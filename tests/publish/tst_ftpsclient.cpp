@@ -102,6 +102,15 @@ void RoundTrip(FtpClient& ftp, const VsftpdServer& server, const QString& local)
     QCOMPARE(ReadFile(local + QStringLiteral("/down.bin")), bytes);
 }
 
+// pyftpdlib speaks TLS only with the Python OpenSSL module (Debian's python3-openssl).
+bool PyFtpdlibHasTls() {
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import OpenSSL")});
+    return python.waitForFinished(30000) && python.exitStatus() == QProcess::NormalExit &&
+           python.exitCode() == 0;
+}
+
 } // namespace
 
 class TestFtpsClient : public QObject {
@@ -408,6 +417,8 @@ void TestFtpsClient::dataConnectionsThatDoNotResume() {
     QFETCH(QString, dataCertificate);
     QFETCH(bool, accepted);
     const CertFile trust(m_certificates->authority());
+    if (!PyFtpdlibHasTls())
+        QSKIP("pyftpdlib needs python3-openssl for TLS");
     PyFtpServer server({QStringLiteral("--tls-cert"),
                         m_certificates->server(QStringLiteral("server")),
                         QStringLiteral("--data-cert"), m_certificates->server(dataCertificate)});
@@ -527,6 +538,8 @@ void TestFtpsClient::brokenTlsTransfers() {
     QFETCH(bool, connectedAfter);
     QFETCH(QString, expected);
     const CertFile trust(m_certificates->authority());
+    if (!PyFtpdlibHasTls())
+        QSKIP("pyftpdlib needs python3-openssl for TLS");
     PyFtpServer server(QStringList{QStringLiteral("--tls-cert"),
                                    m_certificates->server(QStringLiteral("server"))} +
                        faults);
