@@ -11,7 +11,6 @@
 #include "publish/FtpClient.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
