@@ -1,0 +1,465 @@
+// The publishing commands over each protocol, against real servers on loopback: plain FTP on
+// pyftpdlib, FTP over TLS on vsftpd, SFTP on OpenSSH's sshd (key login) and on a paramiko server
+// (password login). The commands send the same steps on every protocol; these tests look at what
+// arrives on the server and what the user is told.
+
+#include "PyFtpServer.h"
+#include "SftpTestServer.h"
+#include "SiteShell.h"
+#include "SshdServer.h"
+#include "TempBlog.h"
+#include "TestCertificates.h"
+#include "VsftpdServer.h"
+#include "app/StartUp.h"
+#include "core/CommandError.h"
+#include "publish/Cleanup.h"
+#include "publish/FullUpload.h"
+#include "publish/PostUpload.h"
+#include "publish/SiteConnection.h"
+#include "publish/Sync.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QStringList kTextFiles = {"index.htm", "header.htm", "footer.htm", "file0.htm", "file1.htm",
+                                "file2.htm", "file3.htm",  "file4.htm",  "file5.htm", "file6.htm",
+                                "file7.htm", "file8.htm",  "file9.htm"};
+const QStringList kPictures = {"Sep22-4615.jpg", "Oct01-0101.jpg", "Nov11-1111.JPG"};
+
+// The certificates of the FTPS rows, made once for the whole run.
+const TestCertificates& Certificates() {
+    static const TestCertificates certificates;
+    return certificates;
+}
+
+// One server of the row's kind with a folder "blog" on it, and the account that reaches it.
+// kind: "ftp" (pyftpdlib), "ftps" (vsftpd with a certificate of the test authority, which the
+// client is told to trust), "ftps self-signed", "sftp key" (sshd), "sftp password" (paramiko).
+class AnyServer {
+public:
+    AnyServer(const QString& kind, const QString& home, const QStringList& faults = {})
+        : m_kind(kind) {
+        if (kind == QLatin1String("ftp")) {
+            m_ftp = std::make_unique<PyFtpServer>(faults);
+            m_account = {SiteProtocol::Ftp, QStringLiteral("127.0.0.1"), m_ftp->port(),
+                         PyFtpServer::kUser, PyFtpServer::kPassword, {}, {}};
+            m_root = m_ftp->root();
+        } else if (kind.startsWith(QLatin1String("ftps"))) {
+            if (!Certificates().error().isEmpty()) {
+                m_why = Certificates().error();
+                return;
+            }
+            const QString certificate = Certificates().server(
+                kind.endsWith(QLatin1String("self-signed")) ? QStringLiteral("self-signed")
+                                                            : QStringLiteral("server"));
+            m_vsftpd = std::make_unique<VsftpdServer>(QString(), certificate);
+            if (!m_vsftpd->error().isEmpty()) {
+                m_why = ::geteuid() == 0 ? m_vsftpd->error() : QStringLiteral("vsftpd needs root");
+                return;
+            }
+            m_account = {SiteProtocol::Ftps, QStringLiteral("127.0.0.1"), m_vsftpd->port(),
+                         VsftpdServer::kUser, VsftpdServer::kPassword, {}, {}};
+            m_root = m_vsftpd->root();
+        } else if (kind == QLatin1String("sftp key")) {
+            m_sshd = std::make_unique<SshdServer>(home);
+            if (!m_sshd->available()) {
+                m_why = m_sshd->why();
+                return;
+            }
+            m_account = m_sshd->account();
+            m_root = m_sshd->root();
+        } else {
+            m_paramiko = std::make_unique<SftpTestServer>(faults);
+            m_account = m_paramiko->account();
+            m_root = m_paramiko->root();
+        }
+        QDir(m_root).mkpath(QStringLiteral("blog"));
+    }
+
+    // Why the row cannot run here; empty when the server is up.
+    QString unavailable() const { return m_why; }
+    bool isSftp() const { return m_kind.startsWith(QLatin1String("sftp")); }
+    SshdServer* sshd() const { return m_sshd.get(); }
+
+    // The account in the configuration, with the blog directory "blog". The host key of an SFTP
+    // server is not in it: connecting the first time asks about it.
+    void configure(Configuration& config) const {
+        config.protocol = m_account.protocol;
+        config.host = m_account.host;
+        config.port = m_account.port;
+        config.user = m_account.user;
+        config.password = m_account.password;
+        config.directory = QStringLiteral("blog");
+    }
+    // Puts the SFTP server's host key into the known hosts of home, so no question comes.
+    void trustHostKey(const QString& home) const {
+        if (!isSftp())
+            return;
+        QDir().mkpath(home + QStringLiteral("/.ssh"));
+        QFile file(home + QStringLiteral("/.ssh/known_hosts"));
+        QVERIFY(file.open(QIODevice::Append));
+        const QString key = m_sshd ? m_sshd->knownHostsLine() : KnownHostsLine();
+        file.write(key.toUtf8());
+    }
+
+    QString blog(const QString& name) const { return m_root + QStringLiteral("/blog/") + name; }
+    QByteArray read(const QString& name) const {
+        QFile file(blog(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    void put(const QString& name, const QByteArray& bytes) const {
+        QDir().mkpath(QFileInfo(blog(name)).path());
+        QFile file(blog(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    bool has(const QString& name) const { return QFileInfo::exists(blog(name)); }
+    QStringList names(const QString& folder = QString()) const {
+        return QDir(blog(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+private:
+    // paramiko's key as OpenSSH writes it into known_hosts.
+    QString KnownHostsLine() const {
+        // The test server's public key sits beside the private one that it was started with.
+        QFile key(QFileInfo(m_paramiko->root()).path() + QStringLiteral("/host_ed25519.pub"));
+        if (!key.open(QIODevice::ReadOnly))
+            return {};
+        const QList<QByteArray> fields = key.readAll().trimmed().split(' ');
+        return QStringLiteral("[127.0.0.1]:%1 %2 %3\n")
+            .arg(m_paramiko->port())
+            .arg(QString::fromLatin1(fields.value(0)), QString::fromLatin1(fields.value(1)));
+    }
+
+    QString m_kind;
+    QString m_why;
+    QString m_root;
+    SiteAccount m_account;
+    std::unique_ptr<PyFtpServer> m_ftp;
+    std::unique_ptr<VsftpdServer> m_vsftpd;
+    std::unique_ptr<SshdServer> m_sshd;
+    std::unique_ptr<SftpTestServer> m_paramiko;
+};
+
+// A blog folder as SAVE LOCAL leaves it: the default files, ten distinct posts, pictures and
+// the style sheet.
+void MakeBlog(TempBlog& blog) {
+    QDir().mkpath(blog.path(QStringLiteral("css")));
+    for (const QString& name : kTextFiles)
+        blog.write(name, TextBytes(name.toLatin1(), 400));
+    blog.write(QStringLiteral("preview.htm"), "draft\r\n");
+    blog.write(QStringLiteral("css/morvane.css"), TextBytes("body { margin: 0 }", 97));
+    blog.state.config.styleSheet = QStringLiteral("morvane.css");
+    for (int i = 0; i < kPictures.size(); ++i)
+        blog.write(kPictures[i], PictureBytes(i, 200000));
+}
+
+PostDraft Draft(const QString& headline) {
+    PostDraft draft;
+    draft.date = QDate(2014, 9, 22);
+    draft.headline = headline;
+    draft.article = QStringLiteral("Line one\nLine two");
+    draft.alignment = Alignment::Left;
+    draft.hasPicture = true;
+    return draft;
+}
+
+} // namespace
+
+class TestProtocols : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void commands_data();
+    void commands();
+    void accountFailures_data();
+    void accountFailures();
+    void droppedTransferIsRetried_data();
+    void droppedTransferIsRetried();
+    void certificateQuestion_data();
+    void certificateQuestion();
+    void hostKeyQuestion();
+
+private:
+    // Every row runs with a HOME of its own, so that no real known_hosts is read or written.
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void TestProtocols::init() {
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    qputenv("SSH_AUTH_SOCK", "");
+    qputenv("SSL_CERT_FILE", QFile::encodeName(Certificates().authority()));
+}
+
+void TestProtocols::commands_data() {
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"ftp", "ftps", "sftp key", "sftp password"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+// Upload Complete, UPLOAD POST twice (the second replaces what the first sent), Sync From Server
+// into an empty folder and the clean-up of old pictures, one after the other on one server.
+void TestProtocols::commands() {
+    QFETCH(QString, kind);
+    AnyServer server(kind, m_home->path());
+    if (!server.unavailable().isEmpty())
+        QSKIP(qPrintable(server.unavailable()));
+    server.trustHostKey(m_home->path());
+
+    TempBlog blog;
+    MakeBlog(blog);
+    SiteShell shell;
+    shell.client.setReadTimeout(10000);
+    server.configure(blog.state.config);
+
+    // Upload Complete, without the clean-up it offers first.
+    shell.answers = {false};
+    Publish::uploadComplete(blog.state, shell, shell.session);
+    QCOMPARE(shell.messages, QStringList());
+    for (const QString& name : kTextFiles + kPictures)
+        QCOMPARE(server.read(name), blog.read(name));
+    QCOMPARE(server.read(QStringLiteral("css/morvane.css")),
+             blog.read(QStringLiteral("css/morvane.css")));
+    QVERIFY(!server.has(QStringLiteral("preview.htm")));
+
+    // UPLOAD POST of two posts: the files it replaces go up under a temporary name first, and
+    // none of those is left behind.
+    blog.state.pictureName = QStringLiteral("Sep22-4615");
+    blog.state.newPictureNeeded = false;
+    for (const QString headline : {"First over the wire", "Second over the wire"}) {
+        Publish::uploadPost(blog.state, shell, shell.session, Draft(headline));
+        QCOMPARE(shell.messages, QStringList());
+        QVERIFY(blog.state.uploadOk);
+        QVERIFY(server.read(QStringLiteral("file0.htm")).contains(headline.toUtf8()));
+        QVERIFY(server.read(QStringLiteral("index.htm")).contains(headline.toUtf8()));
+    }
+    QVERIFY(server.read(QStringLiteral("file1.htm")).contains("First over the wire"));
+    for (const QString& name : kTextFiles)
+        QCOMPARE(server.read(name), blog.read(name));
+    for (const QString& name : server.names())
+        QVERIFY2(!name.endsWith(QStringLiteral(".morvane-part")), qPrintable(name));
+
+    // Sync From Server brings every blog file back into an empty folder.
+    TempBlog copy;
+    server.configure(copy.state.config);
+    Publish::syncFromServer(copy.state, shell, shell.session);
+    QCOMPARE(shell.messages, QStringList());
+    for (const QString& name : kTextFiles + kPictures)
+        QCOMPARE(copy.read(name), blog.read(name));
+    QCOMPARE(copy.read(QStringLiteral("css/morvane.css")),
+             blog.read(QStringLiteral("css/morvane.css")));
+
+    // The clean-up deletes the ten oldest of twelve pictures here and on the server.
+    QStringList pictures;
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QStringLiteral("Jan%1-0000.jpg").arg(i + 10);
+        blog.write(name, PictureBytes(100 + i));
+        SetWriteTime(blog.path(name), QDateTime(QDate(2010, 1, 1), QTime(0, 0), Qt::UTC).addDays(i));
+        server.put(name, PictureBytes(100 + i));
+        pictures << name;
+    }
+    for (const QString& name : kPictures)
+        SetWriteTime(blog.path(name), QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC));
+    shell.answers = {true};
+    Publish::cleanupOldFiles(blog.state, shell, shell.session);
+    QCOMPARE(shell.messages, QStringList());
+    for (int i = 0; i < 12; ++i) {
+        QCOMPARE(server.has(pictures[i]), i >= 10);
+        QCOMPARE(blog.exists(pictures[i]), i >= 10);
+    }
+    QVERIFY(!shell.session.site().connected());
+}
+
+void TestProtocols::accountFailures_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("failure");
+    for (const char* kind : {"ftp", "ftps", "sftp key", "sftp password"})
+        for (const char* failure : {"wrong login", "missing directory"})
+            QTest::addRow("%s, %s", kind, failure)
+                << QString::fromLatin1(kind) << QString::fromLatin1(failure);
+}
+
+// A refused login and a blog directory that is not there end the command with the same message
+// on every protocol, with no connection left open and the password never shown.
+void TestProtocols::accountFailures() {
+    QFETCH(QString, kind);
+    QFETCH(QString, failure);
+    AnyServer server(kind, m_home->path());
+    if (!server.unavailable().isEmpty())
+        QSKIP(qPrintable(server.unavailable()));
+    server.trustHostKey(m_home->path());
+
+    TempBlog blog;
+    MakeBlog(blog);
+    SiteShell shell;
+    server.configure(blog.state.config);
+    if (failure == QLatin1String("missing directory")) {
+        blog.state.config.directory = QStringLiteral("nowhere");
+    } else if (kind == QLatin1String("sftp key")) {
+        // Key login for a user whose key the server does not know.
+        blog.state.config.user = QStringLiteral("nobody");
+    } else {
+        blog.state.config.password = QStringLiteral("wrong-secret");
+    }
+    shell.answers = {false};
+
+    Publish::uploadComplete(blog.state, shell, shell.session);
+
+    QCOMPARE(shell.messages, QStringList{QStringLiteral("Check FTP access data!")});
+    QVERIFY(!shell.session.site().connected());
+    QVERIFY(!server.has(QStringLiteral("index.htm")));
+    const QString seen = (shell.statuses + shell.messages + shell.questions).join(u'\n');
+    QVERIFY(!seen.contains(QStringLiteral("wrong-secret")));
+}
+
+void TestProtocols::droppedTransferIsRetried_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("faults");
+
+    QTest::newRow("ftp") << "ftp" << QStringList{"--drop-once", "file3.htm"};
+    QTest::newRow("sftp") << "sftp password" << QStringList{"--drop-once", "file3.htm"};
+}
+
+// A connection that drops in the middle of a file: the file goes up again on a new connection
+// and the command completes.
+void TestProtocols::droppedTransferIsRetried() {
+    QFETCH(QString, kind);
+    QFETCH(QStringList, faults);
+    AnyServer server(kind, m_home->path(), faults);
+    server.trustHostKey(m_home->path());
+
+    TempBlog blog;
+    MakeBlog(blog);
+    blog.write(QStringLiteral("file3.htm"), TextBytes("file3", 300000));
+    SiteShell shell;
+    server.configure(blog.state.config);
+    shell.answers = {false};
+
+    Publish::uploadComplete(blog.state, shell, shell.session);
+
+    QCOMPARE(shell.messages, QStringList());
+    QVERIFY(shell.statuses.contains(QStringLiteral("retry 1 of 2: file3.htm")));
+    for (const QString& name : kTextFiles)
+        QCOMPARE(server.read(name), blog.read(name));
+}
+
+void TestProtocols::certificateQuestion_data() {
+    QTest::addColumn<bool>("trust");
+    QTest::newRow("trusted") << true;
+    QTest::newRow("not trusted") << false;
+}
+
+// A self-signed certificate: the question shows what the user needs to decide; Yes connects and
+// keeps the fingerprint with the account, No ends the command with nothing sent. A later
+// certificate that differs is refused with a warning.
+void TestProtocols::certificateQuestion() {
+    QFETCH(bool, trust);
+    AnyServer server(QStringLiteral("ftps self-signed"), m_home->path());
+    if (!server.unavailable().isEmpty())
+        QSKIP(qPrintable(server.unavailable()));
+    const QString pem = Certificates().server(QStringLiteral("self-signed"));
+    const QString fingerprint = TestCertificates::Fingerprint(pem);
+    QVERIFY(!fingerprint.isEmpty());
+
+    TempBlog blog;
+    MakeBlog(blog);
+    SiteShell shell;
+    server.configure(blog.state.config);
+    shell.answers = {false, trust};
+
+    Publish::uploadComplete(blog.state, shell, shell.session);
+
+    QCOMPARE(shell.questions.size(), 2);
+    const QString question = shell.questions.at(1);
+    QVERIFY2(question.startsWith(QStringLiteral("The certificate of 127.0.0.1 cannot be verified.")),
+             qPrintable(question));
+    QVERIFY2(question.contains(fingerprint), qPrintable(question));
+    QVERIFY2(question.endsWith(QStringLiteral("Trust this certificate for this site?")),
+             qPrintable(question));
+    QCOMPARE(shell.messages, QStringList());
+    QCOMPARE(blog.state.config.tlsFingerprint, trust ? fingerprint : QString());
+    QCOMPARE(server.has(QStringLiteral("index.htm")), trust);
+    if (!trust)
+        return;
+
+    // Trusted now: no question the next time.
+    shell.questions.clear();
+    shell.answers = {false};
+    Publish::uploadComplete(blog.state, shell, shell.session);
+    QCOMPARE(shell.questions.size(), 1);
+    QCOMPARE(shell.messages, QStringList());
+
+    // Trusted was another certificate than the one the server shows now: refused, with a
+    // warning, and the trusted one stays.
+    const QString before =
+        TestCertificates::Fingerprint(Certificates().server(QStringLiteral("other-self-signed")));
+    blog.state.config.tlsFingerprint = before;
+    shell.questions.clear();
+    shell.answers = {false};
+    Publish::uploadComplete(blog.state, shell, shell.session);
+    QCOMPARE(shell.questions.size(), 1);
+    QCOMPARE(shell.messages.size(), 1);
+    QVERIFY2(shell.messages.at(0).contains(QStringLiteral("changed")),
+             qPrintable(shell.messages.at(0)));
+    QCOMPARE(blog.state.config.tlsFingerprint, before);
+}
+
+// An SFTP server whose host key is not known yet: No ends the command with nothing sent and
+// nothing stored, Yes adds the key to known_hosts and the command goes on. A key that changes
+// afterwards is refused with a warning and known_hosts stays as it was.
+void TestProtocols::hostKeyQuestion() {
+    AnyServer server(QStringLiteral("sftp key"), m_home->path());
+    if (!server.unavailable().isEmpty())
+        QSKIP(qPrintable(server.unavailable()));
+    const QString knownHosts = m_home->path() + QStringLiteral("/.ssh/known_hosts");
+
+    TempBlog blog;
+    MakeBlog(blog);
+    SiteShell shell;
+    server.configure(blog.state.config);
+
+    shell.answers = {false, false};
+    Publish::uploadComplete(blog.state, shell, shell.session);
+    QCOMPARE(shell.questions.size(), 2);
+    const QString question = shell.questions.at(1);
+    QVERIFY2(question.startsWith(QStringLiteral("The host key of 127.0.0.1 is not known yet.")),
+             qPrintable(question));
+    QVERIFY2(question.contains(server.sshd()->fingerprint()), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("ssh-ed25519")), qPrintable(question));
+    QVERIFY(!QFile::exists(knownHosts) || QFileInfo(knownHosts).size() == 0);
+    QVERIFY(!server.has(QStringLiteral("index.htm")));
+
+    shell.questions.clear();
+    shell.answers = {false, true};
+    Publish::uploadComplete(blog.state, shell, shell.session);
+    QCOMPARE(shell.questions.size(), 2);
+    QCOMPARE(shell.messages, QStringList());
+    QVERIFY(server.has(QStringLiteral("index.htm")));
+    QFile file(knownHosts);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    QVERIFY(stored.contains("ssh-ed25519"));
+    file.close();
+
+    // The key changes: refused with a warning, and the stored key stays.
+    QVERIFY(server.sshd()->changeHostKey());
+    shell.questions.clear();
+    shell.answers = {false};
+    Publish::uploadComplete(blog.state, shell, shell.session);
+    QCOMPARE(shell.questions.size(), 1);
+    QCOMPARE(shell.messages.size(), 1);
+    QVERIFY2(shell.messages.at(0).contains(QStringLiteral("changed")),
+             qPrintable(shell.messages.at(0)));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), stored);
+}
+
+QTEST_GUILESS_MAIN(TestProtocols)
+#include "tst_protocols.moc"
