@@ -64,14 +64,12 @@ SiteAccount siteAccount(const Configuration& config) {
 namespace {
 
 QString trustQuestion(const UnverifiedPeer& peer, const QString& host) {
-    const bool certificate = peer.kind() == UnverifiedPeer::Kind::Certificate;
-    const QString intro =
-        certificate ? QStringLiteral("The certificate of %1 cannot be verified.").arg(host)
-                    : QStringLiteral("The host key of %1 is not known yet.").arg(host);
-    const QString question =
-        certificate ? QStringLiteral("Trust this certificate for this site?")
-                    : QStringLiteral("Trust this host key and add it to your known hosts?");
-    return intro + QStringLiteral("\n\n") + peer.message() + QStringLiteral("\n\n") + question;
+    // A certificate's details begin with why it could not be verified; a host key's say only
+    // what the key is.
+    if (peer.kind() == UnverifiedPeer::Kind::Certificate)
+        return peer.message() + QStringLiteral("\n\nTrust this certificate for this site?");
+    return QStringLiteral("The host key of %1 is not known yet.\n\n").arg(host) + peer.message() +
+           QStringLiteral("\n\nTrust this host key and add it to your known hosts?");
 }
 
 } // namespace

@@ -30,6 +30,8 @@ const QStringList kTextFiles = {"index.htm", "header.htm", "footer.htm", "file0.
                                 "file2.htm", "file3.htm",  "file4.htm",  "file5.htm", "file6.htm",
                                 "file7.htm", "file8.htm",  "file9.htm"};
 const QStringList kPictures = {"Sep22-4615.jpg", "Oct01-0101.jpg", "Nov11-1111.JPG"};
+// What Upload Complete asks once connected.
+const QString kCleanupQuestion = QStringLiteral("Delete oldest files locally and from FTP-Server?");
 
 // The certificates of the FTPS rows, made once for the whole run.
 const TestCertificates& Certificates() {
@@ -46,8 +48,13 @@ public:
         : m_kind(kind) {
         if (kind == QLatin1String("ftp")) {
             m_ftp = std::make_unique<PyFtpServer>(faults);
-            m_account = {SiteProtocol::Ftp, QStringLiteral("127.0.0.1"), m_ftp->port(),
-                         PyFtpServer::kUser, PyFtpServer::kPassword, {}, {}};
+            m_account = {SiteProtocol::Ftp,
+                         QStringLiteral("127.0.0.1"),
+                         m_ftp->port(),
+                         PyFtpServer::kUser,
+                         PyFtpServer::kPassword,
+                         {},
+                         {}};
             m_root = m_ftp->root();
         } else if (kind.startsWith(QLatin1String("ftps"))) {
             if (!Certificates().error().isEmpty()) {
@@ -62,8 +69,13 @@ public:
                 m_why = ::geteuid() == 0 ? m_vsftpd->error() : QStringLiteral("vsftpd needs root");
                 return;
             }
-            m_account = {SiteProtocol::Ftps, QStringLiteral("127.0.0.1"), m_vsftpd->port(),
-                         VsftpdServer::kUser, VsftpdServer::kPassword, {}, {}};
+            m_account = {SiteProtocol::Ftps,
+                         QStringLiteral("127.0.0.1"),
+                         m_vsftpd->port(),
+                         VsftpdServer::kUser,
+                         VsftpdServer::kPassword,
+                         {},
+                         {}};
             m_root = m_vsftpd->root();
         } else if (kind == QLatin1String("sftp key")) {
             m_sshd = std::make_unique<SshdServer>(home);
@@ -169,6 +181,17 @@ PostDraft Draft(const QString& headline) {
     return draft;
 }
 
+// Runs a command as the window's top-level handler would: the message of an error that ends it,
+// or an empty text.
+template <typename Command> QString Run(Command command) {
+    try {
+        command();
+    } catch (const CommandError& error) {
+        return error.message();
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestProtocols : public QObject {
@@ -221,7 +244,7 @@ void TestProtocols::commands() {
 
     // Upload Complete, without the clean-up it offers first.
     shell.answers = {false};
-    Publish::uploadComplete(blog.state, shell, shell.session);
+    QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }), QString());
     QCOMPARE(shell.messages, QStringList());
     for (const QString& name : kTextFiles + kPictures)
         QCOMPARE(server.read(name), blog.read(name));
@@ -234,9 +257,10 @@ void TestProtocols::commands() {
     blog.state.pictureName = QStringLiteral("Sep22-4615");
     blog.state.newPictureNeeded = false;
     for (const QString headline : {"First over the wire", "Second over the wire"}) {
-        Publish::uploadPost(blog.state, shell, shell.session, Draft(headline));
+        QCOMPARE(
+            Run([&] { Publish::uploadPost(blog.state, shell, shell.session, Draft(headline)); }),
+            QString());
         QCOMPARE(shell.messages, QStringList());
-        QVERIFY(blog.state.uploadOk);
         QVERIFY(server.read(QStringLiteral("file0.htm")).contains(headline.toUtf8()));
         QVERIFY(server.read(QStringLiteral("index.htm")).contains(headline.toUtf8()));
     }
@@ -248,8 +272,9 @@ void TestProtocols::commands() {
 
     // Sync From Server brings every blog file back into an empty folder.
     TempBlog copy;
+    QDir().mkpath(copy.path(QStringLiteral("css")));
     server.configure(copy.state.config);
-    Publish::syncFromServer(copy.state, shell, shell.session);
+    QCOMPARE(Run([&] { Publish::syncFromServer(copy.state, shell, shell.session); }), QString());
     QCOMPARE(shell.messages, QStringList());
     for (const QString& name : kTextFiles + kPictures)
         QCOMPARE(copy.read(name), blog.read(name));
@@ -261,14 +286,15 @@ void TestProtocols::commands() {
     for (int i = 0; i < 12; ++i) {
         const QString name = QStringLiteral("Jan%1-0000.jpg").arg(i + 10);
         blog.write(name, PictureBytes(100 + i));
-        SetWriteTime(blog.path(name), QDateTime(QDate(2010, 1, 1), QTime(0, 0), Qt::UTC).addDays(i));
+        SetWriteTime(blog.path(name),
+                     QDateTime(QDate(2010, 1, 1), QTime(0, 0), Qt::UTC).addDays(i));
         server.put(name, PictureBytes(100 + i));
         pictures << name;
     }
     for (const QString& name : kPictures)
         SetWriteTime(blog.path(name), QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC));
     shell.answers = {true};
-    Publish::cleanupOldFiles(blog.state, shell, shell.session);
+    QCOMPARE(Run([&] { Publish::cleanupOldFiles(blog.state, shell, shell.session); }), QString());
     QCOMPARE(shell.messages, QStringList());
     for (int i = 0; i < 12; ++i) {
         QCOMPARE(server.has(pictures[i]), i >= 10);
@@ -302,8 +328,9 @@ void TestProtocols::accountFailures() {
     server.configure(blog.state.config);
     if (failure == QLatin1String("missing directory")) {
         blog.state.config.directory = QStringLiteral("nowhere");
-    } else if (kind == QLatin1String("sftp key")) {
-        // Key login for a user whose key the server does not know.
+    } else if (kind == QLatin1String("sftp key") || kind == QLatin1String("ftps")) {
+        // Key login for a user whose key the server does not know; vsftpd takes any password
+        // of its anonymous user, and no other user.
         blog.state.config.user = QStringLiteral("nobody");
     } else {
         blog.state.config.password = QStringLiteral("wrong-secret");
@@ -324,7 +351,9 @@ void TestProtocols::droppedTransferIsRetried_data() {
     QTest::addColumn<QStringList>("faults");
 
     QTest::newRow("ftp") << "ftp" << QStringList{"--drop-once", "file3.htm"};
-    QTest::newRow("sftp") << "sftp password" << QStringList{"--drop-once", "file3.htm"};
+    // paramiko cuts every connection after 301000 bytes of file writes: inside the 300000 bytes
+    // of file3.htm on the first connection; the retry of each cut file fits on a new one.
+    QTest::newRow("sftp") << "sftp password" << QStringList{"--drop-on-write", "301000"};
 }
 
 // A connection that drops in the middle of a file: the file goes up again on a new connection
@@ -372,13 +401,18 @@ void TestProtocols::certificateQuestion() {
     MakeBlog(blog);
     SiteShell shell;
     server.configure(blog.state.config);
-    shell.answers = {false, trust};
+    shell.answers = {trust};
 
     Publish::uploadComplete(blog.state, shell, shell.session);
 
-    QCOMPARE(shell.questions.size(), 2);
-    const QString question = shell.questions.at(1);
-    QVERIFY2(question.startsWith(QStringLiteral("The certificate of 127.0.0.1 cannot be verified.")),
+    QCOMPARE(shell.questions.size(), trust ? 2 : 1);
+    if (trust)
+        QCOMPARE(shell.questions.at(1), kCleanupQuestion);
+    const QString question = shell.questions.at(0);
+    QVERIFY2(question.startsWith(QStringLiteral(
+                 "The certificate of 127.0.0.1 could not be verified: self-signed certificate.")),
+             qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("Subject: CN=self-signed,O=Morvane Tests")),
              qPrintable(question));
     QVERIFY2(question.contains(fingerprint), qPrintable(question));
     QVERIFY2(question.endsWith(QStringLiteral("Trust this certificate for this site?")),
@@ -391,9 +425,8 @@ void TestProtocols::certificateQuestion() {
 
     // Trusted now: no question the next time.
     shell.questions.clear();
-    shell.answers = {false};
     Publish::uploadComplete(blog.state, shell, shell.session);
-    QCOMPARE(shell.questions.size(), 1);
+    QCOMPARE(shell.questions, QStringList{kCleanupQuestion});
     QCOMPARE(shell.messages, QStringList());
 
     // Trusted was another certificate than the one the server shows now: refused, with a
@@ -402,9 +435,8 @@ void TestProtocols::certificateQuestion() {
         TestCertificates::Fingerprint(Certificates().server(QStringLiteral("other-self-signed")));
     blog.state.config.tlsFingerprint = before;
     shell.questions.clear();
-    shell.answers = {false};
     Publish::uploadComplete(blog.state, shell, shell.session);
-    QCOMPARE(shell.questions.size(), 1);
+    QCOMPARE(shell.questions, QStringList());
     QCOMPARE(shell.messages.size(), 1);
     QVERIFY2(shell.messages.at(0).contains(QStringLiteral("changed")),
              qPrintable(shell.messages.at(0)));
@@ -425,10 +457,10 @@ void TestProtocols::hostKeyQuestion() {
     SiteShell shell;
     server.configure(blog.state.config);
 
-    shell.answers = {false, false};
+    shell.answers = {false};
     Publish::uploadComplete(blog.state, shell, shell.session);
-    QCOMPARE(shell.questions.size(), 2);
-    const QString question = shell.questions.at(1);
+    QCOMPARE(shell.questions.size(), 1);
+    const QString question = shell.questions.at(0);
     QVERIFY2(question.startsWith(QStringLiteral("The host key of 127.0.0.1 is not known yet.")),
              qPrintable(question));
     QVERIFY2(question.contains(server.sshd()->fingerprint()), qPrintable(question));
@@ -437,9 +469,10 @@ void TestProtocols::hostKeyQuestion() {
     QVERIFY(!server.has(QStringLiteral("index.htm")));
 
     shell.questions.clear();
-    shell.answers = {false, true};
+    shell.answers = {true};
     Publish::uploadComplete(blog.state, shell, shell.session);
     QCOMPARE(shell.questions.size(), 2);
+    QCOMPARE(shell.questions.at(1), kCleanupQuestion);
     QCOMPARE(shell.messages, QStringList());
     QVERIFY(server.has(QStringLiteral("index.htm")));
     QFile file(knownHosts);
@@ -451,9 +484,8 @@ void TestProtocols::hostKeyQuestion() {
     // The key changes: refused with a warning, and the stored key stays.
     QVERIFY(server.sshd()->changeHostKey());
     shell.questions.clear();
-    shell.answers = {false};
     Publish::uploadComplete(blog.state, shell, shell.session);
-    QCOMPARE(shell.questions.size(), 1);
+    QCOMPARE(shell.questions, QStringList());
     QCOMPARE(shell.messages.size(), 1);
     QVERIFY2(shell.messages.at(0).contains(QStringLiteral("changed")),
              qPrintable(shell.messages.at(0)));
