@@ -1099,21 +1099,6 @@ QStringList FtpClient::filesInListing(const QByteArray& listing, bool mlsd) {
     return files;
 }
 
-void FtpClient::emitBegin(std::int64_t expected) {
-    if (m_events.begin)
-        m_events.begin(expected);
-}
-
-void FtpClient::emitProgress(std::int64_t done) {
-    if (m_events.progress)
-        m_events.progress(done);
-}
-
-void FtpClient::emitEnd() {
-    if (m_events.end)
-        m_events.end();
-}
-
 void FtpClient::put(const QString& localPath, const QString& remoteName) {
     requireConnected();
     // Read in large blocks straight into our buffer, with no second buffer in between.
@@ -1124,7 +1109,7 @@ void FtpClient::put(const QString& localPath, const QString& remoteName) {
 
     naming(QStringLiteral("Could not send %1").arg(remoteName), [&] {
         startTransfer("STOR " + toWire(remoteName));
-        emitBegin(size);
+        m_events.started(size);
         std::int64_t done = 0;
         QString failure;
         std::vector<char> buffer(kChunk);
@@ -1138,19 +1123,19 @@ void FtpClient::put(const QString& localPath, const QString& remoteName) {
                     break;
                 sendAll(*m_data, buffer.data(), n, m_stallTimeoutMs);
                 done += n;
-                emitProgress(done);
+                m_events.progressed(done);
             }
             if (failure.isEmpty())
                 endDataTls();
         } catch (const Poco::TimeoutException&) {
-            emitEnd();
+            m_events.finished();
             failStalled(QStringLiteral("sending %1 to %2").arg(remoteName, m_host));
         } catch (const FtpAborted&) {
             abortTransferFromOutside();
         } catch (const Poco::Exception&) {
             // The server closed the data connection; its reply below says why.
         }
-        emitEnd();
+        m_events.finished();
         if (!failure.isEmpty()) {
             // Stop the transfer and keep the control connection in step for the next command.
             abort();
@@ -1177,7 +1162,7 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
 
     naming(QStringLiteral("Could not download %1").arg(remoteName), [&] {
         startTransfer("RETR " + toWire(remoteName));
-        emitBegin(std::max<std::int64_t>(m_lastSize, 0));
+        m_events.started(std::max<std::int64_t>(m_lastSize, 0));
         m_lastSizeName.clear();
         m_lastSize = -1;
 
@@ -1197,12 +1182,12 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
                 }
                 file.write(buffer.data(), n);
                 done += n;
-                emitProgress(done);
+                m_events.progressed(done);
             }
             if (failure.isEmpty())
                 endDataTls();
         } catch (const Poco::TimeoutException&) {
-            emitEnd();
+            m_events.finished();
             failStalled(QStringLiteral("receiving %1 from %2").arg(remoteName, m_host));
         } catch (const FtpAborted&) {
             abortTransferFromOutside();
@@ -1210,13 +1195,13 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
             // The closing reply says why the data stopped.
         } catch (const CommandError&) {
             // The local file could not take the data: stop the transfer, keep the old file.
-            emitEnd();
+            m_events.finished();
             abort();
             m_transferRunning = false;
             m_abortRequested = false;
             throw;
         }
-        emitEnd();
+        m_events.finished();
         if (!failure.isEmpty()) {
             abort();
             m_transferRunning = false;

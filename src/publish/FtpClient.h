@@ -191,9 +191,6 @@ private:
     template <typename Step> auto naming(const QString& what, Step step);
     QByteArray readListing(const std::string& command);
     void finishTransfer();
-    void emitBegin(std::int64_t expected);
-    void emitProgress(std::int64_t done);
-    void emitEnd();
 
     QString m_host;
     QString m_user;

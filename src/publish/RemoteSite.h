@@ -84,6 +84,20 @@ public:
         std::function<void(std::int64_t expected)> begin;
         std::function<void(std::int64_t done)> progress;
         std::function<void()> end;
+
+        // Each calls its handler when one is set.
+        void started(std::int64_t expected) const {
+            if (begin)
+                begin(expected);
+        }
+        void progressed(std::int64_t done) const {
+            if (progress)
+                progress(done);
+        }
+        void finished() const {
+            if (end)
+                end();
+        }
     };
 
     virtual ~RemoteSite() = default;

@@ -958,21 +958,6 @@ std::int64_t SftpClient::size(const QString& name) {
     return std::int64_t(attributes.size);
 }
 
-void SftpClient::emitBegin(std::int64_t expected) {
-    if (m_events.begin)
-        m_events.begin(expected);
-}
-
-void SftpClient::emitProgress(std::int64_t done) {
-    if (m_events.progress)
-        m_events.progress(done);
-}
-
-void SftpClient::emitEnd() {
-    if (m_events.end)
-        m_events.end();
-}
-
 void SftpClient::put(const QString& localPath, const QString& remoteName) {
     requireConnected();
     // Read in large blocks straight into our buffer, with no second buffer in between.
@@ -984,7 +969,7 @@ void SftpClient::put(const QString& localPath, const QString& remoteName) {
     naming(QStringLiteral("Could not send %1").arg(remoteName), [&] {
         const QByteArray handle = openFile(remotePath(remoteName), FxfWrite | FxfCreat | FxfTrunc);
         m_abortRequested = false;
-        emitBegin(size);
+        m_events.started(size);
 
         const std::uint32_t chunk = m_connection->writeChunk;
         QByteArray data(qsizetype(chunk), Qt::Uninitialized);
@@ -1040,7 +1025,7 @@ void SftpClient::put(const QString& localPath, const QString& remoteName) {
                     deadline = replyDeadline();
                 if (done != reported) {
                     reported = done;
-                    emitProgress(done);
+                    m_events.progressed(done);
                 }
                 if (endOfFile && inFlight.empty())
                     break;
@@ -1048,14 +1033,14 @@ void SftpClient::put(const QString& localPath, const QString& remoteName) {
                     waitForSocket(deadline);
             }
         } catch (const FtpAborted&) {
-            emitEnd();
+            m_events.finished();
             for (const auto& [id, count] : inFlight)
                 if (m_connection)
                     m_connection->abandoned.insert(id);
             windUp(handle);
             throw;
         } catch (const CommandError&) {
-            emitEnd();
+            m_events.finished();
             // The connection is gone after a failure of its own; otherwise the server refused
             // a write or the local file could not be read, and the file handle is closed.
             if (m_connection) {
@@ -1065,7 +1050,7 @@ void SftpClient::put(const QString& localPath, const QString& remoteName) {
             }
             throw;
         }
-        emitEnd();
+        m_events.finished();
         closeHandle(handle);
     });
 }
@@ -1097,7 +1082,7 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
                 }
             }
         }
-        emitBegin(expected);
+        m_events.started(expected);
 
         struct Piece {
             std::uint32_t id = 0;
@@ -1198,7 +1183,7 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
                     deadline = replyDeadline();
                 if (written != reported) {
                     reported = written;
-                    emitProgress(written);
+                    m_events.progressed(written);
                 }
                 if (written >= end)
                     break;
@@ -1206,17 +1191,17 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
                     waitForSocket(deadline);
             }
         } catch (const FtpAborted&) {
-            emitEnd();
+            m_events.finished();
             abandonAll();
             windUp(handle);
             throw;
         } catch (const CommandError&) {
-            emitEnd();
+            m_events.finished();
             abandonAll();
             windUp(handle);
             throw;
         }
-        emitEnd();
+        m_events.finished();
         abandonAll();
         closeHandle(handle);
     });

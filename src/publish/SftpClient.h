@@ -114,9 +114,6 @@ private:
     // closed within half a second, or else the connection.
     void windUp(const QByteArray& handle);
     template <typename Step> auto naming(const QString& what, Step step);
-    void emitBegin(std::int64_t expected);
-    void emitProgress(std::int64_t done);
-    void emitEnd();
 
     std::unique_ptr<Connection> m_connection;
     SiteAccount m_account;
