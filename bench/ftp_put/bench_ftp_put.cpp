@@ -2,6 +2,7 @@
 // both in the same run and alternating, so that the machine's load weighs on both alike.
 // Prints each run, then "ratio: X" (our best throughput over curl's best) last.
 
+#include "PutComparison.h"
 #include "VsftpdServer.h"
 
 #include "publish/FtpClient.h"
@@ -15,30 +16,7 @@
 
 namespace {
 
-constexpr qint64 kSize = 200LL * 1024 * 1024;
-constexpr int kRounds = 7;
-
-bool MakeSource(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block(4 * 1024 * 1024, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (char& c : block) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = char(x);
-    }
-    for (qint64 written = 0; written < kSize; written += block.size())
-        if (file.write(block) != block.size())
-            return false;
-    return file.flush();
-}
-
-double Seconds(const QElapsedTimer& timer) {
-    return double(timer.nsecsElapsed()) / 1e9;
-}
+using namespace PutComparison;
 
 double CurlPut(const VsftpdServer& server, const QString& source) {
     QElapsedTimer timer;
@@ -75,11 +53,7 @@ double OurPut(const VsftpdServer& server, const QString& source) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    // Source and server files in memory where possible, so that the disk's own noise stays out
-    // of a comparison of two clients.
-    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                             ? QStringLiteral("/dev/shm")
-                             : QDir::tempPath();
+    const QString base = MemoryFolder();
     VsftpdServer server(base);
     if (!server.available()) {
         std::fprintf(stderr, "%s\n", qPrintable(server.why()));
@@ -92,34 +66,28 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    double bestCurl = 1e9, bestOurs = 1e9;
-    for (int round = 1; round <= kRounds; ++round) {
-        // Alternate which goes first, so that neither always follows the other's writes.
-        double curl = -1;
-        double ours = -1;
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn + round) % 2 == 0) {
-                curl = CurlPut(server, source);
-                QFile::remove(server.path(QStringLiteral("blog/curl.bin")));
-                continue;
-            }
+    Rounds rounds;
+    const bool done = RunRounds(
+        "curl", "FtpClient::put",
+        [&] {
+            return Delivered(CurlPut(server, source), server.path(QStringLiteral("blog/curl.bin")));
+        },
+        [&] {
+            double seconds = -1;
             try {
-                ours = OurPut(server, source);
+                seconds = OurPut(server, source);
             } catch (const std::exception& error) {
                 std::fprintf(stderr, "Put failed: %s\n", error.what());
             }
-        }
-        const qint64 arrived = QFileInfo(server.path(QStringLiteral("blog/ours.bin"))).size();
-        QFile::remove(server.path(QStringLiteral("blog/ours.bin")));
-        if (curl < 0 || ours < 0 || arrived != kSize)
-            return 1;
-        bestCurl = std::min(bestCurl, curl);
-        bestOurs = std::min(bestOurs, ours);
-        std::printf("round %d: curl %.3f s (%.0f MiB/s), FtpClient::put %.3f s (%.0f MiB/s)\n",
-                    round, curl, 200 / curl, ours, 200 / ours);
-    }
-    std::printf("best: curl %.0f MiB/s, FtpClient::put %.0f MiB/s\n", 200 / bestCurl,
-                200 / bestOurs);
+            return Delivered(seconds, server.path(QStringLiteral("blog/ours.bin")));
+        },
+        rounds);
+    if (!done)
+        return 1;
+    const double bestCurl = *std::min_element(rounds.theirs.begin(), rounds.theirs.end());
+    const double bestOurs = *std::min_element(rounds.ours.begin(), rounds.ours.end());
+    std::printf("best: curl %.0f MiB/s, FtpClient::put %.0f MiB/s\n", kMiB / bestCurl,
+                kMiB / bestOurs);
     std::printf("ratio: %.2f\n", bestCurl / bestOurs);
     return 0;
 }
