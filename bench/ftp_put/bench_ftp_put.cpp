@@ -73,13 +73,7 @@ int main(int argc, char* argv[]) {
             return Delivered(CurlPut(server, source), server.path(QStringLiteral("blog/curl.bin")));
         },
         [&] {
-            double seconds = -1;
-            try {
-                seconds = OurPut(server, source);
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "Put failed: %s\n", error.what());
-            }
-            return Delivered(seconds, server.path(QStringLiteral("blog/ours.bin")));
+            return Delivered(OurPut(server, source), server.path(QStringLiteral("blog/ours.bin")));
         },
         rounds);
     if (!done)

@@ -88,15 +88,7 @@ int main(int argc, char* argv[]) {
     const bool done = RunRounds(
         "curl", "FtpClient::put",
         [&] { return Delivered(CurlPut(server, source), server.blog(QStringLiteral("curl.bin"))); },
-        [&] {
-            double seconds = -1;
-            try {
-                seconds = OurPut(server, source);
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "Put failed: %s\n", error.what());
-            }
-            return Delivered(seconds, server.blog(QStringLiteral("ours.bin")));
-        },
+        [&] { return Delivered(OurPut(server, source), server.blog(QStringLiteral("ours.bin"))); },
         rounds);
     if (!done)
         return 1;

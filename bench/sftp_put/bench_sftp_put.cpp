@@ -102,15 +102,7 @@ int main(int argc, char* argv[]) {
             return Delivered(SftpPut(server, home.path(), batch),
                              server.path(QStringLiteral("sftp.bin")));
         },
-        [&] {
-            double seconds = -1;
-            try {
-                seconds = OurPut(server, source);
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "Put failed: %s\n", error.what());
-            }
-            return Delivered(seconds, server.path(QStringLiteral("ours.bin")));
-        },
+        [&] { return Delivered(OurPut(server, source), server.path(QStringLiteral("ours.bin"))); },
         rounds);
     if (!done)
         return 1;

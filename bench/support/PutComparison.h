@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -69,8 +70,8 @@ struct Rounds {
     std::vector<double> ours;
 };
 
-// Runs kRounds rounds of both puts, each returning its seconds or -1 when it failed, and prints
-// every round. False, after saying so, when a put failed.
+// Runs kRounds rounds of both puts, each returning its seconds or -1 (or throwing) when it
+// failed, and prints every round. False, after saying so, when a put failed.
 inline bool RunRounds(const char* theirName, const char* ourName,
                       const std::function<double()>& theirPut,
                       const std::function<double()>& ourPut, Rounds& rounds) {
@@ -78,10 +79,14 @@ inline bool RunRounds(const char* theirName, const char* ourName,
         double theirs = -1;
         double ours = -1;
         for (int turn = 0; turn < 2; ++turn) {
-            if ((turn + round) % 2 == 0)
-                theirs = theirPut();
-            else
-                ours = ourPut();
+            try {
+                if ((turn + round) % 2 == 0)
+                    theirs = theirPut();
+                else
+                    ours = ourPut();
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "round %d: %s\n", round, error.what());
+            }
         }
         if (theirs < 0 || ours < 0) {
             std::fprintf(stderr, "round %d: a client did not deliver the whole file\n", round);
