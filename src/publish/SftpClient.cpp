@@ -67,6 +67,9 @@ constexpr int kProtocolVersion = 3;
 constexpr int kSliceMs = 100;
 // The longest wait for the replies that wind up a stopped transfer.
 constexpr int kWindUpMs = 500;
+// The most keyboard-interactive rounds answered in one login. PAM sends a round or two (some
+// without questions); a server that goes on asking wants something other than the password.
+constexpr int kMaxQuestionRounds = 5;
 // Data per read or write request when the server names no limits of its own: every server
 // takes packets of this size.
 constexpr std::uint32_t kDefaultChunk = 32 * 1024;
@@ -523,12 +526,33 @@ void SftpClient::logIn(std::int64_t deadline) {
     Connection& c = *m_connection;
     const bool withPassword = !m_account.password.isEmpty();
     int result = SSH_AUTH_ERROR;
+    // Why the server's questions went unanswered, when that is why the login failed.
+    QString unanswered;
     if (withPassword) {
-        QByteArray password = m_account.password.toUtf8();
+        // A login without credentials, which servers refuse with the list of the methods they
+        // take (and which lets in a server that wants none).
         result =
-            repeat([&] { return ssh_userauth_password(c.session, nullptr, password.constData()); },
-                   SSH_AUTH_AGAIN, deadline);
-        password.fill('\0');
+            repeat([&] { return ssh_userauth_none(c.session, nullptr); }, SSH_AUTH_AGAIN, deadline);
+        if (result == SSH_AUTH_DENIED || result == SSH_AUTH_PARTIAL) {
+            // The copy is wiped however the login ends; libssh wipes its own copies.
+            struct Wiped {
+                QByteArray bytes;
+                ~Wiped() { bytes.fill('\0'); }
+            } password{m_account.password.toUtf8()};
+            const int methods = ssh_userauth_list(c.session, nullptr);
+            // Servers that check passwords with PAM often take them through keyboard-interactive
+            // questions only. A server that names neither method is tried with the password.
+            if ((methods & SSH_AUTH_METHOD_PASSWORD) == 0 &&
+                (methods & SSH_AUTH_METHOD_INTERACTIVE) != 0)
+                result = answerQuestions(password.bytes, deadline, unanswered);
+            else
+                result = repeat(
+                    [&] {
+                        return ssh_userauth_password(c.session, nullptr,
+                                                     password.bytes.constData());
+                    },
+                    SSH_AUTH_AGAIN, deadline);
+        }
     } else {
         // The SSH agent's keys, then ~/.ssh/id_ed25519, id_ecdsa and id_rsa; a key with a
         // passphrase works through the agent only, as nothing here could ask for it.
@@ -543,8 +567,8 @@ void SftpClient::logIn(std::int64_t deadline) {
     const int methods = ssh_userauth_list(c.session, nullptr);
     const QString how = withPassword ? QStringLiteral("with the password")
                                      : QStringLiteral("with the SSH agent or the keys in ~/.ssh");
-    QString offered;
-    if (withPassword && (methods & SSH_AUTH_METHOD_PASSWORD) == 0)
+    QString offered = unanswered;
+    if (withPassword && (methods & (SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE)) == 0)
         offered = QStringLiteral(" The server does not take passwords.");
     else if (!withPassword && (methods & SSH_AUTH_METHOD_PUBLICKEY) == 0)
         offered = QStringLiteral(" The server does not take keys.");
@@ -553,6 +577,37 @@ void SftpClient::logIn(std::int64_t deadline) {
     throw FtpError(QStringLiteral("%1 refused the login of user \"%2\" %3.%4")
                        .arg(hostName(m_account), user, how, offered),
                    530);
+}
+
+int SftpClient::answerQuestions(const QByteArray& password, std::int64_t deadline,
+                                QString& unanswered) {
+    ssh_session session = m_connection->session;
+    for (int round = 0;; ++round) {
+        const int result = repeat([&] { return ssh_userauth_kbdint(session, nullptr, nullptr); },
+                                  SSH_AUTH_AGAIN, deadline);
+        if (result != SSH_AUTH_INFO)
+            return result;
+        if (round == kMaxQuestionRounds) {
+            unanswered = QStringLiteral(" The server asked more questions than a password login "
+                                        "needs.");
+            return SSH_AUTH_DENIED;
+        }
+        // A round without questions is answered with no answers. Every question must be one
+        // whose answer is not shown as it is typed: a visible one (a user name, a one-time
+        // code) asks for something other than the password, which must not go there.
+        const int questions = ssh_userauth_kbdint_getnprompts(session);
+        for (int i = 0; i < questions; ++i) {
+            char echo = 0;
+            if (ssh_userauth_kbdint_getprompt(session, unsigned(i), &echo) == nullptr)
+                return SSH_AUTH_ERROR;
+            if (echo != 0) {
+                unanswered = QStringLiteral(" The server asks for more than the password.");
+                return SSH_AUTH_DENIED;
+            }
+            if (ssh_userauth_kbdint_setanswer(session, unsigned(i), password.constData()) < 0)
+                return SSH_AUTH_ERROR;
+        }
+    }
 }
 
 void SftpClient::startSftp(std::int64_t deadline) {

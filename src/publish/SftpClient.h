@@ -84,6 +84,10 @@ private:
     void openSession(std::int64_t deadline);
     void checkHostKey();
     void logIn(std::int64_t deadline);
+    // Keyboard-interactive login: every round's questions, all of them hidden ones, are
+    // answered with the password. Returns the libssh result; a visible question or too many
+    // rounds give SSH_AUTH_DENIED with the reason in unanswered.
+    int answerQuestions(const QByteArray& password, std::int64_t deadline, QString& unanswered);
     void startSftp(std::int64_t deadline);
     // Repeats a non-blocking libssh call while it asks to be called again, waiting for the
     // socket in between; returns its last result.

@@ -2,9 +2,10 @@
 python3-paramiko).
 
 It serves --root as "/" (so the login directory "." is that folder) to one account that logs in
-with a password, writes one line per SFTP operation to --log ("OPEN /blog/a.htm write",
-"RENAME /blog/a /blog/b", "POSIX-RENAME ...", "REMOVE ...", "STAT ...", "MKDIR ...", "LIST ...",
-"REALPATH ..."), prints "PORT <n>" once it listens on 127.0.0.1 and runs until it is terminated.
+with a password (with --interactive-only, through keyboard-interactive questions), writes one
+line per SFTP operation to --log ("OPEN /blog/a.htm write", "RENAME /blog/a /blog/b",
+"POSIX-RENAME ...", "REMOVE ...", "STAT ...", "MKDIR ...", "LIST ...", "REALPATH ..."), prints
+"PORT <n>" once it listens on 127.0.0.1 and runs until it is terminated.
 
 A plain rename never replaces an existing file, as SFTP version 3 servers do; the fault options
 make the server misbehave the way broken servers and networks do.
@@ -38,6 +39,14 @@ def parse_args():
     parser.add_argument("--stall-write", action="store_true",
                         help="stop answering at the first file write, until the client leaves")
     parser.add_argument("--refuse-login", action="store_true", help="refuse every login")
+    parser.add_argument("--interactive-only", action="store_true",
+                        help="take the password only through keyboard-interactive, as PAM does")
+    parser.add_argument("--empty-rounds", type=int, default=1, metavar="N",
+                        help="with --interactive-only: N rounds without questions come before "
+                             "the password question")
+    parser.add_argument("--echo-question", action="store_true",
+                        help="with --interactive-only: the password question comes with a "
+                             "visible one (a one-time code)")
     parser.add_argument("--undersize", action="append", default=[], metavar="NAME",
                         help="report half the real size of files named NAME; repeatable")
     return parser.parse_args()
@@ -67,17 +76,55 @@ def attributes(path, st, name=None):
 
 
 class Login(paramiko.ServerInterface):
-    """One connection: password login and the session channel for the SFTP subsystem."""
+    """One connection: password (or keyboard-interactive) login and the session channel for the
+    SFTP subsystem."""
 
     def __init__(self, connection):
         self.connection = connection
         self.written = 0
+        self.interactive_user = None
+        self.empty_rounds = -1
 
     def get_allowed_auths(self, username):
-        return "password"
+        return "keyboard-interactive" if ARGS.interactive_only else "password"
+
+    def accepts(self, username, password):
+        return not ARGS.refuse_login and username == ARGS.user and password == ARGS.password
 
     def check_auth_password(self, username, password):
-        if not ARGS.refuse_login and username == ARGS.user and password == ARGS.password:
+        if not ARGS.interactive_only and self.accepts(username, password):
+            return paramiko.AUTH_SUCCESSFUL
+        return paramiko.AUTH_FAILED
+
+    def check_auth_interactive(self, username, submethods):
+        if not ARGS.interactive_only:
+            return paramiko.AUTH_FAILED
+        self.interactive_user = username
+        self.empty_rounds = ARGS.empty_rounds
+        return self.next_question()
+
+    def next_question(self):
+        """A round without questions while some are due (PAM modules send such rounds), then the
+        password question."""
+        if self.empty_rounds > 0:
+            self.empty_rounds -= 1
+            return paramiko.server.InteractiveQuery("", "")
+        self.empty_rounds = -1
+        query = paramiko.server.InteractiveQuery("", "")
+        query.add_prompt("Password: ", False)
+        if ARGS.echo_question:
+            query.add_prompt("One-time code: ", True)
+        return query
+
+    def check_auth_interactive_response(self, responses):
+        if self.empty_rounds >= 0:
+            # An answer to a round without questions must be empty.
+            if len(responses) != 0:
+                return paramiko.AUTH_FAILED
+            return self.next_question()
+        if len(responses) != (2 if ARGS.echo_question else 1):
+            return paramiko.AUTH_FAILED
+        if self.accepts(self.interactive_user, responses[0]):
             return paramiko.AUTH_SUCCESSFUL
         return paramiko.AUTH_FAILED
 

@@ -170,6 +170,63 @@ private slots:
         QVERIFY(!client->connected());
     }
 
+    // A server that takes the password only through keyboard-interactive questions, as PAM
+    // setups do: hidden questions get the password, rounds without questions get no answers; a
+    // visible question or endless rounds end the login without an answer.
+    void interactiveLogin_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("password");
+        // Empty when the login is taken; else a part of the refusal's message.
+        QTest::addColumn<QString>("refusal");
+        const QString only = QStringLiteral("--interactive-only");
+        const QString rounds = QStringLiteral("--empty-rounds");
+        QTest::newRow("password at once") << QStringList{only, rounds, QStringLiteral("0")}
+                                          << SftpTestServer::kPassword << QString();
+        QTest::newRow("password after rounds without questions")
+            << QStringList{only, rounds, QStringLiteral("3")} << SftpTestServer::kPassword
+            << QString();
+        QTest::newRow("wrong password") << QStringList{only} << QStringLiteral("wrong-pw-4711")
+                                        << QStringLiteral("with the password.");
+        QTest::newRow("a visible question besides the password")
+            << QStringList{only, QStringLiteral("--echo-question")} << SftpTestServer::kPassword
+            << QStringLiteral("asks for more than the password");
+        QTest::newRow("question rounds without end")
+            << QStringList{only, rounds, QStringLiteral("20")} << SftpTestServer::kPassword
+            << QStringLiteral("more questions");
+    }
+    void interactiveLogin() {
+        QFETCH(QStringList, options);
+        QFETCH(QString, password);
+        QFETCH(QString, refusal);
+        SftpTestServer server(options);
+        SiteAccount account = server.account();
+        account.password = password;
+        auto client = ClientFor(account);
+        if (refusal.isEmpty()) {
+            client->connect();
+            QVERIFY(client->connected());
+            QTemporaryDir local;
+            const QString source = local.filePath(QStringLiteral("index.htm"));
+            SshTestKeys::WriteFile(source, "<p>hello</p>");
+            client->put(source, QStringLiteral("index.htm"));
+            QCOMPARE(server.read(QStringLiteral("index.htm")), QByteArray("<p>hello</p>"));
+            QCOMPARE(client->listFiles(), QStringList{QStringLiteral("index.htm")});
+            return;
+        }
+        try {
+            client->connect();
+            QFAIL("the login was taken");
+        } catch (const FtpError& error) {
+            QCOMPARE(error.code(), 530);
+            QVERIFY2(error.message().contains(QLatin1Char('"') + account.user + QLatin1Char('"')),
+                     qPrintable(error.message()));
+            QVERIFY2(error.message().contains(refusal), qPrintable(error.message()));
+            QVERIFY(!error.message().contains(password));
+            QVERIFY(!error.message().contains(SftpTestServer::kPassword));
+        }
+        QVERIFY(!client->connected());
+    }
+
     // A host key that is not in the known hosts ends connect() with its fingerprint as
     // "ssh-keygen -l" shows it, unless it is the very key the user accepted.
     void unknownHostKey_data() {
