@@ -228,7 +228,8 @@ void TestProtocols::commands_data() {
 }
 
 // Upload Complete, UPLOAD POST twice (the second replaces what the first sent), Sync From Server
-// into an empty folder and the clean-up of old pictures, one after the other on one server.
+// into an empty folder, the start-up fetch of a missing file and the clean-up of old pictures,
+// one after the other on one server.
 void TestProtocols::commands() {
     QFETCH(QString, kind);
     AnyServer server(kind, m_home->path());
@@ -279,6 +280,17 @@ void TestProtocols::commands() {
     for (const QString& name : kTextFiles + kPictures)
         QCOMPARE(copy.read(name), blog.read(name));
     QCOMPARE(copy.read(QStringLiteral("css/morvane.css")),
+             blog.read(QStringLiteral("css/morvane.css")));
+
+    // The start-up fetch of a file missing on disk, the style sheet from the css folder.
+    TempBlog fresh;
+    server.configure(fresh.state.config);
+    QDir().mkpath(fresh.path(QStringLiteral("css")));
+    shell.answers = {true};
+    StartUp::ensureBlogFile(fresh.state, shell, shell.session, QStringLiteral("morvane.css"),
+                            QStringLiteral("css"), QStringLiteral("default"));
+    QCOMPARE(shell.messages, QStringList());
+    QCOMPARE(fresh.read(QStringLiteral("css/morvane.css")),
              blog.read(QStringLiteral("css/morvane.css")));
 
     // The clean-up deletes the ten oldest of twelve pictures here and on the server.
