@@ -127,6 +127,16 @@ public:
         return account;
     }
 
+    // The line for a known_hosts file that trusts this server's key.
+    QByteArray knownHostsLine() const {
+        const QList<QByteArray> fields =
+            SshTestKeys::ReadFile(m_dir.filePath(QStringLiteral("host_ed25519.pub")))
+                .trimmed()
+                .split(' ');
+        return QStringLiteral("[127.0.0.1]:%1 ").arg(m_port).toUtf8() + fields.value(0) + ' ' +
+               fields.value(1) + '\n';
+    }
+
     // Every operation logged so far, in order.
     QStringList operations() const {
         QFile file(logPath());

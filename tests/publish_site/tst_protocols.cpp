@@ -115,8 +115,7 @@ public:
         QDir().mkpath(home + QStringLiteral("/.ssh"));
         QFile file(home + QStringLiteral("/.ssh/known_hosts"));
         QVERIFY(file.open(QIODevice::Append));
-        const QString key = m_sshd ? m_sshd->knownHostsLine() : KnownHostsLine();
-        file.write(key.toUtf8());
+        file.write(m_sshd ? m_sshd->knownHostsLine() : m_paramiko->knownHostsLine());
     }
 
     QString blog(const QString& name) const { return m_root + QStringLiteral("/blog/") + name; }
@@ -136,18 +135,6 @@ public:
     }
 
 private:
-    // paramiko's key as OpenSSH writes it into known_hosts.
-    QString KnownHostsLine() const {
-        // The test server's public key sits beside the private one that it was started with.
-        QFile key(QFileInfo(m_paramiko->root()).path() + QStringLiteral("/host_ed25519.pub"));
-        if (!key.open(QIODevice::ReadOnly))
-            return {};
-        const QList<QByteArray> fields = key.readAll().trimmed().split(' ');
-        return QStringLiteral("[127.0.0.1]:%1 %2 %3\n")
-            .arg(m_paramiko->port())
-            .arg(QString::fromLatin1(fields.value(0)), QString::fromLatin1(fields.value(1)));
-    }
-
     QString m_kind;
     QString m_why;
     QString m_root;
