@@ -1,5 +1,6 @@
 #include "ui/ProgressDialog.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,4 +38,16 @@ void ProgressDialog::showCentred() {
     }
     show();
     raise();
+}
+
+void ProgressDialog::reject() {
+    // A box that went away while the command runs on would leave the user without a way to stop
+    // it, and every command locked.
+    emit cancelRequested();
+}
+
+void ProgressDialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (isVisible())
+        emit cancelRequested();
 }

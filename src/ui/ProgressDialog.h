@@ -20,6 +20,13 @@ public:
     // Shows the box centred on its parent window.
     void showCentred();
 
+    // Escape and the window manager's close mean Cancel: the box stays until the command has
+    // stopped and hides it.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 signals:
     void cancelRequested();
 };

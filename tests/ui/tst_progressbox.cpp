@@ -15,6 +15,7 @@ class TestProgressBox : public QObject {
 private slots:
     void layoutAndWindowKind();
     void cancelOnlyRaisesTheFlag();
+    void escapeAndCloseMeanCancel();
     void showsCentredOnTheMainWindow();
 };
 
@@ -48,6 +49,28 @@ void TestProgressBox::cancelOnlyRaisesTheFlag() {
     QVERIFY(box.isVisible()); // the command hides it when it has stopped
     QCOMPARE(box.progressBar->value(), 5);
     QTest::mouseClick(box.cancelButton, Qt::LeftButton);
+    QCOMPARE(requests, 2);
+}
+
+// Escape and the window manager's close ask the command to stop, like Cancel; the box stays, so
+// that the user is never left without a way to stop a command that goes on.
+void TestProgressBox::escapeAndCloseMeanCancel() {
+    QMainWindow main;
+    main.show();
+    ProgressDialog box(&main);
+    int requests = 0;
+    QObject::connect(&box, &ProgressDialog::cancelRequested, [&] { ++requests; });
+    box.showCentred();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTest::keyClick(&box, Qt::Key_Escape);
+    QCOMPARE(requests, 1);
+    QVERIFY(box.isVisible());
+    QVERIFY(!box.close());
+    QCOMPARE(requests, 2);
+    QVERIFY(box.isVisible());
+    // The command hides it when it has stopped.
+    box.hide();
+    QVERIFY(!box.isVisible());
     QCOMPARE(requests, 2);
 }
 
