@@ -1,5 +1,6 @@
 #include "ui/PicturePanel.h"
 
+#include "core/AppState.h"
 #include "core/CommandError.h"
 #include "core/CommandLock.h"
 #include "core/Shell.h"
@@ -9,11 +10,16 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QUrl>
 
 PicturePanel::PicturePanel(AppState& state, Shell& shell, QWidget* parent)
@@ -25,6 +31,8 @@ PicturePanel::PicturePanel(AppState& state, Shell& shell, QWidget* parent)
     setBackgroundRole(QPalette::ToolTipBase);
     setForegroundRole(QPalette::ToolTipText);
     setAcceptDrops(true);
+    // Keyboard users reach the panel with Tab and choose a picture with Return or Space.
+    setFocusPolicy(Qt::StrongFocus);
 
     // pictureLabel has no input of its own: clicks and drops land on the panel.
     pictureLabel = new QLabel(this);
@@ -64,6 +72,55 @@ void PicturePanel::handleDrop(const QStringList& files) {
     m_shell.letEventsThrough();
     QApplication::restoreOverrideCursor();
     m_shell.letEventsThrough();
+}
+
+void PicturePanel::choosePicture() {
+    // The same rule as for drops: no picture changes while a command runs.
+    if (m_state.commandRunning)
+        return;
+    QFileDialog dialog(this, QStringLiteral("Choose Picture"), m_chooseFolder);
+    dialog.setNameFilters(
+        {QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff "
+                        "*.ico *.JPG *.JPEG *.PNG *.GIF *.BMP *.TIF *.TIFF *.ICO)"),
+         QStringLiteral("All Files (*)")});
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString file = dialog.selectedFiles().constFirst();
+    m_chooseFolder = QFileInfo(file).absolutePath();
+    // Checked and taken exactly as a dropped file.
+    handleDrop({file});
+}
+
+void PicturePanel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        choosePicture();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void PicturePanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        choosePicture();
+        return;
+    }
+    QFrame::mouseDoubleClickEvent(event);
+}
+
+void PicturePanel::focusInEvent(QFocusEvent* event) {
+    QFrame::focusInEvent(event);
+    update();
+}
+
+void PicturePanel::focusOutEvent(QFocusEvent* event) {
+    QFrame::focusOutEvent(event);
+    update();
 }
 
 QStringList PicturePanel::localFiles(const QMimeData* data) {
@@ -142,8 +199,16 @@ void PicturePanel::mouseReleaseEvent(QMouseEvent* event) {
 
 void PicturePanel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
+    QPainter painter(this);
+    if (hasFocus()) {
+        // The usual dotted focus frame, inside the bevel, so keyboard users see where they are.
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = contentsRect().adjusted(1, 1, -1, -1);
+        option.backgroundColor = palette().color(backgroundRole());
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
     if (hasPicture())
         return;
-    QPainter painter(this);
     painter.drawText(contentsRect(), Qt::AlignCenter, QStringLiteral("Drag Image Here"));
 }

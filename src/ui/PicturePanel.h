@@ -29,6 +29,10 @@ public:
     // the picture shown, messages for what went wrong, normal cursor again.
     void handleDrop(const QStringList& files);
 
+    // Lets the user pick a picture file in a file dialog (Return or Space on the focused panel,
+    // or a double click) and takes it as if it had been dropped.
+    void choosePicture();
+
 signals:
     void pictureClicked();
     void pictureReleased();
@@ -36,6 +40,10 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -52,4 +60,6 @@ private:
     AppState& m_state;
     Shell& m_shell;
     QImage m_picture;
+    // Where the file dialog opens: the folder of the picture chosen last, the home folder first.
+    QString m_chooseFolder;
 };

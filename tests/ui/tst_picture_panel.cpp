@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QImageWriter>
 #include <QLabel>
 #include <QMimeData>
@@ -138,6 +139,8 @@ private slots:
     void pictureIsFittedAndCentred();
     void onlyFileUrlsAreTaken();
     void onlyThePanelOfTheWindowTakesDrops();
+    void keyboardChoosesAPicture_data();
+    void keyboardChoosesAPicture();
 };
 
 void TestPicturePanel::dropOneFile_data() {
@@ -304,6 +307,71 @@ void TestPicturePanel::onlyThePanelOfTheWindowTakesDrops() {
     QVERIFY(DragAndDrop(panel, panel->rect().center(), {url}));
     QVERIFY(panel->hasPicture());
     QCOMPARE(state.displayPicturePath, m_blog->path(QStringLiteral("Display.jpg")));
+}
+
+void TestPicturePanel::keyboardChoosesAPicture_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Return, a picture") << "return"
+                                       << "holiday.png" << QString();
+    QTest::newRow("Space, a picture") << "space"
+                                      << "holiday.png" << QString();
+    QTest::newRow("double click, a picture") << "double click"
+                                             << "holiday.png" << QString();
+    QTest::newRow("Return, a text file") << "return"
+                                         << "notes.txt" << PictureFormats::UnsupportedText;
+    QTest::newRow("Return, dialog cancelled") << "return" << QString() << QString();
+}
+
+// Without a mouse: the focused panel opens a file dialog on Return or Space (and on a double
+// click); the chosen file is checked and taken exactly as a dropped one.
+void TestPicturePanel::keyboardChoosesAPicture() {
+    QFETCH(QString, how);
+    QFETCH(QString, chosen);
+    QFETCH(QString, message);
+    Offer(QStringLiteral("holiday.png"), Encoded(PictureSamples::Blocks(96, 64), "png"));
+    Offer(QStringLiteral("notes.txt"), "just text");
+    QVERIFY(m_panel->focusPolicy() & Qt::TabFocus);
+    m_panel->activateWindow();
+    m_panel->setFocus();
+    QTRY_VERIFY(m_panel->hasFocus());
+
+    QString title;
+    QTimer::singleShot(0, this, [&] {
+        QWidget* modal = nullptr;
+        for (int tries = 0; tries < 100 && !modal; ++tries) {
+            modal = QApplication::activeModalWidget();
+            if (!modal)
+                QTest::qWait(20);
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog)
+            return;
+        title = dialog->windowTitle();
+        if (chosen.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(m_source->filePath(chosen));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    if (how == QLatin1String("return"))
+        QTest::keyClick(m_panel.get(), Qt::Key_Return);
+    else if (how == QLatin1String("space"))
+        QTest::keyClick(m_panel.get(), Qt::Key_Space);
+    else
+        QTest::mouseDClick(m_panel.get(), Qt::LeftButton, Qt::NoModifier, Middle());
+
+    QCOMPARE(title, QStringLiteral("Choose Picture"));
+    QCOMPARE(m_shell->messages, message.isEmpty() ? QStringList() : QStringList{message});
+    const bool taken = chosen == QLatin1String("holiday.png");
+    QCOMPARE(m_panel->hasPicture(), taken);
+    if (taken) {
+        QCOMPARE(m_blog->state.displayPicturePath, m_blog->path(QStringLiteral("Display.png")));
+        QCOMPARE(m_blog->read(QStringLiteral("Display.png")),
+                 Encoded(PictureSamples::Blocks(96, 64), "png"));
+    }
 }
 
 QTEST_MAIN(TestPicturePanel)
