@@ -6,7 +6,6 @@
 #include "ui/DialogFont.h"
 
 #include <QComboBox>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QValidator>
 
 namespace {
 
@@ -32,6 +32,28 @@ public:
         if (hint == SH_LineEdit_PasswordMaskDelay)
             return 0;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// A port number from 1 to 65535, or nothing for the protocol's default. A number beyond 65535
+// cannot be typed or pasted at all, so the field never holds a port that no server has; 0 and
+// leading zeros stay possible on the way to a valid number and count as the default.
+class PortValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& position) const override {
+        (void)position;
+        if (input.isEmpty())
+            return Acceptable;
+        if (input.size() > 5)
+            return Invalid;
+        for (const QChar c : input)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return Invalid;
+        const int port = input.toInt();
+        if (port > 65535)
+            return Invalid;
+        return port >= 1 ? Acceptable : Intermediate;
     }
 };
 
@@ -107,7 +129,7 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     protocolBox->setGeometry(8, 193, 181, 22);
     portLabel = addLabel(this, "portLabel", 195, 174);
     portEdit = addEdit(this, "portEdit", 195, 193, 60, 21);
-    portEdit->setValidator(new QIntValidator(1, 65535, portEdit));
+    portEdit->setValidator(new PortValidator(portEdit));
     connect(protocolBox, &QComboBox::currentIndexChanged, this, [this] { showDefaultPort(); });
     // A port typed after the host moves to the port field when the host field is left.
     connect(hostEdit, &QLineEdit::editingFinished, this, [this] {
@@ -180,7 +202,7 @@ void FtpConfigDialog::initFields() {
 
 void FtpConfigDialog::setTrustedCertificate(const QString& fingerprint) {
     m_trustedCertificate = fingerprint;
-    forgetCertificateButton->setEnabled(!fingerprint.isEmpty());
+    showCertificateRow();
     forgetCertificateButton->setToolTip(
         fingerprint.isEmpty()
             ? QStringLiteral("No certificate is trusted for this site beyond the system's.")
@@ -191,6 +213,15 @@ void FtpConfigDialog::setTrustedCertificate(const QString& fingerprint) {
 void FtpConfigDialog::showDefaultPort() {
     const bool ssh = protocolBox->currentIndex() == static_cast<int>(SiteProtocol::Sftp);
     portEdit->setPlaceholderText(ssh ? QStringLiteral("22") : QStringLiteral("21"));
+    showCertificateRow();
+}
+
+void FtpConfigDialog::showCertificateRow() {
+    // SSH servers show host keys, which live in the known hosts: the certificate row means
+    // nothing for them.
+    const bool ssh = protocolBox->currentIndex() == static_cast<int>(SiteProtocol::Sftp);
+    certificateLabel->setEnabled(!ssh);
+    forgetCertificateButton->setEnabled(!ssh && !m_trustedCertificate.isEmpty());
 }
 
 bool takePortFromHost(QString& host, int& port) {

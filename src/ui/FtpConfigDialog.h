@@ -64,6 +64,8 @@ private:
     void initFields();
     QString m_trustedCertificate;
     void showDefaultPort();
+    // The certificate label and Forget, enabled for the TLS protocols only.
+    void showCertificateRow();
 };
 
 // A host typed as "name:port" or "[address]:port": the port (1..65535) moves to port and host

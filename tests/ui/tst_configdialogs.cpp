@@ -383,6 +383,16 @@ void TestConfigDialogs::protocolAndPort_data() {
     QTest::newRow("plain FTP on another host")
         << 0 << "other.example.org"
         << "" << SiteProtocol::Ftp << "other.example.org" << 0 << false << false;
+    // No port beyond 65535 can be typed: the last digit of 70000 is refused.
+    QTest::newRow("port beyond 65535")
+        << 1 << "ftp.example.org"
+        << "70000" << SiteProtocol::Ftps << "ftp.example.org" << 7000 << false << false;
+    QTest::newRow("port 0 is the default")
+        << 1 << "ftp.example.org"
+        << "0" << SiteProtocol::Ftps << "ftp.example.org" << 0 << false << false;
+    QTest::newRow("letters refused")
+        << 1 << "ftp.example.org"
+        << "21a" << SiteProtocol::Ftps << "ftp.example.org" << 21 << false << false;
 }
 
 void TestConfigDialogs::protocolAndPort() {
@@ -413,11 +423,14 @@ void TestConfigDialogs::protocolAndPort() {
         dialog.protocolBox->setCurrentIndex(protocol);
         Retype(dialog.hostEdit, host);
         Retype(dialog.portEdit, port);
-        QVERIFY(dialog.forgetCertificateButton->isEnabled());
+        // A certificate means nothing to an SSH server: its row is disabled for SFTP.
+        const bool ssh = protocol == int(SiteProtocol::Sftp);
+        QCOMPARE(dialog.forgetCertificateButton->isEnabled(), !ssh);
+        QCOMPARE(dialog.certificateLabel->isEnabled(), !ssh);
         QVERIFY(dialog.forgetCertificateButton->toolTip().contains(QStringLiteral("AB:CD")));
         if (forget)
             QTest::mouseClick(dialog.forgetCertificateButton, Qt::LeftButton);
-        QCOMPARE(dialog.forgetCertificateButton->isEnabled(), !forget);
+        QCOMPARE(dialog.forgetCertificateButton->isEnabled(), !forget && !ssh);
         QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     });
     runFtpConfigDialog(blog.state, shell, dialog);
