@@ -48,12 +48,11 @@ QByteArray scriptBlock() {
 
 } // namespace
 
-void mergeHtml(const AppState& state, Shell& shell, bool withDraft) {
-    const QString pagePath = state.blogDir + QStringLiteral("index.htm");
+std::optional<QByteArray> buildPage(const AppState& state, Shell& shell, bool withDraft) {
     const QString headerPath = state.blogDir + QStringLiteral("header.htm");
     if (!QFile::exists(headerPath)) {
         shell.showMessage(QStringLiteral("218 - header.htm missing"));
-        return;
+        return std::nullopt;
     }
 
     const QByteArray linkLine =
@@ -62,8 +61,6 @@ void mergeHtml(const AppState& state, Shell& shell, bool withDraft) {
     const QByteArray generatorLine =
         "\t\t<meta name=\"generator\" content=\"Morvane 1.a Sandrel\" />\r\n";
 
-    // The page is built in memory and written in one go, so a failure on the way leaves the
-    // previous page untouched.
     QByteArray page;
     for (const QByteArray& line : TextFile::readLines(headerPath)) {
         if (line.toLower().contains("</head>")) {
@@ -93,8 +90,14 @@ void mergeHtml(const AppState& state, Shell& shell, bool withDraft) {
     const QString footerPath = state.blogDir + QStringLiteral("footer.htm");
     if (QFile::exists(footerPath))
         appendLines(page, footerPath);
+    return page;
+}
 
-    TextFile::writeAtomic(pagePath, page);
+void mergeHtml(const AppState& state, Shell& shell, bool withDraft) {
+    // The page is built in memory and written in one go, so a failure on the way leaves the
+    // previous page untouched.
+    if (const std::optional<QByteArray> page = buildPage(state, shell, withDraft))
+        TextFile::writeAtomic(state.blogDir + QStringLiteral("index.htm"), *page);
 }
 
 void showLocalIndex(const AppState& state, Shell& shell) {

@@ -2,6 +2,9 @@
 
 #include "core/PostDraft.h"
 
+#include <QByteArray>
+#include <optional>
+
 struct AppState;
 class Shell;
 
@@ -10,6 +13,9 @@ namespace PageMerge {
 // Rebuilds index.htm from header.htm, the draft preview.htm (when withDraft), the ten post files
 // and footer.htm. Missing draft and post files are created with a placeholder line first.
 void mergeHtml(const AppState& state, Shell& shell, bool withDraft);
+// The page that mergeHtml writes, built in memory; nothing (after the message "218 - header.htm
+// missing") without a header.
+std::optional<QByteArray> buildPage(const AppState& state, Shell& shell, bool withDraft);
 
 // Shows the local index.htm in the web view and its address in status panel 1.
 void showLocalIndex(const AppState& state, Shell& shell);

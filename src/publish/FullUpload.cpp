@@ -1,6 +1,8 @@
 #include "publish/FullUpload.h"
 
+#include "blog/PageMerge.h"
 #include "core/AppState.h"
+#include "core/CommandError.h"
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
 #include "publish/Cleanup.h"
@@ -8,7 +10,9 @@
 #include "publish/SiteConnection.h"
 #include "publish/Uploader.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <memory>
 
@@ -180,9 +184,19 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
         blog->send(state.blogDir + name, name);
     }
 
-    // The page last, once everything it links to is there.
+    // The page last, once everything it links to is there. It is built anew without the draft:
+    // the local index.htm may show a post that SAVE LOCAL previewed but nobody published, and
+    // that unfinished text must not go live.
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
-    sendBlogFile(sendFragment(QStringLiteral("index.htm")), QStringLiteral("index.htm"));
+    const std::optional<QByteArray> page = PageMerge::buildPage(state, shell, false);
+    if (page) {
+        QTemporaryFile published(QDir::tempPath() + QStringLiteral("/morvane-page-XXXXXX.htm"));
+        if (!published.open() || published.write(*page) != page->size() || !published.flush())
+            throw CommandError(
+                QStringLiteral("Cannot write the page to send: %1").arg(published.errorString()));
+        shell.showStatus(QStringLiteral("send index.htm: %1 bytes").arg(page->size()));
+        blog->send(published.fileName(), QStringLiteral("index.htm"));
+    }
     shell.letEventsThrough();
 }
 

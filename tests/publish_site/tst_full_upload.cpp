@@ -4,6 +4,7 @@
 #include "SiteShell.h"
 #include "TempBlog.h"
 #include "VsftpdServer.h"
+#include "blog/PageMerge.h"
 #include "core/CommandError.h"
 #include "core/CommandLock.h"
 #include "publish/Cleanup.h"
@@ -62,6 +63,12 @@ class TestFullUpload : public QObject {
         }
     }
 
+    // The page as an upload sends it: built from the fragments and post files, without the draft.
+    static QByteArray PublishedPage(TempBlog& blog) {
+        RecorderShell shell;
+        return PageMerge::buildPage(blog.state, shell, false).value_or(QByteArray());
+    }
+
     // Starts the server or skips the row when this machine cannot run it.
     static bool Started(const PyFtpServer& server) {
         if (server.error().isEmpty())
@@ -116,7 +123,8 @@ class TestFullUpload : public QObject {
         QCOMPARE(exchange.mid(login + 1), expected);
 
         for (const QString& name : kTextFiles)
-            QCOMPARE(server.readBlog(name), AsStored(server, blog.read(name)));
+            QCOMPARE(server.readBlog(name),
+                     AsStored(server, name == "index.htm" ? PublishedPage(blog) : blog.read(name)));
         QCOMPARE(server.readBlog(QStringLiteral("css/morvane.css")),
                  AsStored(server, blog.read(QStringLiteral("css/morvane.css"))));
         for (const QString name : {"Sep22-4615.jpg", "Oct01-0101.jpg", "Nov11-1111.JPG"})
@@ -252,7 +260,8 @@ private slots:
         QTest::addColumn<QString>("missing");
         QTest::addColumn<bool>("reported");
         QTest::newRow("header.htm: reported, the run goes on") << "header.htm" << true;
-        QTest::newRow("index.htm: reported, the run goes on") << "index.htm" << true;
+        // The page sent is built from the fragments and post files, so it needs no local page.
+        QTest::newRow("index.htm: built and sent") << "index.htm" << false;
         QTest::newRow("style sheet: reported, the run goes on") << "css/morvane.css" << true;
         QTest::newRow("post file: skipped silently") << "file7.htm" << false;
     }
@@ -271,12 +280,18 @@ private slots:
 
         Publish::uploadComplete(blog.state, shell, shell.session);
 
-        QCOMPARE(shell.messages,
-                 reported ? QStringList{blog.path(missing) + " not found!"} : QStringList{});
-        QVERIFY(!server.has(missing));
+        QStringList messages;
+        if (reported)
+            messages << blog.path(missing) + " not found!";
+        // Without a header no page can be built: the old page stays on the server.
+        const bool header = missing == "header.htm";
+        if (header)
+            messages << QStringLiteral("218 - header.htm missing");
+        QCOMPARE(shell.messages, messages);
+        QCOMPARE(server.has(missing), missing == "index.htm");
         // Everything else still arrived, up to the picture at the end.
         for (const QString& name : kTextFiles)
-            if (name != missing)
+            if (name != missing && !(header && name == "index.htm"))
                 QVERIFY2(server.has(name), qPrintable(name));
         QCOMPARE(server.readBlog(QStringLiteral("a.jpg")), blog.read(QStringLiteral("a.jpg")));
         if (missing == "header.htm")
@@ -364,6 +379,35 @@ private slots:
         QVERIFY(second.contains(QStringLiteral("RNTO a.jpg")));
         QVERIFY(second.contains(QStringLiteral("RNTO index.htm")));
         QVERIFY(!second.contains(QStringLiteral("MKD css")));
+    }
+
+    // SAVE LOCAL previewed a half-written post: the local page shows it as the draft, but the
+    // page that Upload Complete publishes never holds it.
+    void draftIsNeverPublished() {
+        PyFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
+        TempBlog blog;
+        MakeBlog(blog, {"a.jpg"});
+        blog.write(QStringLiteral("header.htm"), "<html><head>\r\n</head><body><TABLE>\r\n");
+        blog.write(QStringLiteral("preview.htm"), "<TR><TD>Half-written draft</TD></TR>\r\n");
+        SiteShell shell;
+        PageMerge::mergeHtml(blog.state, shell, true);
+        QVERIFY(blog.read(QStringLiteral("index.htm")).contains("Half-written draft"));
+        server.configure(blog.state, shell.client);
+        shell.answers = {false};
+
+        Publish::uploadComplete(blog.state, shell, shell.session);
+
+        QCOMPARE(shell.messages, QStringList());
+        const QByteArray published = server.readBlog(QStringLiteral("index.htm"));
+        QVERIFY(!published.contains("Half-written draft"));
+        QVERIFY(published.contains(blog.read(QStringLiteral("file9.htm")).left(20)));
+        QCOMPARE(published, PublishedPage(blog));
+        // The local preview keeps the draft.
+        QVERIFY(blog.read(QStringLiteral("index.htm")).contains("Half-written draft"));
+        QCOMPARE(Exchange(server.commands()).mid(Exchange(server.commands()).size() - 2),
+                 QStringList({"STOR index.htm", "QUIT"}));
     }
 
     // No picture at all: the picture step gets the range 0 to 0 and sends nothing.

@@ -11,6 +11,7 @@
 #include "TestCertificates.h"
 #include "VsftpdServer.h"
 #include "app/StartUp.h"
+#include "blog/PageMerge.h"
 #include "core/CommandError.h"
 #include "publish/Cleanup.h"
 #include "publish/FullUpload.h"
@@ -156,6 +157,9 @@ void MakeBlog(TempBlog& blog) {
     blog.state.config.styleSheet = QStringLiteral("morvane.css");
     for (int i = 0; i < kPictures.size(); ++i)
         blog.write(kPictures[i], PictureBytes(i, 200000));
+    // The page as an upload builds it, so that the local page is the one expected online.
+    RecorderShell shell;
+    PageMerge::mergeHtml(blog.state, shell, false);
 }
 
 PostDraft Draft(const QString& headline) {
@@ -338,7 +342,13 @@ void TestProtocols::accountFailures() {
 
     Publish::uploadComplete(blog.state, shell, shell.session);
 
-    QCOMPARE(shell.messages, QStringList{QStringLiteral("Check FTP access data!")});
+    // The known first line, then the reason in plain words.
+    const QString reason =
+        failure == QLatin1String("missing directory")
+            ? QStringLiteral("The folder /nowhere/ does not exist on the server.")
+            : QStringLiteral("The server refused the login of user %1.")
+                  .arg(blog.state.config.user);
+    QCOMPARE(shell.messages, QStringList{QStringLiteral("Check FTP access data!\n\n") + reason});
     QVERIFY(!shell.session.site().connected());
     QVERIFY(!server.has(QStringLiteral("index.htm")));
     const QString seen = (shell.statuses + shell.messages + shell.questions).join(u'\n');
@@ -349,10 +359,14 @@ void TestProtocols::droppedTransferIsRetried_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("faults");
 
-    QTest::newRow("ftp") << "ftp" << QStringList{"--drop-once", "file3.htm"};
-    // paramiko cuts every connection after 301000 bytes of file writes: inside the 300000 bytes
-    // of file3.htm on the first connection; the retry of each cut file fits on a new one.
-    QTest::newRow("sftp") << "sftp password" << QStringList{"--drop-on-write", "301000"};
+    QTest::addColumn<QString>("retried");
+
+    QTest::newRow("ftp") << "ftp" << QStringList{"--drop-once", "file3.htm"} << "file3.htm";
+    // paramiko cuts every connection after 301000 bytes of file writes: inside the second
+    // picture of 200000 bytes on the first connection, the third on the second; the retry of
+    // each cut file fits on a new one, and so does the page.
+    QTest::newRow("sftp") << "sftp password" << QStringList{"--drop-on-write", "301000"}
+                          << kPictures.at(1);
 }
 
 // A connection that drops in the middle of a file: the file goes up again on a new connection
@@ -360,21 +374,26 @@ void TestProtocols::droppedTransferIsRetried_data() {
 void TestProtocols::droppedTransferIsRetried() {
     QFETCH(QString, kind);
     QFETCH(QStringList, faults);
+    QFETCH(QString, retried);
     AnyServer server(kind, m_home->path(), faults);
     server.trustHostKey(m_home->path());
 
     TempBlog blog;
     MakeBlog(blog);
-    blog.write(QStringLiteral("file3.htm"), TextBytes("file3", 300000));
     SiteShell shell;
+    if (retried == QLatin1String("file3.htm")) {
+        blog.write(retried, TextBytes("file3", 300000));
+        PageMerge::mergeHtml(blog.state, shell, false);
+    }
     server.configure(blog.state.config);
     shell.answers = {false};
 
     Publish::uploadComplete(blog.state, shell, shell.session);
 
     QCOMPARE(shell.messages, QStringList());
-    QVERIFY(shell.statuses.contains(QStringLiteral("retry 1 of 2: file3.htm")));
-    for (const QString& name : kTextFiles)
+    QVERIFY2(shell.statuses.contains(QStringLiteral("retry 1 of 2: ") + retried),
+             qPrintable(shell.statuses.join(u'\n')));
+    for (const QString& name : kTextFiles + kPictures)
         QCOMPARE(server.read(name), blog.read(name));
 }
 
@@ -408,9 +427,16 @@ void TestProtocols::certificateQuestion() {
     if (trust)
         QCOMPARE(shell.questions.at(1), kCleanupQuestion);
     const QString question = shell.questions.at(0);
-    QVERIFY2(question.startsWith(QStringLiteral(
-                 "The certificate of 127.0.0.1 could not be verified: self-signed certificate.")),
+    QVERIFY2(question.startsWith(
+                 QStringLiteral("The certificate of 127.0.0.1 (port %1) could not be verified: "
+                                "self-signed certificate.")
+                     .arg(blog.state.config.port)),
              qPrintable(question));
+    // Return alone must not trust it: No is the question's default.
+    QCOMPARE(shell.defaultNoQuestions, QStringList{question});
+    if (!trust)
+        QCOMPARE(shell.statuses.last(),
+                 QStringLiteral("nothing sent: the certificate was not trusted"));
     QVERIFY2(question.contains(QStringLiteral("Subject: CN=self-signed,O=Morvane Tests")),
              qPrintable(question));
     QVERIFY2(question.contains(fingerprint), qPrintable(question));
@@ -460,8 +486,12 @@ void TestProtocols::hostKeyQuestion() {
     Publish::uploadComplete(blog.state, shell, shell.session);
     QCOMPARE(shell.questions.size(), 1);
     const QString question = shell.questions.at(0);
-    QVERIFY2(question.startsWith(QStringLiteral("The host key of 127.0.0.1 is not known yet.")),
+    QVERIFY2(question.startsWith(QStringLiteral("The host key of 127.0.0.1 (port %1) is not known "
+                                                "yet.")
+                                     .arg(blog.state.config.port)),
              qPrintable(question));
+    QCOMPARE(shell.defaultNoQuestions, QStringList{question});
+    QCOMPARE(shell.statuses.last(), QStringLiteral("nothing sent: the host key was not trusted"));
     QVERIFY2(question.contains(server.sshd()->fingerprint()), qPrintable(question));
     QVERIFY2(question.contains(QStringLiteral("ssh-ed25519")), qPrintable(question));
     QVERIFY(!QFile::exists(knownHosts) || QFileInfo(knownHosts).size() == 0);
