@@ -26,6 +26,9 @@ public:
     // A "Confirm" box; true for OK (or Yes).
     virtual bool confirmOkCancel(const QString& text) = 0;
     virtual bool confirmYesNo(const QString& text) = 0;
+    // A "Confirm" Yes/No box whose default button is No, for a question whose Yes weakens a
+    // safeguard (trusting a certificate or a host key): Return alone never says Yes to it.
+    virtual bool confirmYesNoDefaultNo(const QString& text) = 0;
 
     // Configuration file dialogs, both starting in the blog folder; empty when cancelled.
     virtual QString askOpenConfigFile() = 0;

@@ -381,9 +381,8 @@ std::string FtpClient::readLine(std::int64_t deadline, std::size_t replySoFar) {
             received = receiveSome(*m_control, buffer, int(sizeof buffer),
                                    std::max<std::int64_t>(deadline - steadyNow(), 0));
         } catch (const Poco::TimeoutException&) {
-            failConnection(QStringLiteral("No complete reply from %1 within %2 ms.")
-                               .arg(m_host)
-                               .arg(m_readTimeoutMs));
+            close();
+            throw ConnectFailure::silence(m_host, m_readTimeoutMs);
         } catch (const FtpAborted&) {
             // A reply half read leaves the exchange out of step: the connection cannot go on.
             close();
@@ -469,9 +468,18 @@ void FtpClient::connect() {
         control.setNoDelay(true);
         m_control = std::make_unique<Channel>(control);
     } catch (const Poco::TimeoutException&) {
-        failConnection(QStringLiteral("Connecting to %1 timed out.").arg(m_host));
-    } catch (const Poco::Net::HostNotFoundException&) {
-        failConnection(QStringLiteral("Host %1 not found.").arg(m_host));
+        close();
+        throw ConnectFailure::silence(m_host, m_connectTimeoutMs);
+    } catch (const Poco::Net::DNSException&) {
+        close();
+        throw ConnectFailure(QStringLiteral("The host %1 was not found.").arg(m_host),
+                             QStringLiteral("Host %1 not found.").arg(m_host));
+    } catch (const Poco::Net::ConnectionRefusedException& error) {
+        close();
+        throw ConnectFailure(
+            QStringLiteral("Nothing answers on port %1 of %2.").arg(m_port).arg(m_host),
+            QStringLiteral("Cannot connect to %1: %2")
+                .arg(m_host, QString::fromStdString(error.displayText())));
     } catch (const Poco::Exception& error) {
         failConnection(QStringLiteral("Cannot connect to %1: %2")
                            .arg(m_host, QString::fromStdString(error.displayText())));
@@ -490,6 +498,10 @@ void FtpClient::connect() {
         code = sendCommand("USER " + toWire(m_user), reply);
         if (code == 331)
             code = sendCommand("PASS " + toWire(m_password), reply);
+        if (code / 100 == 5)
+            throw ConnectFailure(
+                QStringLiteral("The server refused the login of user %1.").arg(m_user),
+                QString::fromUtf8(reply.c_str()), code);
         if (code != 230 && code != 202)
             fail(reply, code);
 
@@ -850,9 +862,14 @@ void FtpClient::startControlTls() {
     const int code = sendCommand("AUTH TLS", reply);
     // Never plain FTP instead: the login would cross the network readable to anyone.
     if (code != 234)
-        throw UnsafeConnection(QStringLiteral("The server does not offer TLS (its reply to AUTH "
-                                              "TLS: %1). Nothing of the login was sent.")
-                                   .arg(QString::fromUtf8(reply.c_str())));
+        throw UnsafeConnection(
+            QStringLiteral("The server does not offer TLS (its reply to AUTH TLS: %1). Nothing of "
+                           "the login was sent.\n\n"
+                           "Ask your host whether it offers FTP over TLS or SFTP, and choose that "
+                           "protocol in File > Edit FTP Config. Choose plain FTP only if the host "
+                           "offers nothing else: it sends your password readable to anyone on "
+                           "the way.")
+                .arg(QString::fromUtf8(reply.c_str())));
     // Whatever follows the 234 in the clear was not protected by TLS, yet would be read as
     // the server's next reply: someone on the way may have put it there.
     if (!m_input.empty())
@@ -908,7 +925,10 @@ void FtpClient::checkCertificate() {
             QStringLiteral("The certificate of %1 has changed since you trusted it.\n"
                            "Trusted: %2\nShown now: %3\n"
                            "Someone may be intercepting the connection: it was refused, and "
-                           "nothing of the login was sent.")
+                           "nothing of the login was sent.\n\n"
+                           "Ask your host whether it has changed its certificate. If it has, "
+                           "choose File > Edit FTP Config > Forget and publish again: you will be "
+                           "asked whether to trust the new certificate.")
                 .arg(m_host, m_trustedCertificate, shown));
     }
     QStringList reasons;
@@ -916,8 +936,10 @@ void FtpClient::checkCertificate() {
         reasons.append(verifyErrorText(error));
     reasons.removeDuplicates();
     const QStringList details{
-        QStringLiteral("The certificate of %1 could not be verified: %2.")
-            .arg(m_host, reasons.join(QStringLiteral("; "))),
+        QStringLiteral("The certificate of %1 (port %2) could not be verified: %3.")
+            .arg(m_host)
+            .arg(m_port)
+            .arg(reasons.join(QStringLiteral("; "))),
         QStringLiteral("Subject: ") + nameText(X509_get_subject_name(certificate)),
         QStringLiteral("Issuer: ") + nameText(X509_get_issuer_name(certificate)),
         QStringLiteral("Valid from %1 to %2")

@@ -55,6 +55,31 @@ public:
     using FtpError::FtpError;
 };
 
+// The connection or the login failed for a reason that the user can act on: the host name is
+// unknown, nothing answers on the port, the server keeps silent, or it refused the login.
+// reason() says it in plain words for the user (never with the password); the message keeps the
+// technical detail.
+class ConnectFailure : public FtpError {
+public:
+    ConnectFailure(const QString& reason, const QString& message, int code = 0)
+        : FtpError(message, code), m_reason(reason) {}
+    QString reason() const { return m_reason; }
+
+    // The server sent nothing, or no complete reply, within the time-out.
+    static ConnectFailure silence(const QString& host, std::int64_t timeoutMs) {
+        // Whole seconds where they are whole; a test's short time-out keeps its fraction.
+        const QString seconds = QString::number(double(timeoutMs) / 1000.0, 'g', 3);
+        const QString unit =
+            timeoutMs == 1000 ? QStringLiteral("second") : QStringLiteral("seconds");
+        return ConnectFailure(
+            QStringLiteral("The server did not answer within %1 %2.").arg(seconds, unit),
+            QStringLiteral("No complete reply from %1 within %2 %3.").arg(host, seconds, unit));
+    }
+
+private:
+    QString m_reason;
+};
+
 // Everything a connection needs to know of the account.
 struct SiteAccount {
     SiteProtocol protocol = SiteProtocol::Ftp;

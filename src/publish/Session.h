@@ -4,6 +4,7 @@
 #include "publish/SftpClient.h"
 
 #include <memory>
+#include <utility>
 
 class QObject;
 class QThread;
@@ -80,6 +81,11 @@ public:
     // Waits without blocking the window; a cancel ends the wait early.
     void pause(int milliseconds);
 
+    // Why the running command sent nothing, when the user declined to trust the server: the
+    // status that its disconnect shows instead of "disconnected". Taking it clears it.
+    void setRefusalStatus(const QString& status) { m_refusalStatus = status; }
+    QString takeRefusalStatus() { return std::exchange(m_refusalStatus, QString()); }
+
 private:
     FtpClient m_client;
     SftpClient m_sftp;
@@ -87,6 +93,7 @@ private:
     std::unique_ptr<QObject> m_relay;
     std::unique_ptr<OffThreadSite> m_site;
     bool m_cancelRequested = false;
+    QString m_refusalStatus;
 };
 
 // Closes the session's connection when the command that holds it ends, on every path, so that

@@ -10,9 +10,12 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <map>
+#include <netdb.h>
 #include <poll.h>
 #include <set>
 #include <sys/stat.h>
@@ -365,12 +368,12 @@ void SftpClient::waitForSocket(std::int64_t deadline) {
     if (m_abortFromOutside && !m_windingUp)
         throw FtpAborted(QStringLiteral("Cancelled."));
     const std::int64_t remaining = deadline - steadyNow();
-    if (remaining <= 0)
-        failConnection(
-            QStringLiteral("%1 did not answer for %2 s.")
-                .arg(hostName(m_account))
-                .arg(double(m_windingUp ? std::min(m_timeoutMs, kWindUpMs) : m_timeoutMs) /
-                     1000.0));
+    if (remaining <= 0) {
+        const QString host = hostName(m_account);
+        close();
+        throw ConnectFailure::silence(host,
+                                      m_windingUp ? std::min(m_timeoutMs, kWindUpMs) : m_timeoutMs);
+    }
     pollfd socket{};
     socket.fd = ssh_get_fd(m_connection->session);
     socket.events = POLLIN;
@@ -447,10 +450,33 @@ void SftpClient::openSession(std::int64_t deadline) {
     // Every call returns at once; the waits happen here, in slices that look at the stop
     // request and the deadline.
     ssh_set_blocking(c.session, 0);
+    // An unknown name is told apart from a server that does not answer: the user mistyped the
+    // host, or the port, or the server is down.
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int lookup = getaddrinfo(host.constData(), nullptr, &hints, &found);
+    if (found != nullptr)
+        freeaddrinfo(found);
+    if (lookup == EAI_NONAME || lookup == EAI_NODATA || lookup == EAI_FAIL) {
+        const QString name = m_account.host;
+        close();
+        throw ConnectFailure(QStringLiteral("The host %1 was not found.").arg(name),
+                             QStringLiteral("Host %1 not found.").arg(name));
+    }
     const int result = repeat([&] { return ssh_connect(c.session); }, SSH_AGAIN, deadline);
-    if (result != SSH_OK)
-        failConnection(QStringLiteral("Cannot connect to %1: %2")
-                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+    if (result != SSH_OK) {
+        const QString error = QString::fromUtf8(ssh_get_error(c.session));
+        const QString what =
+            QStringLiteral("Cannot connect to %1: %2").arg(hostName(m_account), error);
+        if (error.contains(QString::fromLocal8Bit(std::strerror(ECONNREFUSED)))) {
+            const QString reason =
+                QStringLiteral("Nothing answers on port %1 of %2.").arg(port).arg(m_account.host);
+            close();
+            throw ConnectFailure(reason, what);
+        }
+        failConnection(what);
+    }
 }
 
 void SftpClient::checkHostKey() {
@@ -573,10 +599,12 @@ void SftpClient::logIn(std::int64_t deadline) {
     else if (!withPassword && (methods & SSH_AUTH_METHOD_PUBLICKEY) == 0)
         offered = QStringLiteral(" The server does not take keys.");
     const QString user = m_account.user;
+    const QString host = hostName(m_account);
     close();
-    throw FtpError(QStringLiteral("%1 refused the login of user \"%2\" %3.%4")
-                       .arg(hostName(m_account), user, how, offered),
-                   530);
+    throw ConnectFailure(
+        QStringLiteral("The server refused the login of user %1.").arg(user),
+        QStringLiteral("%1 refused the login of user \"%2\" %3.%4").arg(host, user, how, offered),
+        530);
 }
 
 int SftpClient::answerQuestions(const QByteArray& password, std::int64_t deadline,

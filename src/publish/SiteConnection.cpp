@@ -63,19 +63,55 @@ SiteAccount siteAccount(const Configuration& config) {
 
 namespace {
 
-QString trustQuestion(const UnverifiedPeer& peer, const QString& host) {
+int portOf(const Configuration& config) {
+    if (config.port > 0)
+        return config.port;
+    return config.protocol == SiteProtocol::Sftp ? SftpClient::DefaultPort : FtpClient::DefaultPort;
+}
+
+QString trustQuestion(const UnverifiedPeer& peer, const Configuration& config) {
     // A certificate's details begin with why it could not be verified; a host key's say only
     // what the key is.
+    // A certificate's first line names the server and its port already.
     if (peer.kind() == UnverifiedPeer::Kind::Certificate)
         return peer.message() + QStringLiteral("\n\nTrust this certificate for this site?");
-    return QStringLiteral("The host key of %1 is not known yet.\n\n").arg(host) + peer.message() +
+    return QStringLiteral("The host key of %1 (port %2) is not known yet.\n\n")
+               .arg(config.host)
+               .arg(portOf(config)) +
+           peer.message() +
            QStringLiteral("\n\nTrust this host key and add it to your known hosts?");
+}
+
+// "Check FTP access data!" first, as users know it, then why the connection failed, in words
+// that point at the setting to correct. The client's words never hold the password.
+QString accessFailure(const std::exception& error, const Configuration& config,
+                      bool enteringFolder) {
+    QString reason;
+    if (const auto* failure = dynamic_cast<const ConnectFailure*>(&error)) {
+        reason = failure->reason();
+    } else if (const auto* ftpError = dynamic_cast<const FtpError*>(&error)) {
+        const QString folder = QStringLiteral("/") + config.directory + QStringLiteral("/");
+        if (enteringFolder && ftpError->code() == 550)
+            reason = QStringLiteral("The folder %1 does not exist on the server.").arg(folder);
+        else if (enteringFolder && ftpError->code() != 0)
+            reason = QStringLiteral("The folder %1 cannot be entered on the server: %2")
+                         .arg(folder, ftpError->message());
+        else
+            reason = ftpError->message();
+    } else if (const auto* command = dynamic_cast<const CommandError*>(&error)) {
+        reason = command->message();
+    } else {
+        reason = QString::fromLocal8Bit(error.what());
+    }
+    const QString text = QStringLiteral("Check FTP access data!");
+    return reason.isEmpty() ? text : text + QStringLiteral("\n\n") + reason;
 }
 
 } // namespace
 
 void connectToSite(AppState& state, Shell& shell, Session& session) {
     RemoteSite& ftp = session.siteFor(shell);
+    session.setRefusalStatus(QString());
     shell.showStatus(QStringLiteral("try to connect..."));
     SiteAccount account = siteAccount(state.config);
     ftp.setAccount(account);
@@ -95,8 +131,10 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
     // A server whose identity the system cannot vouch for is asked about once; the second try
     // carries the user's answer.
     for (int attempt = 0;; ++attempt) {
+        bool enteringFolder = false;
         try {
             ftp.connect();
+            enteringFolder = true;
             ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/"));
             break;
         } catch (const FtpAborted&) {
@@ -106,7 +144,13 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
             return;
         } catch (const UnverifiedPeer& peer) {
             ftp.disconnect();
-            if (attempt > 0 || !shell.confirmYesNo(trustQuestion(peer, state.config.host))) {
+            if (attempt > 0 || !shell.confirmYesNoDefaultNo(trustQuestion(peer, state.config))) {
+                const bool certificate = peer.kind() == UnverifiedPeer::Kind::Certificate;
+                const QString status =
+                    certificate ? QStringLiteral("nothing sent: the certificate was not trusted")
+                                : QStringLiteral("nothing sent: the host key was not trusted");
+                shell.showStatus(status);
+                session.setRefusalStatus(status);
                 state.cancelled = true;
                 state.uploadOk = false;
                 return;
@@ -125,10 +169,10 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
             state.cancelled = true;
             state.uploadOk = false;
             return;
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // No connection may stay open in any other directory than the blog's.
             ftp.disconnect();
-            shell.showMessage(QStringLiteral("Check FTP access data!"));
+            shell.showMessage(accessFailure(error, state.config, enteringFolder));
             state.cancelled = true;
             state.uploadOk = false;
             return;
@@ -139,7 +183,9 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
 
 void disconnectFromSite(Shell& shell, Session& session) {
     session.site().disconnect();
-    shell.showStatus(QStringLiteral("disconnected"));
+    // After a declined trust question the status keeps saying why nothing was sent.
+    const QString refusal = session.takeRefusalStatus();
+    shell.showStatus(refusal.isEmpty() ? QStringLiteral("disconnected") : refusal);
 }
 
 void listRemoteDir(AppState& state, Shell& shell, Session& session) {

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -39,6 +40,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTreeView>
 #include <QUrl>
@@ -145,6 +147,9 @@ void MainWindow::buildControls() {
     articleEdit->setGeometry(3, 37, 222, 115);
     useInfoTipBackground(articleEdit);
     articleEdit->viewport()->installEventFilter(this);
+    // Tab moves on to the next control, as everywhere else on the desktop; Ctrl+Tab types a tab.
+    articleEdit->setTabChangesFocus(true);
+    articleEdit->installEventFilter(this);
     connect(articleEdit, &QPlainTextEdit::textChanged, this, &MainWindow::articleChanged);
 
     transferBar = new QProgressBar(client);
@@ -386,6 +391,9 @@ void MainWindow::setCommandsLocked(bool locked) {
     for (const auto& [action, enabled] : m_lockedActions)
         action->setEnabled(enabled);
     m_lockedActions.clear();
+    // Text typed while the command ran is an edit like any other: if the post now differs from
+    // the one last saved, it can be saved.
+    headlineChanged();
     if (m_closeWhenIdle)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
@@ -421,44 +429,58 @@ void MainWindow::showDetailStatus(const QString& text) {
     detailStatusLabel->setText(text);
 }
 
-namespace {
-
-// Texts in boxes often carry a server's reply or a file name: they are shown as plain text,
-// never rendered as markup.
-int execBox(QMessageBox::Icon icon, const QString& title, const QString& text,
-            QMessageBox::StandardButtons buttons, QWidget* parent) {
-    QMessageBox box(icon, title, text, buttons, parent);
+int MainWindow::execBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                        QMessageBox::StandardButtons buttons,
+                        QMessageBox::StandardButton defaultButton) {
+    // Texts in boxes often carry a server's reply or a file name: they are shown as plain text,
+    // never rendered as markup.
+    QMessageBox box(icon, title, text, buttons, this);
     box.setTextFormat(Qt::PlainText);
-    return box.exec();
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    // The progress box stays on top of every window; a question shown during a command must be
+    // read whole, so the progress box steps aside while the box is open and comes back after.
+    const bool progressWasShown = progressDialog->isVisible();
+    if (progressWasShown)
+        progressDialog->hide();
+    const int answer = box.exec();
+    if (progressWasShown && m_state.commandRunning)
+        progressDialog->showCentred();
+    return answer;
 }
-
-} // namespace
 
 void MainWindow::showMessage(const QString& text) {
     // The user closed the window: what the stopped command has to say no longer matters.
     if (m_closeWhenIdle)
         return;
-    execBox(QMessageBox::NoIcon, Texts::AppTitle, text, QMessageBox::Ok, this);
+    execBox(QMessageBox::NoIcon, Texts::AppTitle, text, QMessageBox::Ok);
 }
 
 bool MainWindow::confirmOkCancel(const QString& text) {
     if (m_closeWhenIdle)
         return false;
     return execBox(QMessageBox::Question, QStringLiteral("Confirm"), text,
-                   QMessageBox::Ok | QMessageBox::Cancel, this) == QMessageBox::Ok;
+                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 bool MainWindow::confirmYesNo(const QString& text) {
     if (m_closeWhenIdle)
         return false;
     return execBox(QMessageBox::Question, QStringLiteral("Confirm"), text,
-                   QMessageBox::Yes | QMessageBox::No, this) == QMessageBox::Yes;
+                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool MainWindow::confirmYesNoDefaultNo(const QString& text) {
+    if (m_closeWhenIdle)
+        return false;
+    return execBox(QMessageBox::Question, QStringLiteral("Confirm"), text,
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void MainWindow::showInformation(const QString& text) {
     if (m_closeWhenIdle)
         return;
-    execBox(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok, this);
+    execBox(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok);
 }
 
 void MainWindow::setCommandEnabled(MenuCommand item, bool enabled) {
@@ -668,6 +690,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (watched == articleEdit && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+            articleEdit->insertPlainText(QStringLiteral("\t"));
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == headlineEdit) {
             pasteIntoHeadline();
@@ -700,14 +729,27 @@ void MainWindow::pictureClicked() {
     headlineChanged();
 }
 
+// The clipboard's text replaces the field's text as one step that Ctrl+Z takes back. An empty
+// clipboard, or one without text (nothing copied yet in this desktop session, or a picture),
+// empties the field.
 void MainWindow::pasteIntoHeadline() {
-    headlineEdit->clear();
-    headlineEdit->paste();
+    const QString text = QGuiApplication::clipboard()->text();
+    headlineEdit->selectAll();
+    if (text.isEmpty())
+        headlineEdit->del();
+    else
+        headlineEdit->insert(text);
 }
 
 void MainWindow::pasteIntoArticle() {
-    articleEdit->clear();
-    articleEdit->paste();
+    const QString text = QGuiApplication::clipboard()->text();
+    QTextCursor cursor(articleEdit->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    articleEdit->setTextCursor(cursor);
 }
 
 void MainWindow::widthChanged() {

@@ -4,6 +4,7 @@
 #include "core/Shell.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <functional>
 #include <memory>
 
@@ -53,6 +54,7 @@ public:
     void showMessage(const QString& text) override;
     bool confirmOkCancel(const QString& text) override;
     bool confirmYesNo(const QString& text) override;
+    bool confirmYesNoDefaultNo(const QString& text) override;
     void showInformation(const QString& text) override;
     void setCommandEnabled(MenuCommand command, bool enabled) override;
     void setCommandsLocked(bool locked) override;
@@ -141,6 +143,10 @@ private:
     void openOnlineHelp();
 
     QAction* actionOf(MenuCommand command) const;
+    // Shows a message or question box over the window and returns the button chosen.
+    int execBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                QMessageBox::StandardButtons buttons,
+                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     // The progress box's Cancel, and closing the window while a command runs.
     void cancelCommand();
 

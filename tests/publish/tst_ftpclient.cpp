@@ -391,11 +391,11 @@ void TestFtpClient::brokenServersCloseTheConnection_data() {
     QTest::addColumn<QString>("expected");
     QTest::newRow("no reply to USER")
         << QStringList{"--silent-from", "USER"} << QStringLiteral("connect")
-        << QStringLiteral("No complete reply from 127.0.0.1 within 2500 ms.");
+        << QStringLiteral("No complete reply from 127.0.0.1 within 2.5 seconds.");
     QTest::newRow("no reply to STOR")
         << QStringList{"--silent-from", "STOR"} << QStringLiteral("put")
         << QStringLiteral(
-               "Could not send big.jpg: No complete reply from 127.0.0.1 within 2500 ms.");
+               "Could not send big.jpg: No complete reply from 127.0.0.1 within 2.5 seconds.");
     QTest::newRow("connection dropped during STOR")
         << QStringList{"--drop-on-stor", "big.jpg"} << QStringLiteral("put")
         << QStringLiteral("127.0.0.1");
@@ -525,7 +525,7 @@ void TestFtpClient::repliesHaveADeadlineAndACap_data() {
     QTest::newRow("endless multi-line reply")
         << "endless" << QStringLiteral("The reply from 127.0.0.1 is longer than 64 KiB.");
     QTest::newRow("one line every 0.3 s")
-        << "trickle" << QStringLiteral("No complete reply from 127.0.0.1 within 1500 ms.");
+        << "trickle" << QStringLiteral("No complete reply from 127.0.0.1 within 1.5 seconds.");
 }
 
 // A whole reply, all its lines, must come within the read time-out and stay under 64 KiB; a

@@ -309,13 +309,15 @@ void TestFtpsClient::certificateDecisions() {
     };
     QCOMPARE(
         message.split(QLatin1Char('\n')),
-        (QStringList{
-            QStringLiteral("The certificate of %1 could not be verified: %2.").arg(host, outcome),
-            QStringLiteral("Subject: ") + name(QStringLiteral("-subject")),
-            QStringLiteral("Issuer: ") + name(QStringLiteral("-issuer")),
-            QStringLiteral("Valid from %1 to %2")
-                .arg(date(QStringLiteral("-startdate")), date(QStringLiteral("-enddate"))),
-            QStringLiteral("SHA-256: ") + expected}));
+        (QStringList{QStringLiteral("The certificate of %1 (port %2) could not be verified: %3.")
+                         .arg(host)
+                         .arg(server.port())
+                         .arg(outcome),
+                     QStringLiteral("Subject: ") + name(QStringLiteral("-subject")),
+                     QStringLiteral("Issuer: ") + name(QStringLiteral("-issuer")),
+                     QStringLiteral("Valid from %1 to %2")
+                         .arg(date(QStringLiteral("-startdate")), date(QStringLiteral("-enddate"))),
+                     QStringLiteral("SHA-256: ") + expected}));
 
     // The user trusts what was shown: the same client connects with it.
     SiteAccount account;

@@ -339,23 +339,37 @@ void TestPublish::uploadPostFailsToConnect_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("cancelled");
     QTest::addColumn<QStringList>("commands");
+    // Connect to a port on which nothing listens instead of the server's.
+    QTest::addColumn<bool>("closedPort");
 
     const QString user = PyFtpServer::kUser;
     const QString pw = PyFtpServer::kPassword;
-    QTest::newRow("host of 5 characters") << "127.1" << user << pw << "blog" << QStringList()
-                                          << "Invalid FTP user account!" << 0 << QStringList();
-    QTest::newRow("user of 1 character") << "127.0.0.1"
-                                         << "b" << pw << "blog" << QStringList()
-                                         << "Invalid FTP user account!" << 0 << QStringList();
+    const QString check = QStringLiteral("Check FTP access data!\n\n");
+    QTest::newRow("host of 5 characters")
+        << "127.1" << user << pw << "blog" << QStringList() << "Invalid FTP user account!" << 0
+        << QStringList() << false;
+    QTest::newRow("user of 1 character")
+        << "127.0.0.1"
+        << "b" << pw << "blog" << QStringList() << "Invalid FTP user account!" << 0 << QStringList()
+        << false;
     QTest::newRow("blog directory missing")
-        << "127.0.0.1" << user << pw << "nowhere" << QStringList() << "Check FTP access data!" << 1
-        << QStringList{"FEAT", "TYPE A", "CWD /nowhere/", "QUIT"};
+        << "127.0.0.1" << user << pw << "nowhere" << QStringList()
+        << check + "The folder /nowhere/ does not exist on the server." << 1
+        << QStringList{"FEAT", "TYPE A", "CWD /nowhere/", "QUIT"} << false;
     QTest::newRow("wrong password")
         << "127.0.0.1" << user << "not-the-password"
-        << "blog" << QStringList() << "Check FTP access data!" << 1 << QStringList();
+        << "blog" << QStringList() << check + "The server refused the login of user " + user + "."
+        << 1 << QStringList() << false;
     QTest::newRow("server never answers")
         << "127.0.0.1" << user << pw << "blog" << QStringList{"--silent-from", "USER"}
-        << "Check FTP access data!" << 1 << QStringList();
+        << check + "The server did not answer within 2.5 seconds." << 1 << QStringList() << false;
+    // An empty label: the resolver refuses the name without asking any name server.
+    QTest::newRow("unknown host") << "no..such.invalid" << user << pw << "blog" << QStringList()
+                                  << check + "The host no..such.invalid was not found." << 1
+                                  << QStringList() << false;
+    QTest::newRow("nothing on the port")
+        << "127.0.0.1" << user << pw << "blog" << QStringList()
+        << check + "Nothing answers on port %1 of 127.0.0.1." << 1 << QStringList() << true;
 }
 
 // A refused account or connection: one message, nothing listed or stored anywhere, the local
@@ -369,11 +383,19 @@ void TestPublish::uploadPostFailsToConnect() {
     QFETCH(QString, message);
     QFETCH(int, cancelled);
     QFETCH(QStringList, commands);
+    QFETCH(bool, closedPort);
 
     PyFtpServer server(faults);
     server.mkdir(QStringLiteral("blog"));
-    Publishing run(server.port(), user, password);
-    run.ftp.setReadTimeout(2500);
+    int port = server.port();
+    if (closedPort) {
+        port = PyFtpServer::ClosedPort();
+        QVERIFY(port > 0);
+        message = message.arg(port);
+    }
+    Publishing run(port, user, password);
+    // Short for the silent server; the server's pause after a wrong password is longer.
+    run.ftp.setReadTimeout(faults.isEmpty() ? 5000 : 2500);
     run.state().config.host = host;
     run.state().config.directory = subdir;
 
@@ -414,7 +436,7 @@ void TestPublish::ftpErrorEndsUploadCleanly_data() {
         << QStringList{"--drop-on-stor", "Sep22-4615.jpg"} << "127.0.0.1" << QString();
     QTest::newRow("server stops answering")
         << QStringList{"--silent-from", "NLST"}
-        << "Could not list the directory: No complete reply from 127.0.0.1 within 2500 ms."
+        << "Could not list the directory: No complete reply from 127.0.0.1 within 2.5 seconds."
         << "file9.htm";
 }
 
@@ -809,7 +831,10 @@ void TestPublish::startupFetch_data() {
     QTest::newRow("yes, connection fails") << "header.htm"
                                            << ""
                                            << "blog/header.htm" << header << true << false
-                                           << "Check FTP access data!" << false << QStringList();
+                                           << "Check FTP access data!\n\nThe server refused the "
+                                              "login of user " +
+                                                  QString(PyFtpServer::kUser) + "."
+                                           << false << QStringList();
 }
 
 // A blog file missing at start-up: the question, then the download or the default file.
@@ -870,7 +895,10 @@ void TestPublish::startupSetUpSurvivesAFailedFetch() {
     StartUp::prepareBlogFolder(blog.state, shell, session);
 
     QCOMPARE(shell.questions.size(), 13);
-    QCOMPARE(shell.messages, QStringList(13, QStringLiteral("Check FTP access data!")));
+    QCOMPARE(shell.messages,
+             QStringList(13, QStringLiteral("Check FTP access data!\n\nThe server refused the "
+                                            "login of user %1.")
+                                 .arg(PyFtpServer::kUser)));
     for (int n = 0; n <= 9; ++n)
         QCOMPARE(blog.read(QStringLiteral("file%1.htm").arg(n)),
                  QByteArray("<TR><TD> </TD></TR>\r\n\r\n"));

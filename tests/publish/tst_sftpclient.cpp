@@ -577,7 +577,7 @@ private slots:
             aborted = true;
         } catch (const FtpError& error) {
             QCOMPARE(error.code(), 0);
-            QVERIFY2(error.message().contains(QStringLiteral("did not answer for 1 s")),
+            QVERIFY2(error.message().contains(QStringLiteral("within 1 second")),
                      qPrintable(error.message()));
         }
         const qint64 elapsed = stopRequest ? sinceRequest.elapsed() : timer.elapsed();

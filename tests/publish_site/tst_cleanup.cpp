@@ -309,7 +309,11 @@ private slots:
 
         Publish::cleanupOldFiles(blog.state, shell, shell.session);
 
-        QCOMPARE(shell.messages, QStringList{"Check FTP access data!"});
+        QCOMPARE(
+            shell.messages,
+            QStringList{
+                QStringLiteral("Check FTP access data!\n\nNothing answers on port %1 of 127.0.0.1.")
+                    .arg(blog.state.config.port)});
         QCOMPARE(shell.progressAction, QStringLiteral("Cancelled..."));
         for (const QString& name : pictures)
             QVERIFY(blog.exists(name));

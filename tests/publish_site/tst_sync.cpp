@@ -248,7 +248,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(CommandError,
                                  Publish::syncFromServer(blog.state, shell, shell.session));
 
-        QCOMPARE(shell.messages, QStringList({"Check FTP access data!", "Check FTP access data!"}));
+        const QString refused =
+            QStringLiteral("Check FTP access data!\n\nNothing answers on port %1 of 127.0.0.1.")
+                .arg(blog.state.config.port);
+        QCOMPARE(shell.messages, QStringList({refused, refused}));
         QVERIFY(FilesBelow(blog.dir.path()).isEmpty());
         QVERIFY(!shell.progressVisible);
         QVERIFY(!shell.client.connected());

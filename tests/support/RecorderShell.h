@@ -76,6 +76,12 @@ public:
     }
     bool confirmOkCancel(const QString& text) override { return Ask(text); }
     bool confirmYesNo(const QString& text) override { return Ask(text); }
+    // Questions asked with No as their default, also kept in questions.
+    QStringList defaultNoQuestions;
+    bool confirmYesNoDefaultNo(const QString& text) override {
+        defaultNoQuestions.append(text);
+        return Ask(text);
+    }
     void showInformation(const QString& text) override {
         informations.append(text);
         events.append(QStringLiteral("information: ") + text);

@@ -27,9 +27,11 @@ class TestSiteWindow : public QObject {
     std::unique_ptr<MainWindow> m_form;
     QTimer m_boxWatcher;
     QList<QMessageBox::StandardButton> m_answers;
-    // Each box the window showed, as "title: text", with the progress box's state at that moment.
+    // Each box the window showed, as "title: text", with the progress box's state at that moment
+    // and right after the box was answered.
     QStringList m_boxes;
     QStringList m_progressAtBox;
+    QStringList m_progressAfterBox;
 
     ProgressDialog* progressDialog() { return m_form->findChild<ProgressDialog*>(); }
     QString StatusText() {
@@ -55,14 +57,18 @@ class TestSiteWindow : public QObject {
         if (!box || !box->isVisible())
             return;
         m_boxes << box->windowTitle() + QStringLiteral(": ") + box->text();
-        ProgressDialog* progress = progressDialog();
-        m_progressAtBox << (progress->isVisible()
-                                ? progress->windowTitle() + QStringLiteral(" / ") +
-                                      progress->actionLabel->text()
-                                : QStringLiteral("hidden"));
+        m_progressAtBox << ProgressState();
         const QMessageBox::StandardButton answer =
             m_answers.isEmpty() ? QMessageBox::Ok : m_answers.takeFirst();
         box->button(answer)->click();
+        QTimer::singleShot(0, this, [this] { m_progressAfterBox << ProgressState(); });
+    }
+
+    QString ProgressState() {
+        ProgressDialog* progress = progressDialog();
+        return progress->isVisible()
+                   ? progress->windowTitle() + QStringLiteral(" / ") + progress->actionLabel->text()
+                   : QStringLiteral("hidden");
     }
 
 private slots:
@@ -78,6 +84,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         m_boxes.clear();
         m_progressAtBox.clear();
+        m_progressAfterBox.clear();
         m_answers.clear();
         m_boxWatcher.setInterval(20);
         connect(&m_boxWatcher, &QTimer::timeout, this, &TestSiteWindow::AnswerBox,
@@ -92,8 +99,9 @@ private slots:
         m_blog.reset();
     }
 
-    // File > Upload Complete with the clean-up declined: the question comes while the progress
-    // box shows "Sending files to server...", and every file arrives.
+    // File > Upload Complete with the clean-up declined: the progress box, which stays on top of
+    // every window, steps aside while the question is open so that it covers none of it, and
+    // comes back for the rest of the command; every file arrives.
     void uploadCompleteFromTheMenu() {
         TempBlog& blog = *m_blog;
         QDir().mkpath(blog.path(QStringLiteral("css")));
@@ -108,7 +116,8 @@ private slots:
         Trigger("uploadCompleteAction");
 
         QCOMPARE(m_boxes, QStringList{"Confirm: Delete oldest files locally and from FTP-Server?"});
-        QCOMPARE(m_progressAtBox, QStringList{"Upload / Sending files to server..."});
+        QCOMPARE(m_progressAtBox, QStringList{"hidden"});
+        QCOMPARE(m_progressAfterBox, QStringList{"Upload / Sending files to server..."});
         for (const QString name : {"index.htm", "header.htm", "footer.htm", "file0.htm",
                                    "css/morvane.css", "Sep22-4615.jpg"})
             QVERIFY2(m_server->has(name), qPrintable(name));
@@ -159,8 +168,10 @@ private slots:
         m_server->Stop();
         Trigger("syncAction");
         QCOMPARE(m_boxes.size(), 3);
-        QCOMPARE(m_boxes.mid(0, 2), QStringList({"Morvane1a: Check FTP access data!",
-                                                 "Morvane1a: Check FTP access data!"}));
+        for (const QString& box : m_boxes.mid(0, 2))
+            QVERIFY2(box.startsWith(QStringLiteral("Morvane1a: Check FTP access data!\n\nNothing "
+                                                   "answers on port ")),
+                     qPrintable(box));
         QVERIFY(m_boxes[2].startsWith(QStringLiteral("Morvane1a: ")));
         QVERIFY(!progressDialog()->isVisible());
     }

@@ -85,7 +85,9 @@ class TestUploadWindow : public QObject {
 private slots:
     void uploadPostFromTheMenu();
     void uploadClickDuringSaveLocalWaits();
+    void windowStaysAliveAndCancelStopsTheUpload_data();
     void windowStaysAliveAndCancelStopsTheUpload();
+    void textTypedDuringTheUploadCanBeSaved();
     void cancelEndsTheWaitForASilentServer();
     void closingTheWindowStopsTheUpload();
 };
@@ -203,10 +205,19 @@ void TestUploadWindow::uploadClickDuringSaveLocalWaits() {
                 .contains("<img class=\"left\" src=\"" + picture.toUtf8() + "\">"));
 }
 
+void TestUploadWindow::windowStaysAliveAndCancelStopsTheUpload_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel clicked") << "click";
+    QTest::newRow("Escape in the progress box") << "escape";
+    QTest::newRow("progress box closed") << "close";
+}
+
 // While a picture goes up slowly, the window keeps working: a timer fires, typing reaches the
-// headline, the transfer bar moves. Cancel stops the transfer within a second; the page on the
-// server stays the old one and the post waits for the next UPLOAD POST.
+// headline, the transfer bar moves. Cancel (or Escape, or closing the progress box) stops the
+// transfer within a second; the page on the server stays the old one and the post waits for the
+// next UPLOAD POST.
 void TestUploadWindow::windowStaysAliveAndCancelStopsTheUpload() {
+    QFETCH(QString, how);
     PyFtpServer server({QStringLiteral("--slow-stor"), QStringLiteral("Sep22-4615.jpg")});
     server.mkdir(QStringLiteral("blog/css"));
     server.write(QStringLiteral("blog/index.htm"), "old page");
@@ -226,7 +237,12 @@ void TestUploadWindow::windowStaysAliveAndCancelStopsTheUpload() {
         barDuringUpload = form.transferBar->value();
         QVERIFY(form.progressDialog->isVisible());
         sinceCancel.start();
-        QTest::mouseClick(form.progressDialog->cancelButton, Qt::LeftButton);
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(form.progressDialog, Qt::Key_Escape);
+        else if (how == QLatin1String("close"))
+            form.progressDialog->close();
+        else
+            QTest::mouseClick(form.progressDialog->cancelButton, Qt::LeftButton);
     });
     form.uploadPostAction->trigger();
     const qint64 afterCancel = sinceCancel.elapsed();
@@ -241,6 +257,30 @@ void TestUploadWindow::windowStaysAliveAndCancelStopsTheUpload() {
     QVERIFY(window.blog.state.pendingUpload);
     QVERIFY(form.uploadPostAction->isEnabled());
     QVERIFY(!window.session.client().connected());
+}
+
+// Text typed while UPLOAD POST runs is an edit like any other: when the upload has ended, SAVE
+// LOCAL is offered for it, although the upload disabled it for the post it published.
+void TestUploadWindow::textTypedDuringTheUploadCanBeSaved() {
+    PyFtpServer server;
+    server.mkdir(QStringLiteral("blog"));
+    WindowWithPost window(server.port());
+    MainWindow& form = *window.form;
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    bool typed = false;
+    QTimer::singleShot(0, &form, [&] {
+        typed = true;
+        QTest::keyClicks(form.headlineEdit, QStringLiteral(" II"));
+        QTest::keyClicks(form.articleEdit, QStringLiteral(" and more"));
+    });
+    form.uploadPostAction->trigger();
+
+    QVERIFY(typed);
+    QCOMPARE(form.statusLabel->text(), QStringLiteral("disconnected"));
+    QVERIFY(server.read(QStringLiteral("blog/file0.htm")).contains("Big picture"));
+    QVERIFY(!server.read(QStringLiteral("blog/file0.htm")).contains("and more"));
+    QVERIFY(form.saveLocalAction->isEnabled());
+    QVERIFY(!form.uploadPostAction->isEnabled());
 }
 
 // A server that accepts the connection and never greets: Cancel ends the wait at once, quietly.

@@ -20,6 +20,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,9 +28,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QWebEngineView>
 #include <QtTest>
 #include <functional>
@@ -128,6 +131,13 @@ private slots:
     void sliderLabels();
     void saveLocalEnablingFollowsTheEditor();
     void doubleClickPastesClipboard();
+    void doubleClickWithoutTextEmptiesTheField_data();
+    void doubleClickWithoutTextEmptiesTheField();
+    void doubleClickReplacementCanBeUndone();
+    void tabLeavesTheArticle();
+    void boxesDuringACommandAreNotCovered_data();
+    void boxesDuringACommandAreNotCovered();
+    void trustQuestionsDefaultToNo();
     void saveLocalShowsThePage();
     void boxesShowServerTextAsPlainText_data();
     void boxesShowServerTextAsPlainText();
@@ -339,6 +349,156 @@ void TestWindow::doubleClickPastesClipboard() {
     QApplication::clipboard()->clear();
     QTest::mouseDClick(header, Qt::LeftButton);
     QCOMPARE(header->text(), QString());
+}
+
+void TestWindow::doubleClickWithoutTextEmptiesTheField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("headline, nothing copied") << "headline" << false;
+    QTest::newRow("headline, a picture copied") << "headline" << true;
+    QTest::newRow("article, nothing copied") << "article" << false;
+    QTest::newRow("article, a picture copied") << "article" << true;
+}
+
+// Nothing copied yet in this desktop session, or only a picture: a double click empties the
+// field, as it would with an empty text, and the program goes on.
+void TestWindow::doubleClickWithoutTextEmptiesTheField() {
+    QFETCH(QString, field);
+    QFETCH(bool, picture);
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->clear();
+    if (picture) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        clipboard->setImage(image);
+    }
+    QVERIFY(clipboard->text().isEmpty());
+    auto* header = control<QLineEdit>("headlineEdit");
+    auto* memo = control<QPlainTextEdit>("articleEdit");
+    if (field == QLatin1String("headline")) {
+        QTest::mouseDClick(header, Qt::LeftButton);
+        QCOMPARE(header->text(), QString());
+    } else {
+        memo->setPlainText(QStringLiteral("An unsaved article"));
+        QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
+        QCOMPARE(memo->toPlainText(), QString());
+    }
+}
+
+// The clipboard's text replaces the field's text as one step: Ctrl+Z brings the old text back.
+void TestWindow::doubleClickReplacementCanBeUndone() {
+    auto* header = control<QLineEdit>("headlineEdit");
+    auto* memo = control<QPlainTextEdit>("articleEdit");
+    header->setFocus();
+    header->selectAll();
+    QTest::keyClicks(header, QStringLiteral("An hour's headline"));
+    memo->setFocus();
+    memo->selectAll();
+    QTest::keyClicks(memo, QStringLiteral("An hour's work"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QStringLiteral("of writing"));
+
+    QApplication::clipboard()->setText(QStringLiteral("X"));
+    QTest::mouseDClick(header, Qt::LeftButton);
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
+    QCOMPARE(header->text(), QStringLiteral("X"));
+    QCOMPARE(memo->toPlainText(), QStringLiteral("X"));
+
+    QTest::keyClick(header, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(header->text(), QStringLiteral("An hour's headline"));
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("An hour's work\nof writing"));
+
+    // An empty clipboard's replacement is undone the same way.
+    QApplication::clipboard()->clear();
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
+    QCOMPARE(memo->toPlainText(), QString());
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("An hour's work\nof writing"));
+}
+
+// Tab moves on from the article as from every other control; Ctrl+Tab types a tab.
+void TestWindow::tabLeavesTheArticle() {
+    auto* memo = control<QPlainTextEdit>("articleEdit");
+    m_form->activateWindow();
+    memo->setFocus();
+    QTRY_VERIFY(memo->hasFocus());
+    memo->setPlainText(QStringLiteral("text"));
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("text\t"));
+    QTest::keyClick(memo, Qt::Key_Tab);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("text\t"));
+    QVERIFY(!memo->hasFocus());
+    QCOMPARE(QApplication::focusWidget(), control<PicturePanel>("picturePanel"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(memo->hasFocus());
+}
+
+void TestWindow::boxesDuringACommandAreNotCovered_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("message") << "message";
+    QTest::newRow("question") << "question";
+    QTest::newRow("trust question") << "trust question";
+    QTest::newRow("information") << "information";
+}
+
+// The progress box stays on top of every window. While a command shows a message or asks a
+// question, it steps aside so that it covers no part of that box, and comes back afterwards.
+void TestWindow::boxesDuringACommandAreNotCovered() {
+    QFETCH(QString, kind);
+    bool progressShownAtBox = true;
+    QString boxText;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(WaitForModal());
+        if (!box)
+            return;
+        boxText = box->text();
+        progressShownAtBox = m_form->progressDialog->isVisible();
+        box->reject();
+    });
+    m_form->runCommand([&] {
+        m_form->showProgress(QStringLiteral("Upload"), QStringLiteral("Sending..."), 0, 10);
+        QVERIFY(m_form->progressDialog->isVisible());
+        if (kind == QLatin1String("message"))
+            m_form->showMessage(QStringLiteral("A long message"));
+        else if (kind == QLatin1String("question"))
+            m_form->confirmOkCancel(QStringLiteral("A long message"));
+        else if (kind == QLatin1String("trust question"))
+            m_form->confirmYesNoDefaultNo(QStringLiteral("A long message"));
+        else
+            m_form->showInformation(QStringLiteral("A long message"));
+        QVERIFY(m_form->progressDialog->isVisible());
+        QCOMPARE(m_form->progressDialog->actionLabel->text(), QStringLiteral("Sending..."));
+        m_form->hideProgress();
+    });
+    QCOMPARE(boxText, QStringLiteral("A long message"));
+    QVERIFY(!progressShownAtBox);
+    QVERIFY(!m_form->progressDialog->isVisible());
+}
+
+// A question whose Yes trusts a certificate or host key has No as its default: Return alone
+// answers No. Other questions keep their usual default.
+void TestWindow::trustQuestionsDefaultToNo() {
+    for (const bool trust : {true, false}) {
+        QString defaultText;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(WaitForModal());
+            if (!box)
+                return;
+            if (box->defaultButton())
+                defaultText = box->defaultButton()->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        const bool answer = trust ? m_form->confirmYesNoDefaultNo(QStringLiteral("Trust it?"))
+                                  : m_form->confirmYesNo(QStringLiteral("Go on?"));
+        if (trust) {
+            QCOMPARE(defaultText, QStringLiteral("&No"));
+            QVERIFY(!answer);
+        } else {
+            QVERIFY(answer);
+        }
+    }
 }
 
 void TestWindow::saveLocalShowsThePage() {
