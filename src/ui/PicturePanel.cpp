@@ -18,8 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
+#include <QPen>
 #include <QUrl>
 
 PicturePanel::PicturePanel(AppState& state, Shell& shell, QWidget* parent)
@@ -201,12 +200,12 @@ void PicturePanel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     if (hasFocus()) {
-        // The usual dotted focus frame, inside the bevel, so keyboard users see where they are.
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = contentsRect().adjusted(1, 1, -1, -1);
-        option.backgroundColor = palette().color(backgroundRole());
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+        // A frame in the highlight colour inside the bevel, so keyboard users see where they
+        // are; the style's own focus frame shows only after a Tab, not after a click.
+        painter.save();
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DashLine));
+        painter.drawRect(contentsRect().adjusted(1, 1, -2, -2));
+        painter.restore();
     }
     if (hasPicture())
         return;
