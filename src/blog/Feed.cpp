@@ -3,6 +3,7 @@
 #include "blog/PostFiles.h"
 #include "blog/TextFile.h"
 #include "core/AppState.h"
+#include "core/Texts.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -41,9 +42,9 @@ QString entryHtml(const QUrl& folder, const PublishedPost& post) {
 QString blogTitle(const QByteArray& header) {
     QStringDecoder decoder(QStringConverter::System);
     const QString text = decoder.decode(header);
-    static const QRegularExpression headerBlock(
-        QStringLiteral("<div class=\"header\">(.*?)</div>"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression headerBlock(QStringLiteral("<div class=\"header\">(.*?)</div>"),
+                                                QRegularExpression::CaseInsensitiveOption |
+                                                    QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = headerBlock.match(text);
     if (!match.hasMatch())
         return QString();
@@ -61,8 +62,8 @@ QString blogTitle(const QByteArray& header) {
 
 QUrl siteFolder(const QString& publicUrl) {
     QUrl url = QUrl::fromUserInput(publicUrl.trimmed());
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") &&
-                           url.scheme() != QLatin1String("https")) ||
+    if (!url.isValid() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
         url.host().isEmpty())
         return QUrl();
     QString path = url.path();
@@ -117,8 +118,9 @@ QByteArray atom(const QString& title, const QUrl& folder, const QList<PublishedP
     xml.writeEmptyElement(QStringLiteral("link"));
     xml.writeAttribute(QStringLiteral("rel"), QStringLiteral("self"));
     xml.writeAttribute(QStringLiteral("type"), QStringLiteral("application/atom+xml"));
-    xml.writeAttribute(QStringLiteral("href"),
-                       folder.resolved(QUrl(QStringLiteral("feed.xml"))).toString(QUrl::FullyEncoded));
+    xml.writeAttribute(
+        QStringLiteral("href"),
+        folder.resolved(QUrl(QStringLiteral("feed.xml"))).toString(QUrl::FullyEncoded));
     xml.writeTextElement(QStringLiteral("generator"), QStringLiteral("Morvane"));
 
     for (const PublishedPost& post : posts) {
@@ -146,15 +148,20 @@ QByteArray atom(const QString& title, const QUrl& folder, const QList<PublishedP
 }
 
 bool writeFeed(const AppState& state) {
+    // The address the program starts with is no page of the user's.
+    if (state.config.publicUrl == Texts::startPublicUrl())
+        return false;
     const QUrl folder = siteFolder(state.config.publicUrl);
     if (!folder.isValid())
         return false;
     QList<PublishedPost> posts;
     for (int n = 0; n <= 9; ++n)
-        if (const std::optional<PublishedPost> post = PostRow::read(PostFiles::postFilePath(state, n)))
+        if (const std::optional<PublishedPost> post =
+                PostRow::read(PostFiles::postFilePath(state, n)))
             posts.append(*post);
     QFile header(state.blogDir + QStringLiteral("header.htm"));
-    const QString title = header.open(QIODevice::ReadOnly) ? blogTitle(header.readAll()) : QString();
+    const QString title =
+        header.open(QIODevice::ReadOnly) ? blogTitle(header.readAll()) : QString();
     TextFile::writeAtomic(state.blogDir + QStringLiteral("feed.xml"), atom(title, folder, posts));
     return true;
 }

@@ -48,7 +48,7 @@ QByteArray scriptBlock() {
 
 } // namespace
 
-std::optional<QByteArray> buildPage(const AppState& state, Shell& shell, bool withDraft) {
+std::optional<QByteArray> pageHead(const AppState& state, Shell& shell) {
     const QString headerPath = state.blogDir + QStringLiteral("header.htm");
     if (!QFile::exists(headerPath)) {
         shell.showMessage(QStringLiteral("218 - header.htm missing"));
@@ -70,26 +70,56 @@ std::optional<QByteArray> buildPage(const AppState& state, Shell& shell, bool wi
         page += line;
         page += "\r\n";
     }
+    return page;
+}
 
+namespace {
+
+void appendFooter(const AppState& state, QByteArray& page) {
+    const QString footerPath = state.blogDir + QStringLiteral("footer.htm");
+    if (QFile::exists(footerPath))
+        appendLines(page, footerPath);
+}
+
+} // namespace
+
+std::optional<QByteArray> buildPage(const AppState& state, Shell& shell, bool withDraft) {
+    std::optional<QByteArray> page = pageHead(state, shell);
+    if (!page)
+        return std::nullopt;
+
+    // The draft of a new post stands on top; the draft of a published post being corrected
+    // stands in that post's place.
+    const QString previewPath = state.blogDir + QStringLiteral("preview.htm");
+    const bool editing = state.editedPost >= 0 && state.editedPost <= 9;
     if (withDraft) {
-        const QString previewPath = state.blogDir + QStringLiteral("preview.htm");
         ensureFragment(previewPath, QStringLiteral("Preview Draft Posting"));
-        appendLines(page, previewPath);
+        if (!editing)
+            appendLines(*page, previewPath);
     }
 
     for (int i = 0; i <= 9; ++i) {
         const QString postPath = PostFiles::postFilePath(state, i);
         ensureFragment(postPath, QStringLiteral("Posting # %1").arg(i));
-        appendLines(page, postPath);
+        appendLines(*page, withDraft && editing && i == state.editedPost ? previewPath : postPath);
         if (i == 4)
-            page += creditRow();
+            *page += creditRow();
         if (i == 7)
-            page += scriptBlock();
+            *page += scriptBlock();
     }
+    appendFooter(state, *page);
+    return page;
+}
 
-    const QString footerPath = state.blogDir + QStringLiteral("footer.htm");
-    if (QFile::exists(footerPath))
-        appendLines(page, footerPath);
+std::optional<QByteArray> buildArchivePage(const AppState& state, Shell& shell,
+                                           const QByteArray& rows) {
+    std::optional<QByteArray> page = pageHead(state, shell);
+    if (!page)
+        return std::nullopt;
+    *page += rows;
+    *page += creditRow();
+    *page += scriptBlock();
+    appendFooter(state, *page);
     return page;
 }
 

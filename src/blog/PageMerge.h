@@ -16,6 +16,13 @@ void mergeHtml(const AppState& state, Shell& shell, bool withDraft);
 // The page that mergeHtml writes, built in memory; nothing (after the message "218 - header.htm
 // missing") without a header.
 std::optional<QByteArray> buildPage(const AppState& state, Shell& shell, bool withDraft);
+// The top of every page: header.htm with the style sheet's link and the generator line before
+// its "</head>" line; nothing (after the message) without a header.
+std::optional<QByteArray> pageHead(const AppState& state, Shell& shell);
+// archive.htm: the top of the page, the archived post rows (newest first), the credit row, the
+// script block and footer.htm.
+std::optional<QByteArray> buildArchivePage(const AppState& state, Shell& shell,
+                                           const QByteArray& rows);
 
 // Shows the local index.htm in the web view and its address in status panel 1.
 void showLocalIndex(const AppState& state, Shell& shell);

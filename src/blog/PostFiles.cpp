@@ -1,5 +1,7 @@
 #include "blog/PostFiles.h"
 
+#include "blog/Archive.h"
+#include "blog/BlogFolder.h"
 #include "blog/TextFile.h"
 #include "core/AppState.h"
 #include "core/AtomicFile.h"
@@ -51,11 +53,43 @@ QByteArray postRow(const AppState& state, const PostDraft& draft) {
     return TextFile::encode(row) + "\r\n";
 }
 
-void renamePostFiles(const AppState& state, Shell& shell) {
+namespace {
+
+QByteArray readWhole(const QString& path) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        throw CommandError(QStringLiteral("Cannot open %1: %2").arg(path, in.errorString()));
+    const QByteArray content = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        throw CommandError(QStringLiteral("Cannot read %1: %2").arg(path, in.errorString()));
+    return content;
+}
+
+using Batch = std::vector<std::unique_ptr<AtomicFile>>;
+
+void stage(Batch& batch, const QString& path, const QByteArray& content) {
+    auto file = std::make_unique<AtomicFile>(path);
+    file->open();
+    file->write(content);
+    batch.push_back(std::move(file));
+}
+
+} // namespace
+
+bool renamePostFiles(const AppState& state, Shell& shell) {
     // Every moved post is written to a temporary file first; only when all of them are complete
     // do they replace the old post files. A failure on the way (a full disk, a locked file) thus
     // leaves all ten as they were, never one post dropped and the next one shown twice.
     std::vector<std::unique_ptr<AtomicFile>> moved;
+    // The oldest post drops out of the ten: kept on top of the archive when the user wants it.
+    bool archived = false;
+    const QString oldest = postFilePath(state, 9);
+    if (state.config.keepArchive && QFile::exists(oldest)) {
+        if (const std::optional<QByteArray> row = Archive::archivedRow(readWhole(oldest))) {
+            stage(moved, Archive::rowsPath(state), *row + Archive::joined(Archive::rows(state)));
+            archived = true;
+        }
+    }
     for (int n = 8; n >= 0; --n) {
         const QString source = postFilePath(state, n);
         const QString target = postFilePath(state, n + 1);
@@ -75,6 +109,39 @@ void renamePostFiles(const AppState& state, Shell& shell) {
     for (const auto& file : moved)
         file->commit();
     shell.showStatus(QString());
+    if (archived)
+        Archive::buildPage(state, shell);
+    return archived;
+}
+
+bool removePost(const AppState& state, Shell& shell, int index) {
+    // All or nothing, as the rotation: the posts below move up one place, and the freed last
+    // place takes the newest archived post, or the placeholder of a new blog.
+    Batch batch;
+    for (int n = index; n < 9; ++n) {
+        const QString below = postFilePath(state, n + 1);
+        stage(batch, postFilePath(state, n),
+              QFile::exists(below) ? readWhole(below)
+                                   : TextFile::encode(BlogFolder::defaultPostFile()));
+    }
+    QList<QByteArray> archived =
+        state.config.keepArchive ? Archive::rows(state) : QList<QByteArray>();
+    const bool fromArchive = !archived.isEmpty();
+    if (fromArchive) {
+        stage(batch, postFilePath(state, 9), archived.takeFirst());
+        stage(batch, Archive::rowsPath(state), Archive::joined(archived));
+    } else {
+        stage(batch, postFilePath(state, 9), TextFile::encode(BlogFolder::defaultPostFile()));
+    }
+    for (const auto& file : batch)
+        file->commit();
+    if (fromArchive)
+        Archive::buildPage(state, shell);
+    return fromArchive;
+}
+
+void writePost(const AppState& state, const PostDraft& draft, int index) {
+    TextFile::writeAtomic(postFilePath(state, index), postRow(state, draft));
 }
 
 void insertPost(const AppState& state, const PostDraft& draft, bool toDraft) {

@@ -25,8 +25,18 @@ QString formatPostDate(const QDate& date, const QLocale& locale = QLocale());
 QByteArray postRow(const AppState& state, const PostDraft& draft);
 
 // Shifts file0..file8 to file1..file9, dropping the oldest; a missing post file is skipped. All
-// or nothing: when one post cannot be moved, none is, and CommandError names the file.
-void renamePostFiles(const AppState& state, Shell& shell);
+// or nothing: when one post cannot be moved, none is, and CommandError names the file. With the
+// archive kept, the oldest post goes on top of the archive instead (true, and archive.htm is
+// built anew).
+bool renamePostFiles(const AppState& state, Shell& shell);
+
+// Takes the post of file<index>.htm out of the ten: the older ones move up one place and
+// file9.htm takes the newest archived post (true; it leaves the archive, and archive.htm is built
+// anew) or the placeholder of a new blog. All or nothing.
+bool removePost(const AppState& state, Shell& shell, int index);
+
+// Writes the post row into file<index>.htm in place, as a correction of that published post.
+void writePost(const AppState& state, const PostDraft& draft, int index);
 
 // Writes the post row into the draft preview.htm (toDraft) or into the newest post file0.htm.
 void insertPost(const AppState& state, const PostDraft& draft, bool toDraft);

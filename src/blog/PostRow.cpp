@@ -73,16 +73,15 @@ std::optional<PublishedPost> parse(const QByteArray& content, const QLocale& loc
     const qsizetype headlineEnd = row.indexOf(kHeadlineEnd, kHeadlineStart.size());
     if (headlineEnd < 0)
         return std::nullopt;
-    post.headline =
-        lineBreaks(row.mid(kHeadlineStart.size(), headlineEnd - kHeadlineStart.size()));
+    post.headline = lineBreaks(row.mid(kHeadlineStart.size(), headlineEnd - kHeadlineStart.size()));
     row = row.mid(headlineEnd + kHeadlineEnd.size());
 
     static const QRegularExpression picture(
         QStringLiteral("^<img class=\"(left|right)\" src=\"([^\"<>]+)\\.jpg\">"));
     const QRegularExpressionMatch match = picture.match(row);
     if (match.hasMatch()) {
-        post.alignment = match.captured(1) == QLatin1String("left") ? Alignment::Left
-                                                                     : Alignment::Right;
+        post.alignment =
+            match.captured(1) == QLatin1String("left") ? Alignment::Left : Alignment::Right;
         post.pictureName = match.captured(2);
         row = row.mid(match.capturedLength());
     }

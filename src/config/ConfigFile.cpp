@@ -17,6 +17,7 @@ namespace {
 
 const QString kFtp = QStringLiteral("FTP");
 const QString kCss = QStringLiteral("CSS");
+const QString kArchive = QStringLiteral("Archive");
 const QString kMissing = QStringLiteral("x");
 const QString kNone = QStringLiteral("none");
 constexpr std::int32_t kMissingStep = 4;
@@ -132,6 +133,7 @@ void readKeys(const IniFile& file, Configuration& config) {
     config.qualityStep = file.readInteger(kCss, QStringLiteral("ImgSharpPos"), kMissingStep);
     config.alignment = file.readString(kCss, QStringLiteral("ImgFloat"), kNone);
     config.styleSheet = file.readString(kCss, QStringLiteral("CSSfile"), kNone);
+    config.keepArchive = file.readInteger(kCss, kArchive, 0) == 1;
 }
 
 void writeKeys(IniFile& file, const Configuration& config) {
@@ -150,6 +152,9 @@ void writeKeys(IniFile& file, const Configuration& config) {
     file.writeInteger(kCss, QStringLiteral("ImgSharpPos"), config.qualityStep);
     file.writeString(kCss, QStringLiteral("ImgFloat"), config.alignment);
     file.writeString(kCss, QStringLiteral("CSSfile"), config.styleSheet);
+    // Written only once the archive was turned on, so that other files stay as they were.
+    if (config.keepArchive || file.hasKey(kCss, kArchive))
+        file.writeInteger(kCss, kArchive, config.keepArchive ? 1 : 0);
 }
 
 void readConfig(AppState& state, Shell& shell, const QString& path) {

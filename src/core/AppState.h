@@ -31,6 +31,11 @@ struct AppState {
     // The names that the last remote listing gave.
     QStringList remoteNames;
 
+    // The published post (0 for file0.htm .. 9) loaded into the editor to be corrected, -1 while
+    // a new post is written; and the picture that post showed when it was loaded.
+    int editedPost = -1;
+    QString editedPicture;
+
     // Set while a command runs; see CommandLock.
     bool commandRunning = false;
 

@@ -29,6 +29,8 @@ struct Configuration {
     std::int32_t qualityStep = 0;
     QString alignment;
     QString styleSheet;
+    // Keep posts that drop out of the ten in archive.htm instead of losing them.
+    bool keepArchive = false;
 
     bool operator==(const Configuration&) const = default;
 };

@@ -6,6 +6,7 @@
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
 #include "publish/Cleanup.h"
+#include "publish/PostEdit.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 #include "publish/Uploader.h"
@@ -188,6 +189,7 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     // the local index.htm may show a post that SAVE LOCAL previewed but nobody published, and
     // that unfinished text must not go live.
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
+    sendFeedAndArchive(state, shell, *blog, writeFeed(state, shell));
     const std::optional<QByteArray> page = PageMerge::buildPage(state, shell, false);
     if (page) {
         QTemporaryFile published(QDir::tempPath() + QStringLiteral("/morvane-page-XXXXXX.htm"));

@@ -5,6 +5,7 @@
 #include "core/AppState.h"
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
+#include "publish/PostEdit.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 #include "publish/Uploader.h"
@@ -115,6 +116,8 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
 
     putStyleSheet(state, shell, session, progress);
     ftp.changeDir(blogDir);
+    ftp.setTransferType(RemoteSite::TransferType::Ascii);
+    sendFeedAndArchive(state, shell, blog, writeFeed(state, shell));
 
     const QString index = QStringLiteral("index.htm");
     const QFileInfo indexInfo(state.blogDir + index);

@@ -17,8 +17,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QPen>
+#include <QPixmap>
 #include <QUrl>
 
 PicturePanel::PicturePanel(AppState& state, Shell& shell, QWidget* parent)

@@ -36,8 +36,8 @@ print(json.dumps({
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
     if (!python.waitForFinished(30000) || python.exitCode() != 0)
-        return QJsonObject{{QStringLiteral("error"),
-                            QString::fromUtf8(python.readAllStandardError())}};
+        return QJsonObject{
+            {QStringLiteral("error"), QString::fromUtf8(python.readAllStandardError())}};
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
@@ -94,9 +94,12 @@ void TestFeed::feedOfTheTenPosts() {
     QVERIFY2(feed.value(QStringLiteral("bozo")).toInt() == 0,
              qPrintable(feed.value(QStringLiteral("error")).toString()));
     QCOMPARE(feed.value(QStringLiteral("version")).toString(), QStringLiteral("atom10"));
-    QCOMPARE(feed.value(QStringLiteral("title")).toString(), QStringLiteral("Anna's Garden & more"));
-    QCOMPARE(feed.value(QStringLiteral("id")).toString(), QStringLiteral("http://www.example.org/blog/"));
-    QCOMPARE(feed.value(QStringLiteral("updated")).toString(), QStringLiteral("2026-12-16T00:00:00Z"));
+    QCOMPARE(feed.value(QStringLiteral("title")).toString(),
+             QStringLiteral("Anna's Garden & more"));
+    QCOMPARE(feed.value(QStringLiteral("id")).toString(),
+             QStringLiteral("http://www.example.org/blog/"));
+    QCOMPARE(feed.value(QStringLiteral("updated")).toString(),
+             QStringLiteral("2026-12-16T00:00:00Z"));
     const QJsonArray entries = feed.value(QStringLiteral("entries")).toArray();
     QCOMPARE(entries.size(), 8);
     QStringList ids;
@@ -105,14 +108,17 @@ void TestFeed::feedOfTheTenPosts() {
         QCOMPARE(entry.value(QStringLiteral("title")).toString(),
                  QStringLiteral("Post %1 <i>here</i>").arg(n));
         QCOMPARE(entry.value(QStringLiteral("updated")).toString(),
-                 QDate(2026, 12, 16).addDays(-n).toString(Qt::ISODate) + QStringLiteral("T00:00:00Z"));
-        QCOMPARE(entry.value(QStringLiteral("link")).toString(), QStringLiteral("http://www.example.org/blog/"));
+                 QDate(2026, 12, 16).addDays(-n).toString(Qt::ISODate) +
+                     QStringLiteral("T00:00:00Z"));
+        QCOMPARE(entry.value(QStringLiteral("link")).toString(),
+                 QStringLiteral("http://www.example.org/blog/"));
         const QString content = entry.value(QStringLiteral("content")).toString();
         QVERIFY2(content.contains(QStringLiteral("Line one of %1").arg(n)), qPrintable(content));
         QVERIFY2(content.contains(QStringLiteral("<b>two</b>")), qPrintable(content));
         if (n % 2 == 0)
-            QVERIFY2(content.contains(QStringLiteral("src=\"http://www.example.org/blog/Dec%1-1200.jpg\"")
-                                          .arg(16 - n)),
+            QVERIFY2(content.contains(
+                         QStringLiteral("src=\"http://www.example.org/blog/Dec%1-1200.jpg\"")
+                             .arg(16 - n)),
                      qPrintable(content));
         else
             QVERIFY2(!content.contains(QStringLiteral("<img")), qPrintable(content));
@@ -154,7 +160,8 @@ void TestFeed::idsStayAcrossARotation() {
     const QJsonArray after =
         Parsed(blog.path(QStringLiteral("feed.xml"))).value(QStringLiteral("entries")).toArray();
     QCOMPARE(after.size(), 2);
-    QCOMPARE(after.at(1).toObject().value(QStringLiteral("title")).toString(), QStringLiteral("First"));
+    QCOMPARE(after.at(1).toObject().value(QStringLiteral("title")).toString(),
+             QStringLiteral("First"));
     QCOMPARE(after.at(1).toObject().value(QStringLiteral("id")),
              before.at(0).toObject().value(QStringLiteral("id")));
     QVERIFY(after.at(0).toObject().value(QStringLiteral("id")) !=
@@ -164,13 +171,18 @@ void TestFeed::idsStayAcrossARotation() {
 void TestFeed::siteFolder_data() {
     QTest::addColumn<QString>("publicUrl");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("host and folder as typed") << "www.example.org/blog" << "http://www.example.org/blog/";
-    QTest::newRow("folder with slash") << "http://example.org/blog/" << "http://example.org/blog/";
+    QTest::newRow("host and folder as typed") << "www.example.org/blog"
+                                              << "http://www.example.org/blog/";
+    QTest::newRow("folder with slash") << "http://example.org/blog/"
+                                       << "http://example.org/blog/";
     QTest::newRow("the page itself") << "https://example.org/blog/index.htm"
                                      << "https://example.org/blog/";
-    QTest::newRow("host only") << "example.org" << "http://example.org/";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("a local file") << "file:///home/anna/blog/index.htm" << "";
+    QTest::newRow("host only") << "example.org"
+                               << "http://example.org/";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("a local file") << "file:///home/anna/blog/index.htm"
+                                  << "";
 }
 
 void TestFeed::siteFolder() {

@@ -36,23 +36,29 @@ void TestPostRow::roundTrip_data() {
     const int left = int(Alignment::Left), right = int(Alignment::Right),
               none = int(Alignment::NoImage);
     QTest::newRow("plain, no picture")
-        << "Hello" << "Line one\nLine two" << none << QDate(2014, 9, 22) << false;
-    QTest::newRow("picture left") << "Hello" << "Text" << left << QDate(2026, 12, 1) << true;
-    QTest::newRow("picture right") << "Hi" << "Text" << right << QDate(2026, 1, 31) << true;
-    QTest::newRow("no image chosen, picture there")
-        << "Hi" << "Text" << none << QDate(2026, 5, 5) << true;
+        << "Hello"
+        << "Line one\nLine two" << none << QDate(2014, 9, 22) << false;
+    QTest::newRow("picture left") << "Hello"
+                                  << "Text" << left << QDate(2026, 12, 1) << true;
+    QTest::newRow("picture right") << "Hi"
+                                   << "Text" << right << QDate(2026, 1, 31) << true;
+    QTest::newRow("no image chosen, picture there") << "Hi"
+                                                    << "Text" << none << QDate(2026, 5, 5) << true;
     QTest::newRow("markup in the text")
-        << "<b>Bold</b> &amp; more" << "<a href=\"x\">link</a><br>\n<i>it</i>" << left
-        << QDate(2020, 2, 29) << true;
-    QTest::newRow("empty headline and article") << "" << "" << none << QDate(2021, 3, 3) << false;
-    QTest::newRow("article ending with a line break")
-        << "H" << "ends\n" << right << QDate(2022, 7, 14) << true;
-    QTest::newRow("empty lines in the article")
-        << "H" << "\n\nmiddle\n\n" << none << QDate(2023, 11, 11) << false;
-    QTest::newRow("line break in the headline")
-        << "Two\nlines" << "A" << none << QDate(2024, 6, 6) << false;
-    QTest::newRow("non-ASCII text") << "Grüße" << "Straße\u00a0über" << none << QDate(2025, 8, 9)
-                                    << false;
+        << "<b>Bold</b> &amp; more"
+        << "<a href=\"x\">link</a><br>\n<i>it</i>" << left << QDate(2020, 2, 29) << true;
+    QTest::newRow("empty headline and article") << ""
+                                                << "" << none << QDate(2021, 3, 3) << false;
+    QTest::newRow("article ending with a line break") << "H"
+                                                      << "ends\n"
+                                                      << right << QDate(2022, 7, 14) << true;
+    QTest::newRow("empty lines in the article") << "H"
+                                                << "\n\nmiddle\n\n"
+                                                << none << QDate(2023, 11, 11) << false;
+    QTest::newRow("line break in the headline") << "Two\nlines"
+                                                << "A" << none << QDate(2024, 6, 6) << false;
+    QTest::newRow("non-ASCII text") << "Grüße"
+                                    << "Straße\u00a0über" << none << QDate(2025, 8, 9) << false;
 }
 
 // A row built from the editor's content reads back into that content.
@@ -92,9 +98,8 @@ void TestPostRow::monthNamesOfOtherLocales_data() {
     QTest::newRow("French, read in French")
         << QLocale(QLocale::French, QLocale::France) << QLocale(QLocale::French, QLocale::France);
     // A blog started under an English desktop and continued under a German one.
-    QTest::newRow("English, read in German")
-        << QLocale(QLocale::English, QLocale::UnitedStates)
-        << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("English, read in German") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                             << QLocale(QLocale::German, QLocale::Germany);
 }
 
 // Every month of a year, written in one locale's names and read in another's.

@@ -129,7 +129,10 @@ QStringList CompleteStatuses(bool picture, qint64 indexSize, const QString& cssF
     for (int n = 0; n <= 9; ++n)
         statuses.append(QStringLiteral("put htm file: file%1.htm").arg(n));
     // The page goes last.
+    // The account has no public address of its own, so there is no feed to send.
     statuses += QStringList{QStringLiteral("put CSS file: ") + cssFile,
+                            QStringLiteral("no feed.xml: set the public URL in File > Edit FTP "
+                                           "Config"),
                             QStringLiteral("send index.htm, size= %1 bytes").arg(indexSize),
                             "disconnect", "disconnected"};
     return statuses;

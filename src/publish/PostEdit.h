@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/PostDraft.h"
+
+struct AppState;
+class Shell;
+
+// Corrections of the published posts: a post rewritten in place, a post taken out of the ten,
+// and the feed and archive that go up beside the page.
+namespace Publish {
+
+class Session;
+class Uploader;
+
+// UPDATE POST: writes the editor's post into the published post file that is being corrected
+// (editedPost) in place, builds the page anew without rotating anything and publishes that post
+// file, its picture when a new one was converted, the feed and the page, the page last. True
+// when everything arrived.
+bool updatePost(AppState& state, Shell& shell, Session& session, const PostDraft& draft);
+
+// Takes the published post of file<index>.htm out of the blog: the older posts move up one
+// place, the freed last place takes the newest archived post or the placeholder; the page is
+// built anew and the changed post files, the archive, the feed and the page (last) are published.
+// Its picture stays until the clean-up finds it unused. True when everything arrived.
+bool deletePost(AppState& state, Shell& shell, Session& session, int index);
+
+// Writes feed.xml when the public address names a web site; otherwise the status says once why
+// there is no feed. True when it was written.
+bool writeFeed(const AppState& state, Shell& shell);
+
+// Sends feed.xml (when written by this command) and archive.htm (when the archive is kept)
+// through the uploader; both before the page, which links to them.
+void sendFeedAndArchive(const AppState& state, Shell& shell, Uploader& blog, bool feedWritten);
+
+} // namespace Publish
