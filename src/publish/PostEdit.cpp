@@ -108,45 +108,45 @@ bool updatePost(AppState& state, Shell& shell, Session& session, const PostDraft
     const int index = state.editedPost;
     if (index < 0 || index > 9)
         return false;
-    return publishCorrection(
-        state, shell, session, QStringLiteral("Updating post on server..."),
-        [&](ProgressBox& progress) {
-            shell.showStatus(QStringLiteral("insert post"));
-            PostFiles::writePost(state, draft, index);
-            shell.showStatus(QStringLiteral("merge html"));
-            PageMerge::mergeHtml(state, shell, false);
-            const bool feed = writeFeed(state, shell);
-            // The picture goes up again only when the correction brought a new one.
-            QString picture;
-            if (!PostFiles::imageTag(state, draft).isEmpty() &&
-                state.pictureName != state.editedPicture)
-                picture = state.pictureName + QStringLiteral(".jpg");
-            sendChangedFiles(state, shell, session, progress, picture,
-                             {QStringLiteral("file%1.htm").arg(index)}, feed);
-        });
+    return publishCorrection(state, shell, session, QStringLiteral("Updating post on server..."),
+                             [&](ProgressBox& progress) {
+                                 shell.showStatus(QStringLiteral("insert post"));
+                                 PostFiles::writePost(state, draft, index);
+                                 shell.showStatus(QStringLiteral("merge html"));
+                                 PageMerge::mergeHtml(state, shell, false);
+                                 const bool feed = writeFeed(state, shell);
+                                 // The picture goes up again only when the correction brought a new
+                                 // one.
+                                 QString picture;
+                                 if (!PostFiles::imageTag(state, draft).isEmpty() &&
+                                     state.pictureName != state.editedPicture)
+                                     picture = state.pictureName + QStringLiteral(".jpg");
+                                 sendChangedFiles(state, shell, session, progress, picture,
+                                                  {QStringLiteral("file%1.htm").arg(index)}, feed);
+                             });
 }
 
 bool deletePost(AppState& state, Shell& shell, Session& session, int index) {
     if (index < 0 || index > 9)
         return false;
-    return publishCorrection(
-        state, shell, session, QStringLiteral("Removing post from server..."),
-        [&](ProgressBox& progress) {
-            shell.showStatus(QStringLiteral("remove post"));
-            PostFiles::removePost(state, shell, index);
-            // A post being corrected further down moved up with the others.
-            if (state.editedPost > index)
-                --state.editedPost;
-            else if (state.editedPost == index)
-                state.editedPost = -1;
-            shell.showStatus(QStringLiteral("merge html"));
-            PageMerge::mergeHtml(state, shell, false);
-            const bool feed = writeFeed(state, shell);
-            QStringList moved;
-            for (int n = index; n <= 9; ++n)
-                moved << QStringLiteral("file%1.htm").arg(n);
-            sendChangedFiles(state, shell, session, progress, QString(), moved, feed);
-        });
+    return publishCorrection(state, shell, session, QStringLiteral("Removing post from server..."),
+                             [&](ProgressBox& progress) {
+                                 shell.showStatus(QStringLiteral("remove post"));
+                                 PostFiles::removePost(state, shell, index);
+                                 // A post being corrected further down moved up with the others.
+                                 if (state.editedPost > index)
+                                     --state.editedPost;
+                                 else if (state.editedPost == index)
+                                     state.editedPost = -1;
+                                 shell.showStatus(QStringLiteral("merge html"));
+                                 PageMerge::mergeHtml(state, shell, false);
+                                 const bool feed = writeFeed(state, shell);
+                                 QStringList moved;
+                                 for (int n = index; n <= 9; ++n)
+                                     moved << QStringLiteral("file%1.htm").arg(n);
+                                 sendChangedFiles(state, shell, session, progress, QString(), moved,
+                                                  feed);
+                             });
 }
 
 } // namespace Publish
