@@ -1,12 +1,14 @@
 #include "ui/MainWindow.h"
 
 #include "blog/PageMerge.h"
+#include "blog/PostRow.h"
 #include "config/ConfigFile.h"
 #include "core/AppState.h"
 #include "core/CommandLock.h"
 #include "core/Texts.h"
 #include "publish/Cleanup.h"
 #include "publish/FullUpload.h"
+#include "publish/PostEdit.h"
 #include "publish/PostUpload.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
@@ -15,6 +17,7 @@
 #include "ui/DialogFont.h"
 #include "ui/FtpConfigDialog.h"
 #include "ui/PicturePanel.h"
+#include "ui/PostListDialog.h"
 #include "ui/PostingConfigDialog.h"
 #include "ui/ProgressDialog.h"
 
@@ -163,6 +166,13 @@ void MainWindow::buildControls() {
     picturePanel = new PicturePanel(m_state, *this, client);
     picturePanel->setGeometry(230, 8, 185, 163);
     connect(picturePanel, &PicturePanel::pictureClicked, this, &MainWindow::pictureClicked);
+    // A picture dropped for a published post under correction is its new picture.
+    connect(picturePanel, &PicturePanel::pictureTaken, this, [this] {
+        if (m_state.editedPost >= 0) {
+            m_editPictureDropped = true;
+            m_state.newPictureNeeded = true;
+        }
+    });
     connect(picturePanel, &PicturePanel::pictureReleased, this, &MainWindow::pictureClicked);
 
     alignmentGroupBox = new QGroupBox(QStringLiteral("Align image:"), client);
@@ -248,6 +258,10 @@ void MainWindow::buildMenu() {
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
+    newPostAction = addItem(fileMenu, "newPostAction", QStringLiteral("&New Post"));
+    editPostsAction =
+        addItem(fileMenu, "editPostsAction", QStringLiteral("Edit &Published Posts..."));
+    fileMenu->addSeparator()->setObjectName(QStringLiteral("N0"));
     loadConfigAction = addItem(fileMenu, "loadConfigAction", QStringLiteral("&Load Config"));
     saveConfigAction = addItem(fileMenu, "saveConfigAction", QStringLiteral("&Save Config"));
     fileMenu->addSeparator()->setObjectName(QStringLiteral("N2"));
@@ -282,6 +296,8 @@ void MainWindow::buildMenu() {
     versionAction = addItem(helpMenu, "versionAction", QString());
     onlineHelpAction = addItem(helpMenu, "onlineHelpAction", QStringLiteral("&Online Help"));
 
+    connect(newPostAction, &QAction::triggered, this, &MainWindow::newPost);
+    connect(editPostsAction, &QAction::triggered, this, &MainWindow::editPublishedPosts);
     connect(loadConfigAction, &QAction::triggered, this, &MainWindow::loadConfig);
     connect(saveConfigAction, &QAction::triggered, this, &MainWindow::saveConfig);
     connect(editFtpConfigAction, &QAction::triggered, this, &MainWindow::editFtpConfig);
@@ -354,7 +370,9 @@ PostDraft MainWindow::draft() const {
         draft.alignment = Alignment::None;
     draft.widthStep = widthSlider->value();
     draft.qualityStep = qualitySlider->value();
-    draft.hasPicture = picturePanel->hasPicture();
+    // A published post being corrected shows its own picture, which is converted already; only a
+    // picture dropped for it is a new one.
+    draft.hasPicture = m_state.editedPost >= 0 ? m_editPictureDropped : picturePanel->hasPicture();
     return draft;
 }
 
@@ -373,10 +391,11 @@ void MainWindow::cancelCommand() {
 
 void MainWindow::setCommandsLocked(bool locked) {
     const QList<QAction*> commands = {
-        loadConfigAction,  saveConfigAction,     editFtpConfigAction, editDesignConfigAction,
-        syncAction,        uploadCompleteAction, clearCacheAction,    cleanupAction,
-        exitAction,        uploadPostAction,     saveLocalAction,     offlinePreviewAction,
-        onlineFrameAction, browserViewAction,    onlineHelpAction};
+        newPostAction,       editPostsAction,        loadConfigAction,  saveConfigAction,
+        editFtpConfigAction, editDesignConfigAction, syncAction,        uploadCompleteAction,
+        clearCacheAction,    cleanupAction,          exitAction,        uploadPostAction,
+        saveLocalAction,     offlinePreviewAction,   onlineFrameAction, browserViewAction,
+        onlineHelpAction};
     // Dropping a picture changes what SAVE LOCAL and UPLOAD POST work on.
     picturePanel->setAcceptDrops(!locked);
     if (locked) {
@@ -789,7 +808,103 @@ void MainWindow::cleanupOldFiles() {
 }
 
 void MainWindow::uploadPost() {
-    runCommand([this] { Publish::uploadPost(m_state, *this, m_session, draft()); });
+    runCommand([this] {
+        if (m_state.editedPost < 0) {
+            Publish::uploadPost(m_state, *this, m_session, draft());
+            return;
+        }
+        if (Publish::updatePost(m_state, *this, m_session, draft())) {
+            startNewPost();
+            showStatus(QStringLiteral("post updated"));
+        }
+    });
+}
+
+void MainWindow::newPost() {
+    runCommand([this] { startNewPost(); });
+}
+
+void MainWindow::startNewPost() {
+    m_state.editedPost = -1;
+    m_state.editedPicture.clear();
+    m_state.newPictureNeeded = true;
+    m_editPictureDropped = false;
+    uploadPostAction->setText(QStringLiteral("&UPLOAD POST |"));
+    uploadPostAction->setStatusTip(QStringLiteral("Compile post into blog and upload all"));
+    datePicker->setDateTime(QDateTime::currentDateTime());
+    headlineEdit->clear();
+    articleEdit->clear();
+    picturePanel->clearPicture();
+    showAlignment(m_state.config.alignment.isEmpty() ? QStringLiteral("none")
+                                                     : m_state.config.alignment);
+    // An empty editor holds nothing to save until both fields are written.
+    PageMerge::rememberPost(m_state, QString(), QString());
+    setCommandEnabled(MenuCommand::SaveLocal, false);
+    setCommandEnabled(MenuCommand::UploadPost, false);
+    headlineEdit->setFocus();
+}
+
+void MainWindow::editPublishedPosts() {
+    runCommand([this] {
+        PostListDialog dialog(m_state, this);
+        if (dialog.count() == 0) {
+            showMessage(QStringLiteral("There is no published post to edit yet."));
+            return;
+        }
+        const int result = dialog.exec();
+        const int index = dialog.chosenPost();
+        if (index < 0)
+            return;
+        if (result == PostListDialog::ResultEdit) {
+            loadPublishedPost(index);
+        } else if (result == PostListDialog::ResultDelete &&
+                   confirmYesNoDefaultNo(
+                       QStringLiteral("Delete the post \"%1\" from the blog?\n\nThe older posts "
+                                      "move up one place, and the page is published again.")
+                           .arg(dialog.chosenText().simplified()))) {
+            if (Publish::deletePost(m_state, *this, m_session, index))
+                showStatus(QStringLiteral("post deleted"));
+            // The page shows what is on disk now, published or not.
+            PageMerge::showLocalIndex(m_state, *this);
+            // The post under correction is gone: what the editor holds can still go up as a
+            // new post.
+            if (m_state.editedPost < 0) {
+                uploadPostAction->setText(QStringLiteral("&UPLOAD POST |"));
+                uploadPostAction->setStatusTip(
+                    QStringLiteral("Compile post into blog and upload all"));
+            }
+        }
+    });
+}
+
+void MainWindow::loadPublishedPost(int index) {
+    const std::optional<PublishedPost> post =
+        PostRow::read(m_state.blogDir + QStringLiteral("file%1.htm").arg(index));
+    if (!post)
+        return;
+    m_state.editedPost = index;
+    m_state.editedPicture = post->pictureName;
+    // The post's own picture stays its picture unless a new one is dropped.
+    m_state.pictureName = post->pictureName;
+    m_state.newPictureNeeded = false;
+    m_editPictureDropped = false;
+    datePicker->setDate(post->date);
+    headlineEdit->setText(post->headline);
+    articleEdit->setPlainText(post->article);
+    const QString picture = m_state.blogDir + post->pictureName + QStringLiteral(".jpg");
+    if (!post->pictureName.isEmpty() && QFileInfo::exists(picture))
+        picturePanel->showPictureFile(picture);
+    else
+        picturePanel->clearPicture();
+    showAlignment(post->alignment == Alignment::Left    ? QStringLiteral("left")
+                  : post->alignment == Alignment::Right ? QStringLiteral("right")
+                                                        : QStringLiteral("none"));
+    uploadPostAction->setText(QStringLiteral("&UPDATE POST |"));
+    uploadPostAction->setStatusTip(QStringLiteral("Correct the published post and upload it"));
+    showStatus(QStringLiteral("editing published post file%1.htm").arg(index));
+    // SAVE LOCAL previews the correction in the post's place; UPDATE POST follows it.
+    setCommandEnabled(MenuCommand::SaveLocal, true);
+    setCommandEnabled(MenuCommand::UploadPost, false);
 }
 
 void MainWindow::saveLocal() {

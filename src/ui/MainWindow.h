@@ -102,6 +102,7 @@ public:
     PostingConfigDialog* postingConfigDialog;
 
     QMenu* fileMenu;
+    QAction *newPostAction, *editPostsAction;
     QAction *loadConfigAction, *saveConfigAction, *editFtpConfigAction, *editDesignConfigAction;
     QAction *syncAction, *uploadCompleteAction, *clearCacheAction, *cleanupAction, *exitAction;
     QAction *uploadPostAction, *saveLocalAction, *offlinePreviewAction, *onlineFrameAction;
@@ -135,6 +136,13 @@ private:
     void cleanupOldFiles();
     void uploadPost();
     void saveLocal();
+    void newPost();
+    void editPublishedPosts();
+    // Loads published post file<index>.htm into the editor to correct it; UPLOAD POST becomes
+    // UPDATE POST.
+    void loadPublishedPost(int index);
+    // Back to writing a new post: an empty editor, UPLOAD POST as such.
+    void startNewPost();
     void showOfflinePreview();
     void showOnlineFrame();
     void openBrowserView();
@@ -160,4 +168,7 @@ private:
     QList<QPair<QAction*, bool>> m_lockedActions;
     // The user closed the window while a command ran: it closes once the command has stopped.
     bool m_closeWhenIdle = false;
+    // While a published post is corrected: a new picture was dropped for it. The panel shows the
+    // post's own picture until then, which is no dropped picture to convert.
+    bool m_editPictureDropped = false;
 };

@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -61,6 +62,7 @@ void PicturePanel::handleDrop(const QStringList& files) {
         } else if (!files.isEmpty()) {
             m_picture = PictureDrop::takeDroppedFile(m_state, files.first());
             showPicture();
+            emit pictureTaken();
             m_shell.letEventsThrough();
         }
     } catch (const CommandError& error) {
@@ -90,6 +92,20 @@ void PicturePanel::choosePicture() {
     m_chooseFolder = QFileInfo(file).absolutePath();
     // Checked and taken exactly as a dropped file.
     handleDrop({file});
+}
+
+void PicturePanel::showPictureFile(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    m_picture = reader.read();
+    showPicture();
+    update();
+}
+
+void PicturePanel::clearPicture() {
+    m_picture = QImage();
+    showPicture();
+    update();
 }
 
 void PicturePanel::keyPressEvent(QKeyEvent* event) {

@@ -33,7 +33,15 @@ public:
     // or a double click) and takes it as if it had been dropped.
     void choosePicture();
 
+    // Shows a picture file as it is, without taking it as a drop: the picture of a published
+    // post loaded into the editor. A file that cannot be read leaves the panel empty.
+    void showPictureFile(const QString& path);
+    // Empties the panel; its caption shows through again.
+    void clearPicture();
+
 signals:
+    // A dropped or chosen picture was taken as the post's new picture.
+    void pictureTaken();
     void pictureClicked();
     void pictureReleased();
 

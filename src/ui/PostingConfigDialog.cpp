@@ -5,6 +5,7 @@
 #include "core/Shell.h"
 #include "ui/DialogFont.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -104,8 +105,13 @@ PostingConfigDialog::PostingConfigDialog(const AppState& state, QWidget* parent)
     styleSheetBox->setInsertPolicy(QComboBox::NoInsert);
     styleSheetBox->setGeometry(16, 204, 169, 21);
 
-    okButton = addButton(this, "okButton", QStringLiteral("&OK"), 16, 243);
-    cancelButton = addButton(this, "cancelButton", QStringLiteral("&Cancel"), 110, 243);
+    // Off by default: posts that leave the ten are dropped, as they always were.
+    archiveCheckBox = new QCheckBox(QStringLiteral("&Keep older posts in archive.htm"), this);
+    archiveCheckBox->setObjectName(QStringLiteral("archiveCheckBox"));
+    archiveCheckBox->setGeometry(8, 236, 190, 20);
+
+    okButton = addButton(this, "okButton", QStringLiteral("&OK"), 16, 266);
+    cancelButton = addButton(this, "cancelButton", QStringLiteral("&Cancel"), 110, 266);
     connect(okButton, &QPushButton::clicked, this, [this] { done(ResultOk); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { done(ResultCancel); });
 
@@ -115,10 +121,11 @@ PostingConfigDialog::PostingConfigDialog(const AppState& state, QWidget* parent)
     setTabOrder(alignLeftRadio, noImageRadio);
     setTabOrder(noImageRadio, alignRightRadio);
     setTabOrder(alignRightRadio, styleSheetBox);
-    setTabOrder(styleSheetBox, okButton);
+    setTabOrder(styleSheetBox, archiveCheckBox);
+    setTabOrder(archiveCheckBox, okButton);
     setTabOrder(okButton, cancelButton);
 
-    resize(200, 280);
+    resize(200, 303);
     initFields();
 }
 
@@ -210,6 +217,7 @@ void runPostingConfigDialog(AppState& state, Shell& shell, PostingConfigDialog& 
     dialog.widthSlider->setValue(config.widthStep);
     dialog.qualitySlider->setValue(config.qualityStep);
     dialog.selectStyleSheet(config.styleSheet);
+    dialog.archiveCheckBox->setChecked(config.keepArchive);
     dialog.noImageRadio->setChecked(true);
     const QString folded = foldAsciiLetters(config.alignment);
     if (folded == QLatin1String("right"))
@@ -222,6 +230,7 @@ void runPostingConfigDialog(AppState& state, Shell& shell, PostingConfigDialog& 
     config.widthStep = dialog.widthSlider->value();
     config.qualityStep = dialog.qualitySlider->value();
     config.styleSheet = dialog.selectedStyleSheet();
+    config.keepArchive = dialog.archiveCheckBox->isChecked();
     config.alignment = QStringLiteral("none");
     if (dialog.alignRightRadio->isChecked())
         config.alignment = QStringLiteral("right");

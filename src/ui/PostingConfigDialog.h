@@ -4,6 +4,7 @@
 
 struct AppState;
 class Shell;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -47,6 +48,7 @@ public:
     QRadioButton* alignRightRadio;
     QLabel* styleSheetLabel;
     QComboBox* styleSheetBox;
+    QCheckBox* archiveCheckBox;
     QPushButton* okButton;
     QPushButton* cancelButton;
 

@@ -135,7 +135,8 @@ void TestArchive::removePost() {
     BlogFolder::ensureDefaultFiles(blog.state);
     blog.state.config.keepArchive = keep;
     PublishPosts(blog, 12);
-    const QByteArray nextOlder = blog.read(QStringLiteral("file%1.htm").arg(std::min(index + 1, 9)));
+    const QByteArray nextOlder =
+        blog.read(QStringLiteral("file%1.htm").arg(std::min(index + 1, 9)));
 
     RecorderShell shell;
     QCOMPARE(PostFiles::removePost(blog.state, shell, index), keep);

@@ -104,6 +104,7 @@ private slots:
     void protocolKeys_data();
     void protocolKeys();
     void protocolKeysWrittenOnlyWhenNeeded();
+    void archiveKeyWrittenOnceTurnedOn();
     void numberKeys_data();
     void numberKeys();
     void loadShowsConfigInWindow();
@@ -708,5 +709,28 @@ void TestConfigFile::lockedFolderIsWrittenInPlace() {
     QCOMPARE(QDir(blog.path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"c.ini"});
 }
 
+// The archive setting: absent from every file until the user turns it on, then kept, also when
+// turned off again; an older file without it reads as off.
+void TestConfigFile::archiveKeyWrittenOnceTurnedOn() {
+    TempBlog blog;
+    RecorderShell shell;
+    blog.state.config = Sample();
+    ConfigFile::writeConfig(blog.state, shell, blog.path("a.ini"));
+    QCOMPARE(blog.read("a.ini"), QByteArray(kSampleFile));
+
+    blog.state.config.keepArchive = true;
+    ConfigFile::writeConfig(blog.state, shell, blog.path("a.ini"));
+    QCOMPARE(blog.read("a.ini"), QByteArray(kSampleFile) + "Archive=1\r\n");
+    blog.state.config = Defaults();
+    ConfigFile::readConfig(blog.state, shell, blog.path("a.ini"));
+    QVERIFY(blog.state.config.keepArchive);
+
+    blog.state.config.keepArchive = false;
+    ConfigFile::writeConfig(blog.state, shell, blog.path("a.ini"));
+    QCOMPARE(blog.read("a.ini"), QByteArray(kSampleFile) + "Archive=0\r\n");
+    blog.state.config.keepArchive = true;
+    ConfigFile::readConfig(blog.state, shell, blog.path("a.ini"));
+    QVERIFY(!blog.state.config.keepArchive);
+}
 QTEST_GUILESS_MAIN(TestConfigFile)
 #include "tst_configfile.moc"

@@ -6,6 +6,7 @@
 #include "ui/FtpConfigDialog.h"
 #include "ui/PostingConfigDialog.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
@@ -138,7 +139,8 @@ void TestConfigDialogs::layout_data() {
         {"alignmentGroup", {8, 129, 184, 43}},  {"alignLeftRadio", {16, 147, 0, 0}},
         {"noImageRadio", {72, 147, 0, 0}},      {"alignRightRadio", {143, 147, 0, 0}},
         {"styleSheetLabel", {8, 185, 0, 0}},    {"styleSheetBox", {16, 204, 169, 21}},
-        {"okButton", {16, 243, 75, 25}},        {"cancelButton", {110, 243, 75, 25}}};
+        {"archiveCheckBox", {8, 236, 190, 20}}, {"okButton", {16, 266, 75, 25}},
+        {"cancelButton", {110, 266, 75, 25}}};
     for (const auto& [name, place] : posting)
         QTest::addRow("posting %s", name) << "posting" << name << place;
 }
@@ -524,7 +526,7 @@ void TestConfigDialogs::postingDialogControls() {
     TempBlog blog;
     PostingConfigDialog dialog(blog.state);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Posting Configuration"));
-    QCOMPARE(dialog.size(), QSize(200, 280));
+    QCOMPARE(dialog.size(), QSize(200, 303));
     QCOMPARE(dialog.widthLabel->text(), QStringLiteral("Standard image width:"));
     QCOMPARE(dialog.qualityLabel->text(), QStringLiteral("Standard image quality:"));
     QCOMPARE(dialog.alignmentGroup->title(), QStringLiteral("Standard image alignment:"));
@@ -544,8 +546,10 @@ void TestConfigDialogs::postingDialogControls() {
     QVERIFY(dialog.styleSheetBox->isEditable());
     QCOMPARE(TabOrder(&dialog, dialog.widthSlider),
              QStringList({"widthSlider", "qualitySlider", "alignmentGroup", "alignLeftRadio",
-                          "noImageRadio", "alignRightRadio", "styleSheetBox", "okButton",
-                          "cancelButton"}));
+                          "noImageRadio", "alignRightRadio", "styleSheetBox", "archiveCheckBox",
+                          "okButton", "cancelButton"}));
+    QCOMPARE(dialog.archiveCheckBox->text(), QStringLiteral("&Keep older posts in archive.htm"));
+    QVERIFY(!dialog.archiveCheckBox->isChecked());
     // The three buttons form one group.
     dialog.alignLeftRadio->setChecked(true);
     QVERIFY(!dialog.noImageRadio->isChecked() && !dialog.alignRightRadio->isChecked());
@@ -683,6 +687,7 @@ void TestConfigDialogs::postingDialogChoicesTakenOnOk() {
         bool ok;
         int width, sharp;
         const char *alignment, *css;
+        bool archive = false;
     };
     const QList<Run> runs = {{"changes then Cancel",
                               [&] {
@@ -715,7 +720,13 @@ void TestConfigDialogs::postingDialogChoicesTakenOnOk() {
                                   QTest::keyClicks(dialog.styleSheetBox->lineEdit(), "other.css");
                                   QTest::mouseClick(dialog.okButton, Qt::LeftButton);
                               },
-                              true, 7, 1, "none", ""}};
+                              true, 7, 1, "none", ""},
+                             {"archive turned on",
+                              [&] {
+                                  QTest::mouseClick(dialog.archiveCheckBox, Qt::LeftButton);
+                                  QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+                              },
+                              true, 7, 1, "none", "", true}};
 
     for (const Run& run : runs) {
         const Configuration before = blog.state.config;
@@ -728,6 +739,7 @@ void TestConfigDialogs::postingDialogChoicesTakenOnOk() {
         expected.qualityStep = run.sharp;
         expected.alignment = QString::fromLatin1(run.alignment);
         expected.styleSheet = QString::fromLatin1(run.css);
+        expected.keepArchive = run.archive;
         QVERIFY2(blog.state.config == expected, run.name);
         QCOMPARE(shell.alignments, run.ok ? QStringList{run.alignment} : QStringList());
     }

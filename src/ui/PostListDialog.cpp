@@ -1,0 +1,75 @@
+#include "ui/PostListDialog.h"
+
+#include "blog/PostFiles.h"
+#include "blog/PostRow.h"
+#include "ui/DialogFont.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+PostListDialog::PostListDialog(const AppState& state, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("postListDialog"));
+    setWindowTitle(QStringLiteral("Published Posts"));
+    setFont(DialogFont::windowFont());
+    setModal(true);
+
+    auto* label = new QLabel(QStringLiteral("&Choose a published post:"), this);
+    postList = new QListWidget(this);
+    postList->setObjectName(QStringLiteral("postList"));
+    label->setBuddy(postList);
+    for (int n = 0; n <= 9; ++n) {
+        const std::optional<PublishedPost> post =
+            PostRow::read(PostFiles::postFilePath(state, n));
+        if (!post)
+            continue;
+        // The headline as the page shows it may hold markup and line breaks; the list shows it
+        // on one line, as typed.
+        QString headline = post->headline;
+        headline.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        auto* item = new QListWidgetItem(
+            PostFiles::formatPostDate(post->date) + QStringLiteral("   ") + headline, postList);
+        item->setData(Qt::UserRole, n);
+    }
+    if (postList->count() > 0)
+        postList->setCurrentRow(0);
+
+    auto* buttons = new QDialogButtonBox(this);
+    editButton = buttons->addButton(QStringLiteral("&Edit"), QDialogButtonBox::AcceptRole);
+    editButton->setObjectName(QStringLiteral("editButton"));
+    deleteButton = buttons->addButton(QStringLiteral("&Delete"), QDialogButtonBox::ActionRole);
+    deleteButton->setObjectName(QStringLiteral("deleteButton"));
+    cancelButton = buttons->addButton(QDialogButtonBox::Cancel);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    editButton->setDefault(true);
+    const bool any = postList->count() > 0;
+    editButton->setEnabled(any);
+    deleteButton->setEnabled(any);
+    connect(editButton, &QPushButton::clicked, this, [this] { done(ResultEdit); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { done(ResultDelete); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(ResultCancel); });
+    // A double click or Return on a post edits it.
+    connect(postList, &QListWidget::itemActivated, this, [this] { done(ResultEdit); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(postList);
+    layout->addWidget(buttons);
+    resize(360, 260);
+}
+
+int PostListDialog::count() const {
+    return postList->count();
+}
+
+int PostListDialog::chosenPost() const {
+    const QListWidgetItem* item = postList->currentItem();
+    return item ? item->data(Qt::UserRole).toInt() : -1;
+}
+
+QString PostListDialog::chosenText() const {
+    const QListWidgetItem* item = postList->currentItem();
+    return item ? item->text() : QString();
+}
