@@ -21,8 +21,7 @@ PostListDialog::PostListDialog(const AppState& state, QWidget* parent) : QDialog
     postList->setObjectName(QStringLiteral("postList"));
     label->setBuddy(postList);
     for (int n = 0; n <= 9; ++n) {
-        const std::optional<PublishedPost> post =
-            PostRow::read(PostFiles::postFilePath(state, n));
+        const std::optional<PublishedPost> post = PostRow::read(PostFiles::postFilePath(state, n));
         if (!post)
             continue;
         // The headline as the page shows it may hold markup and line breaks; the list shows it
