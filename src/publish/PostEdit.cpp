@@ -98,9 +98,16 @@ void sendFeedAndArchive(const AppState& state, Shell& shell, Uploader& blog, boo
         shell.showStatus(QStringLiteral("put feed file: feed.xml"));
         blog.send(state.blogDir + QStringLiteral("feed.xml"), QStringLiteral("feed.xml"));
     }
+    // The archived posts go along with their page, so that Sync From Server brings the whole
+    // archive back.
     if (state.config.keepArchive && QFileInfo(Archive::pagePath(state)).isFile()) {
-        shell.showStatus(QStringLiteral("put htm file: archive.htm"));
-        blog.send(Archive::pagePath(state), QStringLiteral("archive.htm"));
+        for (const QString& path : {Archive::rowsPath(state), Archive::pagePath(state)}) {
+            const QString name = QFileInfo(path).fileName();
+            if (!QFileInfo(path).isFile())
+                continue;
+            shell.showStatus(QStringLiteral("put htm file: ") + name);
+            blog.send(path, name);
+        }
     }
 }
 

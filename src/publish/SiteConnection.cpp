@@ -31,8 +31,11 @@ bool hasControlCharacter(const QString& name) {
 bool isBlogFileName(const QString& name) {
     if (!isPlainRemoteName(name) || hasControlCharacter(name))
         return false;
-    static const QStringList fixed = {QStringLiteral("index.htm"), QStringLiteral("header.htm"),
-                                      QStringLiteral("footer.htm"), QStringLiteral("preview.htm")};
+    static const QStringList fixed = {
+        QStringLiteral("index.htm"),        QStringLiteral("header.htm"),
+        QStringLiteral("footer.htm"),       QStringLiteral("preview.htm"),
+        QStringLiteral("feed.xml"),         QStringLiteral("archive.htm"),
+        QStringLiteral("archive-posts.htm")};
     if (fixed.contains(name))
         return true;
     static const QRegularExpression postFile(QStringLiteral("^file[0-9]\\.htm$"));

@@ -20,7 +20,8 @@ class Session;
 bool isPlainRemoteName(const QString& name);
 
 // Whether a server file of the blog directory is one that Sync From Server takes: the page, its
-// fragments, the draft, the post files and pictures (by extension, any letter case). Never a
+// fragments, the draft, the post files and pictures (by extension, any letter case), the feed
+// and the archive. Never a
 // name with a control character or one that is no plain name.
 bool isBlogFileName(const QString& name);
 // Whether a server file of the css directory is a style sheet (".css", any letter case).

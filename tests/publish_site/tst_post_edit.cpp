@@ -51,7 +51,7 @@ struct PublishedBlog {
     // The server's copy of every file that the blog folder holds equals the local one.
     void compareAll() {
         for (const QString& name : QDir(blog.state.blogDir).entryList(QDir::Files)) {
-            if (name == QLatin1String("archive-posts.htm") || name == QLatin1String("preview.htm"))
+            if (name == QLatin1String("preview.htm"))
                 continue;
             QVERIFY2(server.readBlog(name) == blog.read(name), qPrintable(name));
         }
@@ -153,7 +153,7 @@ void TestPostEdit::deletePost() {
         expected << QStringLiteral("file%1.htm").arg(n);
     expected << QStringLiteral("feed.xml");
     if (archive)
-        expected << QStringLiteral("archive.htm");
+        expected << QStringLiteral("archive-posts.htm") << QStringLiteral("archive.htm");
     expected << QStringLiteral("index.htm");
     QCOMPARE(site.sent(), expected);
     site.compareAll();

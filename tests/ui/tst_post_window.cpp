@@ -173,11 +173,11 @@ void TestPostWindow::correctAPublishedPost() {
     QCOMPARE(post->article, QStringLiteral("Corrected text"));
     QCOMPARE(post->pictureName, QStringLiteral("Jan10-0000"));
     QCOMPARE(blog.read(QStringLiteral("file3.htm")), olderPost);
-    QCOMPARE(m_server->readBlog(QStringLiteral("index.htm")), blog.read(QStringLiteral("index.htm")));
+    QCOMPARE(m_server->readBlog(QStringLiteral("index.htm")),
+             blog.read(QStringLiteral("index.htm")));
     const QStringList exchange = Exchange(m_server->commands());
     QVERIFY(!exchange.join(u' ').contains(QStringLiteral(".jpg")));
-    QCOMPARE(exchange.mid(exchange.size() - 2),
-             QStringList({"RNTO index.htm", "QUIT"}));
+    QCOMPARE(exchange.mid(exchange.size() - 2), QStringList({"RNTO index.htm", "QUIT"}));
     // Back to a new post.
     QCOMPARE(m_form->uploadPostAction->text(), QStringLiteral("&UPLOAD POST |"));
     QCOMPARE(m_form->headlineEdit->text(), QString());
@@ -213,7 +213,8 @@ void TestPostWindow::deleteAPublishedPost() {
     for (int n = 1; n <= 9; ++n)
         QCOMPARE(m_server->readBlog(QStringLiteral("file%1.htm").arg(n)),
                  blog.read(QStringLiteral("file%1.htm").arg(n)));
-    QCOMPARE(m_server->readBlog(QStringLiteral("index.htm")), blog.read(QStringLiteral("index.htm")));
+    QCOMPARE(m_server->readBlog(QStringLiteral("index.htm")),
+             blog.read(QStringLiteral("index.htm")));
 
     // No keeps everything as it is.
     const QByteArray page = blog.read(QStringLiteral("index.htm"));
@@ -225,7 +226,8 @@ void TestPostWindow::deleteAPublishedPost() {
 
 // New Post leaves a correction: the editor is empty and UPLOAD POST is itself again.
 void TestPostWindow::newPostEndsACorrection() {
-    ChoosePost([&](PostListDialog* dialog) { QTest::mouseClick(dialog->editButton, Qt::LeftButton); });
+    ChoosePost(
+        [&](PostListDialog* dialog) { QTest::mouseClick(dialog->editButton, Qt::LeftButton); });
     QCOMPARE(m_form->headlineEdit->text(), QStringLiteral("Post 12"));
     QCOMPARE(m_form->uploadPostAction->text(), QStringLiteral("&UPDATE POST |"));
     m_form->newPostAction->trigger();
