@@ -59,7 +59,7 @@ QByteArray readWhole(const QString& path) {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         throw CommandError(QStringLiteral("Cannot open %1: %2").arg(path, in.errorString()));
-    const QByteArray content = in.readAll();
+    QByteArray content = in.readAll();
     if (in.error() != QFileDevice::NoError)
         throw CommandError(QStringLiteral("Cannot read %1: %2").arg(path, in.errorString()));
     return content;

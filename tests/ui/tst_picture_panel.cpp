@@ -1,6 +1,7 @@
 // The picture panel on Qt's offscreen platform: real drag and drop events with file URLs, routed
 // by the window as the platform routes them, and what the panel then shows.
 
+#include "ModalWait.h"
 #include "PictureSamples.h"
 #include "RecorderShell.h"
 #include "TempBlog.h"
@@ -339,13 +340,7 @@ void TestPicturePanel::keyboardChoosesAPicture() {
 
     QString title;
     QTimer::singleShot(0, this, [&] {
-        QWidget* modal = nullptr;
-        for (int tries = 0; tries < 100 && !modal; ++tries) {
-            modal = QApplication::activeModalWidget();
-            if (!modal)
-                QTest::qWait(20);
-        }
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* dialog = qobject_cast<QFileDialog*>(WaitForModal());
         if (!dialog)
             return;
         title = dialog->windowTitle();

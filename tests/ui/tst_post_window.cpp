@@ -1,6 +1,7 @@
 // Correcting and deleting published posts from the main window's File menu, publishing to
 // pyftpdlib on loopback, on the offscreen platform.
 
+#include "ModalWait.h"
 #include "PyFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
@@ -36,16 +37,6 @@ class TestPostWindow : public QObject {
     std::unique_ptr<PyFtpServer> m_server;
     std::unique_ptr<Publish::Session> m_session;
     std::unique_ptr<MainWindow> m_form;
-
-    static QWidget* WaitForModal() {
-        QWidget* modal = nullptr;
-        for (int tries = 0; tries < 100 && !modal; ++tries) {
-            modal = QApplication::activeModalWidget();
-            if (!modal)
-                QTest::qWait(20);
-        }
-        return modal;
-    }
 
     // Starts Edit Published Posts and hands its list to `choose` while it is open; then, when
     // given, the question that follows to `answer`.

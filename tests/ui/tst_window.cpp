@@ -1,6 +1,7 @@
 // The main window on Qt's offscreen platform: its controls, its menu and the enabling rules
 // that the editor and SAVE LOCAL drive.
 
+#include "ModalWait.h"
 #include "TempBlog.h"
 
 #include "app/StartUp.h"
@@ -72,16 +73,6 @@ private:
         if (!widget)
             qFatal("control %s missing", name);
         return widget;
-    }
-
-    static QWidget* WaitForModal() {
-        QWidget* modal = nullptr;
-        for (int tries = 0; tries < 100 && !modal; ++tries) {
-            modal = QApplication::activeModalWidget();
-            if (!modal)
-                QTest::qWait(20);
-        }
-        return modal;
     }
 
     // Runs a command that opens a file dialog and hands the dialog to `answer` while it is open.
@@ -544,13 +535,7 @@ void TestWindow::boxesShowServerTextAsPlainText() {
     Qt::TextFormat format = Qt::AutoText;
     bool found = false;
     QTimer::singleShot(0, this, [&] {
-        QWidget* modal = nullptr;
-        for (int tries = 0; tries < 100 && !modal; ++tries) {
-            modal = QApplication::activeModalWidget();
-            if (!modal)
-                QTest::qWait(20);
-        }
-        auto* box = qobject_cast<QMessageBox*>(modal);
+        auto* box = qobject_cast<QMessageBox*>(WaitForModal());
         if (!box)
             return;
         for (QLabel* label : box->findChildren<QLabel*>()) {
