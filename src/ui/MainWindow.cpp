@@ -821,7 +821,20 @@ void MainWindow::uploadPost() {
 }
 
 void MainWindow::newPost() {
-    runCommand([this] { startNewPost(); });
+    runCommand([this] {
+        if (mayReplaceEditor())
+            startNewPost();
+    });
+}
+
+bool MainWindow::mayReplaceEditor() {
+    // Text typed since the last SAVE LOCAL exists nowhere else.
+    if (headlineEdit->text() == m_state.lastSaved.headline &&
+        articleText() == m_state.lastSaved.article)
+        return true;
+    return confirmOkCancel(
+        QStringLiteral("The headline or article has changes that SAVE LOCAL did not save yet.\n\n"
+                       "Replace them anyway?"));
 }
 
 void MainWindow::startNewPost() {
@@ -856,7 +869,8 @@ void MainWindow::editPublishedPosts() {
         if (index < 0)
             return;
         if (result == PostListDialog::ResultEdit) {
-            loadPublishedPost(index);
+            if (mayReplaceEditor())
+                loadPublishedPost(index);
         } else if (result == PostListDialog::ResultDelete &&
                    confirmYesNoDefaultNo(
                        QStringLiteral("Delete the post \"%1\" from the blog?\n\nThe older posts "
@@ -891,6 +905,8 @@ void MainWindow::loadPublishedPost(int index) {
     datePicker->setDate(post->date);
     headlineEdit->setText(post->headline);
     articleEdit->setPlainText(post->article);
+    // The loaded text is saved in its post file: nothing is lost when it is replaced unchanged.
+    PageMerge::rememberPost(m_state, post->headline, articleText());
     const QString picture = m_state.blogDir + post->pictureName + QStringLiteral(".jpg");
     if (!post->pictureName.isEmpty() && QFileInfo::exists(picture))
         picturePanel->showPictureFile(picture);

@@ -143,6 +143,9 @@ private:
     void loadPublishedPost(int index);
     // Back to writing a new post: an empty editor, UPLOAD POST as such.
     void startNewPost();
+    // Whether the editor's text may be replaced: true when SAVE LOCAL saved it, or when the user
+    // agrees to lose what was typed since.
+    bool mayReplaceEditor();
     void showOfflinePreview();
     void showOnlineFrame();
     void openBrowserView();

@@ -215,12 +215,30 @@ void TestPostWindow::deleteAPublishedPost() {
     QCOMPARE(blog.read(QStringLiteral("index.htm")), page);
 }
 
-// New Post leaves a correction: the editor is empty and UPLOAD POST is itself again.
+// New Post leaves a correction: the editor is empty and UPLOAD POST is itself again; text that
+// SAVE LOCAL did not save is given up only after a question.
 void TestPostWindow::newPostEndsACorrection() {
     ChoosePost(
         [&](PostListDialog* dialog) { QTest::mouseClick(dialog->editButton, Qt::LeftButton); });
     QCOMPARE(m_form->headlineEdit->text(), QStringLiteral("Post 12"));
     QCOMPARE(m_form->uploadPostAction->text(), QStringLiteral("&UPDATE POST |"));
+    // A change that SAVE LOCAL did not save yet is replaced only after a question.
+    m_form->articleEdit->setPlainText(QStringLiteral("typed, not saved"));
+    QString question;
+    QTimer::singleShot(0, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(WaitForModal())) {
+            question = box->text();
+            box->button(QMessageBox::Cancel)->click();
+        }
+    });
+    m_form->newPostAction->trigger();
+    QVERIFY2(question.contains(QStringLiteral("did not save yet")), qPrintable(question));
+    QCOMPARE(m_form->articleEdit->toPlainText(), QStringLiteral("typed, not saved"));
+    QCOMPARE(m_form->uploadPostAction->text(), QStringLiteral("&UPDATE POST |"));
+    QTimer::singleShot(0, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(WaitForModal()))
+            box->button(QMessageBox::Ok)->click();
+    });
     m_form->newPostAction->trigger();
     QCOMPARE(m_form->uploadPostAction->text(), QStringLiteral("&UPLOAD POST |"));
     QCOMPARE(m_form->headlineEdit->text(), QString());
