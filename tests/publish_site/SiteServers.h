@@ -9,6 +9,7 @@
 #include "SshdServer.h"
 #include "TempBlog.h"
 #include "TestCertificates.h"
+#include "UnpackedServers.h"
 #include "VsftpdServer.h"
 #include "core/CommandError.h"
 #include "core/PostDraft.h"
@@ -19,9 +20,9 @@
 #include <memory>
 #include <unistd.h>
 
-inline const QStringList kTextFiles = {"index.htm", "header.htm", "footer.htm", "file0.htm", "file1.htm",
-                                "file2.htm", "file3.htm",  "file4.htm",  "file5.htm", "file6.htm",
-                                "file7.htm", "file8.htm",  "file9.htm"};
+inline const QStringList kTextFiles = {
+    "index.htm", "header.htm", "footer.htm", "file0.htm", "file1.htm", "file2.htm", "file3.htm",
+    "file4.htm", "file5.htm",  "file6.htm",  "file7.htm", "file8.htm", "file9.htm"};
 inline const QStringList kPictures = {"Sep22-4615.jpg", "Oct01-0101.jpg", "Nov11-1111.JPG"};
 // The certificates of the FTPS rows, made once for the whole run.
 inline const TestCertificates& Certificates() {
@@ -67,6 +68,11 @@ public:
                          {},
                          {}};
             m_root = m_vsftpd->root();
+        } else if (kind.startsWith(QLatin1String("proftpd")) ||
+                   kind.startsWith(QLatin1String("pure-ftpd"))) {
+            startUnpacked(kind);
+            if (!m_why.isEmpty())
+                return;
         } else if (kind == QLatin1String("sftp key")) {
             m_sshd = std::make_unique<SshdServer>(home);
             if (!m_sshd->available()) {
@@ -85,7 +91,7 @@ public:
 
     // Why the row cannot run here; empty when the server is up.
     QString unavailable() const { return m_why; }
-    bool isSftp() const { return m_kind.startsWith(QLatin1String("sftp")); }
+    bool isSftp() const { return m_kind.contains(QLatin1String("sftp")); }
     SshdServer* sshd() const { return m_sshd.get(); }
     PyFtpServer* pyftpdlib() const { return m_ftp.get(); }
     SftpTestServer* paramiko() const { return m_paramiko.get(); }
@@ -107,7 +113,9 @@ public:
         QDir().mkpath(home + QStringLiteral("/.ssh"));
         QFile file(home + QStringLiteral("/.ssh/known_hosts"));
         QVERIFY(file.open(QIODevice::Append));
-        file.write(m_sshd ? m_sshd->knownHostsLine() : m_paramiko->knownHostsLine());
+        file.write(m_sshd      ? m_sshd->knownHostsLine()
+                   : m_proftpd ? m_proftpd->knownHostsLine()
+                               : m_paramiko->knownHostsLine());
     }
 
     QString blog(const QString& name) const { return m_root + QStringLiteral("/blog/") + name; }
@@ -116,17 +124,75 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
     void put(const QString& name, const QByteArray& bytes) const {
+        if (m_unpacked) {
+            m_unpacked->put(name, bytes);
+            return;
+        }
         QDir().mkpath(QFileInfo(blog(name)).path());
         QFile file(blog(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
     bool has(const QString& name) const { return QFileInfo::exists(blog(name)); }
+    // What the server keeps of a file sent as name: text files go in ASCII mode, in which
+    // ProFTPD and Pure-FTPd store their own system's line ends, as the protocol asks.
+    QByteArray asStored(const QString& name, QByteArray bytes) const {
+        const bool text =
+            name.endsWith(QLatin1String(".htm")) || name.endsWith(QLatin1String(".css"));
+        if (m_unpacked && !isSftp() && text)
+            bytes.replace("\r\n", "\n");
+        return bytes;
+    }
     QStringList names(const QString& folder = QString()) const {
         return QDir(blog(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 
 private:
+    // kind: "proftpd ftp|ftps|sftp", "pure-ftpd ftp|ftps", "pure-ftpd one per address" or
+    // "pure-ftpd no renames" (plain FTP, one connection per address or no renames).
+    void startUnpacked(const QString& kind) {
+        UnpackedServer* server = nullptr;
+        SiteProtocol protocol = SiteProtocol::Ftp;
+        if (kind.endsWith(QLatin1String("ftps"))) {
+            protocol = SiteProtocol::Ftps;
+            if (!Certificates().error().isEmpty()) {
+                m_why = Certificates().error();
+                return;
+            }
+        } else if (kind.endsWith(QLatin1String("sftp"))) {
+            protocol = SiteProtocol::Sftp;
+        }
+        const QString certificate = protocol == SiteProtocol::Ftps
+                                        ? Certificates().server(QStringLiteral("server"))
+                                        : QString();
+        if (kind.startsWith(QLatin1String("proftpd"))) {
+            m_proftpd = std::make_unique<ProftpdServer>(
+                protocol == SiteProtocol::Ftps   ? ProftpdServer::Mode::Ftps
+                : protocol == SiteProtocol::Sftp ? ProftpdServer::Mode::Sftp
+                                                 : ProftpdServer::Mode::Ftp,
+                certificate);
+            server = m_proftpd.get();
+        } else {
+            m_pureFtpd = std::make_unique<PureFtpdServer>(
+                certificate, kind.endsWith(QLatin1String("one per address")),
+                kind.endsWith(QLatin1String("no renames")));
+            server = m_pureFtpd.get();
+        }
+        if (!server->available()) {
+            m_why = server->why();
+            return;
+        }
+        m_account = {protocol,
+                     QStringLiteral("127.0.0.1"),
+                     server->port(),
+                     UnpackedServer::kUser,
+                     UnpackedServer::kPassword,
+                     {},
+                     {}};
+        m_root = server->root();
+        m_unpacked = server;
+    }
+
     QString m_kind;
     QString m_why;
     QString m_root;
@@ -135,6 +201,9 @@ private:
     std::unique_ptr<VsftpdServer> m_vsftpd;
     std::unique_ptr<SshdServer> m_sshd;
     std::unique_ptr<SftpTestServer> m_paramiko;
+    std::unique_ptr<ProftpdServer> m_proftpd;
+    std::unique_ptr<PureFtpdServer> m_pureFtpd;
+    UnpackedServer* m_unpacked = nullptr;
 };
 
 // A blog folder as SAVE LOCAL leaves it: the default files, ten distinct posts, pictures and

@@ -94,8 +94,8 @@ private slots:
 
         const QString none;
         const QString page = QStringLiteral("index.htm");
-        QTest::newRow("ftp, renames refused") << "ftp" << QStringList{"--refuse", "RNFR"} << none
-                                              << true;
+        QTest::newRow("ftp, renames refused")
+            << "ftp" << QStringList{"--refuse", "RNFR"} << none << true;
         QTest::newRow("ftp, no rename onto a name")
             << "ftp" << QStringList{"--refuse-rename-over"} << none << false;
         QTest::newRow("ftp, no rename onto a name, no delete")
@@ -108,6 +108,8 @@ private slots:
                 << false;
         QTest::newRow("ftp, 7-column listing, renames refused")
             << "ftp" << QStringList{"--list-style", "unix7", "--refuse", "RNFR"} << none << true;
+        QTest::newRow("Pure-FTPd without renames")
+            << "pure-ftpd no renames" << QStringList() << none << true;
         QTest::newRow("sftp, renames refused")
             << "sftp password" << QStringList{"--refuse-rename"} << none << true;
         QTest::newRow("sftp, no rename onto a name")
@@ -143,9 +145,10 @@ private slots:
         else
             QVERIFY2(error.startsWith("Could not send " + dropped), qPrintable(error));
         for (const QString& name : PublishedNames())
-            QVERIFY2(server.read(name) ==
-                         (name == dropped ? OldContent(name) : blog.read(name)),
-                     qPrintable(name + ": " + server.read(name).left(40)));
+            QVERIFY2(
+                server.read(name) ==
+                    (name == dropped ? OldContent(name) : server.asStored(name, blog.read(name))),
+                qPrintable(name + ": " + server.read(name).left(40)));
         QCOMPARE(shell.statuses.count(Publish::Uploader::inPlaceNotice()), inPlace ? 1 : 0);
         if (!faults.contains(QStringLiteral("DELE")) &&
             !faults.contains(QStringLiteral("--refuse-remove")))
@@ -199,8 +202,8 @@ private slots:
         for (int i = 0; i < 15; ++i) {
             const QString name = QStringLiteral("Jan%1-1200.jpg").arg(i + 10);
             blog.write(name, PictureBytes(i));
-            SetWriteTime(blog.path(name), QDateTime(QDate(2014, 1, 1), QTime(12, 0), Qt::UTC)
-                                              .addDays(i));
+            SetWriteTime(blog.path(name),
+                         QDateTime(QDate(2014, 1, 1), QTime(12, 0), Qt::UTC).addDays(i));
             server.put(name, PictureBytes(i));
             pictures << name;
         }

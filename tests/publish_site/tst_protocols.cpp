@@ -54,7 +54,9 @@ void TestProtocols::init() {
 
 void TestProtocols::commands_data() {
     QTest::addColumn<QString>("kind");
-    for (const char* kind : {"ftp", "ftps", "sftp key", "sftp password"})
+    for (const char* kind :
+         {"ftp", "ftps", "sftp key", "sftp password", "proftpd ftp", "proftpd ftps", "proftpd sftp",
+          "pure-ftpd ftp", "pure-ftpd ftps", "pure-ftpd one per address"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
@@ -79,9 +81,10 @@ void TestProtocols::commands() {
     QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }), QString());
     QCOMPARE(shell.messages, QStringList());
     for (const QString& name : kTextFiles + kPictures)
-        QCOMPARE(server.read(name), blog.read(name));
+        QCOMPARE(server.read(name), server.asStored(name, blog.read(name)));
     QCOMPARE(server.read(QStringLiteral("css/morvane.css")),
-             blog.read(QStringLiteral("css/morvane.css")));
+             server.asStored(QStringLiteral("morvane.css"),
+                             blog.read(QStringLiteral("css/morvane.css"))));
     QVERIFY(!server.has(QStringLiteral("preview.htm")));
 
     // UPLOAD POST of two posts: the files it replaces go up under a temporary name first, and
@@ -98,20 +101,21 @@ void TestProtocols::commands() {
     }
     QVERIFY(server.read(QStringLiteral("file1.htm")).contains("First over the wire"));
     for (const QString& name : kTextFiles)
-        QCOMPARE(server.read(name), blog.read(name));
+        QCOMPARE(server.read(name), server.asStored(name, blog.read(name)));
     for (const QString& name : server.names())
         QVERIFY2(!name.endsWith(QStringLiteral(".morvane-part")), qPrintable(name));
 
-    // Sync From Server brings every blog file back into an empty folder.
+    // Sync From Server brings every blog file back into an empty folder, byte for byte as the
+    // server holds it.
     TempBlog copy;
     QDir().mkpath(copy.path(QStringLiteral("css")));
     server.configure(copy.state.config);
     QCOMPARE(Run([&] { Publish::syncFromServer(copy.state, shell, shell.session); }), QString());
     QCOMPARE(shell.messages, QStringList());
     for (const QString& name : kTextFiles + kPictures)
-        QCOMPARE(copy.read(name), blog.read(name));
+        QCOMPARE(copy.read(name), server.read(name));
     QCOMPARE(copy.read(QStringLiteral("css/morvane.css")),
-             blog.read(QStringLiteral("css/morvane.css")));
+             server.read(QStringLiteral("css/morvane.css")));
 
     // The start-up fetch of a file missing on disk, the style sheet from the css folder.
     TempBlog fresh;
