@@ -671,8 +671,8 @@ void TestPublish::droppedPictureLeavesThePageAsItWas() {
 
     QVERIFY2(thrown.startsWith("Could not send " + kPicture + ".jpg: "), qPrintable(thrown));
     QCOMPARE(server.read(QStringLiteral("blog/index.htm")), QByteArray("old page"));
-    const QByteArray picture = server.read("blog/" + kPicture + ".jpg");
-    QVERIFY(picture == QByteArray("<missing>") || picture == PictureBytes());
+    // What arrived of the new picture is deleted again over a new connection.
+    QCOMPARE(server.read("blog/" + kPicture + ".jpg"), QByteArray("<missing>"));
     QVERIFY(run.state().pendingUpload);
 
     run.shell.statuses.clear();
