@@ -144,8 +144,10 @@ class ProftpdServer : public UnpackedServer {
 public:
     enum class Mode { Ftp, Ftps, Sftp };
 
-    // certificate: a PEM file with the certificate and its key, for Ftps.
-    explicit ProftpdServer(Mode mode, const QString& certificate = QString()) {
+    // certificate: a PEM file with the certificate and its key, for Ftps. extraConfig: more
+    // lines for its configuration (such as a <Limit> section).
+    explicit ProftpdServer(Mode mode, const QString& certificate = QString(),
+                           const QString& extraConfig = QString()) {
         const QString program = kUnpacked + QStringLiteral("/usr/sbin/proftpd");
         if (!canRun(program))
             return;
@@ -181,6 +183,7 @@ public:
                                      "SFTPAuthMethods password\nSFTPLog %2/sftp.log\n")
                           .arg(key, m_dir.path());
         }
+        config += extraConfig;
         Write(file(QStringLiteral("proftpd.conf")), config.toUtf8());
         start(program, {QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("-c"),
                         file(QStringLiteral("proftpd.conf"))});

@@ -148,8 +148,9 @@ public:
     }
 
 private:
-    // kind: "proftpd ftp|ftps|sftp", "pure-ftpd ftp|ftps", "pure-ftpd one per address" or
-    // "pure-ftpd no renames" (plain FTP, one connection per address or no renames).
+    // kind: "proftpd ftp|ftps|sftp", "proftpd no renames", "pure-ftpd ftp|ftps", "pure-ftpd one
+    // per address" or "pure-ftpd no renames" (plain FTP, one connection per address or no
+    // renames).
     void startUnpacked(const QString& kind) {
         UnpackedServer* server = nullptr;
         SiteProtocol protocol = SiteProtocol::Ftp;
@@ -166,11 +167,15 @@ private:
                                         ? Certificates().server(QStringLiteral("server"))
                                         : QString();
         if (kind.startsWith(QLatin1String("proftpd"))) {
+            // Renames denied to everyone, as a host's configuration may have it.
+            const QString limits = kind.endsWith(QLatin1String("no renames"))
+                                       ? QStringLiteral("<Limit RNFR RNTO>\nDenyAll\n</Limit>\n")
+                                       : QString();
             m_proftpd = std::make_unique<ProftpdServer>(
                 protocol == SiteProtocol::Ftps   ? ProftpdServer::Mode::Ftps
                 : protocol == SiteProtocol::Sftp ? ProftpdServer::Mode::Sftp
                                                  : ProftpdServer::Mode::Ftp,
-                certificate);
+                certificate, limits);
             server = m_proftpd.get();
         } else {
             m_pureFtpd = std::make_unique<PureFtpdServer>(

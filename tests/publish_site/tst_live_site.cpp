@@ -110,6 +110,8 @@ private slots:
             << "ftp" << QStringList{"--list-style", "unix7", "--refuse", "RNFR"} << none << true;
         QTest::newRow("Pure-FTPd without renames")
             << "pure-ftpd no renames" << QStringList() << none << true;
+        QTest::newRow("ProFTPD without renames")
+            << "proftpd no renames" << QStringList() << none << true;
         QTest::newRow("sftp, renames refused")
             << "sftp password" << QStringList{"--refuse-rename"} << none << true;
         QTest::newRow("sftp, no rename onto a name")
