@@ -82,6 +82,7 @@ void Uploader::send(const QString& localPath, const QString& remoteName) {
             if (attempt >= Retries || !isTransient(error) || m_state.cancelled ||
                 m_session.cancelRequested()) {
                 discardOwnFile();
+                failLiveWrite(remoteName, error);
                 throw;
             }
             m_shell.showStatus(
@@ -90,6 +91,7 @@ void Uploader::send(const QString& localPath, const QString& remoteName) {
             reconnect();
             if (!m_session.site().connected()) {
                 discardOwnFile();
+                failLiveWrite(remoteName, error);
                 throw;
             }
         } catch (const CommandError&) {
@@ -98,6 +100,16 @@ void Uploader::send(const QString& localPath, const QString& remoteName) {
             throw;
         }
     }
+}
+
+void Uploader::failLiveWrite(const QString& remoteName, const FtpError& error) {
+    if (!m_liveWrite)
+        return;
+    m_liveWrite = false;
+    throw FtpError(QStringLiteral("%1 on the server may be cut off: the server takes no other way "
+                                  "of replacing it than writing over it, and that failed (%2)")
+                       .arg(remoteName, error.message()),
+                   error.code());
 }
 
 void Uploader::sendOnce(const QString& localPath, const QString& remoteName) {
@@ -208,7 +220,27 @@ void Uploader::restoreLiveName(const QString& localPath, const QString& remoteNa
 }
 
 void Uploader::writeOver(const QString& localPath, const QString& remoteName) {
-    m_session.site().put(localPath, remoteName);
+    RemoteSite& site = m_session.site();
+    m_liveWrite = true;
+    try {
+        site.put(localPath, remoteName);
+    } catch (const FtpAborted&) {
+        // Stopping now would leave the published file cut off: it is sent whole first, over a
+        // quiet new connection when needed, and then the command stops.
+        site.clearAbortRequest();
+        try {
+            if (!site.connected())
+                reconnectQuietly();
+            site.put(localPath, remoteName);
+        } catch (const FtpError&) {
+            site.requestAbort();
+            throw;
+        }
+        site.requestAbort();
+        m_liveWrite = false;
+        throw;
+    }
+    m_liveWrite = false;
 }
 
 void Uploader::noteRenamesRefused() {

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 struct AppState;
+class FtpError;
 class Shell;
 
 namespace Publish {
@@ -17,7 +18,8 @@ class Session;
 //   file deleted first, and only once the complete new one is there under a name that a rename
 //   has just given it; should the final rename still fail, the file is sent under its name at
 //   once. A server that renames nothing, or refuses to delete the old file, gets the file written
-//   over its name, as any client would do there.
+//   over its name, as any client would do there; a Cancel then lets that file complete first,
+//   and a write that keeps failing ends with a message that says the file may be cut off.
 // - a new file goes straight to its name (nothing links to it yet); when its transfer fails or
 //   is cancelled, what arrived of it is deleted again, over a new connection when needed.
 // What exists on the server comes from the directory's listing; while a line of it could not be
@@ -48,6 +50,9 @@ private:
     void sendNew(const QString& localPath, const QString& remoteName);
     void replace(const QString& localPath, const QString& remoteName);
     void writeOver(const QString& localPath, const QString& remoteName);
+    // Throws the failure of a write over a published name as one that says the file may be
+    // cut off; returns when no such write was under way.
+    void failLiveWrite(const QString& remoteName, const FtpError& error);
     void restoreLiveName(const QString& localPath, const QString& remoteName);
     void noteRenamesRefused();
     void removeQuietly(const QString& name);
@@ -64,6 +69,8 @@ private:
     // A file this upload created on the server that is not (yet) complete under its final
     // name: a new file being sent, or a temporary one. It goes again when the send fails.
     QString m_ownFile;
+    // Set while a file is written straight over its published name.
+    bool m_liveWrite = false;
 };
 
 } // namespace Publish

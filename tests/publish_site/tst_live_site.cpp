@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <limits>
 
 namespace {
 
@@ -158,6 +159,59 @@ private slots:
         if (!dropped.isEmpty())
             QVERIFY(!Deletions(server).contains(QStringLiteral("DELE ") + dropped));
         QVERIFY(!shell.session.site().connected());
+    }
+
+    void writingOverPublishedNames_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("faults");
+        // Cancel while the picture is written over its name; otherwise the page's every
+        // transfer is cut off.
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("ftp, page cut off")
+            << "ftp" << QStringList{"--refuse", "RNFR", "--drop-prefix", "index.htm"} << false;
+        QTest::newRow("ftp, cancelled")
+            << "ftp" << QStringList{"--refuse", "RNFR", "--slow-stor", "Sep22-4615.jpg"} << true;
+        QTest::newRow("sftp, cancelled")
+            << "sftp password" << QStringList{"--refuse-rename"} << true;
+    }
+
+    // A server that refuses renames gets files written over their published names. Cancel
+    // during such a write lets the file complete first; a write that keeps failing ends with a
+    // message that says the file may be cut off.
+    void writingOverPublishedNames() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, faults);
+        QFETCH(bool, cancel);
+        AnyServer server(kind, m_home->path(), faults);
+        server.trustHostKey(m_home->path());
+        PublishOldSite(server);
+        TempBlog blog;
+        MakeBlog(blog);
+        blog.write(QStringLiteral("Sep22-4615.jpg"), PictureBytes(7, 3 * 1024 * 1024));
+        CancellingShell shell;
+        shell.state = &blog.state;
+        shell.cancelAt = cancel ? 2 * 1024 * 1024 : std::numeric_limits<std::int64_t>::max();
+        server.configure(blog.state.config);
+        shell.answers = {false};
+
+        const QString error =
+            Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); });
+
+        if (cancel) {
+            // The command stopped after the picture: the page is the old one.
+            QCOMPARE(server.read(QStringLiteral("index.htm")),
+                     OldContent(QStringLiteral("index.htm")));
+            QVERIFY(shell.pressed);
+            QCOMPARE(error, QString());
+            QCOMPARE(server.read(QStringLiteral("Sep22-4615.jpg")),
+                     blog.read(QStringLiteral("Sep22-4615.jpg")));
+        } else {
+            QVERIFY2(error.startsWith(QStringLiteral("index.htm on the server may be cut off: "
+                                                     "the server takes no other way")),
+                     qPrintable(error));
+            for (const QString& name : kPictures)
+                QCOMPARE(server.read(name), blog.read(name));
+        }
     }
 
     void cancelledNewFile_data() {
