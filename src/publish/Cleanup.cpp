@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
+#include "publish/PostUpload.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 
@@ -40,7 +41,7 @@ template <typename Step> void unlessCancelled(Session& session, Step step) {
 } // namespace
 
 void offerCleanup(AppState& state, Shell& shell, Session& session) {
-    const QList<LocalPicture> doomed = picturesToDelete(state.blogDir);
+    const QList<LocalPicture> doomed = picturesToDelete(state);
     if (doomed.isEmpty()) {
         if (shell.confirmOkCancel(
                 QStringLiteral("Delete oldest files locally and from FTP-Server?")))
@@ -62,7 +63,7 @@ QString cleanupQuestion(int count) {
         .arg(count);
 }
 
-bool isPictureInUse(const QString& blogDir, const QString& pictureName) {
+bool isPictureInUse(const AppState& state, const QString& pictureName) {
     QStringList pages = {QStringLiteral("index.htm"), QStringLiteral("preview.htm")};
     for (int n = 0; n <= 9; ++n)
         pages.append(QStringLiteral("file%1.htm").arg(n));
@@ -70,25 +71,28 @@ bool isPictureInUse(const QString& blogDir, const QString& pictureName) {
     const QByteArray wanted = pictureName.toUtf8().toLower();
     const QByteArray wantedLocal = pictureName.toLocal8Bit().toLower();
     for (const QString& page : std::as_const(pages)) {
-        QFile file(blogDir + page);
+        QFile file(state.blogDir + page);
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QByteArray text = file.readAll().toLower();
         if (text.contains(wanted) || text.contains(wantedLocal))
             return true;
     }
-    return false;
+    const QStringList pushedOut = postsPushedOutUnpublished(state);
+    return std::any_of(pushedOut.begin(), pushedOut.end(), [&](const QString& text) {
+        return text.contains(pictureName, Qt::CaseInsensitive);
+    });
 }
 
-QList<LocalPicture> picturesToDelete(const QString& blogDir) {
-    const QList<LocalPicture> pictures = listLocalPictures(blogDir);
+QList<LocalPicture> picturesToDelete(const AppState& state) {
+    const QList<LocalPicture> pictures = listLocalPictures(state.blogDir);
     QList<LocalPicture> doomed;
     if (pictures.size() < kPicturesPerCleanup)
         return doomed;
     for (const LocalPicture& picture : pictures) {
         if (doomed.size() == kPicturesPerCleanup)
             break;
-        if (!isPictureInUse(blogDir, picture.name))
+        if (!isPictureInUse(state, picture.name))
             doomed.append(picture);
     }
     return doomed;

@@ -25,13 +25,14 @@ struct LocalPicture {
 // Pictures written at the same time follow each other by name, letter case ignored.
 QList<LocalPicture> listLocalPictures(const QString& blogDir);
 
-// The pictures that the page, one of the ten post files or the draft of the blog folder
-// names: the ones that the published page shows or will show.
-bool isPictureInUse(const QString& blogDir, const QString& pictureName);
+// Whether the page, one of the ten post files or the draft of the blog folder names the
+// picture, or a post that an unfinished UPLOAD POST pushed out (the page on the server still
+// shows it): the pictures that the published page shows or will show.
+bool isPictureInUse(const AppState& state, const QString& pictureName);
 
-// The pictures a clean-up deletes: the oldest of those no page, post file or draft names, at
-// most ten; none while the blog folder holds fewer than ten pictures.
-QList<LocalPicture> picturesToDelete(const QString& blogDir);
+// The pictures a clean-up deletes: the oldest of those not in use, at most ten; none while the
+// blog folder holds fewer than ten pictures.
+QList<LocalPicture> picturesToDelete(const AppState& state);
 
 // The question before a clean-up that deletes count pictures.
 QString cleanupQuestion(int count);

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -37,13 +38,34 @@ void loadPendingUpload(AppState& state) {
     state.pendingArticle = pending.value(QStringLiteral("article")).toString();
 }
 
-void savePendingUpload(const AppState& state) {
+void savePendingUpload(const AppState& state, const QStringList& pushedOut) {
     const QJsonObject pending{{QStringLiteral("headline"), state.pendingHeadline},
-                              {QStringLiteral("article"), state.pendingArticle}};
+                              {QStringLiteral("article"), state.pendingArticle},
+                              {QStringLiteral("pushedOut"), QJsonArray::fromStringList(pushedOut)}};
     writeFileAtomically(pendingUploadFile(state), QJsonDocument(pending).toJson());
 }
 
+// The text of the oldest post file, which the rotation is about to push out.
+QString oldestPostText(const AppState& state) {
+    QFile file(state.blogDir + QStringLiteral("file9.htm"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
 } // namespace
+
+QStringList postsPushedOutUnpublished(const AppState& state) {
+    QFile file(pendingUploadFile(state));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList texts;
+    const QJsonArray pushedOut = QJsonDocument::fromJson(file.readAll())
+                                     .object()
+                                     .value(QStringLiteral("pushedOut"))
+                                     .toArray();
+    for (const auto& text : pushedOut)
+        texts.append(text.toString());
+    return texts;
+}
 
 QString pendingUploadFile(const AppState& state) {
     return state.blogDir + QStringLiteral("upload-pending.json");
@@ -63,17 +85,22 @@ void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
     loadPendingUpload(state);
     const bool retry = state.pendingUpload && state.pendingHeadline == draft.headline &&
                        state.pendingArticle == draft.article;
+    // The posts that rotations pushed out while the page on the server still shows them.
+    QStringList pushedOut = postsPushedOutUnpublished(state);
     try {
         if (!retry) {
+            const QString oldest = oldestPostText(state);
             shell.showStatus(QStringLiteral("rename files"));
             PostFiles::renamePostFiles(state, shell);
             shell.letEventsThrough();
+            if (!oldest.isEmpty())
+                pushedOut.append(oldest);
         }
         // From the rotation on, file0.htm belongs to this post until its upload completes.
         state.pendingUpload = true;
         state.pendingHeadline = draft.headline;
         state.pendingArticle = draft.article;
-        savePendingUpload(state);
+        savePendingUpload(state, pushedOut);
 
         shell.showStatus(QStringLiteral("insert post"));
         PostFiles::insertPost(state, draft, false);

@@ -3,6 +3,7 @@
 #include "core/PostDraft.h"
 
 #include <QString>
+#include <QStringList>
 
 struct AppState;
 class ProgressBox;
@@ -29,8 +30,13 @@ class Session;
 void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft& draft);
 
 // The file of the blog folder that names the post whose upload has not completed yet: its
-// headline and article, as JSON. It exists only while such a post waits.
+// headline and article, and the post files the rotations pushed out meanwhile, as JSON. It
+// exists only while such a post waits.
 QString pendingUploadFile(const AppState& state);
+
+// The texts of the post files that UPLOAD POST pushed out of the ten while its upload has not
+// completed: the page on the server may still show them (and their pictures).
+QStringList postsPushedOutUnpublished(const AppState& state);
 
 // Connects, sends the files and disconnects.
 void sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress);

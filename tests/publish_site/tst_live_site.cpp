@@ -284,6 +284,43 @@ private slots:
         }
     }
 
+    // An UPLOAD POST that did not complete has pushed the oldest post out of the ten here, while
+    // the page on the server still shows it: the clean-up keeps its picture.
+    void cleanupKeepsPicturesOfTheLivePage() {
+        AnyServer server(QStringLiteral("ftp"), m_home->path(),
+                         {QStringLiteral("--refuse-stor"), QStringLiteral("index.htm")});
+        TempBlog blog;
+        MakeBlog(blog);
+        QStringList pictures;
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QStringLiteral("Jan%1-1200.jpg").arg(i + 10);
+            blog.write(name, PictureBytes(i));
+            SetWriteTime(blog.path(name),
+                         QDateTime(QDate(2014, 1, 1), QTime(12, 0), Qt::UTC).addDays(i));
+            server.put(name, PictureBytes(i));
+            pictures << name;
+        }
+        blog.write(QStringLiteral("file9.htm"), "<img src=\"" + pictures[0].toUtf8() + "\">");
+        SiteShell shell;
+        server.configure(blog.state.config);
+        blog.state.pictureName = QStringLiteral("Sep22-4615");
+        blog.state.newPictureNeeded = false;
+        QVERIFY(!Run([&] {
+                     Publish::uploadPost(blog.state, shell, shell.session, Draft("Not yet"));
+                 }).isEmpty());
+        QVERIFY(!blog.read(QStringLiteral("file9.htm")).contains(pictures[0].toUtf8()));
+        shell.answers = {true};
+
+        Publish::cleanupOldFiles(blog.state, shell, shell.session);
+
+        QCOMPARE(shell.questions, QStringList{Publish::cleanupQuestion(10)});
+        for (int i = 0; i < pictures.size(); ++i) {
+            const bool stays = i == 0 || i == 11;
+            QVERIFY2(blog.exists(pictures[i]) == stays && server.has(pictures[i]) == stays,
+                     qPrintable(pictures[i]));
+        }
+    }
+
     void busyServer_data() {
         QTest::addColumn<int>("turnedAway");
         QTest::newRow("once") << 1;
