@@ -91,6 +91,7 @@ public:
 
     // Why the row cannot run here; empty when the server is up.
     QString unavailable() const { return m_why; }
+    int port() const { return m_account.port; }
     bool isSftp() const { return m_kind.contains(QLatin1String("sftp")); }
     SshdServer* sshd() const { return m_sshd.get(); }
     PyFtpServer* pyftpdlib() const { return m_ftp.get(); }

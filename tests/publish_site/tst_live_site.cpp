@@ -13,6 +13,7 @@
 
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <limits>
 
@@ -355,6 +356,39 @@ private slots:
                      qPrintable(shell.messages.first()));
             QVERIFY(!server.has(QStringLiteral("index.htm")));
         }
+    }
+
+    // Pure-FTPd with one connection per address turns a second one away with 421 while the
+    // first is still open: Sync waits and tries again once it has gone.
+    void busyPureFtpd() {
+        AnyServer server(QStringLiteral("pure-ftpd one per address"), m_home->path());
+        if (!server.unavailable().isEmpty())
+            QSKIP(qPrintable(server.unavailable()));
+        server.put(QStringLiteral("index.htm"), "the page");
+        // Another client of this address, once the server has let it in (the connection that
+        // saw the server start may not have ended yet).
+        Poco::Net::StreamSocket other;
+        QByteArray greeting;
+        for (int attempt = 0; attempt < 100 && !greeting.startsWith("220"); ++attempt) {
+            if (attempt > 0)
+                QThread::msleep(50);
+            other = Poco::Net::StreamSocket(
+                Poco::Net::SocketAddress("127.0.0.1", Poco::UInt16(server.port())));
+            greeting = QByteArray(3, '\0');
+            greeting.truncate(other.receiveBytes(greeting.data(), 3));
+        }
+        QCOMPARE(greeting, QByteArray("220"));
+        TempBlog blog;
+        SiteShell shell;
+        server.configure(blog.state.config);
+        shell.onStatus[QStringLiteral("server busy, retry 1 of 2")] = [&] { other.close(); };
+
+        QCOMPARE(Run([&] { Publish::syncFromServer(blog.state, shell, shell.session); }),
+                 QString());
+
+        QVERIFY(shell.statuses.contains(QStringLiteral("server busy, retry 1 of 2")));
+        QCOMPARE(shell.messages, QStringList());
+        QCOMPARE(blog.read(QStringLiteral("index.htm")), QByteArray("the page"));
     }
 
     void shortDownload_data() {
