@@ -102,8 +102,10 @@ bool IniFile::load(const QString& path, QString* error) {
 
 bool IniFile::save(const QString& path, QString* error) const {
     try {
-        // The file holds the password's stored form: a new one is its owner's alone.
-        writeFileAtomically(path, content(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // The file holds the password's stored form: it is its owner's alone, also when an
+        // older file that others could read is replaced.
+        writeFileAtomically(path, content(), QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+                            AtomicFile::PermissionsFor::Always);
     } catch (const CommandError& failure) {
         if (error)
             *error = failure.message();

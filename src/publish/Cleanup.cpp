@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
+#include "publish/PostUpload.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 
@@ -40,18 +41,63 @@ template <typename Step> void unlessCancelled(Session& session, Step step) {
 } // namespace
 
 void offerCleanup(AppState& state, Shell& shell, Session& session) {
-    if (!shell.confirmOkCancel(QStringLiteral("Delete oldest files locally and from FTP-Server?")))
-        return;
-    const QList<LocalPicture> pictures = listLocalPictures(state.blogDir);
-    if (pictures.size() < kPicturesPerCleanup) {
-        shell.showInformation(QStringLiteral("Not enough images to delete"));
+    const QList<LocalPicture> doomed = picturesToDelete(state);
+    if (doomed.isEmpty()) {
+        if (shell.confirmOkCancel(
+                QStringLiteral("Delete oldest files locally and from FTP-Server?")))
+            shell.showInformation(QStringLiteral("Not enough images to delete"));
         return;
     }
+    if (!shell.confirmOkCancel(cleanupQuestion(int(doomed.size()))))
+        return;
     ProgressBox progress(shell, QStringLiteral("Clean Up"), QStringLiteral("Removing old files..."),
-                         kPicturesPerCleanup - 1);
+                         int(doomed.size()) - 1);
     state.cancelled = false;
     session.clearCancel();
-    deleteOldestPictures(state, shell, session, progress, pictures);
+    deleteOldestPictures(state, shell, session, progress, doomed);
+}
+
+QString cleanupQuestion(int count) {
+    return QStringLiteral("Delete the %1 oldest picture(s) that no post shows, locally and from "
+                          "FTP-Server?")
+        .arg(count);
+}
+
+bool isPictureInUse(const AppState& state, const QString& pictureName) {
+    // The archive shows the posts that left the ten, when it is kept.
+    QStringList pages = {QStringLiteral("index.htm"), QStringLiteral("preview.htm"),
+                         QStringLiteral("archive.htm"), QStringLiteral("archive-posts.htm")};
+    for (int n = 0; n <= 9; ++n)
+        pages.append(QStringLiteral("file%1.htm").arg(n));
+    // Letter case ignored: a server that ignores it serves the picture under either spelling.
+    const QByteArray wanted = pictureName.toUtf8().toLower();
+    const QByteArray wantedLocal = pictureName.toLocal8Bit().toLower();
+    for (const QString& page : std::as_const(pages)) {
+        QFile file(state.blogDir + page);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = file.readAll().toLower();
+        if (text.contains(wanted) || text.contains(wantedLocal))
+            return true;
+    }
+    const QStringList pushedOut = postsPushedOutUnpublished(state);
+    return std::any_of(pushedOut.begin(), pushedOut.end(), [&](const QString& text) {
+        return text.contains(pictureName, Qt::CaseInsensitive);
+    });
+}
+
+QList<LocalPicture> picturesToDelete(const AppState& state) {
+    const QList<LocalPicture> pictures = listLocalPictures(state.blogDir);
+    QList<LocalPicture> doomed;
+    if (pictures.size() < kPicturesPerCleanup)
+        return doomed;
+    for (const LocalPicture& picture : pictures) {
+        if (doomed.size() == kPicturesPerCleanup)
+            break;
+        if (!isPictureInUse(state, picture.name))
+            doomed.append(picture);
+    }
+    return doomed;
 }
 
 QList<LocalPicture> listLocalPictures(const QString& blogDir) {
@@ -76,12 +122,12 @@ QList<LocalPicture> listLocalPictures(const QString& blogDir) {
 
 void deleteOldestPictures(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
                           const QList<LocalPicture>& pictures) {
-    if (pictures.size() < kPicturesPerCleanup)
+    if (pictures.isEmpty())
         return;
     RemoteSite& ftp = session.site();
     connectToSite(state, shell, session);
 
-    for (int i = 0; i < kPicturesPerCleanup; ++i) {
+    for (int i = 0; i < int(pictures.size()); ++i) {
         progress.step(i);
         shell.letEventsThrough();
         if (state.cancelled) {

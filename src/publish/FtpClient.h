@@ -104,10 +104,13 @@ public:
     // The detailed listing: "MLSD" when the server named MLSD or MLST in its reply to "FEAT",
     // else "LIST". Returns the listing as sent.
     QByteArray list();
-    // The plain files that list() names: from MLSD lines of type "file", or from the lines of a
-    // Unix-style LIST that start with "-".
+    // The files that list() names: MLSD entries that are no directory, or the plain files and
+    // links of a LIST in the Unix form (7 to 9 columns) or the DOS form.
     QStringList listFiles() override;
-    static QStringList filesInListing(const QByteArray& listing, bool mlsd);
+    // complete (when given) tells whether every line of the listing could be read.
+    static QStringList filesInListing(const QByteArray& listing, bool mlsd,
+                                      bool* complete = nullptr);
+    bool listingComplete() override { return m_listingComplete; }
 
     // "SIZE name" in binary ("TYPE I" before and "TYPE A" after when the type is ASCII). The
     // size on 213, -1 on any other reply.
@@ -210,6 +213,7 @@ private:
     std::string m_input;
     std::unique_ptr<Channel> m_data;
     bool m_hasMlsd = false;
+    bool m_listingComplete = true;
     bool m_epsvRefused = false;
     bool m_transferRunning = false;
     bool m_abortRequested = false;

@@ -61,7 +61,7 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     const QString blogDir = QStringLiteral("/") + state.config.directory;
 
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
-    auto blog = std::make_unique<Uploader>(state, shell, session, blogDir, ftp.listFiles());
+    auto blog = std::make_unique<Uploader>(state, shell, session, blogDir);
     blog->removeLeftovers();
     const auto sendBlogFile = [&](const QString& local, const QString& remote) {
         if (QFileInfo(local).isFile())
@@ -126,7 +126,7 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     if (styleSheet.isEmpty() || !QFileInfo(styleSheet).isFile()) {
         shell.showMessage(shownPath + QStringLiteral(" not found!"));
     } else {
-        Uploader css(state, shell, session, blogDir + QStringLiteral("/css"), ftp.listFiles());
+        Uploader css(state, shell, session, blogDir + QStringLiteral("/css"));
         css.removeLeftovers();
         css.send(styleSheet, state.config.styleSheet);
     }
@@ -172,7 +172,7 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
         if (!ftp.connected())
             return;
         // What the clean-up deleted is gone from the server: the listing is taken anew.
-        blog = std::make_unique<Uploader>(state, shell, session, blogDir, ftp.listFiles());
+        blog = std::make_unique<Uploader>(state, shell, session, blogDir);
     }
     ftp.setTransferType(RemoteSite::TransferType::Binary);
     ftp.changeDir(blogDir);

@@ -10,9 +10,67 @@
 #include "publish/SiteConnection.h"
 #include "publish/Uploader.h"
 
+#include "core/AtomicFile.h"
+
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace Publish {
+
+namespace {
+
+// Takes the waiting post that an earlier run of the program recorded, when this run knows of
+// none. A file that cannot be read names no post.
+void loadPendingUpload(AppState& state) {
+    if (state.pendingUpload)
+        return;
+    QFile file(pendingUploadFile(state));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonObject pending = QJsonDocument::fromJson(file.readAll()).object();
+    if (!pending.contains(QStringLiteral("headline")) ||
+        !pending.contains(QStringLiteral("article")))
+        return;
+    state.pendingUpload = true;
+    state.pendingHeadline = pending.value(QStringLiteral("headline")).toString();
+    state.pendingArticle = pending.value(QStringLiteral("article")).toString();
+}
+
+void savePendingUpload(const AppState& state, const QStringList& pushedOut) {
+    const QJsonObject pending{{QStringLiteral("headline"), state.pendingHeadline},
+                              {QStringLiteral("article"), state.pendingArticle},
+                              {QStringLiteral("pushedOut"), QJsonArray::fromStringList(pushedOut)}};
+    writeFileAtomically(pendingUploadFile(state), QJsonDocument(pending).toJson());
+}
+
+// The text of the oldest post file, which the rotation is about to push out.
+QString oldestPostText(const AppState& state) {
+    QFile file(state.blogDir + QStringLiteral("file9.htm"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+} // namespace
+
+QStringList postsPushedOutUnpublished(const AppState& state) {
+    QFile file(pendingUploadFile(state));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList texts;
+    const QJsonArray pushedOut = QJsonDocument::fromJson(file.readAll())
+                                     .object()
+                                     .value(QStringLiteral("pushedOut"))
+                                     .toArray();
+    for (const auto& text : pushedOut)
+        texts.append(text.toString());
+    return texts;
+}
+
+QString pendingUploadFile(const AppState& state) {
+    return state.blogDir + QStringLiteral("upload-pending.json");
+}
 
 void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft& draft) {
     state.uploadOk = true;
@@ -25,18 +83,25 @@ void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
 
     // The same post as the one a failed upload left in file0.htm is rewritten in place; it is
     // already the newest post file.
+    loadPendingUpload(state);
     const bool retry = state.pendingUpload && state.pendingHeadline == draft.headline &&
                        state.pendingArticle == draft.article;
+    // The posts that rotations pushed out while the page on the server still shows them.
+    QStringList pushedOut = postsPushedOutUnpublished(state);
     try {
         if (!retry) {
+            const QString oldest = oldestPostText(state);
             shell.showStatus(QStringLiteral("rename files"));
             PostFiles::renamePostFiles(state, shell);
             shell.letEventsThrough();
+            if (!oldest.isEmpty())
+                pushedOut.append(oldest);
         }
         // From the rotation on, file0.htm belongs to this post until its upload completes.
         state.pendingUpload = true;
         state.pendingHeadline = draft.headline;
         state.pendingArticle = draft.article;
+        savePendingUpload(state, pushedOut);
 
         shell.showStatus(QStringLiteral("insert post"));
         PostFiles::insertPost(state, draft, false);
@@ -63,6 +128,7 @@ void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
     if (state.uploadOk) {
         state.uploadOk = false;
         state.pendingUpload = false;
+        QFile::remove(pendingUploadFile(state));
         shell.setCommandEnabled(MenuCommand::SaveLocal, false);
         shell.setCommandEnabled(MenuCommand::UploadPost, false);
     }
@@ -87,7 +153,7 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     const QString blogDir = QStringLiteral("/") + state.config.directory + QStringLiteral("/");
     shell.showStatus(QStringLiteral("read remote file listing..."));
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
-    Uploader blog(state, shell, session, blogDir, ftp.listFiles());
+    Uploader blog(state, shell, session, blogDir);
     blog.removeLeftovers();
 
     // The page goes last: until then visitors keep the old page, which links to nothing that
@@ -156,8 +222,7 @@ void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox&
     const QString styleSheet = styleSheetPath(state);
     if (!styleSheet.isEmpty() && QFileInfo(styleSheet).isFile()) {
         Uploader css(state, shell, session,
-                     QStringLiteral("/") + state.config.directory + QStringLiteral("/css/"),
-                     ftp.listFiles());
+                     QStringLiteral("/") + state.config.directory + QStringLiteral("/css/"));
         css.removeLeftovers();
         css.send(styleSheet, state.config.styleSheet);
     }

@@ -2,6 +2,9 @@
 
 #include "core/PostDraft.h"
 
+#include <QString>
+#include <QStringList>
+
 struct AppState;
 class ProgressBox;
 class Shell;
@@ -18,11 +21,22 @@ class Session;
 // merged without the draft; when the previous run stored this same post (same headline and
 // article) and its upload did not complete, the post files are not rotated again. A different
 // post is rotated in as usual, so an unpublished one stays below it and goes up with it.
+// Which post awaits its upload is kept in the blog folder (pendingUploadFile()), so this holds
+// across a restart of the program too.
 //
 // An FTP error ends the command with the connection closed and the progress box hidden, then
 // travels on to the top-level handler; SAVE LOCAL and UPLOAD POST keep their enabling so that
 // the user can retry.
 void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft& draft);
+
+// The file of the blog folder that names the post whose upload has not completed yet: its
+// headline and article, and the post files the rotations pushed out meanwhile, as JSON. It
+// exists only while such a post waits.
+QString pendingUploadFile(const AppState& state);
+
+// The texts of the post files that UPLOAD POST pushed out of the ten while its upload has not
+// completed: the page on the server may still show them (and their pictures).
+QStringList postsPushedOutUnpublished(const AppState& state);
 
 // Connects, sends the files and disconnects.
 void sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress);

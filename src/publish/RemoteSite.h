@@ -149,6 +149,9 @@ public:
     virtual void list(QStringList& names) = 0;
     // The names of the plain files of the current directory, from its detailed listing.
     virtual QStringList listFiles() = 0;
+    // Whether the last listFiles() could read every entry of the listing. When it could not, a
+    // name missing from it may still exist on the server.
+    virtual bool listingComplete() = 0;
     // The size of a file, -1 when the server reports none.
     virtual std::int64_t size(const QString& name) = 0;
 

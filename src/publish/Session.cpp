@@ -60,6 +60,9 @@ public:
     QStringList listFiles() override {
         return call([this] { return m_inner.listFiles(); });
     }
+    bool listingComplete() override {
+        return call([this] { return m_inner.listingComplete(); });
+    }
     std::int64_t size(const QString& name) override {
         return call([&] { return m_inner.size(name); });
     }

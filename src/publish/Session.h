@@ -31,6 +31,7 @@ public:
     void rename(const QString& from, const QString& to) override { current().rename(from, to); }
     void list(QStringList& names) override { current().list(names); }
     QStringList listFiles() override { return current().listFiles(); }
+    bool listingComplete() override { return current().listingComplete(); }
     std::int64_t size(const QString& name) override { return current().size(name); }
     void get(const QString& remoteName, const QString& localPath) override {
         current().get(remoteName, localPath);
@@ -86,6 +87,12 @@ public:
     void setRefusalStatus(const QString& status) { m_refusalStatus = status; }
     QString takeRefusalStatus() { return std::exchange(m_refusalStatus, QString()); }
 
+    // Whether the server renames files, as far as the running command has found out (see
+    // Uploader); every command starts from Unknown (ConnectionScope).
+    enum class Renames { Unknown, Work, Refused };
+    Renames renames() const { return m_renames; }
+    void setRenames(Renames renames) { m_renames = renames; }
+
 private:
     FtpClient m_client;
     SftpClient m_sftp;
@@ -94,13 +101,16 @@ private:
     std::unique_ptr<OffThreadSite> m_site;
     bool m_cancelRequested = false;
     QString m_refusalStatus;
+    Renames m_renames = Renames::Unknown;
 };
 
 // Closes the session's connection when the command that holds it ends, on every path, so that
 // an error never leaves a connection open behind the message that reports it.
 class ConnectionScope {
 public:
-    explicit ConnectionScope(Session& session) : m_session(session) {}
+    explicit ConnectionScope(Session& session) : m_session(session) {
+        m_session.setRenames(Session::Renames::Unknown);
+    }
     ~ConnectionScope() {
         try {
             m_session.site().disconnect();

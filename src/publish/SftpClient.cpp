@@ -955,23 +955,10 @@ void SftpClient::rename(const QString& from, const QString& to) {
             request(FxpExtended, body.bytes()).expectOk();
             return;
         }
+        // SFTP version 3 does not rename onto an existing name: the caller decides what to do
+        // about the old file.
         Writer body;
         body.string(source).string(target);
-        const Reply first = request(FxpRename, body.bytes());
-        if (first.type == FxpStatus && first.status() == FxOk)
-            return;
-        // SFTP version 3 does not rename onto an existing name. The old file goes, but only
-        // while the new one is there to take its place.
-        const auto exists = [&](const QByteArray& path) {
-            Writer stat;
-            stat.string(path);
-            return request(FxpStat, stat.bytes()).type == FxpAttrs;
-        };
-        if (!exists(source) || !exists(target))
-            first.fail();
-        Writer removal;
-        removal.string(target);
-        request(FxpRemove, removal.bytes()).expectOk();
         request(FxpRename, body.bytes()).expectOk();
     });
 }
@@ -979,6 +966,7 @@ void SftpClient::rename(const QString& from, const QString& to) {
 QStringList SftpClient::readDirectory(bool filesOnly) {
     requireConnected();
     QStringList found;
+    bool complete = true;
     naming(QStringLiteral("Could not list the directory"), [&] {
         Writer open;
         open.string(m_connection->current.toUtf8());
@@ -1005,16 +993,28 @@ QStringList SftpClient::readDirectory(bool filesOnly) {
                     break;
                 if (name == "." || name == "..")
                     continue;
-                // A server that leaves out the file type still writes "ls -l" lines.
-                if (!filesOnly ||
-                    (attributes.hasType() ? attributes.isRegular() : longName.startsWith('-')))
+                if (!filesOnly) {
                     found.append(QString::fromUtf8(name));
+                    continue;
+                }
+                // A server that leaves out the file type still writes "ls -l" lines; an entry
+                // of neither kind may be a file.
+                if (attributes.hasType()) {
+                    if (attributes.isRegular())
+                        found.append(QString::fromUtf8(name));
+                } else if (longName.startsWith('-')) {
+                    found.append(QString::fromUtf8(name));
+                } else if (!longName.startsWith('d')) {
+                    complete = false;
+                }
             }
             if (!reader.ok())
                 failMalformed();
         }
         closeHandle(handle);
     });
+    if (filesOnly)
+        m_listingComplete = complete;
     return found;
 }
 
@@ -1151,6 +1151,7 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
         // not fill the disk, and a file that grows meanwhile is not taken half-way.
         std::int64_t limit = kMaxDownloadSize;
         std::int64_t expected = 0;
+        bool sizeKnown = false;
         {
             Writer body;
             body.string(handle);
@@ -1162,6 +1163,7 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
                     attributes.size < std::uint64_t(kMaxDownloadSize)) {
                     limit = std::int64_t(attributes.size);
                     expected = limit;
+                    sizeKnown = true;
                 }
             }
         }
@@ -1273,6 +1275,13 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
                 if (!moved)
                     waitForSocket(deadline);
             }
+            // An end of file before the size the server reported: the file is cut off, and
+            // the local one stays as it was.
+            if (sizeKnown && written < limit)
+                throw FtpError(QStringLiteral("the server sent %1 of the %2 bytes it announced")
+                                   .arg(written)
+                                   .arg(limit),
+                               kRefused);
         } catch (const FtpAborted&) {
             m_events.finished();
             abandonAll();

@@ -51,13 +51,13 @@ public:
     void changeDir(const QString& path) override;
     void makeDir(const QString& name) override;
     void remove(const QString& name) override;
-    // Over an existing name: "posix-rename@openssh.com" when the server offers it; otherwise,
-    // when the server refuses to rename onto an existing file, that file is deleted and the
-    // rename tried again (only while the file to rename is there).
+    // "posix-rename@openssh.com" when the server offers it, which replaces an existing file;
+    // otherwise a plain RENAME, which SFTP version 3 servers refuse onto an existing name.
     void rename(const QString& from, const QString& to) override;
 
     void list(QStringList& names) override;
     QStringList listFiles() override;
+    bool listingComplete() override { return m_listingComplete; }
     std::int64_t size(const QString& name) override;
 
     // As FtpClient::get(): a temporary file replaces localPath only when the whole file has
@@ -125,6 +125,7 @@ private:
     int m_timeoutMs = 15000;
     // Set by requestAbort() from another thread; every wait of this thread looks at it.
     std::atomic<bool> m_abortFromOutside = false;
+    bool m_listingComplete = true;
     // Set by abort() from a work event's handler while a transfer runs.
     bool m_abortRequested = false;
     // While a stopped transfer is wound up, the waits ignore the stop request and are short.

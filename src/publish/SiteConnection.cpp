@@ -8,6 +8,7 @@
 #include "publish/Session.h"
 
 #include <QRegularExpression>
+#include <iterator>
 
 namespace Publish {
 
@@ -110,6 +111,22 @@ QString accessFailure(const std::exception& error, const Configuration& config,
     return reason.isEmpty() ? text : text + QStringLiteral("\n\n") + reason;
 }
 
+// What the user reads when the server shows, right after the user accepted its certificate or
+// host key, yet another one that nobody vouches for.
+QString otherPeerWarning(const UnverifiedPeer& peer, const QString& host) {
+    const QString what = peer.kind() == UnverifiedPeer::Kind::Certificate
+                             ? QStringLiteral("certificate")
+                             : QStringLiteral("host key");
+    return QStringLiteral("WARNING: %1 showed another %2 than the one you have just accepted!\n\n"
+                          "Someone could be intercepting the connection. The connection was "
+                          "closed, and nothing was trusted or sent.\n\n")
+               .arg(host, what) +
+           peer.message();
+}
+
+// The pauses before the tries that follow a "421" at login.
+constexpr int kBusyPausesMs[] = {1000, 3000};
+
 } // namespace
 
 void connectToSite(AppState& state, Shell& shell, Session& session) {
@@ -131,9 +148,11 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
         return;
     }
 
-    // A server whose identity the system cannot vouch for is asked about once; the second try
+    // A server whose identity the system cannot vouch for is asked about once; the next try
     // carries the user's answer.
-    for (int attempt = 0;; ++attempt) {
+    bool trustAsked = false;
+    int busyRetries = 0;
+    for (;;) {
         bool enteringFolder = false;
         try {
             ftp.connect();
@@ -147,7 +166,16 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
             return;
         } catch (const UnverifiedPeer& peer) {
             ftp.disconnect();
-            if (attempt > 0 || !shell.confirmYesNoDefaultNo(trustQuestion(peer, state.config))) {
+            if (trustAsked) {
+                // The user has just accepted one identity, and the server shows another one:
+                // as alarming as a changed key.
+                shell.showMessage(otherPeerWarning(peer, state.config.host));
+                state.cancelled = true;
+                state.uploadOk = false;
+                return;
+            }
+            trustAsked = true;
+            if (!shell.confirmYesNoDefaultNo(trustQuestion(peer, state.config))) {
                 const bool certificate = peer.kind() == UnverifiedPeer::Kind::Certificate;
                 const QString status =
                     certificate ? QStringLiteral("nothing sent: the certificate was not trusted")
@@ -169,6 +197,27 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
         } catch (const UnsafeConnection& refused) {
             ftp.disconnect();
             shell.showMessage(refused.message());
+            state.cancelled = true;
+            state.uploadOk = false;
+            return;
+        } catch (const FtpError& error) {
+            ftp.disconnect();
+            // "421" at login: the server is busy (too many connections, from this address or
+            // at all) and may take the next try; tried again as a dropped transfer is.
+            if (error.code() == 421) {
+                if (busyRetries < int(std::size(kBusyPausesMs)) && !session.cancelRequested()) {
+                    shell.showStatus(QStringLiteral("server busy, retry %1 of %2")
+                                         .arg(busyRetries + 1)
+                                         .arg(std::size(kBusyPausesMs)));
+                    session.pause(kBusyPausesMs[busyRetries++]);
+                    if (!session.cancelRequested())
+                        continue;
+                }
+                shell.showMessage(
+                    QStringLiteral("The server refused the connection: %1").arg(error.message()));
+            } else {
+                shell.showMessage(accessFailure(error, state.config, enteringFolder));
+            }
             state.cancelled = true;
             state.uploadOk = false;
             return;

@@ -35,6 +35,11 @@ void reportSkipped(Shell& shell, const QStringList& skipped) {
     shell.showMessage(text + QLatin1Char('.'));
 }
 
+// "." and "..", which some servers name in a listing: the directory and its parent, no files.
+bool isDirectoryItself(const QString& name) {
+    return name == QStringLiteral(".") || name == QStringLiteral("..");
+}
+
 } // namespace
 
 void syncFromServer(AppState& state, Shell& shell, Session& session) {
@@ -89,7 +94,8 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
         const QString& name = blogNames.at(i);
         progress.step(i);
         if (!isBlogFileName(name)) {
-            if (name.compare(QStringLiteral("css"), Qt::CaseInsensitive) != 0)
+            if (name.compare(QStringLiteral("css"), Qt::CaseInsensitive) != 0 &&
+                !isDirectoryItself(name))
                 skipped.append(name);
             continue;
         }
@@ -129,7 +135,8 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
     const QStringList cssNames = state.remoteNames;
     for (const QString& name : cssNames) {
         if (!isStyleSheetName(name)) {
-            skipped.append(QStringLiteral("css/") + name);
+            if (!isDirectoryItself(name))
+                skipped.append(QStringLiteral("css/") + name);
             continue;
         }
         shell.showStatus(QStringLiteral("getting file: ") + name);

@@ -24,37 +24,49 @@ bool isTransient(const FtpError& error) {
     }
 }
 
+const QString kTemporarySuffix = QStringLiteral(".morvane-part");
+
+// The name that a replacement takes when the server will not rename onto the live name: a
+// rename to it shows that the server renames at all.
+QString movedTemporaryName(const QString& name) {
+    return name + QStringLiteral(".new") + kTemporarySuffix;
+}
+
+// A refusal by a server that is still there to talk to, as opposed to a lost connection.
+bool refusedOnLiveConnection(const FtpError& error, RemoteSite& site) {
+    return error.code() != 0 && site.connected();
+}
+
 } // namespace
 
-Uploader::Uploader(AppState& state, Shell& shell, Session& session, const QString& directory,
-                   const QStringList& existing)
-    : m_state(state), m_shell(shell), m_session(session), m_directory(directory),
-      m_existing(existing) {}
+Uploader::Uploader(AppState& state, Shell& shell, Session& session, const QString& directory)
+    : m_state(state), m_shell(shell), m_session(session), m_directory(directory) {
+    RemoteSite& site = m_session.site();
+    m_existing = site.listFiles();
+    m_listingComplete = site.listingComplete();
+}
 
 QString Uploader::temporaryName(const QString& name) {
     // Not a dot file: some servers leave those out of their listings, and a leftover that no
     // listing shows could never be cleaned up.
-    return name + QStringLiteral(".morvane-part");
+    return name + kTemporarySuffix;
 }
 
 bool Uploader::isTemporaryName(const QString& name) {
-    return name.endsWith(QStringLiteral(".morvane-part")) &&
-           name.size() > int(sizeof(".morvane-part")) - 1;
+    return name.endsWith(kTemporarySuffix) && name.size() > kTemporarySuffix.size();
+}
+
+QString Uploader::inPlaceNotice() {
+    return QStringLiteral("The server refuses to rename files: they are written over their "
+                          "names directly");
 }
 
 void Uploader::removeLeftovers() {
-    RemoteSite& site = m_session.site();
     for (const QString& name : std::as_const(m_existing)) {
         // Only a plain name in this directory: the listing comes from the server.
         if (!isTemporaryName(name) || !isPlainRemoteName(name))
             continue;
-        try {
-            site.remove(name);
-        } catch (const FtpAborted&) {
-            throw;
-        } catch (const FtpError&) {
-            // Left for the next upload; it harms no visitor.
-        }
+        removeQuietly(name);
     }
 }
 
@@ -64,91 +76,204 @@ void Uploader::send(const QString& localPath, const QString& remoteName) {
             sendOnce(localPath, remoteName);
             return;
         } catch (const FtpAborted&) {
+            discardOwnFile();
             throw;
         } catch (const FtpError& error) {
-            if (attempt >= Retries || !isTransient(error) || m_state.cancelled) {
-                // A refusal leaves nothing behind; a broken transfer may.
-                if (isTransient(error))
-                    removeCutOff(remoteName);
+            if (attempt >= Retries || !isTransient(error) || m_state.cancelled ||
+                m_session.cancelRequested()) {
+                discardOwnFile();
+                failLiveWrite(remoteName, error);
                 throw;
             }
             m_shell.showStatus(
                 QStringLiteral("retry %1 of %2: %3").arg(attempt + 1).arg(Retries).arg(remoteName));
             m_session.pause(RetryPausesMs[attempt]);
             reconnect();
-            if (!m_session.site().connected())
+            if (!m_session.site().connected()) {
+                discardOwnFile();
+                failLiveWrite(remoteName, error);
                 throw;
+            }
+        } catch (const CommandError&) {
+            // The local file could not be read: what was sent of it must not stay.
+            discardOwnFile();
+            throw;
         }
     }
+}
+
+void Uploader::failLiveWrite(const QString& remoteName, const FtpError& error) {
+    if (!m_liveWrite)
+        return;
+    m_liveWrite = false;
+    throw FtpError(QStringLiteral("%1 on the server may be cut off: the server takes no other way "
+                                  "of replacing it than writing over it, and that failed (%2)")
+                       .arg(remoteName, error.message()),
+                   error.code());
 }
 
 void Uploader::sendOnce(const QString& localPath, const QString& remoteName) {
-    RemoteSite& site = m_session.site();
-    if (!m_existing.contains(remoteName)) {
-        try {
-            site.put(localPath, remoteName);
-        } catch (const FtpError&) {
-            discardPartial(remoteName);
-            throw;
-        }
-        m_existing.append(remoteName);
+    // While the listing had a line that could not be read, a name missing from it may still be
+    // a published file.
+    if (!m_listingComplete || m_existing.contains(remoteName))
+        replace(localPath, remoteName);
+    else
+        sendNew(localPath, remoteName);
+}
+
+void Uploader::sendNew(const QString& localPath, const QString& remoteName) {
+    m_ownFile = remoteName;
+    m_session.site().put(localPath, remoteName);
+    m_ownFile.clear();
+    m_existing.append(remoteName);
+}
+
+void Uploader::replace(const QString& localPath, const QString& remoteName) {
+    if (m_session.renames() == Session::Renames::Refused) {
+        writeOver(localPath, remoteName);
         return;
     }
-    const QString temporary = temporaryName(remoteName);
-    try {
-        site.put(localPath, temporary);
-    } catch (const FtpAborted&) {
-        throw;
-    } catch (const FtpError&) {
-        // The half-sent temporary file goes when the connection still allows it.
-        if (site.connected()) {
-            try {
-                site.remove(temporary);
-            } catch (const FtpError&) {
-            }
-        }
-        throw;
-    }
+    RemoteSite& site = m_session.site();
+    QString temporary = temporaryName(remoteName);
+    m_ownFile = temporary;
+    site.put(localPath, temporary);
     try {
         site.rename(temporary, remoteName);
+        m_ownFile.clear();
+        m_session.setRenames(Session::Renames::Work);
+        return;
     } catch (const FtpAborted&) {
         throw;
     } catch (const FtpError& error) {
-        // Some servers refuse to rename onto an existing name: the old file goes first, but
-        // only while the complete new one is there to take its place.
-        if (error.code() == 0 || !site.connected() || site.size(temporary) < 0)
+        if (!refusedOnLiveConnection(error, site))
             throw;
-        site.remove(remoteName);
-        site.rename(temporary, remoteName);
     }
-}
 
-void Uploader::removeCutOff(const QString& name) {
-    // The last try of a new file failed with the connection gone, so what arrived of it is still
-    // under its name: one more connection, quietly, to delete it. A cancelled run does not wait
-    // for that; the next upload replaces the file.
-    if (m_existing.contains(name) || m_session.cancelRequested())
-        return;
-    RemoteSite& site = m_session.site();
-    try {
-        if (!site.connected()) {
-            site.connect();
-            site.changeDir(m_directory);
+    // The rename onto the live name was refused. Unless a rename has worked here before, find
+    // out whether the server renames at all, by moving the new file to a name of its own.
+    if (m_session.renames() != Session::Renames::Work) {
+        const QString moved = movedTemporaryName(remoteName);
+        try {
+            site.rename(temporary, moved);
+        } catch (const FtpAborted&) {
+            throw;
+        } catch (const FtpError& error) {
+            if (!refusedOnLiveConnection(error, site))
+                throw;
+            noteRenamesRefused();
+            removeQuietly(temporary);
+            m_ownFile.clear();
+            writeOver(localPath, remoteName);
+            return;
         }
-        site.remove(name);
+        m_session.setRenames(Session::Renames::Work);
+        temporary = moved;
+        m_ownFile = moved;
+    }
+
+    // Renames work, only not onto an existing name: the old file goes first, now that its
+    // complete replacement is on the server.
+    try {
+        site.remove(remoteName);
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const FtpError& error) {
+        if (!refusedOnLiveConnection(error, site))
+            throw;
+        // The old file may not be deleted either: writing over it is the only way left.
+        removeQuietly(temporary);
+        m_ownFile.clear();
+        writeOver(localPath, remoteName);
+        return;
+    }
+    try {
+        site.rename(temporary, remoteName);
+        m_ownFile.clear();
     } catch (const FtpError&) {
+        restoreLiveName(localPath, remoteName);
+        removeQuietly(temporary);
+        m_ownFile.clear();
     }
 }
 
-void Uploader::discardPartial(const QString& name) {
-    // A new file cut off under its own name must not stay there looking complete. Nothing links
-    // to it yet, so deleting it costs the visitors nothing.
+void Uploader::restoreLiveName(const QString& localPath, const QString& remoteName) {
+    // The live name is empty: the file goes up under it at once, also after a Cancel or a lost
+    // connection, so that the page keeps what it links to.
     RemoteSite& site = m_session.site();
     const bool cancelled = m_session.cancelRequested();
     site.clearAbortRequest();
     try {
-        if (site.connected())
-            site.remove(name);
+        if (!site.connected())
+            reconnectQuietly();
+        site.put(localPath, remoteName);
+    } catch (const FtpError& error) {
+        if (cancelled)
+            site.requestAbort();
+        throw FtpError(QStringLiteral("%1 is missing on the server: the server deleted it but "
+                                      "took neither its new version nor the file sent again "
+                                      "(%2)")
+                           .arg(remoteName, error.message()),
+                       error.code());
+    }
+    if (cancelled)
+        site.requestAbort();
+}
+
+void Uploader::writeOver(const QString& localPath, const QString& remoteName) {
+    RemoteSite& site = m_session.site();
+    m_liveWrite = true;
+    try {
+        site.put(localPath, remoteName);
+    } catch (const FtpAborted&) {
+        // Stopping now would leave the published file cut off: it is sent whole first, over a
+        // quiet new connection when needed, and then the command stops.
+        site.clearAbortRequest();
+        try {
+            if (!site.connected())
+                reconnectQuietly();
+            site.put(localPath, remoteName);
+        } catch (const FtpError&) {
+            site.requestAbort();
+            throw;
+        }
+        site.requestAbort();
+        m_liveWrite = false;
+        throw;
+    }
+    m_liveWrite = false;
+}
+
+void Uploader::noteRenamesRefused() {
+    m_session.setRenames(Session::Renames::Refused);
+    m_shell.showStatus(inPlaceNotice());
+}
+
+void Uploader::removeQuietly(const QString& name) {
+    try {
+        m_session.site().remove(name);
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const FtpError&) {
+        // Left for the next upload's clean-up of temporary files, or harmless: nothing links to
+        // a file that this upload has not published yet.
+    }
+}
+
+void Uploader::discardOwnFile() {
+    // A file this upload created and did not complete must not stay there looking complete.
+    // Nothing links to it yet, so deleting it costs the visitors nothing; after a Cancel or a
+    // lost connection it is deleted over a quiet new connection.
+    if (m_ownFile.isEmpty())
+        return;
+    const QString name = m_ownFile;
+    m_ownFile.clear();
+    RemoteSite& site = m_session.site();
+    const bool cancelled = m_session.cancelRequested();
+    site.clearAbortRequest();
+    try {
+        if (!site.connected())
+            reconnectQuietly();
+        site.remove(name);
     } catch (const FtpError&) {
         // The next upload sends the file again; until then no page links to it.
     }
@@ -161,6 +286,12 @@ void Uploader::reconnect() {
     RemoteSite& site = m_session.site();
     if (site.connected())
         site.changeDir(m_directory);
+}
+
+void Uploader::reconnectQuietly() {
+    RemoteSite& site = m_session.site();
+    site.connect();
+    site.changeDir(m_directory);
 }
 
 } // namespace Publish

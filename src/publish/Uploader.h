@@ -4,23 +4,31 @@
 #include <QStringList>
 
 struct AppState;
+class FtpError;
 class Shell;
 
 namespace Publish {
 
 class Session;
 
-// Sends files into one directory of the site so that a visitor never meets a half-written file:
-// a file that replaces one already there goes up under a temporary name beside it and is renamed
-// over the old one; a new file goes straight to its name (nothing links to it yet). A transfer
-// that fails on a dropped connection or a transient reply is tried twice more on a new
-// connection; a refusal fails at once.
+// Sends files into one directory of the site so that a visitor never meets a missing,
+// half-written or foreign file under a published name:
+// - a file that replaces one already there goes up under a temporary name beside it and is
+//   renamed over the old one. A server that renames but not onto an existing name gets the old
+//   file deleted first, and only once the complete new one is there under a name that a rename
+//   has just given it; should the final rename still fail, the file is sent under its name at
+//   once. A server that renames nothing, or refuses to delete the old file, gets the file written
+//   over its name, as any client would do there; a Cancel then lets that file complete first,
+//   and a write that keeps failing ends with a message that says the file may be cut off.
+// - a new file goes straight to its name (nothing links to it yet); when its transfer fails or
+//   is cancelled, what arrived of it is deleted again, over a new connection when needed.
+// What exists on the server comes from the directory's listing; while a line of it could not be
+// read, every name counts as existing. A transfer that fails on a dropped connection or a
+// transient reply is tried twice more on a new connection; a refusal fails at once.
 class Uploader {
 public:
-    // directory is the remote directory the files go to, entered again after a reconnect;
-    // existing names the files already there (from the listing the command fetched).
-    Uploader(AppState& state, Shell& shell, Session& session, const QString& directory,
-             const QStringList& existing);
+    // Lists directory, the current remote directory, which is entered again after a reconnect.
+    Uploader(AppState& state, Shell& shell, Session& session, const QString& directory);
 
     // Deletes the temporary files that an earlier, broken upload left in the directory.
     void removeLeftovers();
@@ -34,17 +42,35 @@ public:
     static constexpr int Retries = 2;
     static constexpr int RetryPausesMs[Retries] = {1000, 3000};
 
+    // The status text shown once when the server turns out to refuse renames.
+    static QString inPlaceNotice();
+
 private:
     void sendOnce(const QString& localPath, const QString& remoteName);
+    void sendNew(const QString& localPath, const QString& remoteName);
+    void replace(const QString& localPath, const QString& remoteName);
+    void writeOver(const QString& localPath, const QString& remoteName);
+    // Throws the failure of a write over a published name as one that says the file may be
+    // cut off; returns when no such write was under way.
+    void failLiveWrite(const QString& remoteName, const FtpError& error);
+    void restoreLiveName(const QString& localPath, const QString& remoteName);
+    void noteRenamesRefused();
+    void removeQuietly(const QString& name);
+    void discardOwnFile();
     void reconnect();
-    void discardPartial(const QString& name);
-    void removeCutOff(const QString& name);
+    void reconnectQuietly();
 
     AppState& m_state;
     Shell& m_shell;
     Session& m_session;
     QString m_directory;
     QStringList m_existing;
+    bool m_listingComplete = true;
+    // A file this upload created on the server that is not (yet) complete under its final
+    // name: a new file being sent, or a temporary one. It goes again when the send fails.
+    QString m_ownFile;
+    // Set while a file is written straight over its published name.
+    bool m_liveWrite = false;
 };
 
 } // namespace Publish

@@ -4,11 +4,13 @@
 #include "TempBlog.h"
 #include "config/ConfigFile.h"
 #include "config/IniFile.h"
+#include "core/AtomicFile.h"
 #include "core/CommandError.h"
 #include "core/Texts.h"
 
 #include <QFile>
 #include <QtTest>
+#include <memory>
 
 #include <unistd.h>
 
@@ -121,7 +123,9 @@ private slots:
     void saveAsks();
     void refusedWrite_data();
     void refusedWrite();
-    void lockedFolderIsWrittenInPlace();
+    void replacedFileBecomesPrivate_data();
+    void replacedFileBecomesPrivate();
+    void inPlaceWriteTakesOnlyCompleteContent();
     void saveOnAFullDisk();
 };
 
@@ -689,16 +693,31 @@ void TestConfigFile::saveOnAFullDisk() {
     QCOMPARE(blog.read("c.ini"), before);
 }
 
-// A folder that lets its files be changed but takes no new file cannot hold the temporary file
-// of an atomic write: an existing configuration there is written in place.
-void TestConfigFile::lockedFolderIsWrittenInPlace() {
+void TestConfigFile::replacedFileBecomesPrivate_data() {
+    QTest::addColumn<bool>("lockedFolder");
+    QTest::newRow("in a writable folder") << false;
+    // A folder that lets its files be changed but takes no new file cannot hold the temporary
+    // file of an atomic write: the configuration there is written in place.
+    QTest::newRow("in a folder that takes no new file") << true;
+}
+
+// Saving over an existing configuration that others may read: the file holds the password now,
+// so it becomes its owner's alone; the rest of the old file stays.
+void TestConfigFile::replacedFileBecomesPrivate() {
+    QFETCH(bool, lockedFolder);
     TempBlog blog;
     ConfigShell shell;
     QVERIFY(QDir(blog.state.blogDir).mkdir("locked"));
     blog.write("locked/c.ini", "; mine\r\n[FTP]\r\nUser=old\r\n");
-    const ReadOnlyPath readOnly(blog.path("locked"));
-    if (!readOnly.active())
-        QSKIP("this file system cannot refuse new files to this user");
+    QVERIFY(QFile::setPermissions(blog.path("locked/c.ini"), QFile::ReadOwner | QFile::WriteOwner |
+                                                                 QFile::ReadGroup |
+                                                                 QFile::ReadOther));
+    std::unique_ptr<ReadOnlyPath> readOnly;
+    if (lockedFolder) {
+        readOnly = std::make_unique<ReadOnlyPath>(blog.path("locked"));
+        if (!readOnly->active())
+            QSKIP("this file system cannot refuse new files to this user");
+    }
 
     blog.state.config = Sample();
     ConfigFile::writeConfig(blog.state, shell, blog.path("locked/c.ini"));
@@ -706,6 +725,8 @@ void TestConfigFile::lockedFolderIsWrittenInPlace() {
     const QByteArray written = blog.read("locked/c.ini");
     QVERIFY(written.startsWith("; mine\r\n[FTP]\r\n"));
     QVERIFY(written.contains("User=" + Sample().user.toUtf8() + "\r\n"));
+    QCOMPARE(QFile::permissions(blog.path("locked/c.ini")) & 0x7077,
+             QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner));
     QCOMPARE(QDir(blog.path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"c.ini"});
 }
 
@@ -732,5 +753,30 @@ void TestConfigFile::archiveKeyWrittenOnceTurnedOn() {
     ConfigFile::readConfig(blog.state, shell, blog.path("a.ini"));
     QVERIFY(!blog.state.config.keepArchive);
 }
+
+// In a folder that takes no new file, a write in place touches the file only once every byte is
+// there: a write that breaks off (a failed download) leaves it as it was.
+void TestConfigFile::inPlaceWriteTakesOnlyCompleteContent() {
+    TempBlog blog;
+    QVERIFY(QDir(blog.state.blogDir).mkdir("locked"));
+    blog.write("locked/index.htm", "the old page\r\n");
+    const ReadOnlyPath readOnly(blog.path("locked"));
+    if (!readOnly.active())
+        QSKIP("this file system cannot refuse new files to this user");
+
+    {
+        AtomicFile broken(blog.path("locked/index.htm"));
+        broken.open();
+        broken.write(QByteArray("the first half of a new"));
+        QCOMPARE(blog.read("locked/index.htm"), QByteArray("the old page\r\n"));
+    }
+    QCOMPARE(blog.read("locked/index.htm"), QByteArray("the old page\r\n"));
+
+    writeFileAtomically(blog.path("locked/index.htm"), "the new page\r\n");
+    QCOMPARE(blog.read("locked/index.htm"), QByteArray("the new page\r\n"));
+    QCOMPARE(QDir(blog.path("locked")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"index.htm"});
+}
+
 QTEST_GUILESS_MAIN(TestConfigFile)
 #include "tst_configfile.moc"

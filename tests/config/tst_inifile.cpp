@@ -20,7 +20,7 @@ private slots:
     void writeString();
     void valuesReadBackUnchanged_data();
     void valuesReadBackUnchanged();
-    void saveKeepsPermissionsAndMakesNewFilesPrivate();
+    void saveMakesEveryFilePrivate();
 };
 
 void TestIniFile::readString_data() {
@@ -322,7 +322,7 @@ void TestIniFile::valuesReadBackUnchanged() {
     }
 }
 
-void TestIniFile::saveKeepsPermissionsAndMakesNewFilesPrivate() {
+void TestIniFile::saveMakesEveryFilePrivate() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     IniFile file(QByteArray("[S]\r\nk=v\r\n"));
@@ -342,8 +342,10 @@ void TestIniFile::saveKeepsPermissionsAndMakesNewFilesPrivate() {
     const QFile::Permissions chosen =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     QVERIFY(QFile::setPermissions(shared, chosen));
+    // The file holds the password from now on: others lose their access to it.
     QVERIFY2(file.save(shared, &error), qPrintable(error));
-    QCOMPARE(QFile::permissions(shared) & 0x7077, chosen & 0x7077);
+    QCOMPARE(QFile::permissions(shared) & 0x7077,
+             QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner) & 0x7077);
 
     IniFile loaded;
     QVERIFY(loaded.load(shared, &error));

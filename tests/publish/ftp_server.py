@@ -13,11 +13,12 @@ import argparse
 import logging
 import os
 import socket
+import stat
 import sys
 import threading
 import time
 
-from pyftpdlib import handlers
+from pyftpdlib import filesystems, handlers
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
@@ -32,6 +33,9 @@ def parse_args():
     parser.add_argument("--refuse-stor", default="", help="answer STOR of this name with 550")
     parser.add_argument("--drop-on-stor", default="",
                         help="close the connection once data of this STOR has arrived")
+    parser.add_argument("--drop-prefix", action="append", default=[], metavar="PREFIX",
+                        help="close the connection once data of every STOR of a name that "
+                             "starts with PREFIX has arrived; repeatable")
     parser.add_argument("--drop-count", type=int, default=0,
                         help="with --drop-on-stor: only the first this many times")
     parser.add_argument("--silent-from", default="",
@@ -59,6 +63,16 @@ def parse_args():
                         help="answer SIZE of NAME with half its size; repeatable")
     parser.add_argument("--drop-once", action="append", default=[], metavar="NAME",
                         help="like --drop-on-stor, for the first STOR of NAME only; repeatable")
+    parser.add_argument("--oversize", action="append", default=[], metavar="NAME",
+                        help="answer SIZE of NAME with twice its size; repeatable")
+    parser.add_argument("--list-style", choices=["unix9", "unix8", "unix7", "dos", "unreadable"],
+                        default="",
+                        help="offer no MLSD and write LIST lines in this form: Unix with 9, 8 "
+                             "or 7 columns (no group; no owner and group, as BusyBox), DOS/IIS, "
+                             "or a form that no client knows")
+    parser.add_argument("--busy", type=int, default=0, metavar="N",
+                        help="greet the first N connections with '421 Too many connections' "
+                             "and close them, as a server limited to one connection per address")
     parser.add_argument("--refuse-rename-over", action="store_true",
                         help="answer RNTO onto an existing name with 553")
     parser.add_argument("--slow-stor", action="append", default=[], metavar="NAME",
@@ -87,6 +101,37 @@ if ARGS.tls_cert:
 REFUSED = {command.upper() for command in ARGS.refuse}
 # The names whose first STOR has been cut off already (--drop-once), over all sessions.
 DROPPED_ONCE = set()
+# How many more connections are turned away with 421 (--busy).
+BUSY_LEFT = [ARGS.busy]
+
+
+class ListingFS(filesystems.AbstractedFS):
+    """Writes LIST lines in the form of --list-style."""
+
+    def format_list(self, basedir, listing, ignore_err=True):
+        for name in listing:
+            try:
+                st = self.lstat(os.path.join(basedir, name))
+            except OSError:
+                if ignore_err:
+                    continue
+                raise
+            directory = stat.S_ISDIR(st.st_mode)
+            mode = ("d" if directory else "-") + "rw-r--r--"
+            when = time.strftime("%b %d %H:%M", time.gmtime(st.st_mtime))
+            if ARGS.list_style == "unix9":
+                line = "%s    1 blogger  users %8d %s %s" % (mode, st.st_size, when, name)
+            elif ARGS.list_style == "unix8":
+                line = "%s    1 blogger %8d %s %s" % (mode, st.st_size, when, name)
+            elif ARGS.list_style == "unix7":
+                line = "%s    1 %9d %s %s" % (mode, st.st_size, when, name)
+            elif ARGS.list_style == "dos":
+                stamp = time.strftime("%m-%d-%y  %I:%M%p", time.gmtime(st.st_mtime))
+                size = "<DIR>" if directory else str(st.st_size)
+                line = "%s %14s %s" % (stamp, size, name)
+            else:
+                line = "%s|%d|%s" % (name, st.st_size, "dir" if directory else "file")
+            yield (line + "\r\n").encode("utf-8")
 
 
 class RawProducer(handlers.FileProducer):
@@ -225,6 +270,8 @@ class Handler(TLS_FTPHandler if ARGS.tls_cert else FTPHandler):
             if not ARGS.drop_count or Handler.drops < ARGS.drop_count:
                 Handler.drops += 1
                 self.drop_pending = True
+        if any(name.startswith(prefix) for prefix in ARGS.drop_prefix):
+            self.drop_pending = True
         if name in ARGS.drop_once and name not in DROPPED_ONCE:
             DROPPED_ONCE.add(name)
             self.drop_pending = True
@@ -246,9 +293,22 @@ class Handler(TLS_FTPHandler if ARGS.tls_cert else FTPHandler):
             return None
         return super().ftp_RNTO(path)
 
+    def handle(self):
+        if BUSY_LEFT[0] > 0:
+            BUSY_LEFT[0] -= 1
+            with open(ARGS.log, "a", encoding="utf-8") as log:
+                log.write("(turned away)\n")
+            self.respond("421 Too many connections (1) from this IP")
+            self.close_when_done()
+            return
+        super().handle()
+
     def ftp_SIZE(self, path):
         if os.path.basename(path) in ARGS.undersize and os.path.isfile(path):
             self.respond("213 %d" % (os.path.getsize(path) // 2))
+            return
+        if os.path.basename(path) in ARGS.oversize and os.path.isfile(path):
+            self.respond("213 %d" % (os.path.getsize(path) * 2))
             return
         super().ftp_SIZE(path)
 
@@ -305,6 +365,10 @@ def main():
         Handler.tls_data_required = True
     if ARGS.masquerade:
         Handler.masquerade_address = ARGS.masquerade
+    if ARGS.list_style:
+        Handler.abstracted_fs = ListingFS
+        Handler.proto_cmds = {name: value for name, value in Handler.proto_cmds.items()
+                              if name not in ("MLST", "MLSD")}
     server = FTPServer(("127.0.0.1", 0), Handler)
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
     server.serve_forever(handle_exit=True)

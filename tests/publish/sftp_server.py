@@ -49,11 +49,24 @@ def parse_args():
                              "visible one (a one-time code)")
     parser.add_argument("--undersize", action="append", default=[], metavar="NAME",
                         help="report half the real size of files named NAME; repeatable")
+    parser.add_argument("--oversize", action="append", default=[], metavar="NAME",
+                        help="report twice the real size of files named NAME; repeatable")
+    parser.add_argument("--second-host-key", default="", metavar="FILE",
+                        help="show this Ed25519 key instead of --host-key from the second "
+                             "connection on, as a server that someone else stands in for")
+    parser.add_argument("--refuse-rename", action="store_true",
+                        help="refuse every rename (plain and posix-rename) with permission "
+                             "denied, as a server without rename permission")
+    parser.add_argument("--refuse-remove", action="store_true",
+                        help="refuse every remove with permission denied")
     return parser.parse_args()
 
 
 ARGS = parse_args()
 HOST_KEY = paramiko.Ed25519Key(filename=ARGS.host_key)
+SECOND_HOST_KEY = (paramiko.Ed25519Key(filename=ARGS.second_host_key)
+                   if ARGS.second_host_key else None)
+CONNECTIONS = [0]
 LOG_LOCK = threading.Lock()
 
 
@@ -72,6 +85,8 @@ def attributes(path, st, name=None):
     attrs = SFTPAttributes.from_stat(st, name)
     if os.path.basename(path) in ARGS.undersize and stat.S_ISREG(st.st_mode):
         attrs.st_size = st.st_size // 2
+    if os.path.basename(path) in ARGS.oversize and stat.S_ISREG(st.st_mode):
+        attrs.st_size = st.st_size * 2
     return attrs
 
 
@@ -216,6 +231,8 @@ class Files(SFTPServerInterface):
 
     def remove(self, path):
         log("REMOVE %s" % path)
+        if ARGS.refuse_remove:
+            return paramiko.SFTP_PERMISSION_DENIED
         try:
             os.remove(local_path(path))
         except OSError as error:
@@ -224,6 +241,8 @@ class Files(SFTPServerInterface):
 
     def rename(self, oldpath, newpath):
         log("RENAME %s %s" % (oldpath, newpath))
+        if ARGS.refuse_rename:
+            return paramiko.SFTP_PERMISSION_DENIED
         if os.path.lexists(local_path(newpath)):
             return paramiko.SFTP_FAILURE
         try:
@@ -236,6 +255,8 @@ class Files(SFTPServerInterface):
         log("POSIX-RENAME %s %s" % (oldpath, newpath))
         if ARGS.no_posix_rename:
             return paramiko.SFTP_OP_UNSUPPORTED
+        if ARGS.refuse_rename:
+            return paramiko.SFTP_PERMISSION_DENIED
         try:
             os.replace(local_path(oldpath), local_path(newpath))
         except OSError as error:
@@ -284,7 +305,9 @@ def serve(connection):
     login = Login(connection)
     transport = paramiko.Transport(connection)
     login.transport = transport
-    transport.add_server_key(HOST_KEY)
+    CONNECTIONS[0] += 1
+    second = SECOND_HOST_KEY is not None and CONNECTIONS[0] > 1
+    transport.add_server_key(SECOND_HOST_KEY if second else HOST_KEY)
     transport.set_subsystem_handler("sftp", Sftp, Files)
     try:
         transport.start_server(server=login)

@@ -103,6 +103,8 @@ private slots:
     void stalledTransfersEnd();
     void downloadTakesNoMoreThanAnnounced();
     void serverClosingAnIdleConnectionIsNoticed();
+    void filesOfEveryListingForm_data();
+    void filesOfEveryListingForm();
 };
 
 void TestFtpClient::operationsSendTheirCommands() {
@@ -646,6 +648,57 @@ void TestFtpClient::serverClosingAnIdleConnectionIsNoticed() {
     ftp->changeDir(QStringLiteral("/blog/"));
     QVERIFY(ftp->connected());
     ftp->disconnect();
+}
+
+void TestFtpClient::filesOfEveryListingForm_data() {
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<bool>("mlsd");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("complete");
+
+    QTest::newRow("Unix, 9 columns")
+        << QByteArray("total 8\r\n"
+                      "drwxr-xr-x    2 web  users     4096 Dec 16 12:12 css\r\n"
+                      "-rw-r--r--    1 web  users      400 Dec 16 12:12 file2.htm\r\n"
+                      "-rw-r--r--+   1 web  users      812 Jan 01  2025 my page.htm\r\n"
+                      "lrwxrwxrwx    1 web  users        9 Dec 16 12:12 index.htm -> main.htm\r\n")
+        << false << QStringList{"file2.htm", "my page.htm", "index.htm"} << true;
+    QTest::newRow("Unix, 8 columns (no group)")
+        << QByteArray("-rw-r--r--    1 web      400 Dec 16 12:12 file2.htm\r\n") << false
+        << QStringList{"file2.htm"} << true;
+    QTest::newRow("Unix, 7 columns (BusyBox, no owner and group)")
+        << QByteArray("-rw-r--r--    1       400 Dec 16 12:12 file2.htm\r\n"
+                      "drwxr-xr-x    2      4096 Dec 16 12:12 css\r\n")
+        << false << QStringList{"file2.htm"} << true;
+    QTest::newRow("DOS/IIS") << QByteArray("12-16-26  12:12PM                  400 file2.htm\r\n"
+                                           "12-16-26  12:12PM       <DIR>          css\r\n"
+                                           "01-01-2025  09:00        812 my page.htm\r\n")
+                             << false << QStringList{"file2.htm", "my page.htm"} << true;
+    QTest::newRow("MLSD") << QByteArray(
+                                 "type=cdir;modify=20261216121200; .\r\n"
+                                 "type=dir;modify=20261216121200; css\r\n"
+                                 "type=file;size=400;modify=20261216121200; file2.htm\r\n"
+                                 "modify=20261216121200;Type=OS.unix=slink:main.htm; index.htm\r\n")
+                          << true << QStringList{"file2.htm", "index.htm"} << true;
+    QTest::newRow("a line of no known form")
+        << QByteArray("-rw-r--r--    1 web  users      400 Dec 16 12:12 file2.htm\r\n"
+                      "file3.htm|400|file\r\n")
+        << false << QStringList{"file2.htm"} << false;
+    QTest::newRow("MLSD line without facts")
+        << QByteArray("type=file;size=400; file2.htm\r\nfile3.htm\r\n") << true
+        << QStringList{"file2.htm"} << false;
+}
+
+// The files of a directory from every listing form that servers send; a line that cannot be
+// read makes the listing incomplete, so that no name counts as missing on a guess.
+void TestFtpClient::filesOfEveryListingForm() {
+    QFETCH(QByteArray, listing);
+    QFETCH(bool, mlsd);
+    QFETCH(QStringList, files);
+    QFETCH(bool, complete);
+    bool readAll = !complete;
+    QCOMPARE(FtpClient::filesInListing(listing, mlsd, &readAll), files);
+    QCOMPARE(readAll, complete);
 }
 
 QTEST_GUILESS_MAIN(TestFtpClient)

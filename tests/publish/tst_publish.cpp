@@ -479,12 +479,17 @@ void TestPublish::retryNeverDuplicatesOrDropsAPost_data() {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<bool>("saveLocalBetween");
     QTest::addColumn<bool>("samePost");
+    // The program is closed after the failed upload and started again.
+    QTest::addColumn<bool>("restart");
     for (const char* failure : {"no connection", "STOR refused"}) {
         const QString kind = QString::fromLatin1(failure);
-        QTest::addRow("%s, retry", failure) << kind << false << true;
-        QTest::addRow("%s, SAVE LOCAL, retry", failure) << kind << true << true;
-        QTest::addRow("%s, a different post", failure) << kind << false << false;
-        QTest::addRow("%s, SAVE LOCAL of a different post", failure) << kind << true << false;
+        QTest::addRow("%s, retry", failure) << kind << false << true << false;
+        QTest::addRow("%s, SAVE LOCAL, retry", failure) << kind << true << true << false;
+        QTest::addRow("%s, a different post", failure) << kind << false << false << false;
+        QTest::addRow("%s, SAVE LOCAL of a different post", failure)
+            << kind << true << false << false;
+        QTest::addRow("%s, restart, SAVE LOCAL, retry", failure) << kind << true << true << true;
+        QTest::addRow("%s, restart, a different post", failure) << kind << false << false << true;
     }
 }
 
@@ -494,6 +499,7 @@ void TestPublish::retryNeverDuplicatesOrDropsAPost() {
     QFETCH(QString, failure);
     QFETCH(bool, saveLocalBetween);
     QFETCH(bool, samePost);
+    QFETCH(bool, restart);
 
     PyFtpServer good;
     good.mkdir(QStringLiteral("blog/css"));
@@ -509,6 +515,15 @@ void TestPublish::retryNeverDuplicatesOrDropsAPost() {
     QVERIFY(run.shell.enabled[MenuCommand::UploadPost]); // still there for the retry
 
     const PostDraft& next = samePost ? first : second;
+    if (restart) {
+        // What only the running program knew is gone; the blog folder is all that is left.
+        AppState started;
+        started.config = run.state().config;
+        started.blogDir = run.state().blogDir;
+        started.pictureName = run.state().pictureName;
+        started.newPictureNeeded = false;
+        run.state() = started;
+    }
     if (saveLocalBetween)
         PageMerge::saveLocal(run.state(), run.shell, next);
     run.state().config.password = PyFtpServer::kPassword;
@@ -627,7 +642,15 @@ void TestPublish::replacedFilesGoUpUnderATemporaryName() {
                 line.startsWith(QStringLiteral("DELE ")))
                 renamed.append(line);
         }
-        if (refuseRenameOver)
+        // The first refusal is followed by a rename to a name of its own, which shows that
+        // the server renames at all before the first old file is deleted.
+        const bool firstRefusal = name == kPicture + ".jpg";
+        const QString moved = name + QStringLiteral(".new.morvane-part");
+        if (refuseRenameOver && firstRefusal)
+            QCOMPARE(renamed,
+                     QStringList({"RNFR " + part, "RNTO " + name, "RNFR " + part, "RNTO " + moved,
+                                  "DELE " + name, "RNFR " + moved, "RNTO " + name}));
+        else if (refuseRenameOver)
             QCOMPARE(renamed, QStringList({"RNFR " + part, "RNTO " + name, "DELE " + name,
                                            "RNFR " + part, "RNTO " + name}));
         else
@@ -673,8 +696,8 @@ void TestPublish::droppedPictureLeavesThePageAsItWas() {
 
     QVERIFY2(thrown.startsWith("Could not send " + kPicture + ".jpg: "), qPrintable(thrown));
     QCOMPARE(server.read(QStringLiteral("blog/index.htm")), QByteArray("old page"));
-    const QByteArray picture = server.read("blog/" + kPicture + ".jpg");
-    QVERIFY(picture == QByteArray("<missing>") || picture == PictureBytes());
+    // What arrived of the new picture is deleted again over a new connection.
+    QCOMPARE(server.read("blog/" + kPicture + ".jpg"), QByteArray("<missing>"));
     QVERIFY(run.state().pendingUpload);
 
     run.shell.statuses.clear();

@@ -466,33 +466,31 @@ private slots:
         QCOMPARE(SshTestKeys::ReadFile(local.filePath(QStringLiteral("back.htm"))), text);
     }
 
-    // Renaming onto an existing file replaces it: in one step with posix-rename, else by
-    // deleting the old file once the plain rename is refused, but never while the file to
-    // rename is missing.
+    // Renaming onto an existing file replaces it in one step with posix-rename. A plain rename
+    // onto an existing name is refused, and the client never deletes the old file by itself:
+    // only the upload, which knows whether the replacement is complete, may do that.
     void renameOverExisting_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("sourceThere");
+        QTest::addColumn<bool>("replaced");
         QTest::addColumn<QStringList>("operations");
         const QString rename = QStringLiteral("/blog/new.part /blog/index.htm");
-        QTest::newRow("sshd") << "sshd" << QStringList() << true << QStringList();
-        QTest::newRow("posix-rename") << "paramiko" << QStringList() << true
+        QTest::newRow("sshd") << "sshd" << QStringList() << true << true << QStringList();
+        QTest::newRow("posix-rename") << "paramiko" << QStringList() << true << true
                                       << QStringList{QStringLiteral("POSIX-RENAME ") + rename};
         QTest::newRow("plain rename")
-            << "paramiko" << QStringList{QStringLiteral("--no-posix-rename")} << true
-            << QStringList{
-                   QStringLiteral("RENAME ") + rename, QStringLiteral("STAT /blog/new.part"),
-                   QStringLiteral("STAT /blog/index.htm"), QStringLiteral("REMOVE /blog/index.htm"),
-                   QStringLiteral("RENAME ") + rename};
+            << "paramiko" << QStringList{QStringLiteral("--no-posix-rename")} << true << false
+            << QStringList{QStringLiteral("RENAME ") + rename};
         QTest::newRow("plain rename, nothing to rename")
-            << "paramiko" << QStringList{QStringLiteral("--no-posix-rename")} << false
-            << QStringList{QStringLiteral("RENAME ") + rename,
-                           QStringLiteral("STAT /blog/new.part")};
+            << "paramiko" << QStringList{QStringLiteral("--no-posix-rename")} << false << false
+            << QStringList{QStringLiteral("RENAME ") + rename};
     }
     void renameOverExisting() {
         QFETCH(QString, server);
         QFETCH(QStringList, options);
         QFETCH(bool, sourceThere);
+        QFETCH(bool, replaced);
         QFETCH(QStringList, operations);
         AnyServer site(server, home(), options);
         START_SERVER(site);
@@ -504,20 +502,21 @@ private slots:
         client->changeDir(QStringLiteral("/blog/"));
         if (site.paramiko)
             site.paramiko->clearLog();
-        if (sourceThere) {
+        if (replaced) {
             client->rename(QStringLiteral("new.part"), QStringLiteral("index.htm"));
             QCOMPARE(site.read(QStringLiteral("blog/index.htm")), QByteArray("new page"));
             QVERIFY(!QFile::exists(site.path(QStringLiteral("blog/new.part"))));
         } else {
             try {
                 client->rename(QStringLiteral("new.part"), QStringLiteral("index.htm"));
-                QFAIL("a missing file was renamed");
+                QFAIL("renamed onto an existing name");
             } catch (const FtpError& error) {
                 QCOMPARE(error.code(), 550);
                 QVERIFY(error.message().startsWith(
                     QStringLiteral("Could not rename new.part to index.htm: ")));
             }
             QCOMPARE(site.read(QStringLiteral("blog/index.htm")), QByteArray("old page"));
+            QCOMPARE(QFile::exists(site.path(QStringLiteral("blog/new.part"))), sourceThere);
         }
         if (site.paramiko)
             QCOMPARE(site.paramiko->operations(), operations);

@@ -43,7 +43,7 @@ QStringList Names(const QList<Publish::LocalPicture>& pictures) {
     return names;
 }
 
-const QString kQuestion = QStringLiteral("Delete oldest files locally and from FTP-Server?");
+const QString kQuestion = Publish::cleanupQuestion(10);
 
 } // namespace
 

@@ -3,13 +3,7 @@
 // (password login). The commands send the same steps on every protocol; these tests look at what
 // arrives on the server and what the user is told.
 
-#include "PyFtpServer.h"
-#include "SftpTestServer.h"
-#include "SiteShell.h"
-#include "SshdServer.h"
-#include "TempBlog.h"
-#include "TestCertificates.h"
-#include "VsftpdServer.h"
+#include "SiteServers.h"
 #include "app/StartUp.h"
 #include "blog/PageMerge.h"
 #include "core/CommandError.h"
@@ -27,161 +21,8 @@
 
 namespace {
 
-const QStringList kTextFiles = {"index.htm", "header.htm", "footer.htm", "file0.htm", "file1.htm",
-                                "file2.htm", "file3.htm",  "file4.htm",  "file5.htm", "file6.htm",
-                                "file7.htm", "file8.htm",  "file9.htm"};
-const QStringList kPictures = {"Sep22-4615.jpg", "Oct01-0101.jpg", "Nov11-1111.JPG"};
 // What Upload Complete asks once connected.
 const QString kCleanupQuestion = QStringLiteral("Delete oldest files locally and from FTP-Server?");
-
-// The certificates of the FTPS rows, made once for the whole run.
-const TestCertificates& Certificates() {
-    static const TestCertificates certificates;
-    return certificates;
-}
-
-// One server of the row's kind with a folder "blog" on it, and the account that reaches it.
-// kind: "ftp" (pyftpdlib), "ftps" (vsftpd with a certificate of the test authority, which the
-// client is told to trust), "ftps self-signed", "sftp key" (sshd), "sftp password" (paramiko).
-class AnyServer {
-public:
-    AnyServer(const QString& kind, const QString& home, const QStringList& faults = {})
-        : m_kind(kind) {
-        if (kind == QLatin1String("ftp")) {
-            m_ftp = std::make_unique<PyFtpServer>(faults);
-            m_account = {SiteProtocol::Ftp,
-                         QStringLiteral("127.0.0.1"),
-                         m_ftp->port(),
-                         PyFtpServer::kUser,
-                         PyFtpServer::kPassword,
-                         {},
-                         {}};
-            m_root = m_ftp->root();
-        } else if (kind.startsWith(QLatin1String("ftps"))) {
-            if (!Certificates().error().isEmpty()) {
-                m_why = Certificates().error();
-                return;
-            }
-            const QString certificate = Certificates().server(
-                kind.endsWith(QLatin1String("self-signed")) ? QStringLiteral("self-signed")
-                                                            : QStringLiteral("server"));
-            m_vsftpd = std::make_unique<VsftpdServer>(QString(), certificate);
-            if (!m_vsftpd->error().isEmpty()) {
-                m_why = ::geteuid() == 0 ? m_vsftpd->error() : QStringLiteral("vsftpd needs root");
-                return;
-            }
-            m_account = {SiteProtocol::Ftps,
-                         QStringLiteral("127.0.0.1"),
-                         m_vsftpd->port(),
-                         VsftpdServer::kUser,
-                         VsftpdServer::kPassword,
-                         {},
-                         {}};
-            m_root = m_vsftpd->root();
-        } else if (kind == QLatin1String("sftp key")) {
-            m_sshd = std::make_unique<SshdServer>(home);
-            if (!m_sshd->available()) {
-                m_why = m_sshd->why();
-                return;
-            }
-            m_account = m_sshd->account();
-            m_root = m_sshd->root();
-        } else {
-            m_paramiko = std::make_unique<SftpTestServer>(faults);
-            m_account = m_paramiko->account();
-            m_root = m_paramiko->root();
-        }
-        QDir(m_root).mkpath(QStringLiteral("blog"));
-    }
-
-    // Why the row cannot run here; empty when the server is up.
-    QString unavailable() const { return m_why; }
-    bool isSftp() const { return m_kind.startsWith(QLatin1String("sftp")); }
-    SshdServer* sshd() const { return m_sshd.get(); }
-
-    // The account in the configuration, with the blog directory "blog". The host key of an SFTP
-    // server is not in it: connecting the first time asks about it.
-    void configure(Configuration& config) const {
-        config.protocol = m_account.protocol;
-        config.host = m_account.host;
-        config.port = m_account.port;
-        config.user = m_account.user;
-        config.password = m_account.password;
-        config.directory = QStringLiteral("blog");
-    }
-    // Puts the SFTP server's host key into the known hosts of home, so no question comes.
-    void trustHostKey(const QString& home) const {
-        if (!isSftp())
-            return;
-        QDir().mkpath(home + QStringLiteral("/.ssh"));
-        QFile file(home + QStringLiteral("/.ssh/known_hosts"));
-        QVERIFY(file.open(QIODevice::Append));
-        file.write(m_sshd ? m_sshd->knownHostsLine() : m_paramiko->knownHostsLine());
-    }
-
-    QString blog(const QString& name) const { return m_root + QStringLiteral("/blog/") + name; }
-    QByteArray read(const QString& name) const {
-        QFile file(blog(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-    void put(const QString& name, const QByteArray& bytes) const {
-        QDir().mkpath(QFileInfo(blog(name)).path());
-        QFile file(blog(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    bool has(const QString& name) const { return QFileInfo::exists(blog(name)); }
-    QStringList names(const QString& folder = QString()) const {
-        return QDir(blog(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    }
-
-private:
-    QString m_kind;
-    QString m_why;
-    QString m_root;
-    SiteAccount m_account;
-    std::unique_ptr<PyFtpServer> m_ftp;
-    std::unique_ptr<VsftpdServer> m_vsftpd;
-    std::unique_ptr<SshdServer> m_sshd;
-    std::unique_ptr<SftpTestServer> m_paramiko;
-};
-
-// A blog folder as SAVE LOCAL leaves it: the default files, ten distinct posts, pictures and
-// the style sheet.
-void MakeBlog(TempBlog& blog) {
-    QDir().mkpath(blog.path(QStringLiteral("css")));
-    for (const QString& name : kTextFiles)
-        blog.write(name, TextBytes(name.toLatin1(), 400));
-    blog.write(QStringLiteral("preview.htm"), "draft\r\n");
-    blog.write(QStringLiteral("css/morvane.css"), TextBytes("body { margin: 0 }", 97));
-    blog.state.config.styleSheet = QStringLiteral("morvane.css");
-    for (int i = 0; i < kPictures.size(); ++i)
-        blog.write(kPictures[i], PictureBytes(i, 200000));
-    // The page as an upload builds it, so that the local page is the one expected online.
-    RecorderShell shell;
-    PageMerge::mergeHtml(blog.state, shell, false);
-}
-
-PostDraft Draft(const QString& headline) {
-    PostDraft draft;
-    draft.date = QDate(2014, 9, 22);
-    draft.headline = headline;
-    draft.article = QStringLiteral("Line one\nLine two");
-    draft.alignment = Alignment::Left;
-    draft.hasPicture = true;
-    return draft;
-}
-
-// Runs a command as the window's top-level handler would: the message of an error that ends it,
-// or an empty text.
-template <typename Command> QString Run(Command command) {
-    try {
-        command();
-    } catch (const CommandError& error) {
-        return error.message();
-    }
-    return QString();
-}
 
 } // namespace
 
@@ -214,7 +55,9 @@ void TestProtocols::init() {
 
 void TestProtocols::commands_data() {
     QTest::addColumn<QString>("kind");
-    for (const char* kind : {"ftp", "ftps", "sftp key", "sftp password"})
+    for (const char* kind :
+         {"ftp", "ftps", "sftp key", "sftp password", "proftpd ftp", "proftpd ftps", "proftpd sftp",
+          "pure-ftpd ftp", "pure-ftpd ftps", "pure-ftpd one per address"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
@@ -239,9 +82,10 @@ void TestProtocols::commands() {
     QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }), QString());
     QCOMPARE(shell.messages, QStringList());
     for (const QString& name : kTextFiles + kPictures)
-        QCOMPARE(server.read(name), blog.read(name));
+        QCOMPARE(server.read(name), server.asStored(name, blog.read(name)));
     QCOMPARE(server.read(QStringLiteral("css/morvane.css")),
-             blog.read(QStringLiteral("css/morvane.css")));
+             server.asStored(QStringLiteral("morvane.css"),
+                             blog.read(QStringLiteral("css/morvane.css"))));
     QVERIFY(!server.has(QStringLiteral("preview.htm")));
 
     // UPLOAD POST of two posts: the files it replaces go up under a temporary name first, and
@@ -258,20 +102,21 @@ void TestProtocols::commands() {
     }
     QVERIFY(server.read(QStringLiteral("file1.htm")).contains("First over the wire"));
     for (const QString& name : kTextFiles)
-        QCOMPARE(server.read(name), blog.read(name));
+        QCOMPARE(server.read(name), server.asStored(name, blog.read(name)));
     for (const QString& name : server.names())
         QVERIFY2(!name.endsWith(QStringLiteral(".morvane-part")), qPrintable(name));
 
-    // Sync From Server brings every blog file back into an empty folder.
+    // Sync From Server brings every blog file back into an empty folder, byte for byte as the
+    // server holds it.
     TempBlog copy;
     QDir().mkpath(copy.path(QStringLiteral("css")));
     server.configure(copy.state.config);
     QCOMPARE(Run([&] { Publish::syncFromServer(copy.state, shell, shell.session); }), QString());
     QCOMPARE(shell.messages, QStringList());
     for (const QString& name : kTextFiles + kPictures)
-        QCOMPARE(copy.read(name), blog.read(name));
+        QCOMPARE(copy.read(name), server.read(name));
     QCOMPARE(copy.read(QStringLiteral("css/morvane.css")),
-             blog.read(QStringLiteral("css/morvane.css")));
+             server.read(QStringLiteral("css/morvane.css")));
 
     // The start-up fetch of a file missing on disk, the style sheet from the css folder.
     TempBlog fresh;

@@ -156,9 +156,10 @@ private slots:
     // character are not downloaded either. The skipped names are told in one message at the
     // end, and the blog files still come.
     void onlyBlogFilesCome() {
-        const QStringList unsafe = {"../evil.htm", "sub/x.htm", "..", "/abs.htm", "bad\rname.htm"};
+        const QStringList unsafe = {"../evil.htm", "sub/x.htm", "/abs.htm", "bad\rname.htm"};
         QStringList faults;
-        for (const QString& name : unsafe)
+        // "." and "..", as some servers list them: the directories themselves, no files.
+        for (const QString& name : unsafe + QStringList{".", ".."})
             faults << QStringLiteral("--nlst-extra") << name;
         PyFtpServer server(faults);
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
@@ -188,10 +189,15 @@ private slots:
         for (const QString& name : foreign + QStringList{"sub", "css/run.sh", "bad?name.htm"})
             QVERIFY2(message.contains('"' + name + '"'), qPrintable(name));
         // The unsafe names were listed in both directories and skipped in both.
-        for (const QString& name : unsafe.mid(0, 4)) {
+        for (const QString& name : unsafe.mid(0, 3)) {
             QVERIFY2(message.contains('"' + name + '"'), qPrintable(name));
             QVERIFY2(message.contains("\"css/" + name + '"'), qPrintable(name));
         }
+        for (const QString name : {".", "..", "css/.", "css/.."})
+            QVERIFY2(!message.contains('"' + name + '"'), qPrintable(message));
+        QVERIFY2(message.startsWith(
+                     QStringLiteral("Skipped %1 ").arg(foreign.size() + 2 + 2 * unsafe.size())),
+                 qPrintable(message));
         const QStringList exchange = server.commands();
         for (const QString& name : unsafe + foreign) {
             QVERIFY(!exchange.contains(QStringLiteral("SIZE ") + name));

@@ -141,7 +141,8 @@ private slots:
 
         Trigger("cleanupAction");
 
-        QCOMPARE(m_boxes, QStringList{"Confirm: Delete oldest files locally and from FTP-Server?"});
+        QCOMPARE(m_boxes, QStringList{"Confirm: Delete the 10 oldest picture(s) that no post "
+                                      "shows, locally and from FTP-Server?"});
         for (const QString& name : pictures)
             QVERIFY2(!m_blog->exists(name) && !m_server->has(name), qPrintable(name));
         QCOMPARE(progressDialog()->windowTitle(), QStringLiteral("Clean Up"));
