@@ -31,7 +31,7 @@ void sendChangedFiles(AppState& state, Shell& shell, Session& session, ProgressB
     const QString blogDir = QStringLiteral("/") + state.config.directory + QStringLiteral("/");
     shell.showStatus(QStringLiteral("read remote file listing..."));
     site.setTransferType(RemoteSite::TransferType::Ascii);
-    Uploader blog(state, shell, session, blogDir, site.listFiles());
+    Uploader blog(state, shell, session, blogDir);
     blog.removeLeftovers();
     progress.step(2);
 

@@ -250,7 +250,8 @@ private slots:
         QVERIFY(blog.state.pendingUpload);
     }
 
-    // The clean-up keeps every picture that the page, a post file or the draft shows, and
+    // The clean-up keeps every picture that the page, a post file, the draft or the archive shows,
+    // and
     // deletes the oldest of the others, at most ten; its question says how many.
     void cleanupKeepsPicturesInUse() {
         AnyServer server(QStringLiteral("ftp"), m_home->path());
@@ -265,11 +266,12 @@ private slots:
             pictures << name;
         }
         // The oldest picture is on the page, the fourth in a post file, the sixth in the draft
-        // (its link in other letter case).
+        // (its link in other letter case), the eighth in the archive of older posts.
         blog.write(QStringLiteral("index.htm"), "<img src=\"" + pictures[0].toUtf8() + "\">");
         blog.write(QStringLiteral("file7.htm"), "<img src=\"" + pictures[3].toUtf8() + "\">");
         blog.write(QStringLiteral("preview.htm"),
                    "<img src=\"" + pictures[5].toLower().toUtf8() + "\">");
+        blog.write(QStringLiteral("archive.htm"), "<img src=\"" + pictures[7].toUtf8() + "\">");
         SiteShell shell;
         server.configure(blog.state.config);
         shell.answers = {true};
@@ -277,7 +279,7 @@ private slots:
         Publish::cleanupOldFiles(blog.state, shell, shell.session);
 
         QCOMPARE(shell.questions, QStringList{Publish::cleanupQuestion(10)});
-        const QList<int> kept = {0, 3, 5, 13, 14};
+        const QList<int> kept = {0, 3, 5, 7, 14};
         for (int i = 0; i < pictures.size(); ++i) {
             const bool stays = kept.contains(i);
             QVERIFY2(blog.exists(pictures[i]) == stays && server.has(pictures[i]) == stays,
