@@ -251,8 +251,7 @@ private slots:
     }
 
     // The clean-up keeps every picture that the page, a post file, the draft or the archive shows,
-    // and
-    // deletes the oldest of the others, at most ten; its question says how many.
+    // and deletes the oldest of the others, at most ten; its question says how many.
     void cleanupKeepsPicturesInUse() {
         AnyServer server(QStringLiteral("ftp"), m_home->path());
         TempBlog blog;
