@@ -859,6 +859,15 @@ void MainWindow::startNewPost() {
 
 void MainWindow::editPublishedPosts() {
     runCommand([this] {
+        // While the newest post's upload is unfinished, the server's page and the post files
+        // differ; a correction would publish a page that links to what is not there yet, and a
+        // later UPLOAD POST of that post would rewrite a post file that moved meanwhile.
+        if (m_state.pendingUpload || QFileInfo::exists(Publish::pendingUploadFile(m_state))) {
+            showMessage(QStringLiteral("The newest post has not been published completely yet.\n\n"
+                                       "Publish it with UPLOAD POST first; then published posts "
+                                       "can be corrected or deleted."));
+            return;
+        }
         PostListDialog dialog(m_state, this);
         if (dialog.count() == 0) {
             showMessage(QStringLiteral("There is no published post to edit yet."));

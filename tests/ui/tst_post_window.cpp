@@ -107,6 +107,7 @@ private slots:
     void correctAPublishedPost();
     void deleteAPublishedPost();
     void newPostEndsACorrection();
+    void noCorrectionWhileAnUploadIsUnfinished();
 };
 
 // The list shows the ten posts by date and headline, newest first, with Edit as its default.
@@ -244,6 +245,25 @@ void TestPostWindow::newPostEndsACorrection() {
     QCOMPARE(m_form->headlineEdit->text(), QString());
     QCOMPARE(m_blog->state.editedPost, -1);
     QVERIFY(!m_form->picturePanel->hasPicture());
+}
+
+// An UPLOAD POST that did not complete left its post waiting: corrections wait for it, as they
+// would publish a page that links to what is not on the server yet.
+void TestPostWindow::noCorrectionWhileAnUploadIsUnfinished() {
+    m_blog->write(QStringLiteral("upload-pending.json"),
+                  R"({"headline": "Post 12", "article": "Text 12", "pushedOut": []})");
+    QString message;
+    QTimer::singleShot(0, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(WaitForModal())) {
+            message = box->text();
+            box->accept();
+        }
+    });
+    m_form->editPostsAction->trigger();
+    QVERIFY2(
+        message.startsWith(QStringLiteral("The newest post has not been published completely")),
+        qPrintable(message));
+    QVERIFY(!qobject_cast<PostListDialog*>(QApplication::activeModalWidget()));
 }
 
 QTEST_MAIN(TestPostWindow)
