@@ -1041,6 +1041,14 @@ QByteArray FtpClient::readListing(const std::string& command) {
             const int n = receiveSome(*m_data, buffer.data(), int(buffer.size()), m_stallTimeoutMs);
             if (n <= 0)
                 break;
+            // A blog directory lists a few hundred names; a listing without end would take all
+            // memory.
+            if (listing.size() + n > MaxListingBytes)
+                failConnection(
+                    QStringLiteral("The directory listing from %1 is longer than %2 MiB; the "
+                                   "connection was closed.")
+                        .arg(m_host)
+                        .arg(MaxListingBytes / (1024 * 1024)));
             listing.append(buffer.data(), n);
         }
         endDataTls();
@@ -1218,12 +1226,17 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
     file.open();
 
     // What the server announced is all it may send: a hostile server must not fill the disk.
-    // The size that SIZE reported counts in binary mode only, where it is the byte count.
-    const bool announced =
-        m_lastSizeName == remoteName && m_lastSize >= 0 && m_type == TransferType::Binary;
-    const std::int64_t limit = announced ? m_lastSize : MaxDownloadSize;
+    // The size that SIZE reported is the byte count in binary mode. In ASCII mode a server may
+    // turn each LF into CR LF on the way, which blog files (whose lines are longer than a few
+    // characters) grow by far less than half; a file much larger than announced is refused too.
+    const bool sized = m_lastSizeName == remoteName && m_lastSize >= 0;
+    const bool announced = sized && m_type == TransferType::Binary;
+    const std::int64_t limit = announced ? m_lastSize
+                               : sized   ? m_lastSize + m_lastSize / 2 + AsciiRoomBytes
+                                         : MaxDownloadSize;
     if (m_lastSizeName != remoteName)
         m_lastSize = -1;
+    m_lastSizeAnnounced = m_lastSize;
 
     naming(QStringLiteral("Could not download %1").arg(remoteName), [&] {
         startTransfer("RETR " + toWire(remoteName));
@@ -1241,8 +1254,14 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
                 if (n <= 0)
                     break;
                 if (done + n > limit) {
-                    failure = QStringLiteral("the server sent more than the %1 bytes it announced")
-                                  .arg(limit);
+                    failure = announced
+                                  ? QStringLiteral("the server sent more than the %1 bytes it "
+                                                   "announced")
+                                        .arg(limit)
+                                  : QStringLiteral("the server sent more than %1 bytes for a file "
+                                                   "it announced with %2")
+                                        .arg(limit)
+                                        .arg(m_lastSizeAnnounced);
                     break;
                 }
                 file.write(buffer.data(), n);

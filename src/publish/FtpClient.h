@@ -122,6 +122,10 @@ public:
     // MaxDownloadSize bytes do.
     void get(const QString& remoteName, const QString& localPath) override;
     static constexpr std::int64_t MaxDownloadSize = std::int64_t{2} * 1024 * 1024 * 1024;
+    // A directory listing longer than this is refused.
+    static constexpr qsizetype MaxListingBytes = qsizetype{16} * 1024 * 1024;
+    // Beyond the half of the announced size, what an ASCII download may grow by its line ends.
+    static constexpr std::int64_t AsciiRoomBytes = 4096;
     // The longest reply taken from the server; a longer one closes the connection.
     static constexpr int MaxReplySize = 64 * 1024;
     // "STOR remoteName" with the local file's bytes, from the first byte.
@@ -223,4 +227,6 @@ private:
     bool m_finishingAbort = false;
     QString m_lastSizeName;
     std::int64_t m_lastSize = -1;
+    // The size announced for the running download, for its messages.
+    std::int64_t m_lastSizeAnnounced = -1;
 };

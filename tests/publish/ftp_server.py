@@ -63,6 +63,8 @@ def parse_args():
                         help="answer SIZE of NAME with half its size; repeatable")
     parser.add_argument("--drop-once", action="append", default=[], metavar="NAME",
                         help="like --drop-on-stor, for the first STOR of NAME only; repeatable")
+    parser.add_argument("--endless-listing", action="store_true",
+                        help="answer every listing with lines without end (64 MiB at most)")
     parser.add_argument("--oversize", action="append", default=[], metavar="NAME",
                         help="answer SIZE of NAME with twice its size; repeatable")
     parser.add_argument("--list-style", choices=["unix9", "unix8", "unix7", "dos", "unreadable"],
@@ -142,6 +144,21 @@ class RawProducer(handlers.FileProducer):
 
 
 handlers.FileProducer = RawProducer
+
+
+class EndlessListing:
+    """A listing that goes on and on: 64 MiB of names, far more than any client should take."""
+
+    def __init__(self):
+        self.sent = 0
+        self.chunk = b"".join(b"-rw-r--r--    1 blogger  users      400 Dec 16 12:12 file%06d.htm\r\n"
+                              % n for n in range(1000))
+
+    def more(self):
+        if self.sent >= 64 * 1024 * 1024:
+            return b""
+        self.sent += len(self.chunk)
+        return self.chunk
 
 
 class HalfProducer(RawProducer):
@@ -255,6 +272,8 @@ class Handler(TLS_FTPHandler if ARGS.tls_cert else FTPHandler):
         if cmd == "RETR" and file is not None and os.path.basename(file.name) in ARGS.stall_retr:
             self.respond("150 File status okay. About to open data connection.")
             return None
+        if cmd in ("LIST", "NLST", "MLSD") and ARGS.endless_listing:
+            return super().push_dtp_data(EndlessListing(), True, None, cmd)
         if cmd == "NLST" and ARGS.nlst_extra:
             data = bytes(data) + "".join(n + "\r\n" for n in ARGS.nlst_extra).encode("utf-8")
         if cmd == "RETR" and file is not None and os.path.basename(file.name) in ARGS.break_retr:

@@ -101,7 +101,10 @@ private slots:
     void repliesHaveADeadlineAndACap();
     void stalledTransfersEnd_data();
     void stalledTransfersEnd();
+    void downloadTakesNoMoreThanAnnounced_data();
     void downloadTakesNoMoreThanAnnounced();
+    void endlessListingIsCut_data();
+    void endlessListingIsCut();
     void serverClosingAnIdleConnectionIsNoticed();
     void filesOfEveryListingForm_data();
     void filesOfEveryListingForm();
@@ -603,9 +606,24 @@ void TestFtpClient::stalledTransfersEnd() {
     QCOMPARE(QDir(local.path()).entryList(QDir::Files).size(), 2);
 }
 
-// After SIZE in binary mode, a server that sends more than it announced fails the download: a
-// hostile server cannot fill the disk, and the local file stays as it was.
+void TestFtpClient::downloadTakesNoMoreThanAnnounced_data() {
+    QTest::addColumn<bool>("ascii");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("binary") << false
+                            << "Could not download big.bin: the server sent more than the 50000 "
+                               "bytes it announced";
+    // Half again the announced size and 4 KiB of room for line ends: 79096 bytes.
+    QTest::newRow("ASCII") << true
+                           << "Could not download big.bin: the server sent more than 79096 bytes "
+                              "for a file it announced with 50000";
+}
+
+// After SIZE, a server that sends more than it announced fails the download, in ASCII mode
+// beyond what line ends could add: a hostile server cannot fill the disk, and the local file
+// stays as it was.
 void TestFtpClient::downloadTakesNoMoreThanAnnounced() {
+    QFETCH(bool, ascii);
+    QFETCH(QString, expected);
     PyFtpServer server({QStringLiteral("--undersize"), QStringLiteral("big.bin")});
     server.mkdir(QStringLiteral("blog"));
     server.write(QStringLiteral("blog/big.bin"), Pattern(100000));
@@ -616,6 +634,8 @@ void TestFtpClient::downloadTakesNoMoreThanAnnounced() {
     ftp->changeDir(QStringLiteral("/blog/"));
     ftp->setTransferType(FtpClient::TransferType::Binary);
     QCOMPARE(ftp->size(QStringLiteral("big.bin")), qint64(50000));
+    if (ascii)
+        ftp->setTransferType(FtpClient::TransferType::Ascii);
 
     QString message;
     try {
@@ -623,14 +643,43 @@ void TestFtpClient::downloadTakesNoMoreThanAnnounced() {
     } catch (const FtpError& error) {
         message = error.message();
     }
-    QCOMPARE(message, QStringLiteral("Could not download big.bin: the server sent more than the "
-                                     "50000 bytes it announced"));
+    QCOMPARE(message, expected);
     QCOMPARE(ReadFile(local.filePath(QStringLiteral("keep.bin"))), QByteArray("local copy"));
     QCOMPARE(QDir(local.path()).entryList(QDir::Files), QStringList{"keep.bin"});
     // The exchange is still in step.
     QVERIFY(ftp->connected());
     QCOMPARE(ftp->size(QStringLiteral("big.bin")), qint64(50000));
     ftp->disconnect();
+}
+
+void TestFtpClient::endlessListingIsCut_data() {
+    QTest::addColumn<bool>("detailed");
+    QTest::newRow("names (NLST)") << false;
+    QTest::newRow("detailed listing") << true;
+}
+
+// A listing without end is cut at 16 MiB with the connection closed, and says so.
+void TestFtpClient::endlessListingIsCut() {
+    QFETCH(bool, detailed);
+    PyFtpServer server({QStringLiteral("--endless-listing")});
+    server.mkdir(QStringLiteral("blog"));
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    ftp->connect();
+    ftp->changeDir(QStringLiteral("/blog/"));
+    QString message;
+    try {
+        QStringList names;
+        if (detailed)
+            ftp->listFiles();
+        else
+            ftp->list(names);
+    } catch (const FtpError& error) {
+        message = error.message();
+    }
+    QVERIFY2(message.endsWith(QStringLiteral("The directory listing from 127.0.0.1 is longer than "
+                                             "16 MiB; the connection was closed.")),
+             qPrintable(message));
+    QVERIFY(!ftp->connected());
 }
 
 // A control connection that the server closed while it sat idle is noticed before the next
