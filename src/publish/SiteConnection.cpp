@@ -264,6 +264,12 @@ void cancelTransfer(AppState& state, Session& session, ProgressBox& progress) {
 void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QString& name,
                    const QString& subfolder, const QString& path) {
     RemoteSite& ftp = session.site();
+    state.cancelled = false;
+    session.clearCancel();
+    // A stalled server must not keep the set-up waiting without a way out: Cancel in the box
+    // ends the search, and the default file is made.
+    ProgressBox progress(shell, QStringLiteral("Download"),
+                         QStringLiteral("Fetching %1...").arg(name), 1);
     // The connection ends with the search, whatever happens in it.
     const ConnectionScope connection(session);
     try {
@@ -288,6 +294,11 @@ void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QStrin
             shell.showMessage(name + QStringLiteral(" not on FTP Server") + QStringLiteral("\r\n") +
                               QStringLiteral(" new local file generated"));
         shell.letEventsThrough();
+    } catch (const FtpAborted&) {
+        // Cancelled: nothing to report, the set-up goes on with the default file.
+        session.clearCancel();
+        ftp.disconnect();
+        shell.showStatus(QStringLiteral("Cancelled..."));
     } catch (const std::exception& error) {
         ftp.disconnect();
         const auto* command = dynamic_cast<const CommandError*>(&error);

@@ -21,6 +21,8 @@
 #include "publish/SiteConnection.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -177,6 +179,7 @@ private slots:
     void startupFetch_data();
     void startupFetch();
     void startupSetUpSurvivesAFailedFetch();
+    void startupFetchCanBeCancelled();
 };
 
 void TestPublish::uploadPost_data() {
@@ -895,6 +898,11 @@ void TestPublish::startupFetch() {
 
     QCOMPARE(shell.questions,
              QStringList{name + QStringLiteral("\r\n not found on disk!\r\nSearch by FTP?")});
+    // The search ran under the progress box, which has Cancel.
+    QCOMPARE(shell.progressShown, answer ? 1 : 0);
+    if (answer)
+        QCOMPARE(shell.progressCaption, QStringLiteral("Download"));
+    QVERIFY(!shell.progressVisible);
     QCOMPARE(shell.messages, message.isEmpty() ? QStringList() : QStringList{message});
     const QString local = subfolder.isEmpty() ? name : subfolder + QLatin1Char('/') + name;
     QCOMPARE(blog.read(local), fetched ? remoteBytes : QByteArray("default content\r\n"));
@@ -902,6 +910,39 @@ void TestPublish::startupFetch() {
     if (!answer)
         QVERIFY(server.commands().isEmpty());
     QVERIFY(!ftp.connected());
+}
+
+// A server that stalls in the middle of the start-up fetch: Cancel ends the wait within a second,
+// quietly, and the default file is made.
+void TestPublish::startupFetchCanBeCancelled() {
+    PyFtpServer server({QStringLiteral("--stall-retr"), QStringLiteral("header.htm")});
+    server.mkdir(QStringLiteral("blog"));
+    server.write(QStringLiteral("blog/header.htm"), "remote header\r\n");
+    TempBlog blog;
+    RecorderShell shell;
+    Publish::Session session;
+    blog.state.config.port = server.port();
+    blog.state.config.host = QStringLiteral("127.0.0.1");
+    blog.state.config.user = PyFtpServer::kUser;
+    blog.state.config.password = PyFtpServer::kPassword;
+    blog.state.config.directory = QStringLiteral("blog");
+    shell.answers = {true};
+    QElapsedTimer sinceCancel;
+    QTimer::singleShot(1500, [&] {
+        QVERIFY(shell.progressVisible);
+        sinceCancel.start();
+        session.requestCancel();
+    });
+
+    StartUp::ensureBlogFile(blog.state, shell, session, QStringLiteral("header.htm"), QString(),
+                            QStringLiteral("default content"));
+
+    QVERIFY(sinceCancel.isValid());
+    QVERIFY2(sinceCancel.elapsed() < 1000, qPrintable(QString::number(sinceCancel.elapsed())));
+    QCOMPARE(shell.messages, QStringList());
+    QCOMPARE(blog.read(QStringLiteral("header.htm")), QByteArray("default content\r\n"));
+    QVERIFY(!shell.progressVisible);
+    QVERIFY(!session.client().connected());
 }
 
 // Start-up with an account whose login fails: each question answered Yes reports the failure
