@@ -85,6 +85,9 @@ constexpr std::int64_t kInFlight = std::int64_t{8} * 1024 * 1024;
 constexpr std::int64_t kMaxDownloadSize = std::int64_t{2} * 1024 * 1024 * 1024;
 // The longest packet taken from the server; a longer one ends the connection.
 constexpr std::uint32_t kMaxPacket = 4 * 1024 * 1024;
+// Bounds of one directory listing: rounds in a row that bring no name, and names in all.
+constexpr int kMaxEmptyListingRounds = 100;
+constexpr qsizetype kMaxListingNames = 200000;
 
 std::int64_t steadyNow() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -287,6 +290,8 @@ struct SftpClient::Connection {
     std::map<std::uint32_t, Reply> replies;
     // Requests whose replies are dropped when they come (those of a stopped transfer).
     std::set<std::uint32_t> abandoned;
+    // Requests sent whose replies have not come yet; a reply to any other id is a fault.
+    std::set<std::uint32_t> outstanding;
     bool posixRename = false;
     std::uint32_t readChunk = kDefaultChunk;
     std::uint32_t writeChunk = kDefaultChunk;
@@ -798,6 +803,12 @@ bool SftpClient::pump() {
             reply.body = QByteArray(packet + 5, qsizetype(length) - 5);
         }
         c.inputAt += 4 + qsizetype(length);
+        // A reply to no request would be kept for nobody: a server that floods them could take
+        // all memory while every one of them looked like progress.
+        if (reply.type != FxpVersion && c.outstanding.erase(id) == 0)
+            failConnection(QStringLiteral("%1 answered a request that was never made; the "
+                                          "connection was closed.")
+                               .arg(hostName(m_account)));
         if (c.abandoned.erase(id) == 0)
             c.replies[id] = std::move(reply);
     }
@@ -819,6 +830,7 @@ std::uint32_t SftpClient::send(std::uint8_t type, const QByteArray& body) {
     head.u32(std::uint32_t(body.size() + 5)).u8(type).u32(id);
     c.output.append(head.bytes());
     c.output.append(body);
+    c.outstanding.insert(id);
     return id;
 }
 
@@ -977,6 +989,10 @@ QStringList SftpClient::readDirectory(bool filesOnly) {
         const QByteArray handle = handleReader.string();
         Writer next;
         next.string(handle);
+        // A blog directory holds a few hundred names, which servers send in rounds of about a
+        // hundred; a server whose rounds bring nothing, or names without end, is never done.
+        int emptyRounds = 0;
+        qsizetype names = 0;
         for (;;) {
             const Reply reply = request(FxpReaddir, next.bytes());
             if (reply.type == FxpStatus && reply.status() == FxEof)
@@ -985,6 +1001,12 @@ QStringList SftpClient::readDirectory(bool filesOnly) {
                 reply.fail();
             Reader reader(reply.body);
             const std::uint32_t count = reader.u32();
+            emptyRounds = count == 0 ? emptyRounds + 1 : 0;
+            names += count;
+            if (emptyRounds > kMaxEmptyListingRounds || names > kMaxListingNames)
+                failConnection(QStringLiteral("%1 sent a directory listing without end; the "
+                                              "connection was closed.")
+                                   .arg(hostName(m_account)));
             for (std::uint32_t i = 0; i < count && reader.ok(); ++i) {
                 const QByteArray name = reader.string();
                 const QByteArray longName = reader.string();

@@ -22,7 +22,7 @@ import time
 import paramiko
 from paramiko import SFTPAttributes, SFTPHandle, SFTPServer, SFTPServerInterface
 from paramiko.message import Message
-from paramiko.sftp import CMD_INIT, CMD_VERSION, SFTPError
+from paramiko.sftp import CMD_INIT, CMD_NAME, CMD_READDIR, CMD_VERSION, SFTPError
 
 
 def parse_args():
@@ -49,6 +49,10 @@ def parse_args():
                              "visible one (a one-time code)")
     parser.add_argument("--undersize", action="append", default=[], metavar="NAME",
                         help="report half the real size of files named NAME; repeatable")
+    parser.add_argument("--stray-replies", type=int, default=0, metavar="N",
+                        help="send N replies to requests never made before each real reply")
+    parser.add_argument("--endless-readdir", action="store_true",
+                        help="answer every directory read with an empty name list, never EOF")
     parser.add_argument("--oversize", action="append", default=[], metavar="NAME",
                         help="report twice the real size of files named NAME; repeatable")
     parser.add_argument("--second-host-key", default="", metavar="FILE",
@@ -299,6 +303,18 @@ class Sftp(SFTPServer):
             message.add_string("1")
         self._send_packet(CMD_VERSION, message)
         return 3
+
+    def _process(self, t, request_number, msg):
+        # Replies to ids no request had: a client must not keep them, nor wait on them.
+        for stray in range(ARGS.stray_replies):
+            self._send_status((request_number + 100000 + stray) & 0xFFFFFFFF, paramiko.SFTP_OK)
+        if t == CMD_READDIR and ARGS.endless_readdir:
+            message = Message()
+            message.add_int(request_number)
+            message.add_int(0)
+            self._send_packet(CMD_NAME, message)
+            return
+        super()._process(t, request_number, msg)
 
 
 def serve(connection):

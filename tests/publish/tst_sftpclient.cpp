@@ -596,6 +596,38 @@ private slots:
         QCOMPARE(client->size(QStringLiteral("missing")), qint64(-1));
     }
 
+    // Hostile servers end with an error naming the server, in bounded time, with the connection
+    // closed: replies to requests never made (kept for nobody and looking like progress, they
+    // once grew memory without end), and directory reads that never reach their end.
+    void hostileServers_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("replies to no request") << "--stray-replies=3"
+                                               << "answered a request that was never made";
+        QTest::newRow("directory reads without end") << "--endless-readdir"
+                                                     << "sent a directory listing without end";
+    }
+    void hostileServers() {
+        QFETCH(QString, option);
+        QFETCH(QString, expected);
+        SftpTestServer server({option});
+        auto client = ClientFor(server.account(), 3000);
+        QElapsedTimer timer;
+        timer.start();
+        QString message;
+        try {
+            client->connect();
+            QStringList names;
+            client->list(names);
+        } catch (const FtpError& error) {
+            message = error.message();
+        }
+        QVERIFY2(message.contains(expected), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("127.0.0.1")), qPrintable(message));
+        QVERIFY(!client->connected());
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    }
+
     // abort() from a work event's handler stops the transfer; the connection stays usable.
     void abortFromProgress_data() {
         QTest::addColumn<bool>("upload");
