@@ -436,11 +436,21 @@ int FtpClient::sendCommand(const std::string& line, std::string& reply) {
 }
 
 int FtpClient::readFinalReply(std::string& reply) {
+    // Preliminary replies may precede the final one, but all of them together get the time of
+    // one reply: a server that says "still busy" without end must not hold the command.
+    const std::int64_t timeout =
+        m_finishingAbort ? std::min(m_readTimeoutMs, kAbortReplyTimeoutMs) : m_readTimeoutMs;
+    const std::int64_t deadline = steadyNow() + timeout;
     int code = 0;
-    do
+    for (;;) {
         code = readReply(reply);
-    while (code / 100 == 1);
-    return code;
+        if (code / 100 != 1)
+            return code;
+        if (steadyNow() > deadline) {
+            close();
+            throw ConnectFailure::silence(m_host, timeout);
+        }
+    }
 }
 
 void FtpClient::connect() {
@@ -1319,10 +1329,18 @@ void FtpClient::abort() {
             readFinalReply(reply);
         }
         sendLine("ABOR");
+        // The wind-up has a hard limit of its own: a server that keeps answering the abort with
+        // "still busy" gets the connection closed instead.
+        const std::int64_t deadline =
+            steadyNow() + (m_finishingAbort ? kAbortReplyTimeoutMs : m_readTimeoutMs);
         int code = 0;
-        do
+        do {
             code = readReply(reply);
-        while (code / 100 == 1 || code / 100 == 4);
+            if ((code / 100 == 1 || code / 100 == 4) && steadyNow() > deadline) {
+                close();
+                return;
+            }
+        } while (code / 100 == 1 || code / 100 == 4);
     } catch (const FtpError&) {
         // The connection is closed by now when the server failed to answer.
     }

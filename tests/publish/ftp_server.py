@@ -63,6 +63,8 @@ def parse_args():
                         help="answer SIZE of NAME with half its size; repeatable")
     parser.add_argument("--drop-once", action="append", default=[], metavar="NAME",
                         help="like --drop-on-stor, for the first STOR of NAME only; repeatable")
+    parser.add_argument("--busy-abort", action="store_true",
+                        help="answer ABOR with \"150 still busy\" every 0.2 s (100 times at most)")
     parser.add_argument("--endless-listing", action="store_true",
                         help="answer every listing with lines without end (64 MiB at most)")
     parser.add_argument("--oversize", action="append", default=[], metavar="NAME",
@@ -89,7 +91,7 @@ def parse_args():
                         help="with --tls-cert: protect data connections with a TLS context of "
                              "their own, with the certificate and key in PEM, so that no session "
                              "of the control connection can be resumed on them")
-    parser.add_argument("--raw-greeting", choices=["endless", "trickle", "silent"], default="",
+    parser.add_argument("--raw-greeting", choices=["endless", "trickle", "silent", "preliminary"], default="",
                         help="no FTP at all: greet every client with a multi-line reply that "
                              "never ends, as fast as possible (endless) or one line every "
                              "0.3 s (trickle), or never say a word (silent)")
@@ -331,6 +333,21 @@ class Handler(TLS_FTPHandler if ARGS.tls_cert else FTPHandler):
             return
         super().ftp_SIZE(path)
 
+    def say_now(self, line):
+        """Sends a reply line at once, past the handler's output queue, which would hold it
+        until the handler returns."""
+        try:
+            self.socket.send((line + "\r\n").encode("utf-8"))
+        except OSError:
+            pass
+
+    def ftp_ABOR(self, line):
+        if ARGS.busy_abort:
+            for _ in range(100):
+                self.say_now("150 Still busy.")
+                time.sleep(0.2)
+        return super().ftp_ABOR(line)
+
     def ftp_EPSV(self, line):
         if ARGS.refuse_epsv:
             self.respond("500 EPSV not understood.")
@@ -351,6 +368,11 @@ def serve_raw_greeting():
         try:
             if ARGS.raw_greeting == "silent":
                 time.sleep(3600)
+            if ARGS.raw_greeting == "preliminary":
+                # "Ready in a minute", again and again: no final greeting ever comes.
+                while True:
+                    client.sendall(b"120 Service ready in 1 minute.\r\n")
+                    time.sleep(0.2)
             client.sendall(b"220-Welcome\r\n")
             while True:
                 if ARGS.raw_greeting == "endless":

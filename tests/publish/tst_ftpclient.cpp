@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -103,6 +105,8 @@ private slots:
     void stalledTransfersEnd();
     void downloadTakesNoMoreThanAnnounced_data();
     void downloadTakesNoMoreThanAnnounced();
+    void windUpHasAHardLimit();
+    void preliminaryRepliesWithoutEnd();
     void endlessListingIsCut_data();
     void endlessListingIsCut();
     void serverClosingAnIdleConnectionIsNoticed();
@@ -650,6 +654,56 @@ void TestFtpClient::downloadTakesNoMoreThanAnnounced() {
     QVERIFY(ftp->connected());
     QCOMPARE(ftp->size(QStringLiteral("big.bin")), qint64(50000));
     ftp->disconnect();
+}
+
+// A stop request during a download, and a server that answers the abort with "still busy"
+// every 0.2 s: the wind-up gives up after half a second and closes the connection.
+void TestFtpClient::windUpHasAHardLimit() {
+    PyFtpServer server({QStringLiteral("--busy-abort")});
+    server.mkdir(QStringLiteral("blog"));
+    server.write(QStringLiteral("blog/big.bin"), Pattern(256 * 1024 * 1024));
+    QTemporaryDir local;
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    ftp->connect();
+    ftp->changeDir(QStringLiteral("/blog/"));
+    ftp->setTransferType(FtpClient::TransferType::Binary);
+    QElapsedTimer sinceRequest;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sinceRequest.start();
+        ftp->requestAbort();
+    });
+    bool aborted = false;
+    try {
+        ftp->get(QStringLiteral("big.bin"), local.filePath(QStringLiteral("big.bin")));
+    } catch (const FtpAborted&) {
+        aborted = true;
+    }
+    const qint64 elapsed = sinceRequest.elapsed();
+    stopper.join();
+    QVERIFY(aborted);
+    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+    QVERIFY(server.commands().contains(QStringLiteral("ABOR")));
+    QVERIFY(!ftp->connected());
+}
+
+// A server that greets with "ready in a minute" again and again: all preliminary replies
+// together get the time of one reply, then the connection is closed.
+void TestFtpClient::preliminaryRepliesWithoutEnd() {
+    PyFtpServer server({QStringLiteral("--raw-greeting"), QStringLiteral("preliminary")});
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    ftp->setReadTimeout(1500);
+    QElapsedTimer timer;
+    timer.start();
+    QString message;
+    try {
+        ftp->connect();
+    } catch (const FtpError& error) {
+        message = error.message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("within 1.5 seconds")), qPrintable(message));
+    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!ftp->connected());
 }
 
 void TestFtpClient::endlessListingIsCut_data() {
