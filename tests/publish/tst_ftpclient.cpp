@@ -10,9 +10,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -661,18 +659,22 @@ void TestFtpClient::downloadTakesNoMoreThanAnnounced() {
 void TestFtpClient::windUpHasAHardLimit() {
     PyFtpServer server({QStringLiteral("--busy-abort")});
     server.mkdir(QStringLiteral("blog"));
-    server.write(QStringLiteral("blog/big.bin"), Pattern(256 * 1024 * 1024));
+    server.write(QStringLiteral("blog/big.bin"), Pattern(64 * 1024 * 1024));
     QTemporaryDir local;
     auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
     ftp->connect();
     ftp->changeDir(QStringLiteral("/blog/"));
     ftp->setTransferType(FtpClient::TransferType::Binary);
+    // The stop request comes once the download is under way, as the window's Cancel would.
     QElapsedTimer sinceRequest;
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sinceRequest.start();
-        ftp->requestAbort();
-    });
+    RemoteSite::WorkEvents events;
+    events.progress = [&](std::int64_t done) {
+        if (done > 1024 * 1024 && !sinceRequest.isValid()) {
+            sinceRequest.start();
+            ftp->requestAbort();
+        }
+    };
+    ftp->setWorkEvents(events);
     bool aborted = false;
     try {
         ftp->get(QStringLiteral("big.bin"), local.filePath(QStringLiteral("big.bin")));
@@ -680,7 +682,6 @@ void TestFtpClient::windUpHasAHardLimit() {
         aborted = true;
     }
     const qint64 elapsed = sinceRequest.elapsed();
-    stopper.join();
     QVERIFY(aborted);
     QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
     QVERIFY(server.commands().contains(QStringLiteral("ABOR")));
