@@ -56,7 +56,8 @@ QStringList files(const QByteArray& listing, bool mlsd, bool* complete) {
         const QString text = QString::fromUtf8(line);
         if (text.startsWith(QStringLiteral("total "))) // the block count of "ls -l"
             continue;
-        if (const QRegularExpressionMatch unixMatch = unixLine().match(text); unixMatch.hasMatch()) {
+        if (const QRegularExpressionMatch unixMatch = unixLine().match(text);
+            unixMatch.hasMatch()) {
             const QString type = unixMatch.captured(1);
             QString name = unixMatch.captured(2);
             if (type == QLatin1String("l")) {
