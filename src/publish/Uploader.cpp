@@ -221,6 +221,10 @@ void Uploader::restoreLiveName(const QString& localPath, const QString& remoteNa
 
 void Uploader::writeOver(const QString& localPath, const QString& remoteName) {
     RemoteSite& site = m_session.site();
+    // A stop requested before this write began stops the command here: only a write that is
+    // under way is let complete, never one that would start after the Cancel.
+    if (m_session.cancelRequested())
+        throw FtpAborted(QStringLiteral("Cancelled."));
     m_liveWrite = true;
     try {
         site.put(localPath, remoteName);

@@ -63,13 +63,27 @@ public:
     std::int64_t cancelAt = 1;
     bool pressed = false;
 
+    // Press Cancel when a status text that starts so is shown instead, between two transfers.
+    QString cancelAtStatus;
+
     void transferProgressed(std::int64_t done) override {
         SiteShell::transferProgressed(done);
-        if (!pressed && done >= cancelAt) {
-            pressed = true;
-            state->cancelled = true;
-            session.requestCancel();
-        }
+        if (cancelAtStatus.isEmpty() && done >= cancelAt)
+            press();
+    }
+    void showStatus(const QString& text) override {
+        SiteShell::showStatus(text);
+        if (!cancelAtStatus.isEmpty() && text.startsWith(cancelAtStatus))
+            press();
+    }
+
+private:
+    void press() {
+        if (pressed)
+            return;
+        pressed = true;
+        state->cancelled = true;
+        session.requestCancel();
     }
 };
 
@@ -165,15 +179,24 @@ private slots:
     void writingOverPublishedNames_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("faults");
-        // Cancel while the picture is written over its name; otherwise the page's every
-        // transfer is cut off.
+        // Cancel while the picture is written over its name (or right after it, before the
+        // page); otherwise the page's every transfer is cut off.
         QTest::addColumn<bool>("cancel");
+        QTest::addColumn<bool>("afterPicture");
         QTest::newRow("ftp, page cut off")
-            << "ftp" << QStringList{"--refuse", "RNFR", "--drop-prefix", "index.htm"} << false;
+            << "ftp" << QStringList{"--refuse", "RNFR", "--drop-prefix", "index.htm"} << false
+            << false;
         QTest::newRow("ftp, cancelled")
-            << "ftp" << QStringList{"--refuse", "RNFR", "--slow-stor", "Sep22-4615.jpg"} << true;
+            << "ftp" << QStringList{"--refuse", "RNFR", "--slow-stor", "Sep22-4615.jpg"} << true
+            << false;
         QTest::newRow("sftp, cancelled")
-            << "sftp password" << QStringList{"--refuse-rename"} << true;
+            << "sftp password" << QStringList{"--refuse-rename"} << true << false;
+        // The Cancel comes after the picture, right before the page would be written over its
+        // name: that write never starts.
+        QTest::newRow("ftp, cancelled after the picture")
+            << "ftp" << QStringList{"--refuse", "RNFR"} << true << true;
+        QTest::newRow("sftp, cancelled after the picture")
+            << "sftp password" << QStringList{"--refuse-rename"} << true << true;
     }
 
     // A server that refuses renames gets files written over their published names. Cancel
@@ -183,6 +206,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QStringList, faults);
         QFETCH(bool, cancel);
+        QFETCH(bool, afterPicture);
         AnyServer server(kind, m_home->path(), faults);
         server.trustHostKey(m_home->path());
         PublishOldSite(server);
@@ -192,6 +216,8 @@ private slots:
         CancellingShell shell;
         shell.state = &blog.state;
         shell.cancelAt = cancel ? 2 * 1024 * 1024 : std::numeric_limits<std::int64_t>::max();
+        if (afterPicture)
+            shell.cancelAtStatus = QStringLiteral("send index.htm");
         server.configure(blog.state.config);
         shell.answers = {false};
 
