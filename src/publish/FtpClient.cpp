@@ -1059,7 +1059,7 @@ QByteArray FtpClient::readListing(const std::string& command) {
                     QStringLiteral("The directory listing from %1 is longer than %2 MiB; the "
                                    "connection was closed.")
                         .arg(m_host)
-                        .arg(MaxListingBytes / (1024 * 1024)));
+                        .arg(MaxListingBytes / (qsizetype{1024} * 1024)));
             listing.append(buffer.data(), n);
         }
         endDataTls();
