@@ -76,8 +76,10 @@ std::optional<PublishedPost> parse(const QByteArray& content, const QLocale& loc
     post.headline = lineBreaks(row.mid(kHeadlineStart.size(), headlineEnd - kHeadlineStart.size()));
     row = row.mid(headlineEnd + kHeadlineEnd.size());
 
+    // Only a plain name in the blog folder is a post picture: a post file fetched from a server
+    // may name any path, which must never lead the editor to a file outside the blog folder.
     static const QRegularExpression picture(
-        QStringLiteral("^<img class=\"(left|right)\" src=\"([^\"<>]+)\\.jpg\">"));
+        QStringLiteral("^<img class=\"(left|right)\" src=\"([^\"<>/\\\\]+)\\.jpg\">"));
     const QRegularExpressionMatch match = picture.match(row);
     if (match.hasMatch()) {
         post.alignment =

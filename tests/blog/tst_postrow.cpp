@@ -22,6 +22,7 @@ private slots:
     void roundTrip();
     void monthNamesOfOtherLocales_data();
     void monthNamesOfOtherLocales();
+    void pictureOutsideTheBlogFolderIsNoPostPicture();
     void noPostRow_data();
     void noPostRow();
 };
@@ -115,6 +116,23 @@ void TestPostRow::monthNamesOfOtherLocales() {
         const std::optional<PublishedPost> post = PostRow::parse(row, read);
         QVERIFY2(post.has_value(), row.constData());
         QCOMPARE(post->date, date);
+    }
+}
+
+// A post file from a server may name a picture by a path; only a plain name in the blog folder
+// is taken as the post's picture, anything else stays part of the article as written.
+void TestPostRow::pictureOutsideTheBlogFolderIsNoPostPicture() {
+    for (const char* src : {"../../home/anna/secret", "/etc/passwd", "sub\\\\dir"}) {
+        const QByteArray element = QByteArray("<img class=\"left\" src=\"") + src + ".jpg\">";
+        const QByteArray row =
+            "\t<TR class=\"tr1\"><TD class=\"td1\"><div class=\"time\">[22.Sep.14]"
+            "&nbsp;</div>&nbsp;<div class=\"headline\">H</div><br>" +
+            element + "A</TD></TR>\r\n\r\n";
+        const std::optional<PublishedPost> post = PostRow::parse(row);
+        QVERIFY2(post.has_value(), src);
+        QCOMPARE(post->pictureName, QString());
+        QCOMPARE(post->alignment, Alignment::NoImage);
+        QCOMPARE(post->article, QString::fromLatin1(element) + QLatin1Char('A'));
     }
 }
 
