@@ -4,6 +4,7 @@
 #include "config/IniFile.h"
 #include "core/AppState.h"
 #include "core/CommandError.h"
+#include "core/HostName.h"
 #include "core/Shell.h"
 
 #include <QFileInfo>
@@ -61,7 +62,7 @@ const QString kTlsFingerprint = QStringLiteral("TlsFingerprint");
 // The protocol names as the file holds them, in the order of SiteProtocol.
 const QStringList& protocolNames() {
     static const QStringList names = {QStringLiteral("ftp"), QStringLiteral("ftps"),
-                                      QStringLiteral("sftp")};
+                                      QStringLiteral("sftp"), QStringLiteral("ftps-implicit")};
     return names;
 }
 
@@ -115,7 +116,8 @@ QString unscramblePassword(const QString& stored) {
 bool usableAccount(const Configuration& config) {
     // An SSH login may go without a password: the agent or the user's keys stand in for it.
     const bool passwordNeeded = config.protocol != SiteProtocol::Sftp;
-    return config.host.size() >= 6 && config.user.size() >= 3 &&
+    // A short host is a typing error, unless it is an address such as "::1".
+    return (config.host.size() >= 6 || isNumericAddress(config.host)) && config.user.size() >= 3 &&
            (!passwordNeeded || config.password.size() >= 1);
 }
 

@@ -4,8 +4,6 @@
 #include "core/CommandError.h"
 #include "core/Shell.h"
 
-#include <Poco/Exception.h>
-
 CommandLock::CommandLock(AppState& state, WindowStatus& window)
     : m_state(state), m_window(window), m_acquired(!state.commandRunning) {
     if (!m_acquired)
@@ -29,8 +27,6 @@ bool runCommand(AppState& state, Shell& shell, const std::function<void()>& comm
         command();
     } catch (const CommandError& error) {
         shell.showMessage(error.message());
-    } catch (const Poco::Exception& error) {
-        shell.showMessage(QString::fromStdString(error.displayText()));
     } catch (const std::exception& error) {
         shell.showMessage(QString::fromLocal8Bit(error.what()));
     }

@@ -3,8 +3,9 @@
 #include <QString>
 #include <cstdint>
 
-// How the user's web space is reached: plain FTP, FTP over explicit TLS, or SFTP over SSH.
-enum class SiteProtocol { Ftp, Ftps, Sftp };
+// How the user's web space is reached: plain FTP, FTP over explicit TLS, SFTP over SSH, or FTP
+// over implicit TLS (TLS from the first byte, port 990 by default). The file keeps them by name.
+enum class SiteProtocol { Ftp, Ftps, Sftp, FtpsImplicit };
 
 // The configuration record: the FTP account, the configuration's name, the public address of the
 // page and the posting defaults. Its file form is written and read by the config module.

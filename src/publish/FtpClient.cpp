@@ -1,16 +1,8 @@
 #include "publish/FtpClient.h"
 
 #include "core/AtomicFile.h"
+#include "core/HostName.h"
 #include "publish/DirectoryListing.h"
-
-#include <Poco/Exception.h>
-#include <Poco/Net/DNS.h>
-#include <Poco/Net/HostEntry.h>
-#include <Poco/Net/IPAddress.h>
-#include <Poco/Net/NetException.h>
-#include <Poco/Net/SocketAddress.h>
-#include <Poco/Net/StreamSocket.h>
-#include <Poco/Timespan.h>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -26,21 +18,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <poll.h>
 #include <sys/socket.h>
 #include <vector>
 
-using Poco::Net::StreamSocket;
+using Transport::steadyNow;
 
-// TLS is OpenSSL's own API on the socket's descriptor rather than Poco's SecureStreamSocket. The
-// client needs what that class hides or does its own way: non-blocking TLS calls that fit the
-// 100 ms wait slices which look at requestAbort() and the time-outs, the bytes that TLS has
-// decrypted but not yet handed out (SSL_has_pending), a session resumed on every data connection
-// as soon as the server's TLS 1.3 ticket has come, and a certificate decision taken after the
-// handshake with the user's trusted fingerprint and every reason the check failed, instead of a
-// process-wide certificate handler. The socket itself stays Poco's, as on a plain connection.
+// TLS is OpenSSL's own API on the socket's descriptor: non-blocking TLS calls that fit the wait
+// slices which look at requestAbort() and the time-outs, the bytes that TLS has decrypted but not
+// yet handed out (SSL_has_pending), a session resumed on every data connection as soon as the
+// server's TLS 1.3 ticket has come, and a certificate decision taken after the handshake with the
+// user's trusted fingerprint and every reason the check failed.
 namespace {
 
 struct SslFree {
@@ -60,19 +50,16 @@ struct BioFree {
 
 class FtpClient::Channel {
 public:
-    explicit Channel(const StreamSocket& s) : socket(s), fd(int(s.impl()->sockfd())) {}
+    explicit Channel(TcpSocket s) : socket(std::move(s)), fd(socket.fd()) {}
     ~Channel() {
         // Freed before the socket closes; the descriptor belongs to the socket, not to TLS.
         ssl.reset();
-        try {
-            socket.close();
-        } catch (const Poco::Exception&) {
-        }
+        socket.close();
     }
     Channel(const Channel&) = delete;
     Channel& operator=(const Channel&) = delete;
 
-    StreamSocket socket;
+    TcpSocket socket;
     // The descriptor that TLS reads and writes, for the lifetime of the channel.
     int fd;
     std::unique_ptr<SSL, SslFree> ssl;
@@ -87,16 +74,6 @@ constexpr int kAbortReplyTimeoutMs = 500;
 
 // Bytes handed to the socket (and reported to the work events) at a time.
 constexpr qint64 kChunk = qint64{256} * 1024;
-
-Poco::Timespan milliseconds(std::int64_t ms) {
-    return Poco::Timespan(Poco::Timespan::TimeDiff(ms) * 1000);
-}
-
-std::int64_t steadyNow() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // The reply code of a reply's first line ("220 Ready", "220-Welcome"), 0 when it has none.
 int replyCode(const std::string& line) {
@@ -291,36 +268,30 @@ bool FtpClient::connected() {
     // either way the next command could not work on it.
     if (m_transferRunning)
         return true;
-    try {
-        if (!m_input.empty()) {
-            close();
-            return false;
-        }
-        if (SSL* ssl = m_control->ssl.get()) {
-            // Decrypted bytes may wait inside TLS while the socket shows nothing to read.
-            if (SSL_has_pending(ssl) == 0 &&
-                !m_control->socket.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ))
-                return true;
-            // Not everything that arrives is the server's: a TLS 1.3 server sends its session
-            // tickets after the handshake, and TLS may send records of its own at any time.
-            // SSL_peek takes those in and reads no byte of the server's; only such a byte or the
-            // end of the connection tells that the session is over.
-            ERR_clear_error();
-            char byte = 0;
-            std::size_t peeked = 0;
-            const int result = SSL_peek_ex(ssl, &byte, 1, &peeked);
-            const int error = result == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl, result);
-            ERR_clear_error();
-            if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
-                return true;
-            close();
-            return false;
-        }
-        if (m_control->socket.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ)) {
-            close();
-            return false;
-        }
-    } catch (const Poco::Exception&) {
+    if (!m_input.empty()) {
+        close();
+        return false;
+    }
+    if (SSL* ssl = m_control->ssl.get()) {
+        // Decrypted bytes may wait inside TLS while the socket shows nothing to read.
+        if (SSL_has_pending(ssl) == 0 && !m_control->socket.hasInput())
+            return true;
+        // Not everything that arrives is the server's: a TLS 1.3 server sends its session
+        // tickets after the handshake, and TLS may send records of its own at any time.
+        // SSL_peek takes those in and reads no byte of the server's; only such a byte or the
+        // end of the connection tells that the session is over.
+        ERR_clear_error();
+        char byte = 0;
+        std::size_t peeked = 0;
+        const int result = SSL_peek_ex(ssl, &byte, 1, &peeked);
+        const int error = result == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl, result);
+        ERR_clear_error();
+        if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
+            return true;
+        close();
+        return false;
+    }
+    if (m_control->socket.hasInput()) {
         close();
         return false;
     }
@@ -356,9 +327,9 @@ void FtpClient::sendLine(const std::string& line) {
     const std::string wire = line + "\r\n";
     try {
         sendAll(*m_control, wire.data(), qint64(wire.size()), m_readTimeoutMs);
-    } catch (const Poco::Exception& error) {
+    } catch (const SocketError& error) {
         failConnection(QStringLiteral("Connection to %1 lost: %2")
-                           .arg(m_host, QString::fromStdString(error.displayText())));
+                           .arg(m_host, QString::fromStdString(error.what())));
     }
 }
 
@@ -381,16 +352,16 @@ std::string FtpClient::readLine(std::int64_t deadline, std::size_t replySoFar) {
         try {
             received = receiveSome(*m_control, buffer, int(sizeof buffer),
                                    std::max<std::int64_t>(deadline - steadyNow(), 0));
-        } catch (const Poco::TimeoutException&) {
+        } catch (const SocketTimeout&) {
             close();
             throw ConnectFailure::silence(m_host, m_readTimeoutMs);
         } catch (const FtpAborted&) {
             // A reply half read leaves the exchange out of step: the connection cannot go on.
             close();
             throw;
-        } catch (const Poco::Exception& error) {
+        } catch (const SocketError& error) {
             failConnection(QStringLiteral("Connection to %1 lost: %2")
-                               .arg(m_host, QString::fromStdString(error.displayText())));
+                               .arg(m_host, QString::fromStdString(error.what())));
         }
         if (received <= 0) {
             if (m_input.empty() && replySoFar == 0)
@@ -458,52 +429,24 @@ void FtpClient::connect() {
     close();
     const std::string host = toWire(m_host);
     try {
-        Poco::Net::IPAddress address;
-        if (!Poco::Net::IPAddress::tryParse(host, address) ||
-            address.family() != Poco::Net::IPAddress::IPv4) {
-            bool found = false;
-            // Kept in a variable: the loop would otherwise run over a destroyed temporary.
-            const Poco::Net::HostEntry entry = Poco::Net::DNS::hostByName(host);
-            for (const Poco::Net::IPAddress& candidate : entry.addresses()) {
-                if (candidate.family() == Poco::Net::IPAddress::IPv4) {
-                    address = candidate;
-                    found = true;
-                    break;
-                }
-            }
-            if (!found)
-                throw FtpError(QStringLiteral("No IPv4 address for %1.").arg(m_host));
-        }
-        StreamSocket control;
-        connectSocket(control, Poco::Net::SocketAddress(address, Poco::UInt16(m_port)));
-        control.setNoDelay(true);
-        m_control = std::make_unique<Channel>(control);
-    } catch (const Poco::TimeoutException&) {
+        m_control = std::make_unique<Channel>(TcpSocket::connectToHost(
+            m_host, m_port, m_connectTimeoutMs, [this] { return stopRequested(); }));
+    } catch (...) {
         close();
-        throw ConnectFailure::silence(m_host, m_connectTimeoutMs);
-    } catch (const Poco::Net::DNSException&) {
-        close();
-        throw ConnectFailure(QStringLiteral("The host %1 was not found.").arg(m_host),
-                             QStringLiteral("Host %1 not found.").arg(m_host));
-    } catch (const Poco::Net::ConnectionRefusedException& error) {
-        close();
-        throw ConnectFailure(
-            QStringLiteral("Nothing answers on port %1 of %2.").arg(m_port).arg(m_host),
-            QStringLiteral("Cannot connect to %1: %2")
-                .arg(m_host, QString::fromStdString(error.displayText())));
-    } catch (const Poco::Exception& error) {
-        failConnection(QStringLiteral("Cannot connect to %1: %2")
-                           .arg(m_host, QString::fromStdString(error.displayText())));
+        throw;
     }
 
     // From here on every failure must leave the connection closed.
     try {
+        // With implicit TLS the server speaks TLS from the first byte, its greeting included.
+        if (m_implicitTls)
+            secureControl();
         std::string reply;
         int code = readFinalReply(reply); // a 120 ("ready in n minutes") precedes the 220
         if (code != 220)
             fail(reply, code);
         // Nothing of the login may leave before TLS is up.
-        if (m_tls)
+        if (m_tls && !m_implicitTls)
             startControlTls();
 
         code = sendCommand("USER " + toWire(m_user), reply);
@@ -669,15 +612,19 @@ std::unique_ptr<FtpClient::Channel> FtpClient::openDataConnection() {
     if (port <= 0 || port > 65535)
         fail(reply, 0);
 
-    StreamSocket data;
     try {
-        connectSocket(data, Poco::Net::SocketAddress(m_control->socket.peerAddress().host(),
-                                                     Poco::UInt16(port)));
-    } catch (const Poco::Exception& error) {
+        const SocketAddress peer = m_control->socket.peerAddress(port);
+        return std::make_unique<Channel>(TcpSocket::connectToAny(
+            {peer}, peer.text(), port, m_connectTimeoutMs, [this] { return stopRequested(); }));
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const FtpError& error) {
         throw FtpError(QStringLiteral("Cannot open the data connection to %1: %2")
-                           .arg(m_host, QString::fromStdString(error.displayText())));
+                           .arg(m_host, error.message()));
+    } catch (const SocketError& error) {
+        throw FtpError(QStringLiteral("Cannot open the data connection to %1: %2")
+                           .arg(m_host, QString::fromStdString(error.what())));
     }
-    return std::make_unique<Channel>(data);
 }
 
 // Opens the data connection, sends the command and waits for the server to start the transfer.
@@ -717,21 +664,25 @@ void FtpClient::finishTransfer() {
         fail(reply, code);
 }
 
-void FtpClient::awaitSocket(StreamSocket& socket, int mode, std::int64_t timeoutMs) {
-    // In short slices, so that a request from another thread to stop is seen at once.
-    const std::int64_t deadline = steadyNow() + timeoutMs;
-    for (;;) {
-        checkAbortRequest();
-        const std::int64_t remaining = deadline - steadyNow();
-        if (remaining <= 0)
-            throw Poco::TimeoutException("nothing moved on the socket");
-        if (socket.poll(milliseconds(std::min<std::int64_t>(remaining, 100)), mode))
-            return;
+bool FtpClient::stopRequested() const {
+    // While a transfer stopped from outside is wound up, its replies are still read.
+    return m_abortFromOutside && !m_finishingAbort;
+}
+
+void FtpClient::awaitSocket(Channel& channel, short events, std::int64_t timeoutMs) {
+    switch (Transport::awaitReady(channel.fd, events, steadyNow() + timeoutMs,
+                                  [this] { return stopRequested(); })) {
+    case Transport::Readiness::Ready:
+        return;
+    case Transport::Readiness::Stopped:
+        throw FtpAborted(QStringLiteral("Cancelled."));
+    case Transport::Readiness::TimedOut:
+        throw SocketTimeout("nothing moved on the socket");
     }
 }
 
 void FtpClient::checkAbortRequest() const {
-    if (m_abortFromOutside && !m_finishingAbort)
+    if (stopRequested())
         throw FtpAborted(QStringLiteral("Cancelled."));
 }
 
@@ -753,22 +704,17 @@ void FtpClient::sendAll(Channel& channel, const char* data, qint64 length, std::
             }
             const int error = SSL_get_error(ssl, result);
             if (error == SSL_ERROR_WANT_WRITE)
-                awaitSocket(channel.socket, Poco::Net::Socket::SELECT_WRITE, timeoutMs);
+                awaitSocket(channel, POLLOUT, timeoutMs);
             else if (error == SSL_ERROR_WANT_READ)
-                awaitSocket(channel.socket, Poco::Net::Socket::SELECT_READ, timeoutMs);
+                awaitSocket(channel, POLLIN, timeoutMs);
             else
-                throw Poco::IOException(tlsFailure(error).toStdString());
+                throw SocketError(tlsFailure(error).toStdString());
         }
         return;
     }
-    StreamSocket& socket = channel.socket;
     while (length > 0) {
-        awaitSocket(socket, Poco::Net::Socket::SELECT_WRITE, timeoutMs);
-        // A socket write to a peer that has gone must fail with an error, not raise SIGPIPE.
-        const int sent =
-            socket.sendBytes(data, int(std::min<qint64>(length, kChunk)), MSG_NOSIGNAL);
-        if (sent <= 0)
-            throw Poco::Net::ConnectionResetException("data connection closed");
+        awaitSocket(channel, POLLOUT, timeoutMs);
+        const qint64 sent = channel.socket.sendSome(data, std::min<qint64>(length, kChunk));
         data += sent;
         length -= sent;
     }
@@ -777,8 +723,12 @@ void FtpClient::sendAll(Channel& channel, const char* data, qint64 length, std::
 int FtpClient::receiveSome(Channel& channel, char* buffer, int length, std::int64_t timeoutMs) {
     SSL* ssl = channel.ssl.get();
     if (!ssl) {
-        awaitSocket(channel.socket, Poco::Net::Socket::SELECT_READ, timeoutMs);
-        return channel.socket.receiveBytes(buffer, length);
+        for (;;) {
+            awaitSocket(channel, POLLIN, timeoutMs);
+            const qint64 received = channel.socket.receiveSome(buffer, length);
+            if (received >= 0)
+                return int(received);
+        }
     }
     // TLS is asked first: it may hold decrypted bytes while the socket has nothing to read, and
     // a readable socket may hold only part of a record. The socket is waited for only when TLS
@@ -796,33 +746,12 @@ int FtpClient::receiveSome(Channel& channel, char* buffer, int length, std::int6
         if (error == SSL_ERROR_ZERO_RETURN)
             return 0;
         if (error == SSL_ERROR_WANT_READ)
-            awaitSocket(channel.socket, Poco::Net::Socket::SELECT_READ, remaining);
+            awaitSocket(channel, POLLIN, remaining);
         else if (error == SSL_ERROR_WANT_WRITE)
-            awaitSocket(channel.socket, Poco::Net::Socket::SELECT_WRITE, remaining);
+            awaitSocket(channel, POLLOUT, remaining);
         else
-            throw Poco::IOException(tlsFailure(error).toStdString());
+            throw SocketError(tlsFailure(error).toStdString());
     }
-}
-
-void FtpClient::connectSocket(StreamSocket& socket, const Poco::Net::SocketAddress& address) {
-    socket.connectNB(address);
-    try {
-        awaitSocket(socket, Poco::Net::Socket::SELECT_WRITE | Poco::Net::Socket::SELECT_ERROR,
-                    m_connectTimeoutMs);
-    } catch (const Poco::TimeoutException&) {
-        socket.close();
-        throw;
-    } catch (const FtpAborted&) {
-        socket.close();
-        throw;
-    }
-    const int error = socket.impl()->socketError();
-    if (error != 0) {
-        socket.close();
-        throw Poco::Net::ConnectionRefusedException(
-            QString::fromLocal8Bit(std::strerror(error)).toStdString());
-    }
-    socket.setBlocking(true);
 }
 
 QString FtpClient::handshake(Channel& channel, SSL_CTX* context, SSL_SESSION* session,
@@ -838,8 +767,7 @@ QString FtpClient::handshake(Channel& channel, SSL_CTX* context, SSL_SESSION* se
     // The certificate must name the host as the user typed it: its address when it is one,
     // otherwise its name, which also tells a server with several sites which one is meant (SNI).
     const std::string host = m_host.toStdString();
-    Poco::Net::IPAddress address;
-    if (Poco::Net::IPAddress::tryParse(host, address)) {
+    if (isNumericAddress(m_host)) {
         X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str());
     } else {
         SSL_set_tlsext_host_name(ssl, host.c_str());
@@ -847,9 +775,8 @@ QString FtpClient::handshake(Channel& channel, SSL_CTX* context, SSL_SESSION* se
     }
     if (session)
         SSL_set_session(ssl, session);
-    // Non-blocking from here on: a TLS call may need the socket in either direction, and only
-    // the waits of awaitSocket() may block, in slices that look at requestAbort().
-    channel.socket.setBlocking(false);
+    // The socket is non-blocking: a TLS call may need it in either direction, and only the waits
+    // of awaitSocket() block, in slices that look at requestAbort().
 
     const std::int64_t deadline = steadyNow() + timeoutMs;
     for (;;) {
@@ -860,9 +787,9 @@ QString FtpClient::handshake(Channel& channel, SSL_CTX* context, SSL_SESSION* se
         const int error = SSL_get_error(ssl, result);
         const std::int64_t remaining = std::max<std::int64_t>(deadline - steadyNow(), 0);
         if (error == SSL_ERROR_WANT_READ)
-            awaitSocket(channel.socket, Poco::Net::Socket::SELECT_READ, remaining);
+            awaitSocket(channel, POLLIN, remaining);
         else if (error == SSL_ERROR_WANT_WRITE)
-            awaitSocket(channel.socket, Poco::Net::Socket::SELECT_WRITE, remaining);
+            awaitSocket(channel, POLLOUT, remaining);
         else
             return tlsFailure(error);
     }
@@ -888,7 +815,10 @@ void FtpClient::startControlTls() {
             QStringLiteral("%1 sent more than its consent to TLS before TLS was up; the "
                            "connection was refused.")
                 .arg(m_host));
+    secureControl();
+}
 
+void FtpClient::secureControl() {
     // A context per connection: the OpenSSL default paths are read here, so that a change of
     // SSL_CERT_FILE or SSL_CERT_DIR counts from the next connect on.
     const std::unique_ptr<SSL_CTX, SslContextFree> context(SSL_CTX_new(TLS_client_method()));
@@ -904,7 +834,7 @@ void FtpClient::startControlTls() {
     QString failure;
     try {
         failure = handshake(*m_control, context.get(), nullptr, m_readTimeoutMs);
-    } catch (const Poco::TimeoutException&) {
+    } catch (const SocketTimeout&) {
         failConnection(QStringLiteral("No TLS handshake with %1 within %2 ms.")
                            .arg(m_host)
                            .arg(m_readTimeoutMs));
@@ -973,7 +903,7 @@ void FtpClient::startDataTls() {
     QString failure;
     try {
         failure = handshake(*m_data, SSL_get_SSL_CTX(control), session.get(), m_readTimeoutMs);
-    } catch (const Poco::TimeoutException&) {
+    } catch (const SocketTimeout&) {
         failConnection(QStringLiteral("No TLS handshake on the data connection with %1 within "
                                       "%2 ms.")
                            .arg(m_host)
@@ -1022,11 +952,11 @@ void FtpClient::endDataTls() {
             ERR_clear_error();
             break;
         }
-        awaitSocket(m_data->socket, Poco::Net::Socket::SELECT_WRITE, m_stallTimeoutMs);
+        awaitSocket(*m_data, POLLOUT, m_stallTimeoutMs);
     }
     // The end of the stream for servers that wait for it after close_notify; the socket stays
     // open for what the server still sends until the transfer's reply (see finishTransfer()).
-    ::shutdown(m_data->fd, SHUT_WR);
+    m_data->socket.shutdownWrite();
 }
 
 void FtpClient::abortTransferFromOutside() {
@@ -1043,11 +973,40 @@ void FtpClient::failStalled(const QString& what) {
                        .arg(what));
 }
 
+template <typename Loop>
+void FtpClient::moveData(const QString& activity, bool reportsWork, Loop loop) {
+    const auto finished = [&] {
+        if (reportsWork)
+            m_events.finished();
+    };
+    try {
+        loop();
+        endDataTls();
+    } catch (const SocketTimeout&) {
+        finished();
+        failStalled(activity);
+    } catch (const FtpAborted&) {
+        abortTransferFromOutside();
+    } catch (const SocketError&) {
+        // The server closed the data connection; its closing reply says why.
+    } catch (const CommandError&) {
+        // This side cannot go on (the local file, a limit the server broke): the transfer is
+        // stopped and the control connection kept in step for the next command.
+        finished();
+        abort();
+        m_transferRunning = false;
+        m_abortRequested = false;
+        throw;
+    }
+    finished();
+    finishTransfer();
+}
+
 QByteArray FtpClient::readListing(const std::string& command) {
     startTransfer(command);
     QByteArray listing;
     std::vector<char> buffer(std::size_t{64} * 1024);
-    try {
+    moveData(QStringLiteral("listing the directory on %1").arg(m_host), false, [&] {
         for (;;) {
             const int n = receiveSome(*m_data, buffer.data(), int(buffer.size()), m_stallTimeoutMs);
             if (n <= 0)
@@ -1062,15 +1021,7 @@ QByteArray FtpClient::readListing(const std::string& command) {
                         .arg(MaxListingBytes / (qsizetype{1024} * 1024)));
             listing.append(buffer.data(), n);
         }
-        endDataTls();
-    } catch (const Poco::TimeoutException&) {
-        failStalled(QStringLiteral("listing the directory on %1").arg(m_host));
-    } catch (const FtpAborted&) {
-        abortTransferFromOutside();
-    } catch (const Poco::Exception&) {
-        // The closing reply tells what went wrong.
-    }
-    finishTransfer();
+    });
     return listing;
 }
 
@@ -1125,40 +1076,21 @@ void FtpClient::put(const QString& localPath, const QString& remoteName) {
     naming(QStringLiteral("Could not send %1").arg(remoteName), [&] {
         startTransfer("STOR " + toWire(remoteName));
         m_events.started(size);
-        std::int64_t done = 0;
-        QString failure;
         std::vector<char> buffer(kChunk);
-        try {
+        moveData(QStringLiteral("sending %1 to %2").arg(remoteName, m_host), true, [&] {
+            std::int64_t done = 0;
             while (!m_abortRequested) {
                 const qint64 n = file.read(buffer.data(), kChunk);
                 if (n < 0)
-                    failure =
-                        QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString());
-                if (n <= 0)
+                    throw CommandError(
+                        QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString()));
+                if (n == 0)
                     break;
                 sendAll(*m_data, buffer.data(), n, m_stallTimeoutMs);
                 done += n;
                 m_events.progressed(done);
             }
-            if (failure.isEmpty())
-                endDataTls();
-        } catch (const Poco::TimeoutException&) {
-            m_events.finished();
-            failStalled(QStringLiteral("sending %1 to %2").arg(remoteName, m_host));
-        } catch (const FtpAborted&) {
-            abortTransferFromOutside();
-        } catch (const Poco::Exception&) {
-            // The server closed the data connection; its reply below says why.
-        }
-        m_events.finished();
-        if (!failure.isEmpty()) {
-            // Stop the transfer and keep the control connection in step for the next command.
-            abort();
-            m_transferRunning = false;
-            m_abortRequested = false;
-            throw CommandError(failure);
-        }
-        finishTransfer();
+        });
     });
 }
 
@@ -1187,54 +1119,27 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
         m_lastSize = -1;
 
         std::int64_t done = 0;
-        QString failure;
         std::vector<char> buffer(std::size_t{64} * 1024);
-        try {
+        moveData(QStringLiteral("receiving %1 from %2").arg(remoteName, m_host), true, [&] {
             while (!m_abortRequested) {
                 const int n =
                     receiveSome(*m_data, buffer.data(), int(buffer.size()), m_stallTimeoutMs);
                 if (n <= 0)
                     break;
-                if (done + n > limit) {
-                    failure = announced
-                                  ? QStringLiteral("the server sent more than the %1 bytes it "
-                                                   "announced")
-                                        .arg(limit)
-                                  : QStringLiteral("the server sent more than %1 bytes for a file "
-                                                   "it announced with %2")
-                                        .arg(limit)
-                                        .arg(m_lastSizeAnnounced);
-                    break;
-                }
+                if (done + n > limit)
+                    throw FtpError(announced
+                                       ? QStringLiteral("the server sent more than the %1 bytes "
+                                                        "it announced")
+                                             .arg(limit)
+                                       : QStringLiteral("the server sent more than %1 bytes for "
+                                                        "a file it announced with %2")
+                                             .arg(limit)
+                                             .arg(m_lastSizeAnnounced));
                 file.write(buffer.data(), n);
                 done += n;
                 m_events.progressed(done);
             }
-            if (failure.isEmpty())
-                endDataTls();
-        } catch (const Poco::TimeoutException&) {
-            m_events.finished();
-            failStalled(QStringLiteral("receiving %1 from %2").arg(remoteName, m_host));
-        } catch (const FtpAborted&) {
-            abortTransferFromOutside();
-        } catch (const Poco::Exception&) {
-            // The closing reply says why the data stopped.
-        } catch (const CommandError&) {
-            // The local file could not take the data: stop the transfer, keep the old file.
-            m_events.finished();
-            abort();
-            m_transferRunning = false;
-            m_abortRequested = false;
-            throw;
-        }
-        m_events.finished();
-        if (!failure.isEmpty()) {
-            abort();
-            m_transferRunning = false;
-            m_abortRequested = false;
-            throw FtpError(failure);
-        }
-        finishTransfer();
+        });
         // A download that ends short of the announced size is cut off, whatever the server
         // says of it: the local file stays as it was.
         if (announced && done < limit)

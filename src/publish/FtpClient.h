@@ -1,6 +1,7 @@
 #pragma once
 
 #include "publish/RemoteSite.h"
+#include "publish/TcpSocket.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,24 +12,21 @@
 #include <memory>
 #include <string>
 
-namespace Poco::Net {
-class SocketAddress;
-class StreamSocket;
-} // namespace Poco::Net
 struct ssl_ctx_st;
 struct ssl_session_st;
 
-// The client side of FTP (RFC 959, with SIZE and MLSD of RFC 3659) on Poco's sockets: one
-// control connection, passive data connections, blocking calls on the caller's thread (which
-// requestAbort() may interrupt from another thread).
+// The client side of FTP (RFC 959, with SIZE and MLSD of RFC 3659, EPSV of RFC 2428 for IPv6):
+// one control connection, passive data connections, blocking calls on the caller's thread (which
+// requestAbort() may interrupt from another thread). The host may be a name, an IPv4 or an IPv6
+// address; a name's addresses are tried in the resolver's order.
 //
 // With TLS (FTPS, explicit TLS of RFC 4217) the control connection turns to TLS before the
-// login and every data connection is TLS too, resuming the control connection's TLS session
-// (a data connection that the server does not resume must show the certificate of the login).
-// The server's certificate must be vouched for by the system's certificate store (the OpenSSL
-// default paths, which SSL_CERT_FILE and SSL_CERT_DIR override) and name the host, or be the
-// one the user trusts for the site; otherwise connect() throws UnverifiedPeer or, when another
-// certificate was trusted before, UnsafeConnection.
+// login; with implicit TLS it speaks TLS from its first byte. Every data connection is TLS too,
+// resuming the control connection's TLS session (a data connection that the server does not resume
+// must show the certificate of the login). The server's certificate must be vouched for by the
+// system's certificate store (the OpenSSL default paths, which SSL_CERT_FILE and SSL_CERT_DIR
+// override) and name the host, or be the one the user trusts for the site; otherwise connect()
+// throws UnverifiedPeer or, when another certificate was trusted before, UnsafeConnection.
 //
 // Every operation that talks to the server throws FtpError when the server refuses it or the
 // connection fails. A failure of the connection itself (time-out, reset, closed by the server)
@@ -58,27 +56,31 @@ public:
     int port() const { return m_port; }
     int readTimeout() const { return m_readTimeoutMs; }
 
-    // Takes host, port (0: 21), user, password, whether to speak TLS (SiteProtocol::Ftps) and
-    // the certificate the user trusts for the site.
+    // Takes host, port (0: 21, or 990 for implicit TLS), user, password, whether to speak TLS
+    // (SiteProtocol::Ftps, SiteProtocol::FtpsImplicit) and the certificate the user trusts for
+    // the site.
     void setAccount(const SiteAccount& account) override {
         m_host = account.host;
         m_user = account.user;
         m_password = account.password;
-        m_port = account.port > 0 ? account.port : DefaultPort;
-        m_tls = account.protocol == SiteProtocol::Ftps;
+        m_implicitTls = account.protocol == SiteProtocol::FtpsImplicit;
+        m_tls = account.protocol == SiteProtocol::Ftps || m_implicitTls;
+        m_port = account.port > 0 ? account.port : m_implicitTls ? ImplicitTlsPort : DefaultPort;
         m_trustedCertificate = account.trustedCertificate;
     }
     static constexpr int DefaultPort = 21;
+    static constexpr int ImplicitTlsPort = 990;
     void setWorkEvents(WorkEvents events) override { m_events = std::move(events); }
 
-    // Opens the control connection (IPv4), reads the greeting, logs in ("USER", and "PASS" when
+    // Opens the control connection, reads the greeting, logs in ("USER", and "PASS" when
     // asked for it), asks "FEAT" and sends "TYPE" with the current transfer type. Returns only
     // when logged in; on any failure the connection is closed and FtpError thrown.
     //
     // With TLS, "AUTH TLS" follows the greeting; a server that does not answer 234 is left at
     // once with UnsafeConnection, before anything of the login was sent. The handshake (with the
     // host name for SNI) and the certificate check come next, then the login inside TLS and
-    // "PBSZ 0" and "PROT P", so that the data connections are encrypted as well.
+    // "PBSZ 0" and "PROT P", so that the data connections are encrypted as well. With implicit
+    // TLS the handshake and the check come first, before the greeting.
     void connect() override;
     // Whether a command can be sent. A connection that the server has closed (or announced to
     // close with a 421 while it sat idle) is noticed here and closed, so a caller that tests this
@@ -166,29 +168,32 @@ private:
     // A data connection on which nothing moved for the stall time-out: the server is gone or
     // holds the transfer; the connection is closed.
     [[noreturn]] void failStalled(const QString& what);
-    // Waits until the socket can be read or written (mode), in short slices that look at
-    // requestAbort(): throws FtpAborted on a stop request, Poco::TimeoutException when nothing
-    // moved for timeoutMs.
-    void awaitSocket(Poco::Net::StreamSocket& socket, int mode, std::int64_t timeoutMs);
-    // Throws FtpAborted when requestAbort() asked to stop (and no stopped transfer is wound up).
+    // Waits until the channel's socket can be read or written (POLLIN, POLLOUT), in short slices
+    // that look at requestAbort(): throws FtpAborted on a stop request, SocketTimeout when
+    // nothing moved for timeoutMs.
+    void awaitSocket(Channel& channel, short events, std::int64_t timeoutMs);
+    // Whether requestAbort() asked to stop and no stopped transfer is being wound up.
+    bool stopRequested() const;
+    // Throws FtpAborted when stopRequested().
     void checkAbortRequest() const;
     void sendAll(Channel& channel, const char* data, qint64 length, std::int64_t timeoutMs);
     // Some bytes of the connection (decrypted with TLS), 0 at its end.
     int receiveSome(Channel& channel, char* buffer, int length, std::int64_t timeoutMs);
-    // "AUTH TLS", the handshake and the certificate check on the control connection.
+    // "AUTH TLS", then secureControl().
     void startControlTls();
+    // The handshake and the certificate check on the control connection.
+    void secureControl();
     // The handshake of a data connection, resuming the control connection's session.
     void startDataTls();
     // Puts TLS of the context on the channel (resuming the session when there is one) and runs the
-    // handshake; an empty string when it succeeded, else why not. Throws
-    // Poco::TimeoutException when the handshake did not end within timeoutMs.
+    // handshake; an empty string when it succeeded, else why not. Throws SocketTimeout when the
+    // handshake did not end within timeoutMs.
     QString handshake(Channel& channel, ssl_ctx_st* context, ssl_session_st* session,
                       std::int64_t timeoutMs);
     // Accepts the control connection's certificate or throws (see connect()).
     void checkCertificate();
     // Ends an upload's or download's TLS with a close_notify and half-closes the socket.
     void endDataTls();
-    void connectSocket(Poco::Net::StreamSocket& socket, const Poco::Net::SocketAddress& address);
     void abortTransferFromOutside();
     void sendType(TransferType type);
     std::unique_ptr<Channel> openDataConnection();
@@ -197,14 +202,22 @@ private:
     // server's reply ("Could not send file3.htm: 553 Could not create file.").
     template <typename Step> auto naming(const QString& what, Step step);
     QByteArray readListing(const std::string& command);
+    // Runs loop, which moves the data of the running transfer, and winds the transfer up the same
+    // way for every kind: nothing moving for the stall time-out fails the connection (activity
+    // says what was going on), a stop request aborts the transfer, a connection the server broke
+    // leaves the reason to its closing reply, and a CommandError of loop's own (the local file, a
+    // limit) aborts the transfer, keeps the control connection in step and is thrown on.
+    // reportsWork: whether the work events hear of the end.
+    template <typename Loop> void moveData(const QString& activity, bool reportsWork, Loop loop);
     void finishTransfer();
 
     QString m_host;
     QString m_user;
     QString m_password;
     int m_port = DefaultPort;
-    // FTPS: "AUTH TLS" before the login, every connection encrypted.
+    // FTPS: every connection encrypted, after "AUTH TLS" or (implicit TLS) from the first byte.
     bool m_tls = false;
+    bool m_implicitTls = false;
     QString m_trustedCertificate;
     int m_readTimeoutMs = 15000;
     int m_connectTimeoutMs = 15000;

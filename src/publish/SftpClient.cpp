@@ -1,6 +1,7 @@
 #include "publish/SftpClient.h"
 
 #include "core/AtomicFile.h"
+#include "publish/TcpSocket.h"
 
 #include <libssh/libssh.h>
 
@@ -11,11 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <limits>
 #include <map>
-#include <netdb.h>
 #include <poll.h>
 #include <set>
 #include <sys/stat.h>
@@ -66,8 +65,6 @@ enum : std::uint32_t {
 };
 
 constexpr int kProtocolVersion = 3;
-// The longest wait in one go, so that a stop request is seen within this time.
-constexpr int kSliceMs = 100;
 // The longest wait for the replies that wind up a stopped transfer.
 constexpr int kWindUpMs = 500;
 // The most keyboard-interactive rounds answered in one login. PAM sends a round or two (some
@@ -88,12 +85,6 @@ constexpr std::uint32_t kMaxPacket = 4 * 1024 * 1024;
 // Bounds of one directory listing: rounds in a row that bring no name, and names in all.
 constexpr int kMaxEmptyListingRounds = 100;
 constexpr qsizetype kMaxListingNames = 200000;
-
-std::int64_t steadyNow() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // The fields of a message, in the protocol's byte order.
 class Writer {
@@ -276,6 +267,8 @@ struct SftpClient::Reply {
 };
 
 struct SftpClient::Connection {
+    // The TCP connection that the SSH session runs on; it outlives the session (see below).
+    TcpSocket socket;
     ssh_session session = nullptr;
     ssh_channel channel = nullptr;
     // Bytes of queued messages; the channel has taken those before outputAt.
@@ -302,7 +295,8 @@ struct SftpClient::Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection() {
-        // Freeing the session closes its socket and frees the channel with it.
+        // Frees the channel with the session. A socket handed to libssh stays ours: it is
+        // closed after the session, as the members go.
         if (session != nullptr)
             ssh_free(session);
     }
@@ -366,31 +360,32 @@ void SftpClient::requireConnected() {
 }
 
 std::int64_t SftpClient::replyDeadline() const {
-    return steadyNow() + (m_windingUp ? std::min(m_timeoutMs, kWindUpMs) : m_timeoutMs);
+    return Transport::steadyNow() + (m_windingUp ? std::min(m_timeoutMs, kWindUpMs) : m_timeoutMs);
+}
+
+bool SftpClient::stopRequested() const {
+    return m_abortFromOutside && !m_windingUp;
 }
 
 void SftpClient::waitForSocket(std::int64_t deadline) {
-    if (m_abortFromOutside && !m_windingUp)
+    if (stopRequested())
         throw FtpAborted(QStringLiteral("Cancelled."));
-    const std::int64_t remaining = deadline - steadyNow();
-    if (remaining <= 0) {
+    if (deadline <= Transport::steadyNow()) {
         const QString host = hostName(m_account);
         close();
         throw ConnectFailure::silence(host,
                                       m_windingUp ? std::min(m_timeoutMs, kWindUpMs) : m_timeoutMs);
     }
-    pollfd socket{};
-    socket.fd = ssh_get_fd(m_connection->session);
-    socket.events = POLLIN;
+    short events = POLLIN;
     // libssh wants to know when it can write: the bytes it holds, or a connection being made.
     if ((ssh_get_poll_flags(m_connection->session) & SSH_WRITE_PENDING) != 0)
-        socket.events |= POLLOUT;
-    const int slice = int(std::min<std::int64_t>(remaining, kSliceMs));
-    if (socket.fd < 0) {
-        ::poll(nullptr, 0, slice);
-        return;
-    }
-    ::poll(&socket, 1, slice);
+        events |= POLLOUT;
+    // One slice at most: libssh may hold bytes it has read already, which the socket does not
+    // show, so the caller asks it again after every slice.
+    const std::int64_t sliceEnd = Transport::steadyNow() + Transport::SliceMs;
+    if (Transport::awaitReady(m_connection->socket.fd(), events, std::min(deadline, sliceEnd),
+                              [this] { return stopRequested(); }) == Transport::Readiness::Stopped)
+        throw FtpAborted(QStringLiteral("Cancelled."));
 }
 
 template <typename Call> int SftpClient::repeat(Call call, int again, std::int64_t deadline) {
@@ -406,7 +401,7 @@ void SftpClient::connect() {
     close();
     if (m_abortFromOutside)
         throw FtpAborted(QStringLiteral("Cancelled."));
-    const std::int64_t deadline = steadyNow() + m_timeoutMs;
+    const std::int64_t deadline = Transport::steadyNow() + m_timeoutMs;
     try {
         openSession(deadline);
         checkHostKey();
@@ -455,33 +450,21 @@ void SftpClient::openSession(std::int64_t deadline) {
     // Every call returns at once; the waits happen here, in slices that look at the stop
     // request and the deadline.
     ssh_set_blocking(c.session, 0);
-    // An unknown name is told apart from a server that does not answer: the user mistyped the
-    // host, or the port, or the server is down.
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int lookup = getaddrinfo(host.constData(), nullptr, &hints, &found);
-    if (found != nullptr)
-        freeaddrinfo(found);
-    if (lookup == EAI_NONAME || lookup == EAI_NODATA || lookup == EAI_FAIL) {
-        const QString name = m_account.host;
-        close();
-        throw ConnectFailure(QStringLiteral("The host %1 was not found.").arg(name),
-                             QStringLiteral("Host %1 not found.").arg(name));
-    }
+    // The TCP connection is made here, as for FTP: every address of the name in turn, an
+    // unknown name or a closed port told apart from a server that does not answer. libssh runs
+    // the SSH session on it.
+    c.socket =
+        TcpSocket::connectToHost(m_account.host, int(port),
+                                 int(std::max<std::int64_t>(deadline - Transport::steadyNow(), 1)),
+                                 [this] { return m_abortFromOutside.load(); });
+    int fd = c.socket.fd();
+    if (ssh_options_set(c.session, SSH_OPTIONS_FD, &fd) != SSH_OK)
+        throw FtpError(QStringLiteral("Cannot connect to %1: %2")
+                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
     const int result = repeat([&] { return ssh_connect(c.session); }, SSH_AGAIN, deadline);
-    if (result != SSH_OK) {
-        const QString error = QString::fromUtf8(ssh_get_error(c.session));
-        const QString what =
-            QStringLiteral("Cannot connect to %1: %2").arg(hostName(m_account), error);
-        if (error.contains(QString::fromLocal8Bit(std::strerror(ECONNREFUSED)))) {
-            const QString reason =
-                QStringLiteral("Nothing answers on port %1 of %2.").arg(port).arg(m_account.host);
-            close();
-            throw ConnectFailure(reason, what);
-        }
-        failConnection(what);
-    }
+    if (result != SSH_OK)
+        failConnection(QStringLiteral("Cannot connect to %1: %2")
+                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
 }
 
 void SftpClient::checkHostKey() {
@@ -838,7 +821,9 @@ SftpClient::Reply SftpClient::awaitReply(std::uint32_t id) {
     std::int64_t deadline = replyDeadline();
     try {
         for (;;) {
-            if (pump())
+            // What arrives extends the wait, except while a stopped transfer is wound up: that
+            // has a hard limit, whatever the server sends meanwhile.
+            if (pump() && !m_windingUp)
                 deadline = replyDeadline();
             Connection& c = *m_connection;
             const auto found = c.replies.find(id);
@@ -897,6 +882,23 @@ void SftpClient::closeHandle(const QByteArray& handle) {
     Writer body;
     body.string(handle);
     request(FxpClose, body.bytes()).expectOk();
+}
+
+template <typename Abandon, typename Loop>
+void SftpClient::moveData(const QByteArray& handle, Abandon abandon, Loop loop) {
+    try {
+        loop();
+    } catch (const CommandError&) {
+        // A stop request, the server's refusal of a request or a local file that cannot go on.
+        // After a failure of the connection itself there is nothing left to wind up.
+        m_events.finished();
+        if (m_connection) {
+            abandon();
+            windUp(handle);
+        }
+        throw;
+    }
+    m_events.finished();
 }
 
 void SftpClient::windUp(const QByteArray& handle) {
@@ -1086,7 +1088,11 @@ void SftpClient::put(const QString& localPath, const QString& remoteName) {
         std::int64_t reported = 0;
         bool endOfFile = false;
         std::int64_t deadline = replyDeadline();
-        try {
+        const auto abandon = [&] {
+            for (const auto& [id, count] : inFlight)
+                m_connection->abandoned.insert(id);
+        };
+        moveData(handle, abandon, [&] {
             for (;;) {
                 if (m_abortRequested)
                     throw FtpAborted(QStringLiteral("Transfer aborted."));
@@ -1137,25 +1143,7 @@ void SftpClient::put(const QString& localPath, const QString& remoteName) {
                 if (!moved)
                     waitForSocket(deadline);
             }
-        } catch (const FtpAborted&) {
-            m_events.finished();
-            for (const auto& [id, count] : inFlight)
-                if (m_connection)
-                    m_connection->abandoned.insert(id);
-            windUp(handle);
-            throw;
-        } catch (const CommandError&) {
-            m_events.finished();
-            // The connection is gone after a failure of its own; otherwise the server refused
-            // a write or the local file could not be read, and the file handle is closed.
-            if (m_connection) {
-                for (const auto& [id, count] : inFlight)
-                    m_connection->abandoned.insert(id);
-                windUp(handle);
-            }
-            throw;
-        }
-        m_events.finished();
+        });
         closeHandle(handle);
     });
 }
@@ -1217,14 +1205,12 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
             offsets[id] = at;
             inFlightBytes += length;
         };
-        const auto abandonAll = [&] {
-            if (!m_connection)
-                return;
+        const auto abandon = [&] {
             for (const auto& [id, at] : offsets)
                 m_connection->abandoned.insert(id);
         };
 
-        try {
+        moveData(handle, abandon, [&] {
             while (written < end) {
                 if (m_abortRequested)
                     throw FtpAborted(QStringLiteral("Transfer aborted."));
@@ -1304,19 +1290,9 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
                                    .arg(written)
                                    .arg(limit),
                                kRefused);
-        } catch (const FtpAborted&) {
-            m_events.finished();
-            abandonAll();
-            windUp(handle);
-            throw;
-        } catch (const CommandError&) {
-            m_events.finished();
-            abandonAll();
-            windUp(handle);
-            throw;
-        }
-        m_events.finished();
-        abandonAll();
+        });
+        // Requests past the end of the file may still be answered.
+        abandon();
         closeHandle(handle);
     });
     file.commit();

@@ -98,9 +98,10 @@ private:
     [[noreturn]] void failConnection(const QString& what);
     // A reply that breaks the protocol: the exchange cannot go on.
     [[noreturn]] void failMalformed();
-    // Waits until the socket may have moved (at most a slice of 100 ms). Throws FtpAborted on a
-    // stop request from outside (unless a stopped transfer is being wound up), and fails the
-    // connection when deadline has passed.
+    // Whether requestAbort() asked to stop and no stopped transfer is being wound up.
+    bool stopRequested() const;
+    // Waits until the socket may have moved (at most one slice of the transport's waits).
+    // Throws FtpAborted on stopRequested(), and fails the connection when deadline has passed.
     void waitForSocket(std::int64_t deadline);
     // Moves what the channel takes of the queued output, reads what has arrived and files the
     // complete replies by request id. Returns whether anything moved.
@@ -114,6 +115,11 @@ private:
     QStringList readDirectory(bool filesOnly);
     QByteArray openFile(const QByteArray& path, std::uint32_t flags);
     void closeHandle(const QByteArray& handle);
+    // Runs loop, which moves the data of a transfer on the open handle, and tells the work events
+    // that it ended. When loop throws (a stop request, a refusal, a local file that cannot go
+    // on), abandon() marks the requests still on their way and the transfer is wound up.
+    template <typename Abandon, typename Loop>
+    void moveData(const QByteArray& handle, Abandon abandon, Loop loop);
     // After a transfer stopped early: the replies still due are dropped, the file handle is
     // closed within half a second, or else the connection.
     void windUp(const QByteArray& handle);

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/CommandError.h"
+#include "core/HostName.h"
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
 #include "image/PictureFormats.h"
@@ -70,7 +71,16 @@ namespace {
 int portOf(const Configuration& config) {
     if (config.port > 0)
         return config.port;
-    return config.protocol == SiteProtocol::Sftp ? SftpClient::DefaultPort : FtpClient::DefaultPort;
+    switch (config.protocol) {
+    case SiteProtocol::Sftp:
+        return SftpClient::DefaultPort;
+    case SiteProtocol::FtpsImplicit:
+        return FtpClient::ImplicitTlsPort;
+    case SiteProtocol::Ftp:
+    case SiteProtocol::Ftps:
+        break;
+    }
+    return FtpClient::DefaultPort;
 }
 
 QString trustQuestion(const UnverifiedPeer& peer, const Configuration& config) {
@@ -141,7 +151,9 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
         ftp.disconnect();
     shell.letEventsThrough();
 
-    if (state.config.host.length() < 6 || state.config.user.length() < 2) {
+    // A short host is a typing error, unless it is an address such as "::1".
+    if ((state.config.host.length() < 6 && !isNumericAddress(state.config.host)) ||
+        state.config.user.length() < 2) {
         shell.showMessage(QStringLiteral("Invalid FTP user account!"));
         state.uploadOk = false;
         shell.letEventsThrough();

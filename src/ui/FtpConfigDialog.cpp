@@ -124,8 +124,10 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     protocolLabel = addLabel(this, "protocolLabel", 8, 174);
     protocolBox = new QComboBox(this);
     protocolBox->setObjectName(QStringLiteral("protocolBox"));
+    // In the order of SiteProtocol: the index is the protocol.
     protocolBox->addItems({QStringLiteral("FTP"), QStringLiteral("FTP over TLS (explicit)"),
-                           QStringLiteral("SFTP (SSH)")});
+                           QStringLiteral("SFTP (SSH)"),
+                           QStringLiteral("FTP over TLS (implicit)")});
     protocolBox->setGeometry(8, 193, 181, 22);
     portLabel = addLabel(this, "portLabel", 195, 174);
     portEdit = addEdit(this, "portEdit", 195, 193, 60, 21);
@@ -211,8 +213,10 @@ void FtpConfigDialog::setTrustedCertificate(const QString& fingerprint) {
 }
 
 void FtpConfigDialog::showDefaultPort() {
-    const bool ssh = protocolBox->currentIndex() == static_cast<int>(SiteProtocol::Sftp);
-    portEdit->setPlaceholderText(ssh ? QStringLiteral("22") : QStringLiteral("21"));
+    const auto protocol = static_cast<SiteProtocol>(protocolBox->currentIndex());
+    portEdit->setPlaceholderText(protocol == SiteProtocol::Sftp           ? QStringLiteral("22")
+                                 : protocol == SiteProtocol::FtpsImplicit ? QStringLiteral("990")
+                                                                          : QStringLiteral("21"));
     showCertificateRow();
 }
 

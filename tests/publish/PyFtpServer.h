@@ -3,8 +3,8 @@
 #include "core/AppState.h"
 #include "publish/FtpClient.h"
 
-#include <Poco/Net/ServerSocket.h>
-#include <Poco/Net/SocketAddress.h>
+#include "LoopbackSockets.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -112,12 +112,7 @@ public:
     }
 
     // A free loopback port on which nothing listens (until a server is started on it).
-    static int ClosedPort() {
-        Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
-        const int port = socket.address().port();
-        socket.close();
-        return port;
-    }
+    static int ClosedPort() { return LoopbackSockets::FreePort(); }
 
     // Every command line received, in order.
     QStringList commands() const {

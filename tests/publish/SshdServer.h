@@ -2,8 +2,8 @@
 
 #include "SftpTestServer.h"
 
-#include <Poco/Net/ServerSocket.h>
-#include <Poco/Net/SocketAddress.h>
+#include "LoopbackSockets.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -120,12 +120,7 @@ public:
                fields.value(1) + '\n';
     }
 
-    static int FreePort() {
-        Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
-        const int port = socket.address().port();
-        socket.close();
-        return port;
-    }
+    static int FreePort() { return LoopbackSockets::FreePort(); }
 
 private:
     bool start(const QString& hostKey) {

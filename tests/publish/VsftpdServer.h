@@ -2,7 +2,6 @@
 
 #include "PyFtpServer.h"
 
-#include <Poco/Net/StreamSocket.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -84,13 +83,10 @@ public:
             return;
         // Ready once it greets.
         for (int attempt = 0; attempt < 100 && !m_ready; ++attempt) {
-            try {
-                Poco::Net::StreamSocket probe(Poco::Net::SocketAddress("127.0.0.1", m_port));
-                char byte = 0;
-                m_ready = probe.receiveBytes(&byte, 1) == 1;
-            } catch (const Poco::Exception&) {
+            LoopbackSockets::Client probe(m_port);
+            m_ready = probe.read(1).size() == 1;
+            if (!m_ready)
                 QThread::msleep(50);
-            }
         }
     }
 

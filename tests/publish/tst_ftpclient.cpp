@@ -423,8 +423,7 @@ void TestFtpClient::brokenServersCloseTheConnection() {
 
     int port = server.port();
     if (failingStep == QLatin1String("refused")) {
-        Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
-        port = probe.address().port(); // closed again before the client tries it
+        port = LoopbackSockets::FreePort(); // closed again before the client tries it
     }
     auto ftp = ClientFor(port, PyFtpServer::kUser, PyFtpServer::kPassword);
     ftp->setReadTimeout(2500);

@@ -8,7 +8,8 @@
 
 #include "publish/SftpClient.h"
 
-#include <Poco/Net/ServerSocket.h>
+#include "LoopbackSockets.h"
+
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -695,16 +696,15 @@ private slots:
         QFETCH(bool, listening);
         QFETCH(bool, stopRequest);
         // A socket that listens (the system completes the connection) but never answers.
-        std::unique_ptr<Poco::Net::ServerSocket> silent;
+        std::unique_ptr<LoopbackSockets::Listener> silent;
         SiteAccount account;
         account.protocol = SiteProtocol::Sftp;
         account.host = QStringLiteral("127.0.0.1");
         account.user = QStringLiteral("blogger");
         account.password = QStringLiteral("pw");
         if (listening) {
-            silent =
-                std::make_unique<Poco::Net::ServerSocket>(Poco::Net::SocketAddress("127.0.0.1", 0));
-            account.port = silent->address().port();
+            silent = std::make_unique<LoopbackSockets::Listener>();
+            account.port = silent->port();
         } else {
             account.port = SshdServer::FreePort();
         }

@@ -394,15 +394,13 @@ private slots:
         server.put(QStringLiteral("index.htm"), "the page");
         // Another client of this address, once the server has let it in (the connection that
         // saw the server start may not have ended yet).
-        Poco::Net::StreamSocket other;
+        LoopbackSockets::Client other(0);
         QByteArray greeting;
         for (int attempt = 0; attempt < 100 && !greeting.startsWith("220"); ++attempt) {
             if (attempt > 0)
                 QThread::msleep(50);
-            other = Poco::Net::StreamSocket(
-                Poco::Net::SocketAddress("127.0.0.1", Poco::UInt16(server.port())));
-            greeting = QByteArray(3, '\0');
-            greeting.truncate(other.receiveBytes(greeting.data(), 3));
+            other = LoopbackSockets::Client(server.port());
+            greeting = other.read(3);
         }
         QCOMPARE(greeting, QByteArray("220"));
         TempBlog blog;

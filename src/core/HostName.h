@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// Whether host is an IPv4 or IPv6 address in numeric form ("192.0.2.7", "::1"), which is used as
+// it is rather than looked up as a name.
+bool isNumericAddress(const QString& host);

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <vector>
+
+// The network underneath both clients: name resolution, a connection made without blocking, and
+// waits for a socket that end at a deadline or when the user asks to stop. Sockets are
+// non-blocking from the start; every wait happens in awaitReady(), in short slices, so that a stop
+// request from another thread is seen within a tenth of a second whatever the server does.
+namespace Transport {
+
+// Milliseconds of the steady clock; every deadline of the clients is one of these.
+std::int64_t steadyNow();
+
+// The longest a wait goes without looking at the stop request.
+constexpr int SliceMs = 100;
+
+// Whether the user has asked the running operation to stop.
+using StopCheck = std::function<bool()>;
+
+enum class Readiness { Ready, TimedOut, Stopped };
+
+// Waits until fd is ready for events (POLLIN, POLLOUT) or has failed, until deadline, in slices
+// that ask stop (which may be empty). An error or hang-up on the socket counts as ready: the
+// next read or write reports it.
+Readiness awaitReady(int fd, short events, std::int64_t deadline, const StopCheck& stop);
+
+} // namespace Transport
+
+// A failure of the connection after it was made: reset, closed in the middle, refused by TLS.
+class SocketError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Nothing moved on the socket within the time allowed.
+class SocketTimeout : public SocketError {
+public:
+    using SocketError::SocketError;
+};
+
+// One address to connect to.
+struct SocketAddress {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+
+    int family() const { return storage.ss_family; }
+    // "192.0.2.1" or "2001:db8::1".
+    QString text() const;
+};
+
+// A TCP connection, non-blocking, closed when the object goes.
+class TcpSocket {
+public:
+    TcpSocket() = default;
+    ~TcpSocket();
+    TcpSocket(TcpSocket&& other) noexcept;
+    TcpSocket& operator=(TcpSocket&& other) noexcept;
+    TcpSocket(const TcpSocket&) = delete;
+    TcpSocket& operator=(const TcpSocket&) = delete;
+
+    // The addresses of host (a name, or an IPv4 or IPv6 address) with port, in the order the
+    // resolver prefers. Throws ConnectFailure when the name is unknown.
+    static std::vector<SocketAddress> resolve(const QString& host, int port);
+
+    // Connects to host's addresses in turn until one accepts; all tries together end within
+    // timeoutMs, each getting its share of what is left, so an address that swallows packets
+    // leaves time for the next. Throws ConnectFailure when the host is unknown, nothing answers
+    // on the port or nothing answered at all in time, FtpAborted when stop asks to, FtpError for
+    // any other failure. host names the server in the messages.
+    static TcpSocket connectToHost(const QString& host, int port, int timeoutMs,
+                                   const Transport::StopCheck& stop);
+    static TcpSocket connectToAny(const std::vector<SocketAddress>& addresses, const QString& host,
+                                  int port, int timeoutMs, const Transport::StopCheck& stop);
+
+    bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    void close();
+
+    // The address of the other end, with its port replaced by port: where a data connection of
+    // the same server goes.
+    SocketAddress peerAddress(int port) const;
+
+    // Hands bytes to the socket without SIGPIPE: how many it took, 0 when it takes none now.
+    // Throws SocketError when the connection has failed.
+    qint64 sendSome(const char* data, qint64 length);
+    // Bytes that have arrived: how many, 0 at the end of the stream, -1 when none wait now.
+    // Throws SocketError when the connection has failed.
+    qint64 receiveSome(char* buffer, qint64 length);
+    // Whether bytes or the end of the stream wait to be read, without waiting.
+    bool hasInput() const;
+    // Tells the other end that nothing more comes; what it still sends can be read.
+    void shutdownWrite();
+
+private:
+    explicit TcpSocket(int fd) : m_fd(fd) {}
+
+    int m_fd = -1;
+};
