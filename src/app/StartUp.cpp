@@ -3,6 +3,7 @@
 #include "blog/BlogFolder.h"
 #include "config/ConfigFile.h"
 #include "core/AppState.h"
+#include "core/HostName.h"
 #include "core/Shell.h"
 #include "publish/SiteConnection.h"
 
@@ -14,7 +15,7 @@ namespace StartUp {
 void ensureBlogFile(AppState& state, Shell& shell, Publish::Session& session, const QString& name,
                     const QString& subfolder, const QString& content) {
     const QString path = BlogFolder::blogFilePath(state, name, subfolder);
-    if (!QFileInfo::exists(path) && state.config.host.length() > 5 &&
+    if (!QFileInfo::exists(path) && isPlausibleHost(state.config.host) &&
         state.config.user.length() > 2 &&
         shell.confirmYesNo(name + QStringLiteral("\r\n") + QStringLiteral(" not found on disk!") +
                            QStringLiteral("\r\n") + QStringLiteral("Search by FTP?")))

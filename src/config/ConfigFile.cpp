@@ -116,8 +116,7 @@ QString unscramblePassword(const QString& stored) {
 bool usableAccount(const Configuration& config) {
     // An SSH login may go without a password: the agent or the user's keys stand in for it.
     const bool passwordNeeded = config.protocol != SiteProtocol::Sftp;
-    // A short host is a typing error, unless it is an address such as "::1".
-    return (config.host.size() >= 6 || isNumericAddress(config.host)) && config.user.size() >= 3 &&
+    return isPlausibleHost(config.host) && config.user.size() >= 3 &&
            (!passwordNeeded || config.password.size() >= 1);
 }
 

@@ -9,3 +9,7 @@ bool isNumericAddress(const QString& host) {
     return inet_pton(AF_INET, bytes.constData(), address) == 1 ||
            inet_pton(AF_INET6, bytes.constData(), address) == 1;
 }
+
+bool isPlausibleHost(const QString& host) {
+    return host.size() >= 6 || isNumericAddress(host);
+}

@@ -151,9 +151,7 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
         ftp.disconnect();
     shell.letEventsThrough();
 
-    // A short host is a typing error, unless it is an address such as "::1".
-    if ((state.config.host.length() < 6 && !isNumericAddress(state.config.host)) ||
-        state.config.user.length() < 2) {
+    if (!isPlausibleHost(state.config.host) || state.config.user.length() < 2) {
         shell.showMessage(QStringLiteral("Invalid FTP user account!"));
         state.uploadOk = false;
         shell.letEventsThrough();

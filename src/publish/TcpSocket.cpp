@@ -130,8 +130,7 @@ TcpSocket TcpSocket::connectToAny(const std::vector<SocketAddress>& addresses, c
             timedOut = true;
             break;
         }
-        const std::int64_t tryDeadline =
-            steadyNow() + left / std::int64_t(addresses.size() - i);
+        const std::int64_t tryDeadline = steadyNow() + left / std::int64_t(addresses.size() - i);
         TcpSocket socket(::socket(address.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         if (!socket.isOpen()) {
             lastError = errno;

@@ -59,17 +59,27 @@ inline int FreePort() {
     return probe.port();
 }
 
-// A client connection to 127.0.0.1:port; empty when nothing accepts there.
+// A client connection to 127.0.0.1:port (or [::1]:port); empty when nothing accepts there.
 class Client {
 public:
-    explicit Client(int port) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(std::uint16_t(port));
-        if (m_fd >= 0 &&
-            ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    explicit Client(int port, bool ipv6 = false) {
+        m_fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_storage storage{};
+        socklen_t length = 0;
+        if (ipv6) {
+            auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
+            address->sin6_family = AF_INET6;
+            address->sin6_addr = in6addr_loopback;
+            address->sin6_port = htons(std::uint16_t(port));
+            length = sizeof *address;
+        } else {
+            auto* address = reinterpret_cast<sockaddr_in*>(&storage);
+            address->sin_family = AF_INET;
+            address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address->sin_port = htons(std::uint16_t(port));
+            length = sizeof *address;
+        }
+        if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&storage), length) != 0)
             close();
     }
     ~Client() { close(); }

@@ -15,17 +15,19 @@
 #include <pwd.h>
 #include <unistd.h>
 
-// Debian's OpenSSH sshd on 127.0.0.1 on a free port, started from a configuration in a temporary
-// folder: its own Ed25519 host key, key login only, for the current user, whose key pair it
-// puts into <home>/.ssh/id_ed25519 (where the client's default key search finds it). Every
+// Debian's OpenSSH sshd on 127.0.0.1 (or ::1) on a free port, started from a configuration in a
+// temporary folder: its own Ed25519 host key, key login only, for the current user, whose key pair
+// it puts into <home>/.ssh/id_ed25519 (where the client's default key search finds it). Every
 // session is the internal SFTP server starting in the folder root(), so "." and the client's
 // "/" are that folder. sshd runs as root only; available() tells whether it could be started.
 class SshdServer {
 public:
     // home: the HOME the client will run with (the test's temporary one); folder: where the
     // server's temporary files go (the system's temporary folder by default).
-    explicit SshdServer(const QString& home, const QString& folder = QString())
-        : m_dir(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/morvane-sshd-XXXXXX")
+    // ipv6: listen on ::1 instead of 127.0.0.1.
+    explicit SshdServer(const QString& home, const QString& folder = QString(), bool ipv6 = false)
+        : m_address(ipv6 ? QStringLiteral("::1") : QStringLiteral("127.0.0.1")),
+          m_dir(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/morvane-sshd-XXXXXX")
                                  : folder + QStringLiteral("/morvane-sshd-XXXXXX")) {
         if (geteuid() != 0) {
             m_why = QStringLiteral("sshd needs root");
@@ -105,7 +107,7 @@ public:
     SiteAccount account() const {
         SiteAccount account;
         account.protocol = SiteProtocol::Sftp;
-        account.host = QStringLiteral("127.0.0.1");
+        account.host = m_address;
         account.port = m_port;
         account.user = m_user;
         account.acceptedHostKey = m_fingerprint;
@@ -116,8 +118,8 @@ public:
     QByteArray knownHostsLine() const {
         const QList<QByteArray> fields =
             SshTestKeys::ReadFile(hostKeyPath() + QStringLiteral(".pub")).trimmed().split(' ');
-        return QStringLiteral("[127.0.0.1]:%1 ").arg(m_port).toUtf8() + fields.value(0) + ' ' +
-               fields.value(1) + '\n';
+        return QStringLiteral("[%1]:%2 ").arg(m_address).arg(m_port).toUtf8() + fields.value(0) +
+               ' ' + fields.value(1) + '\n';
     }
 
     static int FreePort() { return LoopbackSockets::FreePort(); }
@@ -128,7 +130,7 @@ private:
         m_hostKey = hostKey;
         m_fingerprint = SshTestKeys::Fingerprint(hostKeyPath() + QStringLiteral(".pub"));
         const QString config =
-            QStringLiteral("ListenAddress 127.0.0.1\n"
+            QStringLiteral("ListenAddress %6\n"
                            "Port %1\n"
                            "HostKey %2\n"
                            "PidFile %3\n"
@@ -148,7 +150,7 @@ private:
                            "ForceCommand internal-sftp -d %5\n")
                 .arg(m_port)
                 .arg(hostKeyPath(), m_dir.filePath(QStringLiteral("sshd.pid")),
-                     m_dir.filePath(QStringLiteral("authorized_keys")), m_root);
+                     m_dir.filePath(QStringLiteral("authorized_keys")), m_root, m_address);
         const QString configPath = m_dir.filePath(QStringLiteral("sshd_config"));
         SshTestKeys::WriteFile(configPath, config.toUtf8());
 
@@ -161,7 +163,7 @@ private:
         if (!m_process.waitForStarted(10000))
             return false;
         const QByteArray listening =
-            QStringLiteral("Server listening on 127.0.0.1 port %1").arg(m_port).toUtf8();
+            QStringLiteral("Server listening on %1 port %2").arg(m_address).arg(m_port).toUtf8();
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < 10000 && m_process.state() == QProcess::Running) {
@@ -189,6 +191,7 @@ private:
         }
     }
 
+    QString m_address;
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_why;

@@ -29,7 +29,7 @@ public:
                   QStringLiteral("-addext"),
                   QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")}))
             return;
-        const QString local = QStringLiteral("IP:127.0.0.1,DNS:localhost");
+        const QString local = QStringLiteral("IP:127.0.0.1,IP:::1,DNS:localhost");
         if (!signedBy(QStringLiteral("server"), local, 30) ||
             !signedBy(QStringLiteral("other-host"), QStringLiteral("DNS:other.example"), 30) ||
             // Valid until a day before it was made: expired from the start.

@@ -17,11 +17,19 @@
 // folder "blog" of its root. It logs the protocol, so the commands it received can be read.
 // vsftpd only runs as root; available() tells whether it could be started.
 //
-// With a TLS certificate it speaks explicit TLS (AUTH TLS) and insists on it: the login and
-// every data connection must be encrypted, and a data connection must resume the control
-// connection's TLS session (require_ssl_reuse), or vsftpd refuses it.
+// With a TLS certificate it speaks explicit TLS (AUTH TLS), or with implicitTls TLS from
+// the first byte, and insists on it: the login and every data connection must be encrypted, and a
+// data connection must resume the control connection's TLS session (require_ssl_reuse), or
+// vsftpd refuses it. ipv6 has it listen on ::1 instead.
+struct VsftpdOptions {
+    bool ipv6 = false;
+    bool implicitTls = false;
+};
+
 class VsftpdServer {
 public:
+    using Options = VsftpdOptions;
+
     static inline const QString kUser = QStringLiteral("anonymous");
     static inline const QString kPassword = QStringLiteral("guest@example.org");
 
@@ -30,7 +38,7 @@ public:
     // tlsCertificate: a PEM file with the server's certificate (and chain) and its key, empty for
     // plain FTP. extraConfig: more lines for vsftpd.conf (such as "anon_max_rate=...").
     VsftpdServer(const QString& folder, const QString& tlsCertificate,
-                 const QString& extraConfig = QString())
+                 const QString& extraConfig = QString(), Options options = {})
         : m_dir(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/morvane-vsftpd-XXXXXX")
                                  : folder + QStringLiteral("/morvane-vsftpd-XXXXXX")) {
         if (geteuid() != 0 || !QFile::exists(QStringLiteral("/usr/sbin/vsftpd")))
@@ -48,8 +56,7 @@ public:
         QFile::setPermissions(path(QStringLiteral("blog")), QFileDevice::Permissions(0x7777));
 
         m_port = PyFtpServer::ClosedPort();
-        QString config = QStringLiteral("listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
-                                        "listen_port=%1\nbackground=NO\nanonymous_enable=YES\n"
+        QString config = QStringLiteral("%5listen_port=%1\nbackground=NO\nanonymous_enable=YES\n"
                                         "local_enable=NO\nanon_root=%2\nwrite_enable=YES\n"
                                         "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
                                         "anon_other_write_enable=YES\nanon_world_readable_only=NO\n"
@@ -60,13 +67,19 @@ public:
                                         "vsftpd_log_file=%4\nsyslog_enable=NO\n"
                                         "ftpd_banner=Morvane test vsftpd ready.\n")
                              .arg(m_port)
-                             .arg(root(), m_dir.path() + QStringLiteral("/empty"), logPath());
+                             .arg(root(), m_dir.path() + QStringLiteral("/empty"), logPath(),
+                                  options.ipv6 ? QStringLiteral("listen=NO\nlisten_ipv6=YES\n"
+                                                                "listen_address6=::1\n")
+                                               : QStringLiteral("listen=YES\nlisten_ipv6=NO\n"
+                                                                "listen_address=127.0.0.1\n"));
         if (!tlsCertificate.isEmpty())
             config += QStringLiteral("ssl_enable=YES\nrsa_cert_file=%1\nrsa_private_key_file=%1\n"
                                      "allow_anon_ssl=YES\nforce_anon_logins_ssl=YES\n"
                                      "force_anon_data_ssl=YES\nrequire_ssl_reuse=YES\n"
                                      "ssl_request_cert=NO\nssl_ciphers=HIGH\n")
                           .arg(tlsCertificate);
+        if (!tlsCertificate.isEmpty() && options.implicitTls)
+            config += QStringLiteral("implicit_ssl=YES\n");
         if (!extraConfig.isEmpty())
             config += extraConfig + QLatin1Char('\n');
         QFile file(m_dir.path() + QStringLiteral("/vsftpd.conf"));
@@ -81,10 +94,12 @@ public:
         m_process.start();
         if (!m_process.waitForStarted(10000))
             return;
-        // Ready once it greets.
+        // Ready once it greets; with implicit TLS it waits for the client's handshake, so
+        // taking the connection is the sign.
         for (int attempt = 0; attempt < 100 && !m_ready; ++attempt) {
-            LoopbackSockets::Client probe(m_port);
-            m_ready = probe.read(1).size() == 1;
+            LoopbackSockets::Client probe(m_port, options.ipv6);
+            m_ready = options.implicitTls && !tlsCertificate.isEmpty() ? probe.isOpen()
+                                                                       : probe.read(1).size() == 1;
             if (!m_ready)
                 QThread::msleep(50);
         }

@@ -52,6 +52,8 @@ def parse_args():
                         help="convert line ends in ASCII mode as pyftpdlib does by default: "
                              "store this system's, send CR LF")
     parser.add_argument("--masquerade", default="", help="the address that PASV replies name")
+    parser.add_argument("--listen", default="127.0.0.1",
+                        help="the address to listen on, such as ::1 for IPv6")
     parser.add_argument("--idle-timeout", type=float, default=0,
                         help="close an idle control connection after this many seconds with "
                              "421, as real servers do")
@@ -410,7 +412,7 @@ def main():
         Handler.abstracted_fs = ListingFS
         Handler.proto_cmds = {name: value for name, value in Handler.proto_cmds.items()
                               if name not in ("MLST", "MLSD")}
-    server = FTPServer(("127.0.0.1", 0), Handler)
+    server = FTPServer((ARGS.listen, 0), Handler)
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
     server.serve_forever(handle_exit=True)
 

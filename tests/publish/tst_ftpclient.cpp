@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -91,6 +92,8 @@ private slots:
     void refusedRepliesBecomeErrors_data();
     void refusedRepliesBecomeErrors();
     void lineBreaksNeverReachTheServer();
+    void addressesAreTriedInTurn_data();
+    void addressesAreTriedInTurn();
     void passiveModeUsesTheControlPeer_data();
     void passiveModeUsesTheControlPeer();
     void brokenServersCloseTheConnection_data();
@@ -352,6 +355,43 @@ void TestFtpClient::lineBreaksNeverReachTheServer() {
         QVERIFY(!error.message().contains(QStringLiteral("pw")));
     }
     QCOMPARE(server.read(QStringLiteral("blog/keep.htm")), QByteArray("keep\r\n"));
+}
+
+void TestFtpClient::addressesAreTriedInTurn_data() {
+    QTest::addColumn<QString>("listening");
+    // The address that listens; the other one, tried first, refuses.
+    QTest::newRow("IPv6 refuses, IPv4 listens") << QStringLiteral("127.0.0.1");
+    QTest::newRow("IPv4 refuses, IPv6 listens") << QStringLiteral("::1");
+    QTest::newRow("both refuse") << QString();
+}
+
+// A name with an IPv6 and an IPv4 address, as the resolver gives them for a host of both kinds:
+// the connection goes to the first that takes it, and only when none does is it refused.
+void TestFtpClient::addressesAreTriedInTurn() {
+    QFETCH(QString, listening);
+    const bool ipv6 = listening == QLatin1String("::1");
+    LoopbackSockets::Listener listener(ipv6);
+    const int port = listener.port();
+    if (listening.isEmpty())
+        listener.close();
+    std::vector<SocketAddress> addresses = TcpSocket::resolve(QStringLiteral("::1"), port);
+    for (const SocketAddress& address : TcpSocket::resolve(QStringLiteral("127.0.0.1"), port))
+        addresses.push_back(address);
+    if (ipv6)
+        std::reverse(addresses.begin(), addresses.end());
+
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        const TcpSocket socket =
+            TcpSocket::connectToAny(addresses, QStringLiteral("both.example"), port, 5000, {});
+        QCOMPARE(socket.peerAddress(port).text(), listening);
+    } catch (const ConnectFailure& failure) {
+        QVERIFY2(listening.isEmpty(), qPrintable(failure.message()));
+        QCOMPARE(failure.reason(),
+                 QStringLiteral("Nothing answers on port %1 of both.example.").arg(port));
+    }
+    QVERIFY(timer.elapsed() < 2000);
 }
 
 void TestFtpClient::passiveModeUsesTheControlPeer_data() {

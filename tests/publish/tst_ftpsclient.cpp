@@ -123,6 +123,8 @@ private slots:
     void certificateDecisions();
     void serversWithoutTlsGetNoLogin_data();
     void serversWithoutTlsGetNoLogin();
+    void implicitTls_data();
+    void implicitTls();
     void dataConnectionsResumeTheSession();
     void dataConnectionsThatDoNotResume_data();
     void dataConnectionsThatDoNotResume();
@@ -367,6 +369,91 @@ void TestFtpsClient::serversWithoutTlsGetNoLogin() {
     QTest::qWait(200); // the server's log of a command that might still follow
     const QStringList commands = vsftpd ? vsftpd->commands() : pyftpdlib->commands();
     QCOMPARE(commands, QStringList{QStringLiteral("AUTH TLS")});
+}
+
+void TestFtpsClient::implicitTls_data() {
+    QTest::addColumn<QString>("certificate");
+    QTest::addColumn<bool>("ipv6");
+    QTest::addColumn<QString>("host");
+    // The certificate trusted before: none or another one.
+    QTest::addColumn<QString>("trusted");
+    // "connects", "unverified" (then trusted and connecting) or "changed".
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("authority's, by name")
+        << QStringLiteral("server") << false << QStringLiteral("localhost") << QString()
+        << QStringLiteral("connects");
+    QTest::newRow("authority's, over IPv6")
+        << QStringLiteral("server") << true << QStringLiteral("::1") << QString()
+        << QStringLiteral("connects");
+    QTest::newRow("self-signed") << QStringLiteral("self-signed") << false
+                                 << QStringLiteral("127.0.0.1") << QString()
+                                 << QStringLiteral("unverified");
+    QTest::newRow("self-signed, another one trusted before")
+        << QStringLiteral("self-signed") << false << QStringLiteral("127.0.0.1")
+        << QStringLiteral("other-self-signed") << QStringLiteral("changed");
+}
+
+// Implicit TLS: the handshake and the certificate's check come first, before the greeting, with
+// the rules of explicit TLS; the login follows inside TLS without AUTH TLS, and every data
+// connection is TLS too. A certificate that is not accepted leaves the server with nothing heard.
+void TestFtpsClient::implicitTls() {
+    QFETCH(QString, certificate);
+    QFETCH(bool, ipv6);
+    QFETCH(QString, host);
+    QFETCH(QString, trusted);
+    QFETCH(QString, outcome);
+    const QString pem = m_certificates->server(certificate);
+    VsftpdServer server(QString(), pem, QString(), VsftpdServer::Options{ipv6, true});
+    if (!server.available())
+        QSKIP("vsftpd needs root");
+    const CertFile trust(m_certificates->authority());
+    QTemporaryDir local;
+
+    SiteAccount account;
+    account.protocol = SiteProtocol::FtpsImplicit;
+    account.host = host;
+    account.user = VsftpdServer::kUser;
+    account.password = VsftpdServer::kPassword;
+    if (!trusted.isEmpty())
+        account.trustedCertificate = TestCertificates::Fingerprint(m_certificates->server(trusted));
+    FtpClient ftp;
+    ftp.setAccount(account);
+    QCOMPARE(ftp.port(), FtpClient::ImplicitTlsPort);
+    account.port = server.port();
+    ftp.setAccount(account);
+    ftp.setReadTimeout(10000);
+    ftp.setConnectTimeout(5000);
+
+    if (outcome != QLatin1String("connects")) {
+        QString fingerprint;
+        bool unverified = false;
+        bool unsafe = false;
+        try {
+            ftp.connect();
+        } catch (const UnverifiedPeer& error) {
+            unverified = true;
+            fingerprint = error.fingerprint();
+        } catch (const UnsafeConnection&) {
+            unsafe = true;
+        }
+        QVERIFY(!ftp.connected());
+        QTest::qWait(200); // the server's log of a command that might still follow
+        QCOMPARE(server.commands(), QStringList());
+        if (outcome == QLatin1String("changed")) {
+            QVERIFY(unsafe);
+            return;
+        }
+        QVERIFY(unverified);
+        QCOMPARE(fingerprint, TestCertificates::Fingerprint(pem));
+        account.trustedCertificate = fingerprint;
+        ftp.setAccount(account);
+    }
+    ftp.connect();
+    RoundTrip(ftp, server, local.path());
+    ftp.disconnect();
+    QCOMPARE(server.commands().mid(0, 4),
+             (QStringList{QStringLiteral("USER anonymous"), QStringLiteral("PASS <password>"),
+                          QStringLiteral("PBSZ 0"), QStringLiteral("PROT P")}));
 }
 
 // vsftpd refuses a data connection that does not resume the control connection's TLS session

@@ -33,15 +33,20 @@ inline const TestCertificates& Certificates() {
 
 // One server of the row's kind with a folder "blog" on it, and the account that reaches it.
 // kind: "ftp" (pyftpdlib), "ftps" (vsftpd with a certificate of the test authority, which the
-// client is told to trust), "ftps self-signed", "sftp key" (sshd), "sftp password" (paramiko).
+// client is told to trust), "ftps self-signed", "ftps implicit" (TLS from the first byte),
+// "sftp key" (sshd), "sftp password" (paramiko); "ftp ipv6", "ftps ipv6" and "sftp ipv6" reach
+// the server of their kind by an IPv6 address only.
 class AnyServer {
 public:
     AnyServer(const QString& kind, const QString& home, const QStringList& faults = {})
         : m_kind(kind) {
-        if (kind == QLatin1String("ftp")) {
-            m_ftp = std::make_unique<PyFtpServer>(faults);
+        const bool ipv6 = kind.endsWith(QLatin1String(" ipv6"));
+        if (kind == QLatin1String("ftp") || kind == QLatin1String("ftp ipv6")) {
+            m_ftp = std::make_unique<PyFtpServer>(
+                ipv6 ? faults + QStringList{QStringLiteral("--listen"), QStringLiteral("::1")}
+                     : faults);
             m_account = {SiteProtocol::Ftp,
-                         QStringLiteral("127.0.0.1"),
+                         ipv6 ? QStringLiteral("::1") : QStringLiteral("127.0.0.1"),
                          m_ftp->port(),
                          PyFtpServer::kUser,
                          PyFtpServer::kPassword,
@@ -56,13 +61,16 @@ public:
             const QString certificate = Certificates().server(
                 kind.endsWith(QLatin1String("self-signed")) ? QStringLiteral("self-signed")
                                                             : QStringLiteral("server"));
-            m_vsftpd = std::make_unique<VsftpdServer>(QString(), certificate);
+            const bool implicitTls = kind.endsWith(QLatin1String("implicit"));
+            m_vsftpd = std::make_unique<VsftpdServer>(QString(), certificate, QString(),
+                                                      VsftpdServer::Options{ipv6, implicitTls});
             if (!m_vsftpd->error().isEmpty()) {
                 m_why = ::geteuid() == 0 ? m_vsftpd->error() : QStringLiteral("vsftpd needs root");
                 return;
             }
-            m_account = {SiteProtocol::Ftps,
-                         QStringLiteral("127.0.0.1"),
+            // The long form of ::1, which a check of the host's length must let pass as well.
+            m_account = {implicitTls ? SiteProtocol::FtpsImplicit : SiteProtocol::Ftps,
+                         ipv6 ? QStringLiteral("0:0:0:0:0:0:0:1") : QStringLiteral("127.0.0.1"),
                          m_vsftpd->port(),
                          VsftpdServer::kUser,
                          VsftpdServer::kPassword,
@@ -74,8 +82,8 @@ public:
             startUnpacked(kind);
             if (!m_why.isEmpty())
                 return;
-        } else if (kind == QLatin1String("sftp key")) {
-            m_sshd = std::make_unique<SshdServer>(home);
+        } else if (kind == QLatin1String("sftp key") || kind == QLatin1String("sftp ipv6")) {
+            m_sshd = std::make_unique<SshdServer>(home, QString(), ipv6);
             if (!m_sshd->available()) {
                 m_why = m_sshd->why();
                 return;

@@ -56,8 +56,9 @@ void TestProtocols::init() {
 void TestProtocols::commands_data() {
     QTest::addColumn<QString>("kind");
     for (const char* kind :
-         {"ftp", "ftps", "sftp key", "sftp password", "proftpd ftp", "proftpd ftps", "proftpd sftp",
-          "pure-ftpd ftp", "pure-ftpd ftps", "pure-ftpd one per address"})
+         {"ftp", "ftps", "ftps implicit", "sftp key", "sftp password", "ftp ipv6", "ftps ipv6",
+          "sftp ipv6", "proftpd ftp", "proftpd ftps", "proftpd sftp", "pure-ftpd ftp",
+          "pure-ftpd ftps", "pure-ftpd one per address"})
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
