@@ -264,6 +264,8 @@ void TestConfigFile::protocolKeys_data() {
     QTest::newRow("none: FTP on its default port") << QByteArray() << SiteProtocol::Ftp << 0 << "";
     QTest::newRow("ftps") << QByteArray("Protocol=ftps\r\nTlsFingerprint=AB:CD:01\r\n")
                           << SiteProtocol::Ftps << 0 << "AB:CD:01";
+    QTest::newRow("implicit TLS") << QByteArray("Protocol=ftps-implicit\r\n")
+                                  << SiteProtocol::FtpsImplicit << 0 << "";
     QTest::newRow("SFTP on 2222, other case and blanks")
         << QByteArray("protocol = SFTP \r\nport=2222\r\n") << SiteProtocol::Sftp << 2222 << "";
     QTest::newRow("unknown protocol")
@@ -412,6 +414,7 @@ void TestConfigFile::usableAccount_data() {
         << QByteArray("Host=abcdef\r\nUser=abc\r\nPW=p\r\n") << true;
     QTest::newRow("user of 2") << QByteArray("Host=abcdef\r\nUser=ab\r\nPW=p\r\n") << false;
     QTest::newRow("host of 5") << QByteArray("Host=abcde\r\nUser=abc\r\nPW=p\r\n") << false;
+    QTest::newRow("IPv6 address of 3") << QByteArray("Host=::1\r\nUser=abc\r\nPW=p\r\n") << true;
     QTest::newRow("empty password") << QByteArray("Host=abcdef\r\nUser=abc\r\nPW=\r\n") << false;
     QTest::newRow("empty password, SFTP with keys")
         << QByteArray("Host=abcdef\r\nUser=abc\r\nPW=\r\nProtocol=sftp\r\n") << true;

@@ -183,11 +183,15 @@ void TestConfigDialogs::ftpDialogControls() {
     QStringList protocols;
     for (int i = 0; i < dialog.protocolBox->count(); ++i)
         protocols.append(dialog.protocolBox->itemText(i));
-    QCOMPARE(protocols, QStringList({"FTP", "FTP over TLS (explicit)", "SFTP (SSH)"}));
+    QCOMPARE(protocols, QStringList({"FTP", "FTP over TLS (explicit)", "SFTP (SSH)",
+                                     "FTP over TLS (implicit)"}));
     // An empty port stands for the protocol's default, which shows greyed.
     QCOMPARE(dialog.portEdit->placeholderText(), QStringLiteral("21"));
     dialog.protocolBox->setCurrentIndex(2);
     QCOMPARE(dialog.portEdit->placeholderText(), QStringLiteral("22"));
+    dialog.protocolBox->setCurrentIndex(3);
+    QCOMPARE(dialog.portEdit->placeholderText(), QStringLiteral("990"));
+    QVERIFY(dialog.protocolBox->width() >= dialog.protocolBox->sizeHint().width());
     dialog.protocolBox->setCurrentIndex(0);
     // Every label shows its whole text.
     for (QLabel* label : dialog.findChildren<QLabel*>())
@@ -376,6 +380,9 @@ void TestConfigDialogs::protocolAndPort_data() {
     QTest::newRow("certificate forgotten")
         << 1 << "ftp.example.org"
         << "990" << SiteProtocol::Ftps << "ftp.example.org" << 990 << true << false;
+    QTest::newRow("implicit TLS, another protocol")
+        << 3 << "ftp.example.org"
+        << "990" << SiteProtocol::FtpsImplicit << "ftp.example.org" << 990 << false << false;
     QTest::newRow("SFTP, default port")
         << 2 << "ftp.example.org"
         << "" << SiteProtocol::Sftp << "ftp.example.org" << 0 << false << false;
