@@ -1,6 +1,7 @@
 #include "publish/SftpClient.h"
 
 #include "core/AtomicFile.h"
+#include "publish/SftpMessages.h"
 #include "publish/TcpSocket.h"
 
 #include <libssh/libssh.h>
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,54 +17,13 @@
 #include <map>
 #include <poll.h>
 #include <set>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
+using namespace SftpMessages;
+
 namespace {
 
-// SFTP version 3 message types.
-enum : std::uint8_t {
-    FxpInit = 1,
-    FxpVersion = 2,
-    FxpOpen = 3,
-    FxpClose = 4,
-    FxpRead = 5,
-    FxpWrite = 6,
-    FxpFstat = 8,
-    FxpOpendir = 11,
-    FxpReaddir = 12,
-    FxpRemove = 13,
-    FxpMkdir = 14,
-    FxpRealpath = 16,
-    FxpStat = 17,
-    FxpRename = 18,
-    FxpStatus = 101,
-    FxpHandle = 102,
-    FxpData = 103,
-    FxpName = 104,
-    FxpAttrs = 105,
-    FxpExtended = 200,
-    FxpExtendedReply = 201,
-};
-
-// Status codes.
-enum : std::uint32_t { FxOk = 0, FxEof = 1 };
-
-// Open flags and attribute flags.
-enum : std::uint32_t {
-    FxfRead = 0x01,
-    FxfWrite = 0x02,
-    FxfCreat = 0x08,
-    FxfTrunc = 0x10,
-    AttrSize = 0x01,
-    AttrUidGid = 0x02,
-    AttrPermissions = 0x04,
-    AttrTimes = 0x08,
-    AttrExtended = 0x80000000U,
-};
-
-constexpr int kProtocolVersion = 3;
 // The longest wait for the replies that wind up a stopped transfer.
 constexpr int kWindUpMs = 500;
 // The most keyboard-interactive rounds answered in one login. PAM sends a round or two (some
@@ -80,120 +39,9 @@ constexpr std::uint32_t kMaxChunk = 256 * 1024;
 constexpr std::int64_t kInFlight = std::int64_t{8} * 1024 * 1024;
 // The most a download takes when the server does not tell the file's size.
 constexpr std::int64_t kMaxDownloadSize = std::int64_t{2} * 1024 * 1024 * 1024;
-// The longest packet taken from the server; a longer one ends the connection.
-constexpr std::uint32_t kMaxPacket = 4 * 1024 * 1024;
 // Bounds of one directory listing: rounds in a row that bring no name, and names in all.
 constexpr int kMaxEmptyListingRounds = 100;
 constexpr qsizetype kMaxListingNames = 200000;
-
-// The fields of a message, in the protocol's byte order.
-class Writer {
-public:
-    Writer& u8(std::uint8_t value) {
-        m_bytes.append(char(value));
-        return *this;
-    }
-    Writer& u32(std::uint32_t value) {
-        char raw[4];
-        qToBigEndian(value, raw);
-        m_bytes.append(raw, 4);
-        return *this;
-    }
-    Writer& u64(std::uint64_t value) {
-        char raw[8];
-        qToBigEndian(value, raw);
-        m_bytes.append(raw, 8);
-        return *this;
-    }
-    Writer& string(const char* data, qsizetype size) {
-        u32(std::uint32_t(size));
-        m_bytes.append(data, size);
-        return *this;
-    }
-    Writer& string(const QByteArray& value) { return string(value.constData(), value.size()); }
-    const QByteArray& bytes() const { return m_bytes; }
-
-private:
-    QByteArray m_bytes;
-};
-
-// Reads the fields of a reply; a reply too short for what is read leaves ok() false.
-class Reader {
-public:
-    explicit Reader(const QByteArray& bytes) : m_bytes(bytes) {}
-    bool ok() const { return m_ok; }
-    std::uint32_t u32() {
-        if (!need(4))
-            return 0;
-        const auto value = qFromBigEndian<std::uint32_t>(m_bytes.constData() + m_at);
-        m_at += 4;
-        return value;
-    }
-    std::uint64_t u64() {
-        if (!need(8))
-            return 0;
-        const auto value = qFromBigEndian<std::uint64_t>(m_bytes.constData() + m_at);
-        m_at += 8;
-        return value;
-    }
-    QByteArray string() {
-        const std::uint32_t size = u32();
-        if (!need(qsizetype(size)))
-            return {};
-        QByteArray value = m_bytes.mid(m_at, qsizetype(size));
-        m_at += qsizetype(size);
-        return value;
-    }
-    bool atEnd() const { return m_at >= m_bytes.size(); }
-
-private:
-    bool need(qsizetype count) {
-        if (!m_ok || m_bytes.size() - m_at < count)
-            m_ok = false;
-        return m_ok;
-    }
-
-    const QByteArray& m_bytes;
-    qsizetype m_at = 0;
-    bool m_ok = true;
-};
-
-// What the server tells of a file.
-struct Attributes {
-    std::uint32_t flags = 0;
-    std::uint64_t size = 0;
-    std::uint32_t permissions = 0;
-
-    bool hasSize() const { return (flags & AttrSize) != 0; }
-    bool hasType() const { return (flags & AttrPermissions) != 0; }
-    bool isDirectory() const { return hasType() && (permissions & S_IFMT) == S_IFDIR; }
-    bool isRegular() const { return hasType() && (permissions & S_IFMT) == S_IFREG; }
-};
-
-Attributes readAttributes(Reader& reader) {
-    Attributes attributes;
-    attributes.flags = reader.u32();
-    if ((attributes.flags & AttrSize) != 0)
-        attributes.size = reader.u64();
-    if ((attributes.flags & AttrUidGid) != 0) {
-        reader.u32();
-        reader.u32();
-    }
-    if ((attributes.flags & AttrPermissions) != 0)
-        attributes.permissions = reader.u32();
-    if ((attributes.flags & AttrTimes) != 0) {
-        reader.u32();
-        reader.u32();
-    }
-    if ((attributes.flags & AttrExtended) != 0) {
-        const std::uint32_t count = reader.u32();
-        for (std::uint32_t i = 0; i < count && reader.ok(); ++i) {
-            reader.string();
-            reader.string();
-        }
-    }
-    return attributes;
-}
 
 // A path of the server in its plain form: no empty or "." parts, ".." taken away with the part
 // before it but never above "/".
@@ -245,23 +93,19 @@ struct SftpClient::Reply {
     // The message after its request id.
     QByteArray body;
 
-    // The status code of a status reply.
-    std::uint32_t status() const {
-        Reader reader(body);
-        return reader.u32();
-    }
+    // The code and message of a status reply; a reply too short for its code reads as code 0
+    // without a message.
+    Status status() const { return readStatus(body).value_or(Status{}); }
     // A status reply that is not "OK" as an FtpError.
     [[noreturn]] void fail() const {
         if (type != FxpStatus)
             throw FtpError(QStringLiteral("Unexpected reply %1 from the server.").arg(type),
                            kRefused);
-        Reader reader(body);
-        const std::uint32_t code = reader.u32();
-        const QByteArray message = reader.string();
-        throw FtpError(statusText(code, message), kRefused);
+        const Status reason = status();
+        throw FtpError(statusText(reason.code, reason.message), kRefused);
     }
     void expectOk() const {
-        if (type != FxpStatus || status() != FxOk)
+        if (type != FxpStatus || status().code != FxOk)
             fail();
     }
 };
@@ -640,52 +484,39 @@ void SftpClient::startSftp(std::int64_t deadline) {
 
     // The version message carries no request id; it is filed under 0.
     Writer init;
-    init.u32(4 + 1).u8(FxpInit).u32(kProtocolVersion);
+    init.u32(4 + 1).u8(FxpInit).u32(ProtocolVersion);
     c.output.append(init.bytes());
-    Reply version = awaitReply(0);
-    Reader reader(version.body);
-    if (version.type != FxpVersion || reader.u32() < std::uint32_t(kProtocolVersion))
+    const Reply reply = awaitReply(0);
+    const std::optional<ServerVersion> version =
+        reply.type == FxpVersion ? readVersion(reply.body) : std::nullopt;
+    if (!version || version->version < ProtocolVersion)
         failConnection(what + QStringLiteral(": the server does not speak SFTP version 3."));
-    bool limits = false;
-    while (reader.ok() && !reader.atEnd()) {
-        const QByteArray name = reader.string();
-        const QByteArray data = reader.string();
-        if (name == "posix-rename@openssh.com" && data == "1")
-            c.posixRename = true;
-        if (name == "limits@openssh.com" && data == "1")
-            limits = true;
-    }
-    if (limits) {
+    c.posixRename = version->posixRename;
+    if (version->limits) {
         // The largest reads and writes the server takes, so that a large file goes in few
         // requests.
         Writer body;
         body.string(QByteArrayLiteral("limits@openssh.com"));
-        const Reply reply = request(FxpExtended, body.bytes());
-        if (reply.type == FxpExtendedReply) {
-            Reader fields(reply.body);
-            fields.u64(); // the longest packet
-            const std::uint64_t read = fields.u64();
-            const std::uint64_t write = fields.u64();
-            if (fields.ok()) {
-                if (read >= kDefaultChunk)
-                    c.readChunk = std::uint32_t(std::min<std::uint64_t>(read, kMaxChunk));
-                if (write >= kDefaultChunk)
-                    c.writeChunk = std::uint32_t(std::min<std::uint64_t>(write, kMaxChunk));
-            }
+        const Reply limitsReply = request(FxpExtended, body.bytes());
+        const std::optional<Limits> limits =
+            limitsReply.type == FxpExtendedReply ? readLimits(limitsReply.body) : std::nullopt;
+        if (limits) {
+            if (limits->maxRead >= kDefaultChunk)
+                c.readChunk = std::uint32_t(std::min<std::uint64_t>(limits->maxRead, kMaxChunk));
+            if (limits->maxWrite >= kDefaultChunk)
+                c.writeChunk = std::uint32_t(std::min<std::uint64_t>(limits->maxWrite, kMaxChunk));
         }
     }
 
     Writer body;
     body.string(QByteArrayLiteral("."));
-    const Reply reply = request(FxpRealpath, body.bytes());
-    if (reply.type != FxpName)
-        naming(what, [&] { reply.fail(); });
-    Reader name(reply.body);
-    const std::uint32_t count = name.u32();
-    const QByteArray home = name.string();
-    if (!name.ok() || count < 1 || !home.startsWith('/'))
+    const Reply realPath = request(FxpRealpath, body.bytes());
+    if (realPath.type != FxpName)
+        naming(what, [&] { realPath.fail(); });
+    const std::optional<QByteArray> home = readFirstName(realPath.body);
+    if (!home || !home->startsWith('/'))
         failConnection(what + QStringLiteral(": the server named no login directory."));
-    c.home = normalized(QString::fromUtf8(home));
+    c.home = normalized(QString::fromUtf8(*home));
     c.current = c.home;
 }
 
@@ -765,27 +596,16 @@ bool SftpClient::pump() {
                                         1) > 0) {
     }
 
-    while (c.input.size() - c.inputAt >= 4) {
-        const auto length = qFromBigEndian<std::uint32_t>(c.input.constData() + c.inputAt);
-        if (length < 1 || length > kMaxPacket)
+    for (;;) {
+        Frame frame = nextPacket(QByteArrayView(c.input).sliced(c.inputAt));
+        if (frame.status == Frame::Incomplete)
+            break;
+        if (frame.status == Frame::Malformed)
             failConnection(
                 QStringLiteral("%1 sent a malformed SFTP packet.").arg(hostName(m_account)));
-        if (c.input.size() - c.inputAt - 4 < qsizetype(length))
-            break;
-        const char* packet = c.input.constData() + c.inputAt + 4;
-        Reply reply;
-        reply.type = std::uint8_t(packet[0]);
-        std::uint32_t id = 0;
-        if (reply.type == FxpVersion) {
-            reply.body = QByteArray(packet + 1, qsizetype(length) - 1);
-        } else {
-            if (length < 5)
-                failConnection(
-                    QStringLiteral("%1 sent a malformed SFTP packet.").arg(hostName(m_account)));
-            id = qFromBigEndian<std::uint32_t>(packet + 1);
-            reply.body = QByteArray(packet + 5, qsizetype(length) - 5);
-        }
-        c.inputAt += 4 + qsizetype(length);
+        c.inputAt += frame.size;
+        const std::uint32_t id = frame.packet.id;
+        Reply reply{frame.packet.type, std::move(frame.packet.body)};
         // A reply to no request would be kept for nobody: a server that floods them could take
         // all memory while every one of them looked like progress.
         if (reply.type != FxpVersion && c.outstanding.erase(id) == 0)
@@ -871,11 +691,10 @@ QByteArray SftpClient::openFile(const QByteArray& path, std::uint32_t flags) {
     const Reply reply = request(FxpOpen, body.bytes());
     if (reply.type != FxpHandle)
         reply.fail();
-    Reader reader(reply.body);
-    QByteArray handle = reader.string();
-    if (!reader.ok())
+    std::optional<QByteArray> handle = readHandle(reply.body);
+    if (!handle)
         failMalformed();
-    return handle;
+    return std::move(*handle);
 }
 
 void SftpClient::closeHandle(const QByteArray& handle) {
@@ -930,9 +749,8 @@ void SftpClient::changeDir(const QString& path) {
         const Reply reply = request(FxpStat, body.bytes());
         if (reply.type != FxpAttrs)
             reply.fail();
-        Reader reader(reply.body);
-        const Attributes attributes = readAttributes(reader);
-        if (!attributes.isDirectory())
+        const std::optional<Attributes> attributes = readAttributes(reply.body);
+        if (!attributes || !attributes->isDirectory())
             throw FtpError(QStringLiteral("Not a directory"), kRefused);
         m_connection->current = target;
     });
@@ -987,8 +805,8 @@ QStringList SftpClient::readDirectory(bool filesOnly) {
         const Reply opened = request(FxpOpendir, open.bytes());
         if (opened.type != FxpHandle)
             opened.fail();
-        Reader handleReader(opened.body);
-        const QByteArray handle = handleReader.string();
+        // A handle cut short is sent back empty, which the server refuses.
+        const QByteArray handle = readHandle(opened.body).value_or(QByteArray());
         Writer next;
         next.string(handle);
         // A blog directory holds a few hundred names, which servers send in rounds of about a
@@ -997,43 +815,37 @@ QStringList SftpClient::readDirectory(bool filesOnly) {
         qsizetype names = 0;
         for (;;) {
             const Reply reply = request(FxpReaddir, next.bytes());
-            if (reply.type == FxpStatus && reply.status() == FxEof)
+            if (reply.type == FxpStatus && reply.status().code == FxEof)
                 break;
             if (reply.type != FxpName)
                 reply.fail();
-            Reader reader(reply.body);
-            const std::uint32_t count = reader.u32();
-            emptyRounds = count == 0 ? emptyRounds + 1 : 0;
-            names += count;
+            const std::optional<std::vector<NameEntry>> entries = readNames(reply.body);
+            if (!entries)
+                failMalformed();
+            emptyRounds = entries->empty() ? emptyRounds + 1 : 0;
+            names += qsizetype(entries->size());
             if (emptyRounds > kMaxEmptyListingRounds || names > kMaxListingNames)
                 failConnection(QStringLiteral("%1 sent a directory listing without end; the "
                                               "connection was closed.")
                                    .arg(hostName(m_account)));
-            for (std::uint32_t i = 0; i < count && reader.ok(); ++i) {
-                const QByteArray name = reader.string();
-                const QByteArray longName = reader.string();
-                const Attributes attributes = readAttributes(reader);
-                if (!reader.ok())
-                    break;
-                if (name == "." || name == "..")
+            for (const NameEntry& entry : *entries) {
+                if (entry.name == "." || entry.name == "..")
                     continue;
                 if (!filesOnly) {
-                    found.append(QString::fromUtf8(name));
+                    found.append(QString::fromUtf8(entry.name));
                     continue;
                 }
                 // A server that leaves out the file type still writes "ls -l" lines; an entry
                 // of neither kind may be a file.
-                if (attributes.hasType()) {
-                    if (attributes.isRegular())
-                        found.append(QString::fromUtf8(name));
-                } else if (longName.startsWith('-')) {
-                    found.append(QString::fromUtf8(name));
-                } else if (!longName.startsWith('d')) {
+                if (entry.attributes.hasType()) {
+                    if (entry.attributes.isRegular())
+                        found.append(QString::fromUtf8(entry.name));
+                } else if (entry.longName.startsWith('-')) {
+                    found.append(QString::fromUtf8(entry.name));
+                } else if (!entry.longName.startsWith('d')) {
                     complete = false;
                 }
             }
-            if (!reader.ok())
-                failMalformed();
         }
         closeHandle(handle);
     });
@@ -1058,11 +870,11 @@ std::int64_t SftpClient::size(const QString& name) {
                                [&] { return request(FxpStat, body.bytes()); });
     if (reply.type != FxpAttrs)
         return -1;
-    Reader reader(reply.body);
-    const Attributes attributes = readAttributes(reader);
-    if (!reader.ok() || !attributes.hasSize() || (attributes.hasType() && !attributes.isRegular()))
+    const std::optional<Attributes> attributes = readAttributes(reply.body);
+    if (!attributes || !attributes->hasSize() ||
+        (attributes->hasType() && !attributes->isRegular()))
         return -1;
-    return std::int64_t(attributes.size);
+    return std::int64_t(attributes->size);
 }
 
 void SftpClient::put(const QString& localPath, const QString& remoteName) {
@@ -1166,15 +978,13 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
             Writer body;
             body.string(handle);
             const Reply reply = request(FxpFstat, body.bytes());
-            if (reply.type == FxpAttrs) {
-                Reader reader(reply.body);
-                const Attributes attributes = readAttributes(reader);
-                if (reader.ok() && attributes.hasSize() &&
-                    attributes.size < std::uint64_t(kMaxDownloadSize)) {
-                    limit = std::int64_t(attributes.size);
-                    expected = limit;
-                    sizeKnown = true;
-                }
+            const std::optional<Attributes> attributes =
+                reply.type == FxpAttrs ? readAttributes(reply.body) : std::nullopt;
+            if (attributes && attributes->hasSize() &&
+                attributes->size < std::uint64_t(kMaxDownloadSize)) {
+                limit = std::int64_t(attributes->size);
+                expected = limit;
+                sizeKnown = true;
             }
         }
         m_events.started(expected);
@@ -1238,17 +1048,17 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
                     Piece& piece = pieces[at];
                     inFlightBytes -= piece.length;
                     moved = true;
-                    if (reply.type == FxpStatus && reply.status() == FxEof) {
+                    if (reply.type == FxpStatus && reply.status().code == FxEof) {
                         end = std::min(end, at);
                         pieces.erase(at);
                         continue;
                     }
                     if (reply.type != FxpData)
                         reply.fail();
-                    Reader reader(reply.body);
-                    QByteArray data = reader.string();
-                    if (!reader.ok() || data.size() > qsizetype(piece.length))
+                    std::optional<QByteArray> received = readData(reply.body);
+                    if (!received || received->size() > qsizetype(piece.length))
                         failMalformed();
+                    QByteArray data = std::move(*received);
                     if (at + data.size() > limit)
                         throw FtpError(
                             QStringLiteral("the server sent more than the %1 bytes it announced")
