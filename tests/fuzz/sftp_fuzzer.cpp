@@ -3,8 +3,8 @@
 // under any type) and checks what the client relies on. A packet stays within the bytes that
 // arrived and within its length bound, and reads the same whatever follows it; a reading is the
 // same every time; a NAME reply yields exactly the entries it counts, no more than its bytes can
-// hold; a handle or DATA payload never exceeds its message; and what the Writer makes of a
-// reading reads back as the same values.
+// hold; a handle or DATA payload never exceeds its message. And the replies that the Writer
+// makes of values taken from the input read back as those values.
 #include "publish/SftpMessages.h"
 
 #include <QByteArray>
@@ -45,8 +45,8 @@ QByteArray Framed(const Packet& packet) {
 
 // Attributes as the server sends them, with the fields that the reader passes over: owner and
 // times as given, and extended pairs of that one name and value.
-void WriteAttributes(Writer& out, const Attributes& attributes, std::uint32_t passedOver = 0,
-                     const QByteArray& extension = {}, std::uint32_t extensions = 0) {
+void WriteAttributes(Writer& out, const Attributes& attributes, std::uint32_t passedOver,
+                     const QByteArray& extension, std::uint32_t extensions) {
     out.u32(attributes.flags);
     if ((attributes.flags & AttrSize) != 0)
         out.u64(attributes.size);
@@ -95,13 +95,15 @@ private:
     QByteArrayView m_bytes;
 };
 
-// A reading of bytes that it takes whole does not change with what follows them.
+// Reads body twice, which must give the same answer. With tailFree, the reader leaves what
+// follows its fields unread: a body it takes reads the same with more bytes after it.
 template <typename Read>
-void CheckPrefixStable(Read read, const QByteArray& body, const char* what) {
+auto ReadBody(Read read, const QByteArray& body, bool tailFree, const char* what) {
     const auto value = read(body);
-    Check(value == read(body), what);
-    if (value)
+    Check(read(body) == value, what);
+    if (tailFree && value)
         Check(read(body + QByteArray("\0\x01tail", 6)) == value, what);
+    return value;
 }
 
 // The framing of the packet at the start of bytes.
@@ -137,81 +139,50 @@ void CheckFrame(QByteArrayView bytes, const Frame& frame) {
 }
 
 void CheckVersion(const QByteArray& body) {
-    const std::optional<ServerVersion> version = readVersion(body);
-    Check(readVersion(body) == version, "a second reading of a version differs");
+    const auto version = ReadBody(readVersion, body, false, "a version reads otherwise");
     Check(version.has_value() == (body.size() >= 4), "a version read from too few bytes");
-    if (!version)
-        return;
-    Writer out;
-    out.u32(version->version).string(QByteArrayLiteral("other@example.com")).string("2", 1);
-    if (version->posixRename)
-        out.string(QByteArrayLiteral("posix-rename@openssh.com")).string("1", 1);
-    if (version->limits)
-        out.string(QByteArrayLiteral("limits@openssh.com")).string("1", 1);
-    Check(readVersion(out.bytes()) == version, "a version written reads back otherwise");
+    Check(!version || version->version == U32At(body, 0), "a version of another number");
 }
 
 void CheckStatus(const QByteArray& body) {
-    const std::optional<Status> status = readStatus(body);
-    Check(readStatus(body) == status, "a second reading of a status differs");
+    const auto status = ReadBody(readStatus, body, false, "a status reads otherwise");
     Check(status.has_value() == (body.size() >= 4), "a status read from too few bytes");
     if (!status)
         return;
     Check(status->code == U32At(body, 0), "a status of another code");
     Check(status->message.size() <= body.size() - 4, "a status message past its message");
-    Writer out;
-    out.u32(status->code).string(status->message).string("en", 2);
-    Check(readStatus(out.bytes()) == status, "a status written reads back otherwise");
 }
 
 // A handle or a DATA payload: one string.
 template <typename Read> void CheckString(Read read, const QByteArray& body) {
-    CheckPrefixStable(read, body, "a string reads otherwise");
-    const std::optional<QByteArray> value = read(body);
+    const auto value = ReadBody(read, body, true, "a string reads otherwise");
     if (!value)
         return;
     Check(value->size() <= body.size() - 4, "a string past its message");
     Check(body.sliced(4).startsWith(*value), "a string of other bytes");
-    Writer out;
-    out.string(*value);
-    Check(read(out.bytes()) == value, "a string written reads back otherwise");
 }
 
 void CheckAttributes(const QByteArray& body) {
-    CheckPrefixStable(readAttributes, body, "attributes read otherwise");
-    const std::optional<Attributes> attributes = readAttributes(body);
+    const auto attributes = ReadBody(readAttributes, body, true, "attributes read otherwise");
     if (!attributes)
         return;
     Check(attributes->flags == U32At(body, 0), "attributes of other flags");
     Check(!attributes->isDirectory() || !attributes->isRegular(), "a directory and a file");
-    Writer out;
-    WriteAttributes(out, *attributes);
-    Check(readAttributes(out.bytes()) == attributes, "attributes written read back otherwise");
 }
 
 void CheckNames(const QByteArray& body) {
-    CheckPrefixStable(readNames, body, "a name list reads otherwise");
-    CheckPrefixStable(readFirstName, body, "a first name reads otherwise");
-    const std::optional<std::vector<NameEntry>> names = readNames(body);
-    const std::optional<QByteArray> first = readFirstName(body);
+    const auto names = ReadBody(readNames, body, true, "a name list reads otherwise");
+    const auto first = ReadBody(readFirstName, body, true, "a first name reads otherwise");
     if (!names)
         return;
     Check(names->size() == U32At(body, 0), "a name list of another count");
     // Every entry takes its two string lengths and its attribute flags at least.
     Check(qsizetype(names->size()) * 12 <= body.size() - 4, "more names than the bytes hold");
     Check(names->empty() ? !first : first == names->front().name, "another first name");
-    Writer out;
-    out.u32(std::uint32_t(names->size()));
-    for (const NameEntry& entry : *names) {
-        out.string(entry.name).string(entry.longName);
-        WriteAttributes(out, entry.attributes);
-    }
-    Check(readNames(out.bytes()) == names, "a name list written reads back otherwise");
 }
 
 void CheckLimits(const QByteArray& body) {
-    CheckPrefixStable(readLimits, body, "limits read otherwise");
-    const std::optional<Limits> limits = readLimits(body);
+    const auto limits = ReadBody(readLimits, body, true, "limits read otherwise");
     Check(limits.has_value() == (body.size() >= 24), "limits read from too few bytes");
     if (!limits)
         return;
