@@ -13,10 +13,10 @@
 // its SFTP channel, blocking calls on the caller's thread (which requestAbort() may interrupt
 // from another thread).
 //
-// libssh carries the SSH connection, non-blocking; the SFTP messages are made and read here, so
-// that a transfer keeps many reads or writes on their way at once (libssh's own SFTP calls wait
-// for each reply) and every wait for the server runs in short slices that look at the stop
-// request and the time-out.
+// libssh carries the SSH connection, non-blocking; the SFTP messages are made and read here (their
+// bytes by SftpMessages), so that a transfer keeps many reads or writes on their way at once
+// (libssh's own SFTP calls wait for each reply) and every wait for the server runs in short
+// slices that look at the stop request and the time-out.
 //
 // The server's host key is checked against the user's ~/.ssh/known_hosts as OpenSSH does: an
 // unknown key ends connect() with UnverifiedPeer (unless it is the one SiteAccount says the user
