@@ -1054,9 +1054,16 @@ QByteArray FtpClient::list() {
 }
 
 QStringList FtpClient::listFiles() {
+    QStringList names;
+    for (const RemoteFile& file : listFileDetails())
+        names.append(file.name);
+    return names;
+}
+
+QList<RemoteFile> FtpClient::listFileDetails() {
     const QByteArray listing = list();
     bool complete = true;
-    QStringList files = filesInListing(listing, m_hasMlsd, &complete);
+    QList<RemoteFile> files = DirectoryListing::entries(listing, m_hasMlsd, &complete);
     m_listingComplete = complete;
     return files;
 }

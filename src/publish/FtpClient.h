@@ -109,6 +109,7 @@ public:
     // The files that list() names: MLSD entries that are no directory, or the plain files and
     // links of a LIST in the Unix form (7 to 9 columns) or the DOS form.
     QStringList listFiles() override;
+    QList<RemoteFile> listFileDetails() override;
     // complete (when given) tells whether every line of the listing could be read.
     static QStringList filesInListing(const QByteArray& listing, bool mlsd,
                                       bool* complete = nullptr);

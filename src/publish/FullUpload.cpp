@@ -129,6 +129,7 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
         Uploader css(state, shell, session, blogDir + QStringLiteral("/css"));
         css.removeLeftovers();
         css.send(styleSheet, state.config.styleSheet);
+        css.confirmSent();
     }
     progress.step(4);
     shell.letEventsThrough();
@@ -190,6 +191,7 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     // that unfinished text must not go live.
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
     sendFeedAndArchive(state, shell, *blog, writeFeed(state, shell));
+    blog->confirmSent();
     const std::optional<QByteArray> page = PageMerge::buildPage(state, shell, false);
     if (page) {
         QTemporaryFile published(QDir::tempPath() + QStringLiteral("/morvane-page-XXXXXX.htm"));

@@ -51,6 +51,7 @@ void sendChangedFiles(AppState& state, Shell& shell, Session& session, ProgressB
     const QString index = QStringLiteral("index.htm");
     shell.showStatus(QStringLiteral("send index.htm, size= %1 bytes")
                          .arg(QFileInfo(state.blogDir + index).size()));
+    blog.confirmSent();
     blog.send(state.blogDir + index, index);
     progress.step(4);
     shell.showStatus(QStringLiteral("disconnect"));

@@ -188,6 +188,7 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     const QString index = QStringLiteral("index.htm");
     const QFileInfo indexInfo(state.blogDir + index);
     shell.showStatus(QStringLiteral("send index.htm, size= %1 bytes").arg(indexInfo.size()));
+    blog.confirmSent();
     if (indexInfo.exists())
         blog.send(state.blogDir + index, index);
     else
@@ -225,6 +226,7 @@ void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox&
                      QStringLiteral("/") + state.config.directory + QStringLiteral("/css/"));
         css.removeLeftovers();
         css.send(styleSheet, state.config.styleSheet);
+        css.confirmSent();
     }
     shell.letEventsThrough();
 }

@@ -4,6 +4,7 @@
 #include "core/Configuration.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -96,6 +97,19 @@ struct SiteAccount {
     QString acceptedHostKey;
 };
 
+// A file as its directory's listing shows it.
+struct RemoteFile {
+    QString name;
+    // -1 when the listing gives none.
+    std::int64_t size = -1;
+    // The modify time as the listing writes it ("20261216121200", "Dec 16 12:12", seconds since
+    // 1970 over SFTP); empty when it gives none. Only compared with what a later listing of the
+    // same server writes, never read as a date.
+    QString modified;
+
+    bool operator==(const RemoteFile&) const = default;
+};
+
 // The user's web space as the publishing commands talk to it: one connection, its current
 // directory, and the files in it. Every operation that talks to the server throws FtpError when
 // the server refuses it or the connection fails.
@@ -149,6 +163,8 @@ public:
     virtual void list(QStringList& names) = 0;
     // The names of the plain files of the current directory, from its detailed listing.
     virtual QStringList listFiles() = 0;
+    // The same files with their sizes and modify times.
+    virtual QList<RemoteFile> listFileDetails() = 0;
     // Whether the last listFiles() could read every entry of the listing. When it could not, a
     // name missing from it may still exist on the server.
     virtual bool listingComplete() = 0;

@@ -1,5 +1,6 @@
 #include "publish/Session.h"
 
+#include "core/AppState.h"
 #include "core/Shell.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,9 @@ public:
     }
     QStringList listFiles() override {
         return call([this] { return m_inner.listFiles(); });
+    }
+    QList<RemoteFile> listFileDetails() override {
+        return call([this] { return m_inner.listFileDetails(); });
     }
     bool listingComplete() override {
         return call([this] { return m_inner.listingComplete(); });
@@ -193,6 +197,12 @@ void Session::pause(int milliseconds) {
     timer.start(milliseconds);
     poll.start(50);
     loop.exec();
+}
+
+PublishRecord& Session::publishRecord(const AppState& state) {
+    if (!m_record)
+        m_record = std::make_unique<PublishRecord>(state.blogDir, state.config);
+    return *m_record;
 }
 
 } // namespace Publish

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "publish/FtpClient.h"
+#include "publish/PublishRecord.h"
 #include "publish/SftpClient.h"
 
 #include <memory>
@@ -9,6 +10,7 @@
 class QObject;
 class QThread;
 class WindowStatus;
+struct AppState;
 
 namespace Publish {
 
@@ -31,6 +33,7 @@ public:
     void rename(const QString& from, const QString& to) override { current().rename(from, to); }
     void list(QStringList& names) override { current().list(names); }
     QStringList listFiles() override { return current().listFiles(); }
+    QList<RemoteFile> listFileDetails() override { return current().listFileDetails(); }
     bool listingComplete() override { return current().listingComplete(); }
     std::int64_t size(const QString& name) override { return current().size(name); }
     void get(const QString& remoteName, const QString& localPath) override {
@@ -93,6 +96,14 @@ public:
     Renames renames() const { return m_renames; }
     void setRenames(Renames renames) { m_renames = renames; }
 
+    // What the account last published, for the running command: read from the blog folder on
+    // first use, dropped when the next command starts (ConnectionScope).
+    PublishRecord& publishRecord(const AppState& state);
+    void dropPublishRecord() { m_record.reset(); }
+    // Whether uploads send every file, unchanged ones too (false: only what changed).
+    bool sendsEverything() const { return m_sendEverything; }
+    void setSendEverything(bool everything) { m_sendEverything = everything; }
+
 private:
     FtpClient m_client;
     SftpClient m_sftp;
@@ -102,6 +113,8 @@ private:
     bool m_cancelRequested = false;
     QString m_refusalStatus;
     Renames m_renames = Renames::Unknown;
+    std::unique_ptr<PublishRecord> m_record;
+    bool m_sendEverything = false;
 };
 
 // Closes the session's connection when the command that holds it ends, on every path, so that
@@ -110,6 +123,7 @@ class ConnectionScope {
 public:
     explicit ConnectionScope(Session& session) : m_session(session) {
         m_session.setRenames(Session::Renames::Unknown);
+        m_session.dropPublishRecord();
     }
     ~ConnectionScope() {
         try {

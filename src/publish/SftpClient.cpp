@@ -795,9 +795,9 @@ void SftpClient::rename(const QString& from, const QString& to) {
     });
 }
 
-QStringList SftpClient::readDirectory(bool filesOnly) {
+QList<RemoteFile> SftpClient::readDirectory(bool filesOnly) {
     requireConnected();
-    QStringList found;
+    QList<RemoteFile> found;
     bool complete = true;
     naming(QStringLiteral("Could not list the directory"), [&] {
         Writer open;
@@ -831,17 +831,22 @@ QStringList SftpClient::readDirectory(bool filesOnly) {
             for (const NameEntry& entry : *entries) {
                 if (entry.name == "." || entry.name == "..")
                     continue;
+                const Attributes& attributes = entry.attributes;
+                const RemoteFile file{QString::fromUtf8(entry.name),
+                                      attributes.hasSize() ? std::int64_t(attributes.size) : -1,
+                                      attributes.hasTimes() ? QString::number(attributes.modified)
+                                                            : QString()};
                 if (!filesOnly) {
-                    found.append(QString::fromUtf8(entry.name));
+                    found.append(file);
                     continue;
                 }
                 // A server that leaves out the file type still writes "ls -l" lines; an entry
                 // of neither kind may be a file.
-                if (entry.attributes.hasType()) {
-                    if (entry.attributes.isRegular())
-                        found.append(QString::fromUtf8(entry.name));
+                if (attributes.hasType()) {
+                    if (attributes.isRegular())
+                        found.append(file);
                 } else if (entry.longName.startsWith('-')) {
-                    found.append(QString::fromUtf8(entry.name));
+                    found.append(file);
                 } else if (!entry.longName.startsWith('d')) {
                     complete = false;
                 }
@@ -855,10 +860,19 @@ QStringList SftpClient::readDirectory(bool filesOnly) {
 }
 
 void SftpClient::list(QStringList& names) {
-    names = readDirectory(false);
+    names.clear();
+    for (const RemoteFile& file : readDirectory(false))
+        names.append(file.name);
 }
 
 QStringList SftpClient::listFiles() {
+    QStringList names;
+    for (const RemoteFile& file : readDirectory(true))
+        names.append(file.name);
+    return names;
+}
+
+QList<RemoteFile> SftpClient::listFileDetails() {
     return readDirectory(true);
 }
 

@@ -57,6 +57,7 @@ public:
 
     void list(QStringList& names) override;
     QStringList listFiles() override;
+    QList<RemoteFile> listFileDetails() override;
     bool listingComplete() override { return m_listingComplete; }
     std::int64_t size(const QString& name) override;
 
@@ -112,7 +113,8 @@ private:
     std::int64_t replyDeadline() const;
     QByteArray remotePath(const QString& name) const;
     QString resolve(const QString& name) const;
-    QStringList readDirectory(bool filesOnly);
+    // The entries of the current directory: all names, or (filesOnly) the plain files.
+    QList<RemoteFile> readDirectory(bool filesOnly);
     QByteArray openFile(const QByteArray& path, std::uint32_t flags);
     void closeHandle(const QByteArray& handle);
     // Runs loop, which moves the data of a transfer on the open handle, and tells the work events

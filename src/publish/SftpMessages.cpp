@@ -59,8 +59,8 @@ Attributes attributesFrom(Reader& reader) {
     if ((attributes.flags & AttrPermissions) != 0)
         attributes.permissions = reader.u32();
     if ((attributes.flags & AttrTimes) != 0) {
-        reader.u32();
-        reader.u32();
+        reader.u32(); // the access time
+        attributes.modified = reader.u32();
     }
     if ((attributes.flags & AttrExtended) != 0) {
         // Every pair takes 8 bytes at least, so a count larger than the message ends the loop

@@ -125,8 +125,11 @@ struct Attributes {
     std::uint32_t flags = 0;
     std::uint64_t size = 0;
     std::uint32_t permissions = 0;
+    // Seconds since 1970, when flags has AttrTimes.
+    std::uint32_t modified = 0;
 
     bool hasSize() const { return (flags & AttrSize) != 0; }
+    bool hasTimes() const { return (flags & AttrTimes) != 0; }
     bool hasType() const { return (flags & AttrPermissions) != 0; }
     bool isDirectory() const { return hasType() && (permissions & S_IFMT) == S_IFDIR; }
     bool isRegular() const { return hasType() && (permissions & S_IFMT) == S_IFREG; }

@@ -2,8 +2,11 @@
 
 #include "core/AppState.h"
 #include "core/Shell.h"
+#include "publish/PublishRecord.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
+
+#include <algorithm>
 
 namespace Publish {
 
@@ -42,7 +45,9 @@ bool refusedOnLiveConnection(const FtpError& error, RemoteSite& site) {
 Uploader::Uploader(AppState& state, Shell& shell, Session& session, const QString& directory)
     : m_state(state), m_shell(shell), m_session(session), m_directory(directory) {
     RemoteSite& site = m_session.site();
-    m_existing = site.listFiles();
+    m_listed = site.listFileDetails();
+    for (const RemoteFile& file : std::as_const(m_listed))
+        m_existing.append(file.name);
     m_listingComplete = site.listingComplete();
 }
 
@@ -71,9 +76,21 @@ void Uploader::removeLeftovers() {
 }
 
 void Uploader::send(const QString& localPath, const QString& remoteName) {
+    PublishRecord& record = m_session.publishRecord(m_state);
+    const QString path = PublishRecord::remotePath(m_directory, remoteName);
+    if (!m_session.sendsEverything() && m_listingComplete) {
+        const auto listed =
+            std::find_if(m_listed.cbegin(), m_listed.cend(),
+                         [&](const RemoteFile& file) { return file.name == remoteName; });
+        if (record.isPublished(path, localPath, listed == m_listed.cend() ? nullptr : &*listed))
+            return;
+    }
+    // From here on the server's copy may change: the record no longer vouches for it.
+    record.forget(path);
     for (int attempt = 0;; ++attempt) {
         try {
             sendOnce(localPath, remoteName);
+            record.noteSent(path, localPath);
             return;
         } catch (const FtpAborted&) {
             discardOwnFile();
@@ -99,6 +116,22 @@ void Uploader::send(const QString& localPath, const QString& remoteName) {
             discardOwnFile();
             throw;
         }
+    }
+}
+
+void Uploader::confirmSent() {
+    PublishRecord& record = m_session.publishRecord(m_state);
+    if (!record.awaitsConfirmation(m_directory))
+        return;
+    RemoteSite& site = m_session.site();
+    try {
+        const QList<RemoteFile> listing = site.listFileDetails();
+        if (site.listingComplete())
+            record.confirm(m_directory, listing);
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const FtpError&) {
+        // Nothing confirmed: those files go again next time.
     }
 }
 

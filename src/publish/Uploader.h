@@ -1,5 +1,8 @@
 #pragma once
 
+#include "publish/RemoteSite.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +28,10 @@ class Session;
 // What exists on the server comes from the directory's listing; while a line of it could not be
 // read, every name counts as existing. A transfer that fails on a dropped connection or a
 // transient reply is tried twice more on a new connection; a refusal fails at once.
+//
+// A file whose server copy is already the local file, as the session's PublishRecord tells with
+// the listing, is not sent again (unless the session sends everything); confirmSent() records
+// what the server shows of the files sent.
 class Uploader {
 public:
     // Lists directory, the current remote directory, which is entered again after a reconnect.
@@ -32,8 +39,14 @@ public:
 
     // Deletes the temporary files that an earlier, broken upload left in the directory.
     void removeLeftovers();
-    // Sends localPath under remoteName.
+    // Sends localPath under remoteName, unless the server holds that very file already.
     void send(const QString& localPath, const QString& remoteName);
+    // Lists the directory, now the current one again, and records the size and time that the
+    // server shows of each file sent into it, so that the next upload can leave it out. A
+    // listing that fails confirms nothing (the files are sent again next time); only a Cancel
+    // is thrown on. The page is sent after it, and so goes every time: nothing follows the
+    // page, which is the last word of every upload.
+    void confirmSent();
 
     static QString temporaryName(const QString& name);
     static bool isTemporaryName(const QString& name);
@@ -64,6 +77,7 @@ private:
     Shell& m_shell;
     Session& m_session;
     QString m_directory;
+    QList<RemoteFile> m_listed;
     QStringList m_existing;
     bool m_listingComplete = true;
     // A file this upload created on the server that is not (yet) complete under its final

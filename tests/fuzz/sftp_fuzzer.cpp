@@ -44,7 +44,7 @@ QByteArray Framed(const Packet& packet) {
 }
 
 // Attributes as the server sends them, with the fields that the reader passes over: owner and
-// times as given, and extended pairs of that one name and value.
+// access time as given, and extended pairs of that one name and value.
 void WriteAttributes(Writer& out, const Attributes& attributes, std::uint32_t passedOver,
                      const QByteArray& extension, std::uint32_t extensions) {
     out.u32(attributes.flags);
@@ -55,7 +55,7 @@ void WriteAttributes(Writer& out, const Attributes& attributes, std::uint32_t pa
     if ((attributes.flags & AttrPermissions) != 0)
         out.u32(attributes.permissions);
     if ((attributes.flags & AttrTimes) != 0)
-        out.u32(~passedOver).u32(passedOver);
+        out.u32(~passedOver).u32(attributes.modified);
     if ((attributes.flags & AttrExtended) != 0) {
         out.u32(extensions);
         for (std::uint32_t i = 0; i < extensions; ++i)
@@ -82,6 +82,7 @@ public:
         attributes.flags = u32();
         attributes.size = attributes.hasSize() ? u64() : 0;
         attributes.permissions = attributes.hasType() ? u32() : 0;
+        attributes.modified = attributes.hasTimes() ? u32() : 0;
         return attributes;
     }
 

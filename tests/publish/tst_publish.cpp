@@ -193,17 +193,19 @@ void TestPublish::uploadPost_data() {
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("message");
 
-    const QStringList sendCss{"CWD css",    "MLSD",           "STOR morvane.css",
-                              "CWD /blog/", "STOR index.htm", "QUIT"};
+    // Each directory's files sent are confirmed by a listing before the page goes.
+    const QStringList sendCss{"CWD css",    "MLSD", "STOR morvane.css", "MLSD",
+                              "CWD /blog/", "MLSD", "STOR index.htm",   "QUIT"};
     QTest::newRow("complete") << "pyftpdlib" << QStringList() << true << 10 << "css"
                               << "morvane.css" << UploadCommands("MLSD", true, 10, false, sendCss)
                               << QString() << QString();
-    QTest::newRow("complete, vsftpd") << "vsftpd" << QStringList() << true << 10 << ""
-                                      << "morvane.css"
-                                      << UploadCommands("LIST", true, 10, true,
-                                                        {"CWD css", "LIST", "STOR morvane.css",
-                                                         "CWD /blog/", "STOR index.htm", "QUIT"})
-                                      << QString() << QString();
+    QTest::newRow("complete, vsftpd")
+        << "vsftpd" << QStringList() << true << 10 << ""
+        << "morvane.css"
+        << UploadCommands("LIST", true, 10, true,
+                          {"CWD css", "LIST", "STOR morvane.css", "LIST", "CWD /blog/", "LIST",
+                           "STOR index.htm", "QUIT"})
+        << QString() << QString();
     QTest::newRow("no picture") << "pyftpdlib" << QStringList() << false << 10 << "css"
                                 << "morvane.css"
                                 << UploadCommands("MLSD", false, 10, false, sendCss) << QString()
@@ -225,13 +227,13 @@ void TestPublish::uploadPost_data() {
         << "pyftpdlib" << QStringList() << true << 10 << "css"
         << ""
         << UploadCommands("MLSD", true, 10, false,
-                          {"CWD css", "CWD /blog/", "STOR index.htm", "QUIT"})
+                          {"CWD css", "CWD /blog/", "MLSD", "STOR index.htm", "QUIT"})
         << QString() << QString();
     QTest::newRow("MKD refused") << "pyftpdlib" << QStringList{"--refuse", "MKD"} << true << 10
                                  << ""
                                  << "morvane.css"
                                  << UploadCommands("MLSD", true, 10, true,
-                                                   {"CWD /blog/", "STOR index.htm", "QUIT"})
+                                                   {"CWD /blog/", "MLSD", "STOR index.htm", "QUIT"})
                                  << QString() << "Can not create CSS directory!";
 }
 
@@ -623,6 +625,9 @@ void TestPublish::replacedFilesGoUpUnderATemporaryName() {
     leftover.close();
     QFile::setPermissions(leftover.fileName(), QFileDevice::Permissions(0x6666));
 
+    // Every file goes again, the unchanged picture and style sheet too, so that each one shows
+    // how a file replaces another.
+    run->session.setSendEverything(true);
     QCOMPARE(run->Upload(draft(QStringLiteral("Next day"))), QString());
 
     const QStringList second = commands();

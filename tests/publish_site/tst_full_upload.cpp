@@ -106,19 +106,19 @@ class TestFullUpload : public QObject {
         const QStringList exchange = Exchange(server.commands());
         const qsizetype login = exchange.indexOf(QStringLiteral("CWD /blog/"));
         QVERIFY(login > 0);
-        // Every file is new on this server, so each goes straight to its name; the page last.
+        // Every file is new on this server, so each goes straight to its name; each directory's
+        // files are confirmed by a listing; the page last.
         const QString listing = vsftpd ? "LIST" : "MLSD";
         QStringList expected = {listing, "STOR header.htm", "STOR footer.htm", "CWD /blog", "NLST"};
         if (!cssOnServer)
             expected << "MKD css";
-        expected << "CWD css" << listing << "STOR morvane.css"
-                 << "CWD /blog" << PostFileStors() << "TYPE I"
+        expected << "CWD css" << listing << "STOR morvane.css" << listing << "CWD /blog"
+                 << PostFileStors() << "TYPE I"
                  << "CWD /blog"
                  << "STOR Sep22-4615.jpg"
                  << "STOR Oct01-0101.jpg"
                  << "STOR Nov11-1111.JPG"
-                 << "TYPE A"
-                 << "STOR index.htm"
+                 << "TYPE A" << listing << "STOR index.htm"
                  << "QUIT";
         QCOMPARE(exchange.mid(login + 1), expected);
 
@@ -217,7 +217,7 @@ private slots:
                  QStringList({"MLSD", "TYPE I", "CWD /blog", "STOR pic10.jpg.morvane-part",
                               "RNFR pic10.jpg.morvane-part", "RNTO pic10.jpg",
                               "STOR pic11.jpg.morvane-part", "RNFR pic11.jpg.morvane-part",
-                              "RNTO pic11.jpg", "TYPE A", "STOR index.htm", "QUIT"}));
+                              "RNTO pic11.jpg", "TYPE A", "MLSD", "STOR index.htm", "QUIT"}));
         QCOMPARE(boxDuringPictures, QList<bool>({false, false}));
         QCOMPARE(Publish::listLocalPictures(blog.state.blogDir).size(), 2);
         QCOMPARE(shell.progressMax, 1);
@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(shell.statuses.last(), QStringLiteral("disconnected"));
     }
 
-    // A second run sends the same post files again, whole.
+    // A second run that sends everything sends the same post files again, whole.
     void runTwice() {
         PyFtpServer server(kAsciiLineEnds);
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
@@ -370,6 +370,7 @@ private slots:
         for (const QString& name : kTextFiles)
             first << server.readBlog(name);
         server.clearLog();
+        shell.session.setSendEverything(true);
         Publish::uploadComplete(blog.state, shell, shell.session);
 
         for (int i = 0; i < kTextFiles.size(); ++i)
@@ -426,8 +427,8 @@ private slots:
         QCOMPARE(shell.progressMax, 0);
         QVERIFY(shell.messages.isEmpty());
         const QStringList exchange = Exchange(server.commands());
-        QCOMPARE(exchange.mid(exchange.size() - 5),
-                 QStringList({"TYPE I", "CWD /blog", "TYPE A", "STOR index.htm", "QUIT"}));
+        QCOMPARE(exchange.mid(exchange.size() - 6),
+                 QStringList({"TYPE I", "CWD /blog", "TYPE A", "MLSD", "STOR index.htm", "QUIT"}));
     }
 
     // A refused transfer ends the command with the connection closed and the box hidden, and the

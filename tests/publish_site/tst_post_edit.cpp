@@ -12,6 +12,7 @@
 #include "blog/PostFiles.h"
 #include "blog/PostRow.h"
 #include "publish/PostEdit.h"
+#include "publish/PublishRecord.h"
 
 #include <QtTest>
 
@@ -51,7 +52,8 @@ struct PublishedBlog {
     // The server's copy of every file that the blog folder holds equals the local one.
     void compareAll() {
         for (const QString& name : QDir(blog.state.blogDir).entryList(QDir::Files)) {
-            if (name == QLatin1String("preview.htm"))
+            // The draft and the record of what was published stay local.
+            if (name == QLatin1String("preview.htm") || name == PublishRecord::fileName())
                 continue;
             QVERIFY2(server.readBlog(name) == blog.read(name), qPrintable(name));
         }

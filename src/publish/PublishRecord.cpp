@@ -1,0 +1,186 @@
+#include "publish/PublishRecord.h"
+
+#include "core/AtomicFile.h"
+#include "core/Configuration.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// The SHA-256 of a file's bytes; empty when it cannot be read.
+QByteArray fileDigest(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result().toHex();
+}
+
+QString protocolScheme(SiteProtocol protocol) {
+    switch (protocol) {
+    case SiteProtocol::Ftps:
+        return QStringLiteral("ftps");
+    case SiteProtocol::FtpsImplicit:
+        return QStringLiteral("ftps-implicit");
+    case SiteProtocol::Sftp:
+        return QStringLiteral("sftp");
+    case SiteProtocol::Ftp:
+        break;
+    }
+    return QStringLiteral("ftp");
+}
+
+} // namespace
+
+PublishRecord::PublishRecord(const QString& blogDir, const Configuration& config)
+    : m_path(blogDir + fileName()),
+      // The account and its blog directory: another host, port, protocol, user or directory is
+      // another site, whose files this record knows nothing of.
+      m_site(QStringLiteral("%1://%2@%3:%4/%5")
+                 .arg(protocolScheme(config.protocol), config.user, config.host)
+                 .arg(config.port)
+                 .arg(config.directory)) {
+    load();
+}
+
+QString PublishRecord::remotePath(const QString& directory, const QString& name) {
+    QString path = directory + QLatin1Char('/') + name;
+    while (path.contains(QStringLiteral("//")))
+        path.replace(QStringLiteral("//"), QStringLiteral("/"));
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
+    return path;
+}
+
+bool PublishRecord::isPublished(const QString& remotePath, const QString& localPath,
+                                const RemoteFile* listed) const {
+    const auto found = m_entries.constFind(remotePath);
+    if (found == m_entries.cend() || !found->confirmed || !listed)
+        return false;
+    const Entry& entry = *found;
+    // The server's copy as it was right after the upload: the same size, and the same modify
+    // time where the listing gives one. A listing that shows no time at all leaves the size alone
+    // to tell, which is why such an entry was only confirmed with a time of its own.
+    if (listed->size < 0 || listed->size != entry.serverSize || listed->modified != entry.serverTime)
+        return false;
+    // The local file as it was sent: the same size, then the same bytes.
+    const QFileInfo local(localPath);
+    if (!local.isFile() || local.size() != entry.size)
+        return false;
+    return fileDigest(localPath) == entry.sha256;
+}
+
+void PublishRecord::forget(const QString& remotePath) {
+    if (m_entries.remove(remotePath) > 0)
+        save();
+}
+
+void PublishRecord::noteSent(const QString& remotePath, const QString& localPath) {
+    Entry entry;
+    entry.size = QFileInfo(localPath).size();
+    entry.sha256 = fileDigest(localPath);
+    if (entry.sha256.isEmpty()) {
+        forget(remotePath);
+        return;
+    }
+    m_entries.insert(remotePath, entry);
+    // Not saved yet: an unconfirmed entry counts for nothing.
+}
+
+void PublishRecord::confirm(const QString& directory, const QList<RemoteFile>& listing) {
+    bool changed = false;
+    for (const RemoteFile& file : listing) {
+        const auto found = m_entries.find(remotePath(directory, file.name));
+        if (found == m_entries.end() || found->confirmed)
+            continue;
+        // A listing without a time, or with another size than the one sent, cannot vouch for
+        // the file later on.
+        if (file.size != found->size || file.modified.isEmpty())
+            continue;
+        found->confirmed = true;
+        found->serverSize = file.size;
+        found->serverTime = file.modified;
+        changed = true;
+    }
+    // What the listing did not confirm is not kept.
+    const QString prefix = remotePath(directory, QString());
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (!it->confirmed && it.key().startsWith(prefix) &&
+            !it.key().mid(prefix.size()).contains(QLatin1Char('/'))) {
+            it = m_entries.erase(it);
+            changed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (changed)
+        save();
+}
+
+bool PublishRecord::awaitsConfirmation(const QString& directory) const {
+    const QString prefix = remotePath(directory, QString());
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        if (!it->confirmed && it.key().startsWith(prefix) &&
+            !it.key().mid(prefix.size()).contains(QLatin1Char('/')))
+            return true;
+    return false;
+}
+
+void PublishRecord::load() {
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // A file that cannot be read knows of nothing: everything is sent.
+    const QJsonObject site = QJsonDocument::fromJson(file.readAll())
+                                 .object()
+                                 .value(QStringLiteral("sites"))
+                                 .toObject()
+                                 .value(m_site)
+                                 .toObject();
+    for (auto it = site.begin(); it != site.end(); ++it) {
+        const QJsonObject fields = it.value().toObject();
+        Entry entry;
+        entry.size = fields.value(QStringLiteral("size")).toInteger(-1);
+        entry.sha256 = fields.value(QStringLiteral("sha256")).toString().toLatin1();
+        entry.serverSize = fields.value(QStringLiteral("serverSize")).toInteger(-1);
+        entry.serverTime = fields.value(QStringLiteral("serverTime")).toString();
+        entry.confirmed = entry.size >= 0 && entry.serverSize >= 0 && !entry.sha256.isEmpty() &&
+                          !entry.serverTime.isEmpty();
+        if (entry.confirmed)
+            m_entries.insert(it.key(), entry);
+    }
+}
+
+void PublishRecord::save() const {
+    QJsonObject root;
+    {
+        QFile file(m_path);
+        if (file.open(QIODevice::ReadOnly))
+            root = QJsonDocument::fromJson(file.readAll()).object();
+    }
+    QJsonObject site;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (!it->confirmed)
+            continue;
+        site.insert(it.key(), QJsonObject{{QStringLiteral("size"), qint64(it->size)},
+                                          {QStringLiteral("sha256"), QString::fromLatin1(it->sha256)},
+                                          {QStringLiteral("serverSize"), qint64(it->serverSize)},
+                                          {QStringLiteral("serverTime"), it->serverTime}});
+    }
+    QJsonObject sites = root.value(QStringLiteral("sites")).toObject();
+    sites.insert(m_site, site);
+    root.insert(QStringLiteral("sites"), sites);
+    try {
+        writeFileAtomically(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    } catch (const CommandError&) {
+        // A record that cannot be written must not keep claiming what it did: without it every
+        // file is sent, which is never wrong.
+        QFile::remove(m_path);
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "publish/RemoteSite.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+struct Configuration;
+
+// What this account last published, so that an upload can leave out a file whose server copy is
+// already the local file. Per file (by its full path on the server): the size and SHA-256 of the
+// bytes sent, and the size and modify time that the server's listing showed right after the
+// upload. A file counts as published only while all of that still holds: the local bytes are the
+// ones sent, and the server's listing shows the same size and time as after the upload. Any doubt
+// (no record, another size or time, a listing without the file or one that could not be read)
+// means the file is sent.
+//
+// The record lives in the blog folder (publish-record.json), one section per account and blog
+// directory, and is written after every change, so a command that ends half-way never leaves an
+// entry behind that claims more than was confirmed.
+class PublishRecord {
+public:
+    // The section of the account and blog directory that config names.
+    PublishRecord(const QString& blogDir, const Configuration& config);
+
+    static QString fileName() { return QStringLiteral("publish-record.json"); }
+
+    // Whether the server's copy of remotePath is the file at localPath for certain. listed: the
+    // entry of the current listing of remotePath's directory, null when it shows none.
+    bool isPublished(const QString& remotePath, const QString& localPath,
+                     const RemoteFile* listed) const;
+    // Forgets remotePath: before it is sent again, or once it is deleted.
+    void forget(const QString& remotePath);
+    // Notes that localPath went to remotePath; the server's view of it comes with confirm().
+    void noteSent(const QString& remotePath, const QString& localPath);
+    // Takes the size and modify time of each file sent into directory from its listing taken
+    // after the upload. A file that the listing does not show with the size sent stays
+    // unconfirmed and is sent again next time.
+    void confirm(const QString& directory, const QList<RemoteFile>& listing);
+    // Whether files sent into directory wait for confirm().
+    bool awaitsConfirmation(const QString& directory) const;
+
+    // A path's directory and name joined as the record keys them: "/blog/css/morvane.css".
+    static QString remotePath(const QString& directory, const QString& name);
+
+private:
+    struct Entry {
+        std::int64_t size = -1;
+        QByteArray sha256;
+        // What the listing showed after the upload; confirmed is false until it has been read.
+        bool confirmed = false;
+        std::int64_t serverSize = -1;
+        QString serverTime;
+    };
+
+    void load();
+    void save() const;
+
+    QString m_path;
+    QString m_site;
+    QHash<QString, Entry> m_entries;
+};
