@@ -204,6 +204,7 @@ void TestConfigDialogs::ftpDialogControls() {
     QCOMPARE(dialog.keyringCheckBox->text(),
              QStringLiteral("&Keep the password in the system keyring"));
     QVERIFY(!dialog.keyringCheckBox->isChecked());
+    QVERIFY(dialog.keyringCheckBox->width() >= dialog.keyringCheckBox->sizeHint().width());
     QCOMPARE(TabOrder(&dialog, dialog.nameEdit),
              QStringList({"nameEdit", "publicUrlEdit", "hostEdit", "directoryEdit", "userEdit",
                           "passwordEdit", "protocolBox", "portEdit", "forgetCertificateButton",
