@@ -12,7 +12,6 @@
 #include <QDBusObjectPath>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
 
