@@ -1,5 +1,6 @@
 #include "app/BlogLocation.h"
 #include "app/StartUp.h"
+#include "config/PasswordKeyring.h"
 #include "core/AppState.h"
 #include "publish/Session.h"
 #include "ui/MainWindow.h"
@@ -15,6 +16,9 @@ int main(int argc, char* argv[]) {
 
     AppState state;
     state.blogDir = BlogLocation::chooseBlogFolder(QCoreApplication::applicationDirPath());
+    // A new configuration keeps its password in the system keyring where one runs; a file that
+    // holds the stored form keeps it until the user moves it.
+    state.config.passwordInKeyring = PasswordKeyring::serviceAvailable();
     Publish::Session session;
     MainWindow window(state, session);
     window.show();

@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "config/IniFile.h"
+#include "config/PasswordKeyring.h"
 #include "core/AppState.h"
 #include "core/CommandError.h"
 #include "core/HostName.h"
@@ -11,6 +12,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <optional>
 
 namespace ConfigFile {
 
@@ -58,6 +60,12 @@ bool fileExists(const QString& path) {
 const QString kProtocol = QStringLiteral("Protocol");
 const QString kPort = QStringLiteral("Port");
 const QString kTlsFingerprint = QStringLiteral("TlsFingerprint");
+const QString kPassword = QStringLiteral("PW");
+// Where the password is: "keyring" for the system keyring, "file" (or no key at all) for its
+// stored form under "PW".
+const QString kPasswordStore = QStringLiteral("PasswordStore");
+const QString kInKeyring = QStringLiteral("keyring");
+const QString kInFile = QStringLiteral("file");
 
 // The protocol names as the file holds them, in the order of SiteProtocol.
 const QStringList& protocolNames() {
@@ -124,7 +132,13 @@ void readKeys(const IniFile& file, Configuration& config) {
     config.user = file.readString(kFtp, QStringLiteral("User"), kMissing);
     config.host = file.readString(kFtp, QStringLiteral("Host"), kMissing);
     config.directory = file.readString(kFtp, QStringLiteral("Subdir"), kMissing);
-    config.password = unscramblePassword(file.readString(kFtp, QStringLiteral("PW"), kMissing));
+    config.passwordInKeyring =
+        file.readString(kFtp, kPasswordStore, kInFile).trimmed().toLower() == kInKeyring;
+    // A password in the keyring is fetched by readConfig; a stored form that a hand-edited file
+    // may hold beside the mark counts for nothing.
+    config.password = config.passwordInKeyring
+                          ? QString()
+                          : unscramblePassword(file.readString(kFtp, kPassword, kMissing));
     config.name = file.readString(kFtp, QStringLiteral("Tag"), kMissing);
     config.publicUrl = file.readString(kFtp, QStringLiteral("PubURL"), defaultPublicUrl());
     config.protocol = readProtocol(file);
@@ -141,7 +155,10 @@ void writeKeys(IniFile& file, const Configuration& config) {
     file.writeString(kFtp, QStringLiteral("User"), config.user);
     file.writeString(kFtp, QStringLiteral("Host"), config.host);
     file.writeString(kFtp, QStringLiteral("Subdir"), config.directory);
-    file.writeString(kFtp, QStringLiteral("PW"), scramblePassword(config.password));
+    if (config.passwordInKeyring)
+        file.removeKey(kFtp, kPassword);
+    else
+        file.writeString(kFtp, kPassword, scramblePassword(config.password));
     file.writeString(kFtp, QStringLiteral("Tag"), config.name);
     file.writeString(kFtp, QStringLiteral("PubURL"), config.publicUrl);
     writeStringUnlessDefault(file, kProtocol, protocolName(config.protocol),
@@ -149,6 +166,8 @@ void writeKeys(IniFile& file, const Configuration& config) {
     if (config.port != 0 || file.hasKey(kFtp, kPort))
         file.writeInteger(kFtp, kPort, config.port);
     writeStringUnlessDefault(file, kTlsFingerprint, config.tlsFingerprint, QString());
+    writeStringUnlessDefault(file, kPasswordStore, config.passwordInKeyring ? kInKeyring : kInFile,
+                             kInFile);
     file.writeInteger(kCss, QStringLiteral("ImgWidthPos"), config.widthStep);
     file.writeInteger(kCss, QStringLiteral("ImgSharpPos"), config.qualityStep);
     file.writeString(kCss, QStringLiteral("ImgFloat"), config.alignment);
@@ -158,6 +177,71 @@ void writeKeys(IniFile& file, const Configuration& config) {
         file.writeInteger(kCss, kArchive, config.keepArchive ? 1 : 0);
 }
 
+namespace {
+
+// The password of a configuration whose file says it is in the keyring. When the keyring cannot
+// give it, the user is told why and asked for it; cancelled, the password stays empty.
+QString passwordFromKeyring(const Configuration& config, Shell& shell) {
+    const QString key = PasswordKeyring::keyFor(config);
+    const PasswordKeyring::Result result = PasswordKeyring::readPassword(key);
+    QString reason;
+    switch (result.outcome) {
+    case PasswordKeyring::Outcome::Done:
+        return result.password;
+    case PasswordKeyring::Outcome::NotFound:
+        reason = QStringLiteral("The system keyring holds no password for %1.").arg(key);
+        break;
+    case PasswordKeyring::Outcome::Locked:
+        reason = QStringLiteral("The system keyring is locked, so the password for %1 could not "
+                                "be read from it.")
+                     .arg(key);
+        break;
+    case PasswordKeyring::Outcome::NoService:
+        reason = QStringLiteral("No system keyring is running, so the password for %1 could not "
+                                "be read from it.")
+                     .arg(key);
+        break;
+    case PasswordKeyring::Outcome::Failed:
+        reason = QStringLiteral("The system keyring did not give the password for %1: %2")
+                     .arg(key, result.detail);
+        break;
+    }
+    return shell.askPassword(reason).value_or(QString());
+}
+
+// Where a save puts the password: true for the keyring, which took it; false for the file, as
+// the configuration keeps it there or as the user agreed when the keyring refused it. Nothing
+// when the user would rather not save than have the password in the file.
+std::optional<bool> placePassword(const Configuration& config, Shell& shell) {
+    if (!config.passwordInKeyring)
+        return false;
+    const PasswordKeyring::Result result =
+        PasswordKeyring::writePassword(PasswordKeyring::keyFor(config), config.password);
+    QString reason;
+    switch (result.outcome) {
+    case PasswordKeyring::Outcome::Done:
+        return true;
+    case PasswordKeyring::Outcome::NoService:
+        reason = QStringLiteral("no system keyring is running.");
+        break;
+    case PasswordKeyring::Outcome::Locked:
+        reason = QStringLiteral("the system keyring is locked.");
+        break;
+    case PasswordKeyring::Outcome::NotFound:
+    case PasswordKeyring::Outcome::Failed:
+        reason = QStringLiteral("the system keyring answered: ") + result.detail;
+        break;
+    }
+    if (shell.confirmOkCancel(QStringLiteral("The password could not be stored in the system "
+                                             "keyring: ") +
+                              reason +
+                              QStringLiteral("\n\nSave it in the configuration file instead?")))
+        return false;
+    return std::nullopt;
+}
+
+} // namespace
+
 void readConfig(AppState& state, Shell& shell, const QString& path) {
     if (fileExists(path)) {
         IniFile file;
@@ -166,6 +250,8 @@ void readConfig(AppState& state, Shell& shell, const QString& path) {
         if (!file.load(path))
             throw CommandError(QStringLiteral("Unable to read ") + path);
         readKeys(file, state.config);
+        if (state.config.passwordInKeyring)
+            state.config.password = passwordFromKeyring(state.config, shell);
     }
     const Configuration& config = state.config;
     shell.showPostingDefaults(config.widthStep, config.qualityStep, config.alignment);
@@ -179,9 +265,16 @@ void writeConfig(AppState& state, Shell& shell, const QString& path) {
         // file that cannot be read is not replaced by one that lost those lines.
         if (QFileInfo::exists(path) && !file.load(path))
             throw CommandError(QStringLiteral("Unable to write to ") + path);
-        writeKeys(file, state.config);
+        const std::optional<bool> inKeyring = placePassword(state.config, shell);
+        if (!inKeyring)
+            return;
+        Configuration written = state.config;
+        written.passwordInKeyring = *inKeyring;
+        writeKeys(file, written);
         if (!file.save(path))
             throw CommandError(QStringLiteral("Unable to write to ") + path);
+        // From now on the configuration keeps the password where this file has it.
+        state.config.passwordInKeyring = written.passwordInKeyring;
     }
     shell.setCaption(state.config.name);
 }

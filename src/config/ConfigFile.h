@@ -29,16 +29,21 @@ QString unscramblePassword(const QString& stored);
 bool usableAccount(const Configuration& config);
 
 // The ten keys, each with its default when missing, into config; and the ten keys out of it,
-// keeping every other line of the file.
+// keeping every other line of the file. "PasswordStore=keyring" marks a password that is kept in
+// the system keyring: the file then holds no "PW", and readKeys leaves the password empty.
 void readKeys(const IniFile& file, Configuration& config);
 void writeKeys(IniFile& file, const Configuration& config);
 
 // Reads the file at path into the configuration, when there is one, and shows the
-// configuration in the window. Throws CommandError when the file exists but cannot be read.
+// configuration in the window. A password kept in the keyring is read from there; when the
+// keyring cannot give it (none running, locked, no entry), the user is told why and asked for
+// it. Throws CommandError when the file exists but cannot be read.
 void readConfig(AppState& state, Shell& shell, const QString& path);
 // Writes the configuration to path (nothing for an empty path) and shows its name as the
-// caption. Throws CommandError("Unable to write to " + path) when the write is refused; the file
-// is then as it was.
+// caption. A configuration that keeps its password in the keyring stores it there first; when
+// the keyring refuses it, the user is told why and chooses between the stored form in the file
+// and no save at all. Throws CommandError("Unable to write to " + path) when the write is
+// refused; the file is then as it was.
 void writeConfig(AppState& state, Shell& shell, const QString& path);
 
 // File > Load Config, and the load at start-up: asks for a file, reads it and enables the

@@ -332,6 +332,24 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     insertLine(last + 1, encode(key) + '=' + encodeValue(oneLine));
 }
 
+void IniFile::removeKey(const QString& section, const QString& key) {
+    // Every section of that name and every line of the key: a value that is to leave the file
+    // must not stay behind in a duplicate that reading passes over.
+    QString name;
+    KeyLine line;
+    bool inSection = false;
+    for (qsizetype i = 0; i < m_lines.size();) {
+        const QByteArray& text = m_lines.at(i).text;
+        if (isSectionLine(text, &name)) {
+            inSection = sameName(name, section);
+        } else if (inSection && isKeyLine(text, &line) && sameName(line.name, key)) {
+            m_lines.removeAt(i);
+            continue;
+        }
+        ++i;
+    }
+}
+
 void IniFile::writeInteger(const QString& section, const QString& key, std::int32_t value) {
     writeString(section, key, QString::number(value));
 }

@@ -58,6 +58,10 @@ public:
     // keeps its line untouched.
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, std::int32_t value);
+    // Takes the key's line out of the file, together with any duplicate of it in that section or
+    // in another section of the same name, so that no copy of its value is left. Every other
+    // line stays as it was.
+    void removeKey(const QString& section, const QString& key);
 
     // The number conversion of ReadInteger on its own; ok is false when the text does not
     // convert (the result is then 0).

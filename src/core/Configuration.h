@@ -15,6 +15,8 @@ struct Configuration {
     QString directory;
     QString user;
     QString password;
+    // The password lives in the system keyring, and the file says so instead of holding it.
+    bool passwordInKeyring = false;
     SiteProtocol protocol = SiteProtocol::Ftp;
     // The server's port; 0 means the protocol's default (21 for FTP and FTPS, 22 for SFTP).
     std::int32_t port = 0;

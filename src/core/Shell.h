@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // Menu commands whose enabling other commands change.
 enum class MenuCommand {
@@ -29,6 +30,9 @@ public:
     // A "Confirm" Yes/No box whose default button is No, for a question whose Yes weakens a
     // safeguard (trusting a certificate or a host key): Return alone never says Yes to it.
     virtual bool confirmYesNoDefaultNo(const QString& text) = 0;
+    // Asks for a password that could not be had where it is kept, telling the user why (reason);
+    // what is typed is never shown. Nothing when the user cancels.
+    virtual std::optional<QString> askPassword(const QString& reason) = 0;
 
     // Configuration file dialogs, both starting in the blog folder; empty when cancelled.
     virtual QString askOpenConfigFile() = 0;

@@ -5,6 +5,7 @@
 #include "core/Shell.h"
 #include "ui/DialogFont.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr int kClientWidth = 322;
-constexpr int kClientHeight = 262;
+constexpr int kClientHeight = 288;
 // The outer width may change between 330 and 500 pixels; the frame takes 8 of them.
 constexpr int kFrameWidth = 8;
 
@@ -149,9 +150,17 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     connect(forgetCertificateButton, &QPushButton::clicked, this,
             [this] { setTrustedCertificate(QString()); });
 
-    okButton = addButton(this, "okButton", QStringLiteral("&OK"), 8, 230, 57, 25);
-    saveAsButton = addButton(this, "saveAsButton", QStringLiteral("&Save as..."), 119, 230, 70, 25);
-    cancelButton = addButton(this, "cancelButton", QStringLiteral("&Cancel"), 257, 230, 57, 25);
+    keyringCheckBox =
+        new QCheckBox(QStringLiteral("&Keep the password in the system keyring"), this);
+    keyringCheckBox->setObjectName(QStringLiteral("keyringCheckBox"));
+    keyringCheckBox->setGeometry(8, 224, 306, 20);
+    keyringCheckBox->setToolTip(
+        QStringLiteral("Save Config stores the password in the desktop's keyring (GNOME Keyring, "
+                       "KWallet) instead of the configuration file."));
+
+    okButton = addButton(this, "okButton", QStringLiteral("&OK"), 8, 256, 57, 25);
+    saveAsButton = addButton(this, "saveAsButton", QStringLiteral("&Save as..."), 119, 256, 70, 25);
+    cancelButton = addButton(this, "cancelButton", QStringLiteral("&Cancel"), 257, 256, 57, 25);
     // Cancel is the default button: Enter in any field closes the dialog as Cancel.
     cancelButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, [this] { done(ResultOk); });
@@ -166,7 +175,8 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     setTabOrder(passwordEdit, protocolBox);
     setTabOrder(protocolBox, portEdit);
     setTabOrder(portEdit, forgetCertificateButton);
-    setTabOrder(forgetCertificateButton, okButton);
+    setTabOrder(forgetCertificateButton, keyringCheckBox);
+    setTabOrder(keyringCheckBox, okButton);
     setTabOrder(okButton, saveAsButton);
     setTabOrder(saveAsButton, cancelButton);
 
@@ -187,6 +197,7 @@ void FtpConfigDialog::initFields() {
     portEdit->clear();
     protocolBox->setCurrentIndex(0);
     showDefaultPort();
+    keyringCheckBox->setChecked(false);
     setTrustedCertificate(QString());
     nameLabel->setText(QStringLiteral("Config name:"));
     hostLabel->setText(QStringLiteral("Host:"));
@@ -286,6 +297,7 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     dialog.protocolBox->setCurrentIndex(static_cast<int>(config.protocol));
     dialog.portEdit->setText(config.port > 0 ? QString::number(config.port) : QString());
     dialog.setTrustedCertificate(config.tlsFingerprint);
+    dialog.keyringCheckBox->setChecked(config.passwordInKeyring);
 
     const int result = dialog.showModal();
     if (result != FtpConfigDialog::ResultOk && result != FtpConfigDialog::ResultSaveAs)
@@ -306,6 +318,8 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     config.user = dialog.userEdit->text();
     config.directory = dialog.directoryEdit->text();
     config.password = dialog.passwordEdit->text();
+    // Where the password goes takes effect with the next save.
+    config.passwordInKeyring = dialog.keyringCheckBox->isChecked();
     config.name = dialog.nameEdit->text();
     config.publicUrl = dialog.publicUrlEdit->text();
     shell.setCommandEnabled(MenuCommand::SaveConfig, true);

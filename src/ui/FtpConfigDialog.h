@@ -6,6 +6,7 @@
 
 struct AppState;
 class Shell;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -52,6 +53,8 @@ public:
     QLabel* certificateLabel;
     // Forgets the certificate trusted for the site; enabled while one is trusted.
     QPushButton* forgetCertificateButton;
+    // Save Config keeps the password in the system keyring, and the file only says so.
+    QCheckBox* keyringCheckBox;
     QPushButton* okButton;
     QPushButton* saveAsButton;
     QPushButton* cancelButton;

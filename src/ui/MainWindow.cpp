@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -47,6 +48,7 @@
 #include <QTextDocument>
 #include <QTreeView>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -494,6 +496,35 @@ bool MainWindow::confirmYesNoDefaultNo(const QString& text) {
         return false;
     return execBox(QMessageBox::Question, QStringLiteral("Confirm"), text,
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> MainWindow::askPassword(const QString& reason) {
+    if (m_closeWhenIdle)
+        return std::nullopt;
+    QDialog dialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog.setObjectName(QStringLiteral("passwordDialog"));
+    dialog.setWindowTitle(Texts::AppTitle);
+    auto* layout = new QVBoxLayout(&dialog);
+    // The reason names the account, whose user name is the user's own text: never markup.
+    auto* reasonLabel = new QLabel(reason + QStringLiteral("\n\nPassword:"), &dialog);
+    reasonLabel->setObjectName(QStringLiteral("passwordReasonLabel"));
+    reasonLabel->setTextFormat(Qt::PlainText);
+    reasonLabel->setWordWrap(true);
+    auto* passwordEdit = new QLineEdit(&dialog);
+    passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    reasonLabel->setBuddy(passwordEdit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(reasonLabel);
+    layout->addWidget(passwordEdit);
+    layout->addWidget(buttons);
+    dialog.setMinimumWidth(360);
+    passwordEdit->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return passwordEdit->text();
 }
 
 void MainWindow::showInformation(const QString& text) {

@@ -55,6 +55,7 @@ public:
     bool confirmOkCancel(const QString& text) override;
     bool confirmYesNo(const QString& text) override;
     bool confirmYesNoDefaultNo(const QString& text) override;
+    std::optional<QString> askPassword(const QString& reason) override;
     void showInformation(const QString& text) override;
     void setCommandEnabled(MenuCommand command, bool enabled) override;
     void setCommandsLocked(bool locked) override;

@@ -4,6 +4,7 @@
 #include "TempBlog.h"
 #include "config/ConfigFile.h"
 #include "config/IniFile.h"
+#include "config/PasswordKeyring.h"
 #include "core/AtomicFile.h"
 #include "core/CommandError.h"
 #include "core/Texts.h"
@@ -22,7 +23,7 @@ char* toString(const Configuration& config) {
     const QString text =
         QStringLiteral("user=%1 host=%2 subdir=%3 pw=%4 tag=%5 PubURL=%6 ImgWidthPos=%7 "
                        "ImgSharpPos=%8 ImgFloat=%9 CSSfile=%10 Protocol=%11 Port=%12 "
-                       "TlsFingerprint=%13")
+                       "TlsFingerprint=%13 PasswordStore=%14")
             .arg(config.user.left(40), config.host.left(40), config.directory.left(40),
                  config.password.left(40), config.name.left(40), config.publicUrl.left(80))
             .arg(config.widthStep)
@@ -30,7 +31,8 @@ char* toString(const Configuration& config) {
             .arg(config.alignment.left(40), config.styleSheet.left(40),
                  ConfigFile::protocolName(config.protocol))
             .arg(config.port)
-            .arg(config.tlsFingerprint.left(100));
+            .arg(config.tlsFingerprint.left(100))
+            .arg(config.passwordInKeyring ? "keyring" : "file");
     return qstrdup(text.toUtf8().constData());
 }
 
@@ -106,6 +108,11 @@ private slots:
     void protocolKeys_data();
     void protocolKeys();
     void protocolKeysWrittenOnlyWhenNeeded();
+    void passwordStoreRead_data();
+    void passwordStoreRead();
+    void passwordStoreWritten();
+    void keyringKey_data();
+    void keyringKey();
     void archiveKeyWrittenOnceTurnedOn();
     void numberKeys_data();
     void numberKeys();
@@ -316,6 +323,94 @@ void TestConfigFile::protocolKeysWrittenOnlyWhenNeeded() {
     blog.state.config = Defaults();
     ConfigFile::readConfig(blog.state, shell, blog.path("s.ini"));
     QCOMPARE(blog.state.config, Sample());
+}
+
+// Where the password is: the file's mark, read without asking any keyring.
+void TestConfigFile::passwordStoreRead_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<bool>("inKeyring");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("no mark: the stored form") << QByteArray("PW=cab\r\n") << false << "abc";
+    QTest::newRow("file") << QByteArray("PasswordStore=file\r\nPW=cab\r\n") << false << "abc";
+    QTest::newRow("keyring, other case and blanks")
+        << QByteArray("passwordstore = Keyring \r\n") << true << "";
+    // A stored form beside the mark, as a hand edit may leave it, counts for nothing.
+    QTest::newRow("keyring beside a stored form")
+        << QByteArray("PW=cab\r\nPasswordStore=keyring\r\n") << true << "";
+    QTest::newRow("unknown place") << QByteArray("PasswordStore=vault\r\n") << false << "x";
+}
+
+void TestConfigFile::passwordStoreRead() {
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, inKeyring);
+    QFETCH(QString, password);
+
+    Configuration config;
+    ConfigFile::readKeys(IniFile("[FTP]\r\nUser=blogger\r\n" + lines), config);
+    QCOMPARE(config.passwordInKeyring, inKeyring);
+    QCOMPARE(config.password, password);
+}
+
+// A password in the keyring leaves no trace in the file, duplicates included; moved back, the
+// stored form returns and the mark says so.
+void TestConfigFile::passwordStoreWritten() {
+    IniFile file(QByteArray(kSampleFile) + "[FTP]\r\nPW=dup\r\n");
+    Configuration config = Sample();
+    config.passwordInKeyring = true;
+    ConfigFile::writeKeys(file, config);
+    QByteArray expected = kSampleFile;
+    expected.replace("PW=cab\r\n", "");
+    expected.replace("[CSS]", "PasswordStore=keyring\r\n[CSS]");
+    QCOMPARE(file.content(), expected + "[FTP]\r\n");
+
+    config.passwordInKeyring = false;
+    ConfigFile::writeKeys(file, config);
+    // The stored form comes back at the section's end, where a missing key is added.
+    expected.replace("PasswordStore=keyring\r\n", "PasswordStore=file\r\nPW=cab\r\n");
+    QCOMPARE(file.content(), expected + "[FTP]\r\n");
+}
+
+// The key of an account's entry in the keyring: existing entries are found by it, so it must
+// not change, and no two accounts may share one.
+void TestConfigFile::keyringKey_data() {
+    QTest::addColumn<SiteProtocol>("protocol");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("key");
+
+    QTest::newRow("default port") << SiteProtocol::Ftp << "blogger"
+                                  << "ftp.example.org" << 0 << "ftp://blogger@ftp.example.org";
+    QTest::newRow("port, host case folded")
+        << SiteProtocol::Ftps << "Blogger"
+        << "FTP.Example.org" << 2121 << "ftps://Blogger@ftp.example.org:2121";
+    QTest::newRow("SFTP") << SiteProtocol::Sftp << "me"
+                          << "example.org" << 22 << "sftp://me@example.org:22";
+    QTest::newRow("IPv6 address") << SiteProtocol::Ftp << "me"
+                                  << "::1" << 2121 << "ftp://me@[::1]:2121";
+    // "a@b" on "c" and "a" on "b@c" must differ.
+    QTest::newRow("user with @ and :") << SiteProtocol::Ftp << "a@b:c"
+                                       << "h" << 0 << "ftp://a%40b%3Ac@h";
+    QTest::newRow("user with % and blank") << SiteProtocol::Ftp << "50% me"
+                                           << "h" << 0 << "ftp://50%25%20me@h";
+    QTest::newRow("user beyond ASCII")
+        << SiteProtocol::Ftp << QString::fromUtf8("jö") << "h" << 0 << "ftp://j%C3%B6@h";
+}
+
+void TestConfigFile::keyringKey() {
+    QFETCH(SiteProtocol, protocol);
+    QFETCH(QString, user);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, key);
+
+    Configuration config;
+    config.protocol = protocol;
+    config.user = user;
+    config.host = host;
+    config.port = port;
+    QCOMPARE(PasswordKeyring::keyFor(config), key);
 }
 
 void TestConfigFile::numberKeys_data() {

@@ -18,6 +18,8 @@ private slots:
     void parseInteger();
     void writeString_data();
     void writeString();
+    void removeKey_data();
+    void removeKey();
     void valuesReadBackUnchanged_data();
     void valuesReadBackUnchanged();
     void saveMakesEveryFilePrivate();
@@ -288,6 +290,33 @@ void TestIniFile::writeString() {
     IniFile file(before);
     file.writeString(section, key, value);
     QCOMPARE(file.content(), after);
+}
+
+void TestIniFile::removeKey_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("the line goes, every other stays")
+        << QByteArray("; c\n[S]\r\na=1\r\n pw = x \n\r\n[T]\r\npw=y\r\n")
+        << QByteArray("; c\n[S]\r\na=1\r\n\r\n[T]\r\npw=y\r\n");
+    QTest::newRow("duplicates go too, in every section of the name")
+        << QByteArray("[s]\r\nPW=1\r\nPw=2\r\n[T]\r\n[S]\r\npw=3")
+        << QByteArray("[s]\r\n[T]\r\n[S]\r\n");
+    QTest::newRow("comments and other keys that look alike stay")
+        << QByteArray("[S]\r\n;pw=1\r\npwd=2\r\n") << QByteArray("[S]\r\n;pw=1\r\npwd=2\r\n");
+    QTest::newRow("no such key") << QByteArray("[S]\r\na=1\r\n") << QByteArray("[S]\r\na=1\r\n");
+    QTest::newRow("no such section")
+        << QByteArray("pw=1\r\n[T]\r\n") << QByteArray("pw=1\r\n[T]\r\n");
+}
+
+void TestIniFile::removeKey() {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+
+    IniFile file(before);
+    file.removeKey(QStringLiteral("S"), QStringLiteral("pw"));
+    QCOMPARE(file.content(), after);
+    QVERIFY(!file.hasKey(QStringLiteral("S"), QStringLiteral("pw")));
 }
 
 void TestIniFile::valuesReadBackUnchanged_data() {

@@ -20,7 +20,8 @@ deb=${debs[0]}
 
 lintian --fail-on error "$deb" || fail "lintian reports errors"
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6widgets6 libqt6webenginewidgets6 qt6-image-formats-plugins fonts-liberation2 fonts-dejavu-core; do
+for package in libqt6widgets6 libqt6webenginewidgets6 libqt6keychain1 libsecret-1-0 \
+    qt6-image-formats-plugins fonts-liberation2 fonts-dejavu-core; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 ||

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <utility>
 
 // A Shell for tests: it keeps every status text, message and question it is given, answers
@@ -81,6 +82,17 @@ public:
     bool confirmYesNoDefaultNo(const QString& text) override {
         defaultNoQuestions.append(text);
         return Ask(text);
+    }
+    // Password questions: the reasons given, and the answers, taken in order; when none is left
+    // the question is cancelled.
+    QStringList passwordReasons;
+    QStringList passwordAnswers;
+    std::optional<QString> askPassword(const QString& reason) override {
+        passwordReasons.append(reason);
+        events.append(QStringLiteral("password: ") + reason);
+        if (passwordAnswers.isEmpty())
+            return std::nullopt;
+        return passwordAnswers.takeFirst();
     }
     void showInformation(const QString& text) override {
         informations.append(text);

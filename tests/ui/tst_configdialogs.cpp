@@ -72,6 +72,8 @@ private slots:
     void ftpDialogAsksForFileFirst_data();
     void ftpDialogAsksForFileFirst();
     void pastedLineBreaksEndTheField();
+    void keyringSetting_data();
+    void keyringSetting();
     void protocolAndPort_data();
     void protocolAndPort();
     void portFromHost_data();
@@ -128,8 +130,8 @@ void TestConfigDialogs::layout_data() {
         {"protocolLabel", {8, 174, 0, 0}},      {"protocolBox", {8, 193, 181, 22}},
         {"portLabel", {195, 174, 0, 0}},        {"portEdit", {195, 193, 60, 21}},
         {"certificateLabel", {261, 174, 0, 0}}, {"forgetCertificateButton", {261, 192, 53, 23}},
-        {"okButton", {8, 230, 57, 25}},         {"saveAsButton", {119, 230, 70, 25}},
-        {"cancelButton", {257, 230, 57, 25}}};
+        {"keyringCheckBox", {8, 224, 306, 20}}, {"okButton", {8, 256, 57, 25}},
+        {"saveAsButton", {119, 256, 70, 25}},   {"cancelButton", {257, 256, 57, 25}}};
     for (const auto& [name, place] : ftp)
         QTest::addRow("FTP %s", name) << "ftp" << name << place;
     const QList<std::tuple<const char*, QRect>> posting = {
@@ -171,7 +173,7 @@ void TestConfigDialogs::layout() {
 void TestConfigDialogs::ftpDialogControls() {
     FtpConfigDialog dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("FTP Configuration"));
-    QCOMPARE(dialog.size(), QSize(322, 262));
+    QCOMPARE(dialog.size(), QSize(322, 288));
     QCOMPARE(dialog.nameLabel->text(), QStringLiteral("Config name:"));
     QCOMPARE(dialog.publicUrlLabel->text(), QStringLiteral("Public URL:"));
     QCOMPARE(dialog.hostLabel->text(), QStringLiteral("Host:"));
@@ -203,20 +205,24 @@ void TestConfigDialogs::ftpDialogControls() {
     QCOMPARE(dialog.saveAsButton->text(), QStringLiteral("&Save as..."));
     QCOMPARE(dialog.cancelButton->text(), QStringLiteral("&Cancel"));
     QVERIFY(dialog.cancelButton->isDefault());
+    QCOMPARE(dialog.keyringCheckBox->text(),
+             QStringLiteral("&Keep the password in the system keyring"));
+    QVERIFY(!dialog.keyringCheckBox->isChecked());
+    QVERIFY(dialog.keyringCheckBox->width() >= dialog.keyringCheckBox->sizeHint().width());
     QCOMPARE(TabOrder(&dialog, dialog.nameEdit),
              QStringList({"nameEdit", "publicUrlEdit", "hostEdit", "directoryEdit", "userEdit",
                           "passwordEdit", "protocolBox", "portEdit", "forgetCertificateButton",
-                          "okButton", "saveAsButton", "cancelButton"}));
+                          "keyringCheckBox", "okButton", "saveAsButton", "cancelButton"}));
 
     // One "#" for each character of the password.
     dialog.passwordEdit->setText(QStringLiteral("s3cr3t"));
     QCOMPARE(dialog.passwordEdit->displayText(), QStringLiteral("######"));
 
     // The outer width may change between 330 and 500 (frame included), the height not.
-    QCOMPARE(dialog.minimumSize(), QSize(322, 262));
-    QCOMPARE(dialog.maximumSize(), QSize(492, 262));
+    QCOMPARE(dialog.minimumSize(), QSize(322, 288));
+    QCOMPARE(dialog.maximumSize(), QSize(492, 288));
     dialog.show();
-    dialog.resize(492, 262);
+    dialog.resize(492, 288);
     QTRY_COMPARE(dialog.width(), 492);
     QCOMPARE(dialog.nameEdit->width(), 231 + 170);
     QCOMPARE(dialog.publicUrlEdit->width(), 231 + 170);
@@ -360,6 +366,48 @@ void TestConfigDialogs::pastedLineBreaksEndTheField() {
     QGuiApplication::clipboard()->setText(QStringLiteral("one\ntwo"));
     dialog.passwordEdit->paste();
     QCOMPARE(dialog.passwordEdit->text(), QStringLiteral("one"));
+}
+
+// Where the password is kept is shown from the configuration and taken back with OK only.
+void TestConfigDialogs::keyringSetting_data() {
+    QTest::addColumn<bool>("inKeyring");
+    QTest::addColumn<bool>("click");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("kept in the keyring") << true << false << true << true;
+    QTest::newRow("moved back to the file") << true << true << true << false;
+    QTest::newRow("moved into the keyring") << false << true << true << true;
+    QTest::newRow("ticked, then Cancel") << false << true << false << false;
+}
+
+void TestConfigDialogs::keyringSetting() {
+    QFETCH(bool, inKeyring);
+    QFETCH(bool, click);
+    QFETCH(bool, ok);
+    QFETCH(bool, taken);
+
+    TempBlog blog;
+    ConfigShell shell;
+    blog.write("chosen.ini", "[FTP]\r\n");
+    shell.openFileName = blog.path("chosen.ini");
+    blog.state.config = Sample();
+    blog.state.config.passwordInKeyring = inKeyring;
+
+    FtpConfigDialog dialog;
+    bool shown = !inKeyring;
+    WhenShown(dialog, [&] {
+        shown = dialog.keyringCheckBox->isChecked();
+        if (click)
+            QTest::mouseClick(dialog.keyringCheckBox, Qt::LeftButton);
+        QTest::mouseClick(ok ? dialog.okButton : dialog.cancelButton, Qt::LeftButton);
+    });
+    runFtpConfigDialog(blog.state, shell, dialog);
+    QVERIFY(!m_leftOpen);
+    QCOMPARE(shown, inKeyring);
+    QCOMPARE(blog.state.config.passwordInKeyring, taken);
+    // Nothing reaches a file before Save Config.
+    QCOMPARE(blog.read("chosen.ini"), QByteArray("[FTP]\r\n"));
 }
 
 // The protocol and the port are shown and taken back; a port typed after the host moves to the

@@ -129,6 +129,7 @@ private slots:
     void boxesDuringACommandAreNotCovered_data();
     void boxesDuringACommandAreNotCovered();
     void trustQuestionsDefaultToNo();
+    void passwordQuestion();
     void saveLocalShowsThePage();
     void boxesShowServerTextAsPlainText_data();
     void boxesShowServerTextAsPlainText();
@@ -489,6 +490,42 @@ void TestWindow::trustQuestionsDefaultToNo() {
         } else {
             QVERIFY(answer);
         }
+    }
+}
+
+// The password question tells why it asks, as plain text, and never shows what is typed; OK
+// gives the text, Cancel nothing.
+void TestWindow::passwordQuestion() {
+    const QString reason = QStringLiteral("The system keyring is locked, so the password for "
+                                          "ftp://<b>me</b>@example.org could not be read from it.");
+    for (const bool ok : {true, false}) {
+        QString label, shown;
+        Qt::TextFormat format = Qt::AutoText;
+        QLineEdit::EchoMode echo = QLineEdit::Normal;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QDialog*>(WaitForModal());
+            if (!dialog)
+                return;
+            auto* reasonLabel = dialog->findChild<QLabel*>(QStringLiteral("passwordReasonLabel"));
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("passwordEdit"));
+            if (!reasonLabel || !edit)
+                return dialog->reject();
+            label = reasonLabel->text();
+            format = reasonLabel->textFormat();
+            QTest::keyClicks(edit, QStringLiteral("s3cret"));
+            echo = edit->echoMode();
+            shown = edit->displayText();
+            if (ok)
+                QTest::keyClick(edit, Qt::Key_Return);
+            else
+                dialog->reject();
+        });
+        const std::optional<QString> answer = m_form->askPassword(reason);
+        QCOMPARE(label, reason + QStringLiteral("\n\nPassword:"));
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(echo, QLineEdit::Password);
+        QVERIFY(!shown.contains(QStringLiteral("s3cret")));
+        QCOMPARE(answer, ok ? std::optional<QString>(QStringLiteral("s3cret")) : std::nullopt);
     }
 }
 

@@ -1,0 +1,169 @@
+#include "config/PasswordKeyring.h"
+
+#include "config/ConfigFile.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QEventLoop>
+#include <QStringList>
+#include <QUrl>
+
+#include <qt6keychain/keychain.h>
+
+namespace PasswordKeyring {
+
+namespace {
+
+const QString kSecretService = QStringLiteral("org.freedesktop.secrets");
+
+// The bus names of the keyrings that QtKeychain speaks to: the Secret Service (GNOME Keyring,
+// KeePassXC, recent KWallet) and KWallet's own.
+const QStringList& keyringBusNames() {
+    static const QStringList names = {kSecretService, QStringLiteral("org.kde.kwalletd6"),
+                                      QStringLiteral("org.kde.kwalletd5")};
+    return names;
+}
+
+// A D-Bus call to the running Secret Service that waits a short while at most: it only asks how
+// things stand and never makes the keyring prompt.
+QDBusMessage callSecretService(const QString& path, const QString& interface, const QString& method,
+                               const QVariantList& arguments) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kSecretService, path, interface, method);
+    call.setArguments(arguments);
+    constexpr int kTimeoutMs = 5000;
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, kTimeoutMs);
+}
+
+// Whether the Secret Service runs and its default collection, where new entries go, is locked.
+// It is never started for this question.
+bool defaultCollectionLocked() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(kSecretService).value())
+        return false;
+    const QDBusMessage alias =
+        callSecretService(QStringLiteral("/org/freedesktop/secrets"),
+                          QStringLiteral("org.freedesktop.Secret.Service"),
+                          QStringLiteral("ReadAlias"), {QStringLiteral("default")});
+    if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty())
+        return false;
+    const QString collection = qdbus_cast<QDBusObjectPath>(alias.arguments().constFirst()).path();
+    if (collection.isEmpty() || collection == QLatin1String("/"))
+        return false;
+    const QDBusMessage locked = callSecretService(
+        collection, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+        {QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked")});
+    if (locked.type() != QDBusMessage::ReplyMessage || locked.arguments().isEmpty())
+        return false;
+    return qdbus_cast<QDBusVariant>(locked.arguments().constFirst()).variant().toBool();
+}
+
+// Starts the job and waits for its end; the window paints meanwhile, but takes no input.
+void runToEnd(QKeychain::Job& job) {
+    bool finished = false;
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
+        finished = true;
+        loop.quit();
+    });
+    job.setAutoDelete(false);
+    job.start();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// What a finished job's error means for the user. QtKeychain's codes are not enough on their
+// own: through libsecret, a keyring that is not running reads as "other error", and a lookup in a
+// locked collection whose unlock prompt was dismissed reads as "not found".
+Result resultOf(const QKeychain::Job& job) {
+    Result result;
+    result.detail = job.errorString();
+    switch (job.error()) {
+    case QKeychain::NoError:
+        result.outcome = Outcome::Done;
+        result.detail.clear();
+        break;
+    case QKeychain::EntryNotFound:
+        result.outcome = defaultCollectionLocked() ? Outcome::Locked : Outcome::NotFound;
+        break;
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        result.outcome = Outcome::Locked;
+        break;
+    case QKeychain::NoBackendAvailable:
+        result.outcome = Outcome::NoService;
+        break;
+    default:
+        result.outcome = !serviceAvailable()         ? Outcome::NoService
+                         : defaultCollectionLocked() ? Outcome::Locked
+                                                     : Outcome::Failed;
+        break;
+    }
+    return result;
+}
+
+} // namespace
+
+QString serviceName() {
+    return QStringLiteral("morvane");
+}
+
+QString keyFor(const Configuration& config) {
+    QString host = config.host.toLower();
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    QString key = ConfigFile::protocolName(config.protocol) + QStringLiteral("://") +
+                  QString::fromLatin1(QUrl::toPercentEncoding(config.user)) + QLatin1Char('@') +
+                  host;
+    if (config.port > 0)
+        key += QLatin1Char(':') + QString::number(config.port);
+    return key;
+}
+
+bool serviceAvailable() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names)
+        return false;
+    for (const QString& name : keyringBusNames())
+        if (names->isServiceRegistered(name).value())
+            return true;
+    const QDBusReply<QStringList> activatable = names->activatableServiceNames();
+    if (!activatable.isValid())
+        return false;
+    for (const QString& name : keyringBusNames())
+        if (activatable.value().contains(name))
+            return true;
+    return false;
+}
+
+Result readPassword(const QString& key) {
+    QKeychain::ReadPasswordJob job(serviceName());
+    job.setKey(key);
+    runToEnd(job);
+    Result result = resultOf(job);
+    if (result.outcome == Outcome::Done)
+        result.password = job.textData();
+    return result;
+}
+
+Result writePassword(const QString& key, const QString& password) {
+    QKeychain::WritePasswordJob job(serviceName());
+    job.setKey(key);
+    job.setTextData(password);
+    runToEnd(job);
+    return resultOf(job);
+}
+
+Result deletePassword(const QString& key) {
+    QKeychain::DeletePasswordJob job(serviceName());
+    job.setKey(key);
+    runToEnd(job);
+    return resultOf(job);
+}
+
+} // namespace PasswordKeyring

@@ -1,0 +1,334 @@
+#include "ConfigShell.h"
+#include "TempBlog.h"
+#include "config/ConfigFile.h"
+#include "config/PasswordKeyring.h"
+#include "ui/FtpConfigDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+// The password in the system keyring, against a real GNOME Keyring on a D-Bus session of the
+// test's own. keyring-session.sh starts each run in a temporary home and names its set-up in
+// MORVANE_KEYRING_SETUP:
+//   daemon     a session bus with gnome-keyring-daemon, its login keyring unlocked with "testpw"
+//   no-daemon  a session bus on which no keyring runs or can be started
+//   no-bus     no session bus at all
+// Every test says which set-ups it belongs to; run without one, the program refuses to start, so
+// that it never touches the keyring of the user who runs it.
+
+namespace {
+
+const QString kPassword = QStringLiteral("pä ss#1 \"x\"");
+
+QString Setup() {
+    return qEnvironmentVariable("MORVANE_KEYRING_SETUP");
+}
+
+Configuration Account(const QString& user) {
+    Configuration config;
+    config.user = user;
+    config.host = QStringLiteral("ftp.example.org");
+    config.directory = QStringLiteral("www");
+    config.password = kPassword;
+    config.name = QStringLiteral("Keyring blog");
+    config.publicUrl = QStringLiteral("http://example.org/");
+    config.protocol = SiteProtocol::Sftp;
+    config.port = 2222;
+    config.widthStep = config.qualityStep = 4;
+    config.alignment = config.styleSheet = QStringLiteral("none");
+    return config;
+}
+
+// The entry as another client of the Secret Service sees it; empty when there is none.
+QString SecretToolLookup(const QString& key) {
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("lookup"), QStringLiteral("server"), PasswordKeyring::serviceName(),
+                QStringLiteral("user"), key});
+    if (!tool.waitForFinished(20000))
+        qFatal("secret-tool did not finish");
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+// Locks the login keyring through the Secret Service, as the desktop does after a while idle.
+bool LockKeyring() {
+    QDBusMessage lock = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+    lock << QVariant::fromValue(QList<QDBusObjectPath>{
+        QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(lock);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool FileHoldsPassword(const QByteArray& content, const QString& password) {
+    return content.contains(password.toUtf8()) ||
+           content.contains(ConfigFile::scramblePassword(password).toUtf8()) ||
+           content.contains("PW=");
+}
+
+} // namespace
+
+class TestKeyring : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    // daemon
+    void storeAndLoad();
+    void oldFileLoadsUnchangedAndMovesIntoKeyring();
+    // daemon, in a session of its own: the keyring stays locked
+    void lockedKeyring();
+    // no-daemon and no-bus
+    void noKeyringService();
+
+private:
+    void RequireSetup(const QStringList& setups);
+};
+
+void TestKeyring::RequireSetup(const QStringList& setups) {
+    if (!setups.contains(Setup()))
+        QFAIL(qPrintable(QStringLiteral("belongs to the set-ups %1, run in \"%2\"")
+                             .arg(setups.join(QLatin1Char(' ')), Setup())));
+}
+
+void TestKeyring::initTestCase() {
+    const QStringList known = {QStringLiteral("daemon"), QStringLiteral("no-daemon"),
+                               QStringLiteral("no-bus")};
+    if (!known.contains(Setup()) ||
+        !QDir::homePath().startsWith(QDir::tempPath() + QLatin1Char('/')))
+        qFatal("run through tests/config/keyring-session.sh, never against the user's keyring");
+    if (Setup() == QLatin1String("daemon")) {
+        // The daemon forks before it takes its name on the bus.
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                                     QStringLiteral("org.freedesktop.secrets")),
+                                 10000);
+    }
+}
+
+void TestKeyring::storeAndLoad() {
+    RequireSetup({QStringLiteral("daemon")});
+    QVERIFY(PasswordKeyring::serviceAvailable());
+
+    TempBlog blog;
+    ConfigShell shell;
+    blog.state.config = Account(QStringLiteral("blogger"));
+    blog.state.config.passwordInKeyring = true;
+    ConfigFile::writeConfig(blog.state, shell, blog.path("k.ini"));
+
+    // The file says where the password is and holds nothing of it; it is private all the same.
+    const QByteArray content = blog.read("k.ini");
+    QVERIFY2(content.contains("PasswordStore=keyring\r\n"), content.constData());
+    QVERIFY2(!FileHoldsPassword(content, kPassword), content.constData());
+    QCOMPARE(QFile::permissions(blog.path("k.ini")) & 0x7077,
+             QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner));
+    const QString key = QStringLiteral("sftp://blogger@ftp.example.org:2222");
+    QCOMPARE(PasswordKeyring::keyFor(blog.state.config), key);
+    QCOMPARE(SecretToolLookup(key), kPassword);
+    QVERIFY(shell.questions.isEmpty());
+    QCOMPARE(shell.caption, QStringLiteral("Keyring blog"));
+
+    // Loaded into a fresh start: the password comes from the keyring without a question, and the
+    // account is usable.
+    TempBlog other;
+    ConfigShell loader;
+    loader.openFileAnswer = blog.path("k.ini");
+    ConfigFile::loadConfig(other.state, loader);
+    QCOMPARE(other.state.config, blog.state.config);
+    QVERIFY(loader.passwordReasons.isEmpty());
+    QVERIFY(loader.enabled[MenuCommand::UploadComplete]);
+
+    // Saved again with another password: the entry follows, the file still holds none.
+    other.state.config.password = QStringLiteral("second");
+    ConfigFile::writeConfig(other.state, loader, blog.path("k.ini"));
+    QCOMPARE(SecretToolLookup(key), QStringLiteral("second"));
+    QVERIFY(!FileHoldsPassword(blog.read("k.ini"), QStringLiteral("second")));
+
+    // A file that points into the keyring for an account that has no entry there: the user is
+    // asked, and told why.
+    blog.write("missing.ini", "[FTP]\r\nUser=nobody\r\nHost=ftp.example.org\r\n"
+                              "PasswordStore=keyring\r\n");
+    ConfigShell asked;
+    asked.passwordAnswers = {QStringLiteral("typed")};
+    ConfigFile::readConfig(other.state, asked, blog.path("missing.ini"));
+    QCOMPARE(
+        asked.passwordReasons,
+        QStringList({"The system keyring holds no password for ftp://nobody@ftp.example.org."}));
+    QCOMPARE(other.state.config.password, QStringLiteral("typed"));
+    QVERIFY(other.state.config.passwordInKeyring);
+
+    // Cancelled, the password stays empty and the account is not usable.
+    ConfigShell cancelled;
+    cancelled.openFileAnswer = blog.path("missing.ini");
+    ConfigFile::loadConfig(other.state, cancelled);
+    QCOMPARE(cancelled.passwordReasons.size(), 1);
+    QCOMPARE(other.state.config.password, QString());
+    QVERIFY(!cancelled.enabled[MenuCommand::UploadComplete]);
+
+    QCOMPARE(PasswordKeyring::deletePassword(key).outcome, PasswordKeyring::Outcome::Done);
+    QCOMPARE(SecretToolLookup(key), QString());
+}
+
+void TestKeyring::oldFileLoadsUnchangedAndMovesIntoKeyring() {
+    RequireSetup({QStringLiteral("daemon")});
+
+    TempBlog blog;
+    const QByteArray old = "; my account\r\n"
+                           "[FTP]\r\n"
+                           "User=blogger\r\n"
+                           "Host=ftp.example.org\r\n"
+                           "Subdir=www\r\n"
+                           "PW=cab\r\n"
+                           "Tag=Old blog\r\n"
+                           "Mirror=keep me\r\n"
+                           "[CSS]\r\n"
+                           "ImgWidthPos=4\r\n";
+    blog.write("old.ini", old);
+    QVERIFY(QFile::setPermissions(blog.path("old.ini"), QFile::ReadOwner | QFile::WriteOwner));
+
+    ConfigShell shell;
+    shell.openFileAnswer = blog.path("old.ini");
+    ConfigFile::loadConfig(blog.state, shell);
+    QCOMPARE(blog.state.config.password, QStringLiteral("abc"));
+    QVERIFY(!blog.state.config.passwordInKeyring);
+    QVERIFY(shell.passwordReasons.isEmpty());
+    const QString key = QStringLiteral("ftp://blogger@ftp.example.org");
+    QCOMPARE(SecretToolLookup(key), QString());
+
+    // Saved as it is, the file keeps its stored form and gains no key.
+    shell.saveFileAnswer = blog.path("old.ini");
+    shell.answers = {true};
+    ConfigFile::saveConfig(blog.state, shell);
+    const QByteArray before = blog.read("old.ini");
+    QVERIFY(before.startsWith(old.left(old.indexOf("[CSS]"))));
+    QVERIFY(!before.contains("PasswordStore"));
+    QCOMPARE(SecretToolLookup(key), QString());
+
+    // The FTP dialog's setting, then Save Config, moves the password into the keyring.
+    FtpConfigDialog dialog;
+    bool wasChecked = true;
+    QTimer::singleShot(0, &dialog, [&] {
+        QTRY_VERIFY(dialog.isVisible());
+        wasChecked = dialog.keyringCheckBox->isChecked();
+        QTest::mouseClick(dialog.keyringCheckBox, Qt::LeftButton);
+        QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    });
+    runFtpConfigDialog(blog.state, shell, dialog);
+    QVERIFY(!wasChecked);
+    QVERIFY(blog.state.config.passwordInKeyring);
+    shell.answers = {true};
+    ConfigFile::saveConfig(blog.state, shell);
+
+    QCOMPARE(SecretToolLookup(key), QStringLiteral("abc"));
+    // Only the stored form left and the mark came; every other line is as it was.
+    QByteArray moved = before;
+    moved.replace("PW=cab\r\n", "");
+    moved.replace("[CSS]\r\n", "PasswordStore=keyring\r\n[CSS]\r\n");
+    QCOMPARE(blog.read("old.ini"), moved);
+    QCOMPARE(QFile::permissions(blog.path("old.ini")) & 0x7077,
+             QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner));
+
+    TempBlog fresh;
+    ConfigShell loader;
+    ConfigFile::readConfig(fresh.state, loader, blog.path("old.ini"));
+    QCOMPARE(fresh.state.config.password, QStringLiteral("abc"));
+    QVERIFY(loader.passwordReasons.isEmpty());
+}
+
+void TestKeyring::lockedKeyring() {
+    RequireSetup({QStringLiteral("daemon")});
+
+    TempBlog blog;
+    ConfigShell shell;
+    blog.state.config = Account(QStringLiteral("locked"));
+    blog.state.config.passwordInKeyring = true;
+    ConfigFile::writeConfig(blog.state, shell, blog.path("l.ini"));
+    const QByteArray saved = blog.read("l.ini");
+    QVERIFY(saved.contains("PasswordStore=keyring"));
+    QVERIFY(LockKeyring());
+
+    // Loading asks for the password and says why. The keyring's own unlock prompt cannot show
+    // here (no display), which is as if the user dismissed it.
+    TempBlog other;
+    ConfigShell loader;
+    loader.passwordAnswers = {QStringLiteral("typed")};
+    ConfigFile::readConfig(other.state, loader, blog.path("l.ini"));
+    QCOMPARE(loader.passwordReasons,
+             QStringList({"The system keyring is locked, so the password for "
+                          "sftp://locked@ftp.example.org:2222 could not be read from it."}));
+    QCOMPARE(other.state.config.password, QStringLiteral("typed"));
+
+    // Saving asks whether the file may keep the password instead. Cancel writes nothing.
+    const QString question = QStringLiteral(
+        "The password could not be stored in the system keyring: the system keyring is "
+        "locked.\n\nSave it in the configuration file instead?");
+    shell.answers = {false};
+    shell.caption = QStringLiteral("before");
+    ConfigFile::writeConfig(blog.state, shell, blog.path("l.ini"));
+    QCOMPARE(shell.questions, QStringList({question}));
+    QCOMPARE(blog.read("l.ini"), saved);
+    QCOMPARE(shell.caption, QStringLiteral("before"));
+    QVERIFY(blog.state.config.passwordInKeyring);
+
+    // OK keeps the stored form in the file, which says so, and the dialog will show it.
+    shell.answers = {true};
+    ConfigFile::writeConfig(blog.state, shell, blog.path("l.ini"));
+    QCOMPARE(shell.questions.size(), 2);
+    const QByteArray content = blog.read("l.ini");
+    QVERIFY2(content.contains("PasswordStore=file\r\n"), content.constData());
+    QVERIFY(content.contains("PW=" + ConfigFile::scramblePassword(kPassword).toUtf8() + "\r\n"));
+    QVERIFY(!blog.state.config.passwordInKeyring);
+    ConfigFile::readConfig(other.state, loader, blog.path("l.ini"));
+    QCOMPARE(other.state.config, blog.state.config);
+    QCOMPARE(loader.passwordReasons.size(), 1);
+}
+
+void TestKeyring::noKeyringService() {
+    RequireSetup({QStringLiteral("no-daemon"), QStringLiteral("no-bus")});
+    QVERIFY(!PasswordKeyring::serviceAvailable());
+
+    // An old file loads unchanged, without a question.
+    TempBlog blog;
+    blog.write("old.ini", "[FTP]\r\nUser=blogger\r\nHost=ftp.example.org\r\nPW=cab\r\n");
+    ConfigShell shell;
+    ConfigFile::readConfig(blog.state, shell, blog.path("old.ini"));
+    QCOMPARE(blog.state.config.password, QStringLiteral("abc"));
+    QVERIFY(shell.passwordReasons.isEmpty());
+
+    // A file whose password is in a keyring: the user is asked, and told why.
+    blog.write("k.ini", "[FTP]\r\nUser=blogger\r\nHost=ftp.example.org\r\n"
+                        "PasswordStore=Keyring\r\n");
+    shell.passwordAnswers = {QStringLiteral("typed")};
+    ConfigFile::readConfig(blog.state, shell, blog.path("k.ini"));
+    QCOMPARE(shell.passwordReasons, QStringList({"No system keyring is running, so the password "
+                                                 "for ftp://blogger@ftp.example.org could not be "
+                                                 "read from it."}));
+    QCOMPARE(blog.state.config.password, QStringLiteral("typed"));
+
+    // Saving such a configuration asks whether the file may keep the password; OK writes the
+    // stored form into a new, private file.
+    blog.state.config = Account(QStringLiteral("blogger"));
+    blog.state.config.passwordInKeyring = true;
+    shell.answers = {true};
+    ConfigFile::writeConfig(blog.state, shell, blog.path("new.ini"));
+    QCOMPARE(shell.questions,
+             QStringList({"The password could not be stored in the system keyring: no system "
+                          "keyring is running.\n\nSave it in the configuration file instead?"}));
+    const QByteArray content = blog.read("new.ini");
+    QVERIFY(content.contains("PW=" + ConfigFile::scramblePassword(kPassword).toUtf8() + "\r\n"));
+    QVERIFY(!content.contains("PasswordStore"));
+    QCOMPARE(QFile::permissions(blog.path("new.ini")) & 0x7077,
+             QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(!blog.state.config.passwordInKeyring);
+}
+
+QTEST_MAIN(TestKeyring)
+#include "tst_keyring.moc"
