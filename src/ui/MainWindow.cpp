@@ -275,6 +275,10 @@ void MainWindow::buildMenu() {
     syncAction = addItem(fileMenu, "syncAction", QStringLiteral("&Sync From Server"));
     uploadCompleteAction =
         addItem(fileMenu, "uploadCompleteAction", QStringLiteral("&Upload Complete"));
+    uploadEveryFileAction =
+        addItem(fileMenu, "uploadEveryFileAction", QStringLiteral("Upload Complete, &All Files"));
+    uploadEveryFileAction->setStatusTip(
+        QStringLiteral("Send every file, also those the server already holds unchanged"));
     clearCacheAction = addItem(fileMenu, "clearCacheAction", QStringLiteral("&Clear Cache"));
     cleanupAction = addItem(fileMenu, "cleanupAction", QStringLiteral("Cleanup &Old Files"));
     fileMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
@@ -306,6 +310,11 @@ void MainWindow::buildMenu() {
     connect(editDesignConfigAction, &QAction::triggered, this, &MainWindow::editDesignConfig);
     connect(syncAction, &QAction::triggered, this, &MainWindow::syncFromServer);
     connect(uploadCompleteAction, &QAction::triggered, this, &MainWindow::uploadComplete);
+    connect(uploadEveryFileAction, &QAction::triggered, this, &MainWindow::uploadEveryFile);
+    // Both upload the whole blog and are enabled together.
+    connect(uploadCompleteAction, &QAction::enabledChanged, uploadEveryFileAction,
+            &QAction::setEnabled);
+    uploadEveryFileAction->setEnabled(uploadCompleteAction->isEnabled());
     connect(cleanupAction, &QAction::triggered, this, &MainWindow::cleanupOldFiles);
     connect(uploadPostAction, &QAction::triggered, this, &MainWindow::uploadPost);
     connect(saveLocalAction, &QAction::triggered, this, &MainWindow::saveLocal);
@@ -393,11 +402,11 @@ void MainWindow::cancelCommand() {
 
 void MainWindow::setCommandsLocked(bool locked) {
     const QList<QAction*> commands = {
-        newPostAction,       editPostsAction,        loadConfigAction,  saveConfigAction,
-        editFtpConfigAction, editDesignConfigAction, syncAction,        uploadCompleteAction,
-        clearCacheAction,    cleanupAction,          exitAction,        uploadPostAction,
-        saveLocalAction,     offlinePreviewAction,   onlineFrameAction, browserViewAction,
-        onlineHelpAction};
+        newPostAction,         editPostsAction,        loadConfigAction,     saveConfigAction,
+        editFtpConfigAction,   editDesignConfigAction, syncAction,           uploadCompleteAction,
+        uploadEveryFileAction, clearCacheAction,       cleanupAction,        exitAction,
+        uploadPostAction,      saveLocalAction,        offlinePreviewAction, onlineFrameAction,
+        browserViewAction,     onlineHelpAction};
     // Dropping a picture changes what SAVE LOCAL and UPLOAD POST work on.
     picturePanel->setAcceptDrops(!locked);
     if (locked) {
@@ -832,6 +841,12 @@ void MainWindow::syncFromServer() {
 
 void MainWindow::uploadComplete() {
     runCommand([this] { Publish::uploadComplete(m_state, *this, m_session); });
+}
+
+void MainWindow::uploadEveryFile() {
+    m_session.setSendEverything(true);
+    runCommand([this] { Publish::uploadComplete(m_state, *this, m_session); });
+    m_session.setSendEverything(false);
 }
 
 void MainWindow::cleanupOldFiles() {

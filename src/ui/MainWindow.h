@@ -106,6 +106,8 @@ public:
     QAction *newPostAction, *editPostsAction;
     QAction *loadConfigAction, *saveConfigAction, *editFtpConfigAction, *editDesignConfigAction;
     QAction *syncAction, *uploadCompleteAction, *clearCacheAction, *cleanupAction, *exitAction;
+    // Upload Complete that sends every file, also those the server holds unchanged.
+    QAction* uploadEveryFileAction;
     QAction *uploadPostAction, *saveLocalAction, *offlinePreviewAction, *onlineFrameAction;
     QAction* browserViewAction;
     QMenu* helpMenu;
@@ -134,6 +136,7 @@ private:
     void editDesignConfig();
     void syncFromServer();
     void uploadComplete();
+    void uploadEveryFile();
     void cleanupOldFiles();
     void uploadPost();
     void saveLocal();
