@@ -23,14 +23,22 @@ void ensureBlogFile(AppState& state, Shell& shell, Publish::Session& session, co
     BlogFolder::ensureBlogFile(state, name, subfolder, content);
 }
 
-void prepareBlogFolder(AppState& state, Shell& shell, Publish::Session& session) {
+void loadSettings(AppState& state, Shell& shell) {
     // Installed, the blog is not beside the program; say where it is from the first moment on.
     // SAVE LOCAL later puts the page's address, in the same folder, in this panel.
     shell.showDetailStatus(QStringLiteral("Blog folder: ") +
                            QDir::toNativeSeparators(state.blogDir));
     ConfigFile::loadConfig(state, shell);
+}
+
+void ensureBlogFiles(AppState& state, Shell& shell, Publish::Session& session) {
     for (const BlogFolder::BlogFile& file : BlogFolder::defaultFiles())
         ensureBlogFile(state, shell, session, file.name, file.subfolder, file.content);
+}
+
+void prepareBlogFolder(AppState& state, Shell& shell, Publish::Session& session) {
+    loadSettings(state, shell);
+    ensureBlogFiles(state, shell, session);
 }
 
 } // namespace StartUp

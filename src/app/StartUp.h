@@ -19,8 +19,12 @@ namespace StartUp {
 void ensureBlogFile(AppState& state, Shell& shell, Publish::Session& session, const QString& name,
                     const QString& subfolder, const QString& content);
 
-// Shows the blog folder in the window's status bar, loads a configuration, then ensures every
-// default blog file (file0.htm to file9.htm, header.htm, footer.htm and css/morvane.css).
+// Shows the blog folder in the window's status bar and loads a configuration.
+void loadSettings(AppState& state, Shell& shell);
+// Ensures every default blog file (file0.htm to file9.htm, header.htm, footer.htm and
+// css/morvane.css), fetching missing ones from the server when the user wants.
+void ensureBlogFiles(AppState& state, Shell& shell, Publish::Session& session);
+// loadSettings(), then ensureBlogFiles().
 void prepareBlogFolder(AppState& state, Shell& shell, Publish::Session& session);
 
 } // namespace StartUp

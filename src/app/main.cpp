@@ -22,6 +22,11 @@ int main(int argc, char* argv[]) {
     Publish::Session session;
     MainWindow window(state, session);
     window.show();
-    window.runCommand([&] { StartUp::prepareBlogFolder(state, window, session); });
+    window.runCommand([&] {
+        // The configuration on the window's thread (the keyring answers there); the fetch of
+        // missing files on the command worker, so the window paints and Cancel works meanwhile.
+        StartUp::loadSettings(state, window);
+        window.runOnWorker([&](Shell& shell) { StartUp::ensureBlogFiles(state, shell, session); });
+    });
     return QApplication::exec();
 }

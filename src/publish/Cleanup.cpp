@@ -129,8 +129,7 @@ void deleteOldestPictures(AppState& state, Shell& shell, Session& session, Progr
 
     for (int i = 0; i < int(pictures.size()); ++i) {
         progress.step(i);
-        shell.letEventsThrough();
-        if (state.cancelled) {
+        if (state.cancelled || session.cancelRequested()) {
             progress.setAction(QStringLiteral("Cancelled..."));
             break;
         }
@@ -142,8 +141,7 @@ void deleteOldestPictures(AppState& state, Shell& shell, Session& session, Progr
             if (ftp.size(name) > 0)
                 ftp.remove(name);
         });
-        shell.letEventsThrough();
-        if (state.cancelled) {
+        if (state.cancelled || session.cancelRequested()) {
             // The server copy is gone; the local one stays, as the user stopped here.
             progress.setAction(QStringLiteral("Cancelled..."));
             break;

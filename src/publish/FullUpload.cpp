@@ -57,7 +57,7 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     RemoteSite& ftp = session.site();
     if (!ftp.connected())
         return;
-    const auto stopRequested = [&state] { return state.cancelled; };
+    const auto stopRequested = [&] { return state.cancelled || session.cancelRequested(); };
     const QString blogDir = QStringLiteral("/") + state.config.directory;
 
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
@@ -81,13 +81,11 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     progress.step(1);
     sendBlogFile(sendFragment(QStringLiteral("header.htm")), QStringLiteral("header.htm"));
     progress.step(2);
-    shell.letEventsThrough();
     if (stopRequested())
         return;
 
     sendBlogFile(sendFragment(QStringLiteral("footer.htm")), QStringLiteral("footer.htm"));
     progress.step(3);
-    shell.letEventsThrough();
     if (stopRequested())
         return;
 
@@ -96,7 +94,6 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     state.remoteNames.clear();
     ftp.changeDir(blogDir);
     ftp.list(state.remoteNames);
-    shell.letEventsThrough();
     if (stopRequested())
         return;
     if (!state.remoteNames.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
@@ -113,7 +110,6 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     }
 
     // The style sheet, still in ASCII mode.
-    shell.letEventsThrough();
     if (stopRequested())
         return;
     // A configured name that leads out of the css folder is reported like a missing file.
@@ -132,7 +128,6 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
         css.confirmSent();
     }
     progress.step(4);
-    shell.letEventsThrough();
     if (stopRequested())
         return;
 
@@ -142,27 +137,22 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     for (int n = 0; n <= 9; ++n) {
         const QString name = QStringLiteral("file%1.htm").arg(n);
         progress.step(n + 4);
-        shell.letEventsThrough();
         if (stopRequested())
             return;
         shell.showStatus(QStringLiteral("put htm file: ") + name);
-        shell.letEventsThrough();
         if (stopRequested())
             return;
         if (QFileInfo(state.blogDir + name).isFile())
             blog->send(state.blogDir + name, name);
-        shell.letEventsThrough();
         if (stopRequested())
             return;
     }
     progress.step(15);
-    shell.letEventsThrough();
     if (stopRequested())
         return;
 
     // The clean-up runs over a connection of its own and closes this one when it deletes.
     offerCleanup(state, shell, session);
-    shell.letEventsThrough();
 
     const QList<LocalPicture> pictures = listLocalPictures(state.blogDir);
     progress.step(0);
@@ -201,7 +191,6 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
         shell.showStatus(QStringLiteral("send index.htm: %1 bytes").arg(page->size()));
         blog->send(published.fileName(), QStringLiteral("index.htm"));
     }
-    shell.letEventsThrough();
 }
 
 } // namespace Publish

@@ -79,7 +79,6 @@ void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
     ProgressBox progress(shell, QStringLiteral("Upload"),
                          QStringLiteral("Posting article to server..."), 13);
     const ConnectionScope connection(session);
-    shell.letEventsThrough();
 
     // The same post as the one a failed upload left in file0.htm is rewritten in place; it is
     // already the newest post file.
@@ -93,7 +92,6 @@ void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
             const QString oldest = oldestPostText(state);
             shell.showStatus(QStringLiteral("rename files"));
             PostFiles::renamePostFiles(state, shell);
-            shell.letEventsThrough();
             if (!oldest.isEmpty())
                 pushedOut.append(oldest);
         }
@@ -105,11 +103,9 @@ void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
 
         shell.showStatus(QStringLiteral("insert post"));
         PostFiles::insertPost(state, draft, false);
-        shell.letEventsThrough();
 
         shell.showStatus(QStringLiteral("merge html"));
         PageMerge::mergeHtml(state, shell, false);
-        shell.letEventsThrough();
 
         sendPost(state, shell, session, progress);
     } catch (const FtpError&) {
@@ -162,22 +158,17 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     if (QFileInfo::exists(state.blogDir + picture)) {
         state.newPictureNeeded = true;
         shell.showStatus(QStringLiteral("put image file: ") + picture);
-        shell.letEventsThrough();
         ftp.setTransferType(RemoteSite::TransferType::Binary);
         blog.send(state.blogDir + picture, picture);
-        shell.letEventsThrough();
     }
 
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
     for (int n = 0; n <= 9; ++n) {
         const QString name = QStringLiteral("file%1.htm").arg(n);
         progress.step(n + 2);
-        shell.letEventsThrough();
         shell.showStatus(QStringLiteral("put htm file: ") + name);
-        shell.letEventsThrough();
         if (QFileInfo::exists(state.blogDir + name))
             blog.send(state.blogDir + name, name);
-        shell.letEventsThrough();
     }
 
     putStyleSheet(state, shell, session, progress);
@@ -193,14 +184,12 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
         blog.send(state.blogDir + index, index);
     else
         shell.showMessage(state.blogDir + index + QStringLiteral(" not found!"));
-    shell.letEventsThrough();
 }
 
 void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
     RemoteSite& ftp = session.site();
     shell.showStatus(QStringLiteral("put CSS file: ") + state.config.styleSheet);
     progress.step(12);
-    shell.letEventsThrough();
     state.remoteNames.clear();
     ftp.list(state.remoteNames);
     if (!state.remoteNames.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
@@ -217,7 +206,6 @@ void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox&
     }
     ftp.changeDir(QStringLiteral("css"));
     progress.step(13);
-    shell.letEventsThrough();
     // Only a plain file name in the css folder is sent: an empty name or one leading out of the
     // folder names no style sheet.
     const QString styleSheet = styleSheetPath(state);
@@ -228,7 +216,6 @@ void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox&
         css.send(styleSheet, state.config.styleSheet);
         css.confirmSent();
     }
-    shell.letEventsThrough();
 }
 
 } // namespace Publish

@@ -4,17 +4,14 @@
 #include "publish/PublishRecord.h"
 #include "publish/SftpClient.h"
 
+#include <atomic>
 #include <memory>
 #include <utility>
 
-class QObject;
-class QThread;
 class WindowStatus;
 struct AppState;
 
 namespace Publish {
-
-class OffThreadSite;
 
 // The client of the account's protocol: the FTP client for FTP and FTPS, the SFTP client for
 // SFTP, chosen by setAccount(). Work events and stop requests reach both.
@@ -56,9 +53,9 @@ private:
 };
 
 // The connection to the user's web space that every publishing command goes through. It owns the
-// network client, so that a connection that one step opens is the one the next step uses, and a
-// thread of its own on which every blocking network call runs: the calling thread waits in a
-// local event loop meanwhile, so the window keeps painting, takes typing and can cancel.
+// network clients, so that a connection that one step opens is the one the next step uses. Its
+// calls block the thread that makes them: the window runs each command on a worker thread of its
+// own, from which requestCancel() stops it.
 class Session {
 public:
     Session();
@@ -70,19 +67,19 @@ public:
     FtpClient& client() { return m_client; }
     SftpClient& sftpClient() { return m_sftp; }
 
-    // The site as the commands use it: each call runs on the session's thread, and the
-    // transfers' work events drive the window's transfer bar.
+    // The site as the commands use it; the transfers' work events drive the window's transfer
+    // bar.
     RemoteSite& siteFor(WindowStatus& window);
     RemoteSite& site();
 
-    // From the window's thread: the running network call and every following one stop at once
+    // From any thread: the running network call and every following one stop at once
     // (FtpAborted), until the command takes notice with clearCancel().
     void requestCancel();
     void clearCancel();
     // Whether the user asked to stop the running command (and it has not taken notice yet).
     bool cancelRequested() const { return m_cancelRequested; }
 
-    // Waits without blocking the window; a cancel ends the wait early.
+    // Waits; a cancel ends the wait early.
     void pause(int milliseconds);
 
     // Why the running command sent nothing, when the user declined to trust the server: the
@@ -108,9 +105,7 @@ private:
     FtpClient m_client;
     SftpClient m_sftp;
     ProtocolSite m_protocolSite{m_client, m_sftp};
-    std::unique_ptr<QObject> m_relay;
-    std::unique_ptr<OffThreadSite> m_site;
-    bool m_cancelRequested = false;
+    std::atomic<bool> m_cancelRequested = false;
     QString m_refusalStatus;
     Renames m_renames = Renames::Unknown;
     std::unique_ptr<PublishRecord> m_record;

@@ -145,16 +145,13 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
     shell.showStatus(QStringLiteral("try to connect..."));
     SiteAccount account = siteAccount(state.config);
     ftp.setAccount(account);
-    shell.letEventsThrough();
     // An open connection always ends with QUIT before a new one is made.
     if (ftp.connected())
         ftp.disconnect();
-    shell.letEventsThrough();
 
     if (!isPlausibleHost(state.config.host) || state.config.user.length() < 2) {
         shell.showMessage(QStringLiteral("Invalid FTP user account!"));
         state.uploadOk = false;
-        shell.letEventsThrough();
         return;
     }
 
@@ -240,7 +237,6 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
             return;
         }
     }
-    shell.letEventsThrough();
 }
 
 void disconnectFromSite(Shell& shell, Session& session) {
@@ -252,14 +248,11 @@ void disconnectFromSite(Shell& shell, Session& session) {
 
 void listRemoteDir(AppState& state, Shell& shell, Session& session) {
     RemoteSite& ftp = session.site();
-    shell.letEventsThrough();
     if (!ftp.connected())
         connectToSite(state, shell, session);
-    shell.letEventsThrough();
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
     state.remoteNames.clear();
     ftp.list(state.remoteNames);
-    shell.letEventsThrough();
 }
 
 void cancelTransfer(AppState& state, Session& session, ProgressBox& progress) {
@@ -288,7 +281,6 @@ void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QStrin
         if (!ftp.connected())
             return;
         listRemoteDir(state, shell, session);
-        shell.letEventsThrough();
         if (!subfolder.isEmpty()) {
             // Enter the folder under the name the server listed, so that "CSS" is found too.
             for (const QString& entry : state.remoteNames) {
@@ -303,7 +295,6 @@ void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QStrin
         else
             shell.showMessage(name + QStringLiteral(" not on FTP Server") + QStringLiteral("\r\n") +
                               QStringLiteral(" new local file generated"));
-        shell.letEventsThrough();
     } catch (const FtpAborted&) {
         // Cancelled: nothing to report, the set-up goes on with the default file.
         session.clearCancel();

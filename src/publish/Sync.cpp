@@ -66,7 +66,6 @@ void syncFromServer(AppState& state, Shell& shell, Session& session) {
 
 void downloadBlog(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
     connectToSite(state, shell, session);
-    shell.letEventsThrough();
     shell.showStatus(QStringLiteral("transfer files..."));
     getRemoteFiles(state, shell, session, progress);
     disconnectFromSite(shell, session);
@@ -78,9 +77,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
         return;
     shell.showStatus(QStringLiteral("loading remote files..."));
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
-    shell.letEventsThrough();
     ftp.list(state.remoteNames);
-    shell.letEventsThrough();
     ftp.setTransferType(RemoteSite::TransferType::Binary);
 
     // Only blog files come: a hostile or tampered server must not replace the program, a
@@ -100,7 +97,6 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
             continue;
         }
         shell.showStatus(QStringLiteral("getting file: ") + name);
-        shell.letEventsThrough();
         try {
             if (ftp.size(name) > 0)
                 ftp.get(name, state.blogDir + name);
@@ -109,8 +105,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
             if (!session.cancelRequested())
                 throw;
         }
-        shell.letEventsThrough();
-        if (state.cancelled) {
+        if (state.cancelled || session.cancelRequested()) {
             cancelTransfer(state, session, progress);
             break;
         }
@@ -128,9 +123,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
     // still comes and the loop stops behind it.
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
     ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/css/"));
-    shell.letEventsThrough();
     ftp.list(state.remoteNames);
-    shell.letEventsThrough();
     ftp.setTransferType(RemoteSite::TransferType::Binary);
     const QStringList cssNames = state.remoteNames;
     for (const QString& name : cssNames) {
@@ -141,8 +134,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
         }
         shell.showStatus(QStringLiteral("getting file: ") + name);
         ftp.get(name, state.blogDir + QStringLiteral("css/") + name);
-        shell.letEventsThrough();
-        if (state.cancelled) {
+        if (state.cancelled || session.cancelRequested()) {
             progress.setAction(QStringLiteral("Cancelled..."));
             break;
         }

@@ -90,7 +90,7 @@ void useInfoTipBackground(QWidget* widget) {
 MainWindow::MainWindow(AppState& state, Publish::Session& session, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_state(state), m_session(session) {
+      m_state(state), m_session(session), m_worker(std::make_unique<CommandWorker>(*this, this)) {
     setObjectName(QStringLiteral("mainWindow"));
 
     const QFont font = DialogFont::windowFont();
@@ -393,10 +393,13 @@ bool MainWindow::runCommand(const std::function<void()>& command) {
     return ::runCommand(m_state, *this, command);
 }
 
+void MainWindow::runOnWorker(const std::function<void(Shell&)>& job) {
+    m_worker->run(job);
+}
+
 void MainWindow::cancelCommand() {
-    // The command sees the flag between its steps; the session stops a running transfer or wait
-    // at once.
-    m_state.cancelled = true;
+    // The command sees the request between its steps; the session stops a running transfer or
+    // wait at once. Only the session is told: the command runs on a thread of its own.
     m_session.requestCancel();
 }
 
@@ -423,7 +426,7 @@ void MainWindow::setCommandsLocked(bool locked) {
     m_lockedActions.clear();
     // Text typed while the command ran is an edit like any other: if the post now differs from
     // the one last saved, it can be saved.
-    headlineChanged();
+    offerSaveWhenChanged();
     if (m_closeWhenIdle)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
@@ -776,6 +779,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::headlineChanged() {
+    // While a command runs on its own thread, the post it saves is its business; the comparison
+    // follows when it ends (see setCommandsLocked).
+    if (!m_state.commandRunning)
+        offerSaveWhenChanged();
+}
+
+void MainWindow::offerSaveWhenChanged() {
     if (PageMerge::postChanged(m_state, headlineEdit->text(), articleText()))
         setCommandEnabled(MenuCommand::SaveLocal, true);
 }
@@ -836,30 +846,41 @@ void MainWindow::editDesignConfig() {
 }
 
 void MainWindow::syncFromServer() {
-    runCommand([this] { Publish::syncFromServer(m_state, *this, m_session); });
+    runCommand([this] {
+        runOnWorker([this](Shell& shell) { Publish::syncFromServer(m_state, shell, m_session); });
+    });
 }
 
 void MainWindow::uploadComplete() {
-    runCommand([this] { Publish::uploadComplete(m_state, *this, m_session); });
+    runCommand([this] {
+        runOnWorker([this](Shell& shell) { Publish::uploadComplete(m_state, shell, m_session); });
+    });
 }
 
 void MainWindow::uploadEveryFile() {
     m_session.setSendEverything(true);
-    runCommand([this] { Publish::uploadComplete(m_state, *this, m_session); });
+    uploadComplete();
     m_session.setSendEverything(false);
 }
 
 void MainWindow::cleanupOldFiles() {
-    runCommand([this] { Publish::cleanupOldFiles(m_state, *this, m_session); });
+    runCommand([this] {
+        runOnWorker([this](Shell& shell) { Publish::cleanupOldFiles(m_state, shell, m_session); });
+    });
 }
 
 void MainWindow::uploadPost() {
     runCommand([this] {
+        const PostDraft post = draft();
         if (m_state.editedPost < 0) {
-            Publish::uploadPost(m_state, *this, m_session, draft());
+            runOnWorker(
+                [&](Shell& shell) { Publish::uploadPost(m_state, shell, m_session, post); });
             return;
         }
-        if (Publish::updatePost(m_state, *this, m_session, draft())) {
+        bool updated = false;
+        runOnWorker(
+            [&](Shell& shell) { updated = Publish::updatePost(m_state, shell, m_session, post); });
+        if (updated) {
             startNewPost();
             showStatus(QStringLiteral("post updated"));
         }
@@ -931,7 +952,11 @@ void MainWindow::editPublishedPosts() {
                        QStringLiteral("Delete the post \"%1\" from the blog?\n\nThe older posts "
                                       "move up one place, and the page is published again.")
                            .arg(dialog.chosenText().simplified()))) {
-            if (Publish::deletePost(m_state, *this, m_session, index))
+            bool deleted = false;
+            runOnWorker([&](Shell& shell) {
+                deleted = Publish::deletePost(m_state, shell, m_session, index);
+            });
+            if (deleted)
                 showStatus(QStringLiteral("post deleted"));
             // The page shows what is on disk now, published or not.
             PageMerge::showLocalIndex(m_state, *this);
@@ -979,7 +1004,11 @@ void MainWindow::loadPublishedPost(int index) {
 }
 
 void MainWindow::saveLocal() {
-    runCommand([this] { PageMerge::saveLocal(m_state, *this, draft()); });
+    runCommand([this] {
+        // The picture's conversion runs on the worker: the window keeps painting meanwhile.
+        const PostDraft post = draft();
+        runOnWorker([&](Shell& shell) { PageMerge::saveLocal(m_state, shell, post); });
+    });
 }
 
 void MainWindow::showOfflinePreview() {
@@ -1020,6 +1049,8 @@ void MainWindow::clearCache() {
 void MainWindow::exitProgram() {
     // The window closes once the command has let go of the lock; while a command holds it the
     // window stays, as a close would pull it from under that command.
-    if (runCommand([this] { Publish::disconnectFromSite(*this, m_session); }))
+    if (runCommand([this] {
+            runOnWorker([this](Shell& shell) { Publish::disconnectFromSite(shell, m_session); });
+        }))
         close();
 }

@@ -2,6 +2,7 @@
 
 #include "core/PostDraft.h"
 #include "core/Shell.h"
+#include "ui/CommandWorker.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -42,6 +43,10 @@ public:
     // Runs one command under the command lock, through the top-level error handler. False when
     // it was refused because another command runs.
     bool runCommand(const std::function<void()>& command);
+    // Runs the long part of a command (network, picture conversion) on the command worker's
+    // thread, speaking to the window through the Shell it is given; returns once it has ended.
+    // Called inside runCommand().
+    void runOnWorker(const std::function<void(Shell&)>& job);
 
     // The editor's content as a command sees it.
     PostDraft draft() const;
@@ -164,9 +169,12 @@ private:
                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
     // The progress box's Cancel, and closing the window while a command runs.
     void cancelCommand();
+    // Enables SAVE LOCAL when the editor differs from the post last saved.
+    void offerSaveWhenChanged();
 
     AppState& m_state;
     Publish::Session& m_session;
+    std::unique_ptr<CommandWorker> m_worker;
     // The file name the load dialog holds: the last one chosen there.
     QString m_openConfigFileName = QStringLiteral("*.ini");
     // Panel 0 shows a hint, not a status text: an empty tip may clear it.

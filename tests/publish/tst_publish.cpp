@@ -22,9 +22,11 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -932,15 +934,21 @@ void TestPublish::startupFetchCanBeCancelled() {
     blog.state.config.password = PyFtpServer::kPassword;
     blog.state.config.directory = QStringLiteral("blog");
     shell.answers = {true};
+    // The Cancel comes from another thread, as from the window while the command runs on its
+    // worker.
     QElapsedTimer sinceCancel;
-    QTimer::singleShot(1500, [&] {
-        QVERIFY(shell.progressVisible);
+    std::atomic<bool> boxShown = false;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        boxShown = shell.progressVisible;
         sinceCancel.start();
         session.requestCancel();
     });
 
     StartUp::ensureBlogFile(blog.state, shell, session, QStringLiteral("header.htm"), QString(),
                             QStringLiteral("default content"));
+    canceller.join();
+    QVERIFY(boxShown);
 
     QVERIFY(sinceCancel.isValid());
     QVERIFY2(sinceCancel.elapsed() < 1000, qPrintable(QString::number(sinceCancel.elapsed())));
