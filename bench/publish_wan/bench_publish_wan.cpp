@@ -56,8 +56,8 @@ bool Mirror(const PyFtpServer& server, const TempBlog& blog, const QString& dire
     QProcess mirror;
     mirror.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     mirror.start(QStringLiteral("lftp"),
-                 {QStringLiteral("-u"), PyFtpServer::kUser + QStringLiteral(",") +
-                                            PyFtpServer::kPassword,
+                 {QStringLiteral("-u"),
+                  PyFtpServer::kUser + QStringLiteral(",") + PyFtpServer::kPassword,
                   QStringLiteral("-p"), QString::number(server.port()), QStringLiteral("-e"),
                   QStringLiteral("set ftp:passive-mode on; mirror -R --only-newer %1 /blog/%2; "
                                  "quit")
@@ -126,8 +126,7 @@ int main(int argc, char** argv) {
         // Both must hold the new post.
         const QString picture = QStringLiteral("new%1.jpg").arg(round);
         for (const QString& dir : {ours, reference}) {
-            if (server.readBlog(dir + QLatin1Char('/') + picture) !=
-                    blog.read(picture) ||
+            if (server.readBlog(dir + QLatin1Char('/') + picture) != blog.read(picture) ||
                 server.readBlog(dir + QStringLiteral("/file0.htm")) !=
                     blog.read(QStringLiteral("file0.htm"))) {
                 std::fprintf(stderr, "%s lacks the new post\n", qPrintable(dir));

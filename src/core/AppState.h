@@ -28,8 +28,6 @@ struct AppState {
     bool uploadOk = false;
     // Set by the progress box's Cancel; the running command looks at it between its steps.
     bool cancelled = false;
-    // The names that the last remote listing gave.
-    QStringList remoteNames;
 
     // The published post (0 for file0.htm .. 9) loaded into the editor to be corrected, -1 while
     // a new post is written; and the picture that post showed when it was loaded.

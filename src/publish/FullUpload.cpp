@@ -91,12 +91,12 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
 
     // The css directory, made when the blog directory has none in any letter case.
     shell.showStatus(QStringLiteral("read remote dir "));
-    state.remoteNames.clear();
+    QStringList names;
     ftp.changeDir(blogDir);
-    ftp.list(state.remoteNames);
+    ftp.list(names);
     if (stopRequested())
         return;
-    if (!state.remoteNames.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
+    if (!names.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
         try {
             ftp.makeDir(QStringLiteral("css"));
         } catch (const FtpAborted&) {

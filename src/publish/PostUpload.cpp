@@ -190,9 +190,9 @@ void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox&
     RemoteSite& ftp = session.site();
     shell.showStatus(QStringLiteral("put CSS file: ") + state.config.styleSheet);
     progress.step(12);
-    state.remoteNames.clear();
-    ftp.list(state.remoteNames);
-    if (!state.remoteNames.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
+    QStringList names;
+    ftp.list(names);
+    if (!names.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
         try {
             ftp.makeDir(QStringLiteral("css"));
         } catch (const FtpAborted&) {

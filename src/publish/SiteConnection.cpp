@@ -246,13 +246,14 @@ void disconnectFromSite(Shell& shell, Session& session) {
     shell.showStatus(refusal.isEmpty() ? QStringLiteral("disconnected") : refusal);
 }
 
-void listRemoteDir(AppState& state, Shell& shell, Session& session) {
+QStringList listRemoteDir(AppState& state, Shell& shell, Session& session) {
     RemoteSite& ftp = session.site();
     if (!ftp.connected())
         connectToSite(state, shell, session);
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
-    state.remoteNames.clear();
-    ftp.list(state.remoteNames);
+    QStringList names;
+    ftp.list(names);
+    return names;
 }
 
 void cancelTransfer(AppState& state, Session& session, ProgressBox& progress) {
@@ -280,10 +281,10 @@ void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QStrin
         // connectToSite has told the user why; a second attempt would only say it again.
         if (!ftp.connected())
             return;
-        listRemoteDir(state, shell, session);
+        const QStringList names = listRemoteDir(state, shell, session);
         if (!subfolder.isEmpty()) {
             // Enter the folder under the name the server listed, so that "CSS" is found too.
-            for (const QString& entry : state.remoteNames) {
+            for (const QString& entry : names) {
                 if (entry.compare(subfolder, Qt::CaseInsensitive) == 0) {
                     ftp.changeDir(entry);
                     break;

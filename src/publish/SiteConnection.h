@@ -47,9 +47,9 @@ void connectToSite(AppState& state, Shell& shell, Session& session);
 // Closes the connection when one is open; the status always ends as "disconnected".
 void disconnectFromSite(Shell& shell, Session& session);
 
-// The names of the current remote directory into remoteNames, connecting first when needed.
-// Throws when no connection could be made.
-void listRemoteDir(AppState& state, Shell& shell, Session& session);
+// The names of the current remote directory, connecting first when needed. Throws when no
+// connection could be made.
+QStringList listRemoteDir(AppState& state, Shell& shell, Session& session);
 
 // Stops a transfer after Cancel: aborts, clears uploadOk and hides the progress box. The
 // connection stays open.

@@ -52,9 +52,9 @@ void syncFromServer(AppState& state, Shell& shell, Session& session) {
     session.clearCancel();
     try {
         connectToSite(state, shell, session);
-        listRemoteDir(state, shell, session);
+        const QStringList names = listRemoteDir(state, shell, session);
         // An empty blog directory still gets a valid range.
-        progress.setRange(0, std::max(int(state.remoteNames.size()) - 1, 0));
+        progress.setRange(0, std::max(int(names.size()) - 1, 0));
         downloadBlog(state, shell, session, progress);
     } catch (const FtpError&) {
         // Cancel stopped a wait for the server: the command ends here, quietly.
@@ -77,7 +77,8 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
         return;
     shell.showStatus(QStringLiteral("loading remote files..."));
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
-    ftp.list(state.remoteNames);
+    QStringList blogNames;
+    ftp.list(blogNames);
     ftp.setTransferType(RemoteSite::TransferType::Binary);
 
     // Only blog files come: a hostile or tampered server must not replace the program, a
@@ -86,7 +87,6 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
 
     // The blog directory: blog files with a size above 0. The css directory, or an empty file,
     // has none and is skipped without a word.
-    const QStringList blogNames = state.remoteNames;
     for (int i = 0; i < int(blogNames.size()); ++i) {
         const QString& name = blogNames.at(i);
         progress.step(i);
@@ -123,9 +123,9 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
     // still comes and the loop stops behind it.
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
     ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/css/"));
-    ftp.list(state.remoteNames);
+    QStringList cssNames;
+    ftp.list(cssNames);
     ftp.setTransferType(RemoteSite::TransferType::Binary);
-    const QStringList cssNames = state.remoteNames;
     for (const QString& name : cssNames) {
         if (!isStyleSheetName(name)) {
             if (!isDirectoryItself(name))

@@ -770,9 +770,7 @@ void TestPublish::connectionRoutines() {
     QCOMPARE(run.shell.statuses, QStringList{"disconnected"});
 
     // Listing connects first, then a second listing uses the open connection.
-    state.remoteNames = QStringList{QStringLiteral("stale")};
-    Publish::listRemoteDir(state, run.shell, run.session);
-    QStringList names = state.remoteNames;
+    QStringList names = Publish::listRemoteDir(state, run.shell, run.session);
     names.sort();
     QCOMPARE(names, (QStringList{"css", "index.htm"}));
     Publish::listRemoteDir(state, run.shell, run.session);

@@ -138,7 +138,6 @@ private slots:
         const qsizetype firstLogin = exchange.indexOf(QStringLiteral("CWD /blog/"));
         QCOMPARE(exchange.mid(firstLogin + 1), expected);
 
-        QCOMPARE(blog.state.remoteNames, cssNames);
         QCOMPARE(shell.progressCaption, QStringLiteral("Download"));
         QCOMPARE(shell.progressAction, QStringLiteral("Getting files from server..."));
         QCOMPARE(shell.progressMax, names.size() - 1);
