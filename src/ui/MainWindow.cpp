@@ -52,6 +52,7 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <algorithm>
 
 namespace {
 
@@ -311,10 +312,7 @@ void MainWindow::buildMenu() {
     connect(syncAction, &QAction::triggered, this, &MainWindow::syncFromServer);
     connect(uploadCompleteAction, &QAction::triggered, this, &MainWindow::uploadComplete);
     connect(uploadEveryFileAction, &QAction::triggered, this, &MainWindow::uploadEveryFile);
-    // Both upload the whole blog and are enabled together.
-    connect(uploadCompleteAction, &QAction::enabledChanged, uploadEveryFileAction,
-            &QAction::setEnabled);
-    uploadEveryFileAction->setEnabled(uploadCompleteAction->isEnabled());
+
     connect(cleanupAction, &QAction::triggered, this, &MainWindow::cleanupOldFiles);
     connect(uploadPostAction, &QAction::triggered, this, &MainWindow::uploadPost);
     connect(saveLocalAction, &QAction::triggered, this, &MainWindow::saveLocal);
@@ -546,14 +544,19 @@ void MainWindow::showInformation(const QString& text) {
 }
 
 void MainWindow::setCommandEnabled(MenuCommand item, bool enabled) {
-    QAction* action = actionOf(item);
-    for (auto& entry : m_lockedActions) {
-        if (entry.first == action) {
-            entry.second = enabled;
-            return;
-        }
+    QList<QAction*> actions{actionOf(item)};
+    // Both upload the whole blog: they are enabled together.
+    if (item == MenuCommand::UploadComplete)
+        actions.append(uploadEveryFileAction);
+    for (QAction* action : actions) {
+        const auto locked =
+            std::find_if(m_lockedActions.begin(), m_lockedActions.end(),
+                         [action](const auto& entry) { return entry.first == action; });
+        if (locked != m_lockedActions.end())
+            locked->second = enabled;
+        else
+            action->setEnabled(enabled);
     }
-    action->setEnabled(enabled);
 }
 
 void MainWindow::letEventsThrough() {

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -125,6 +126,34 @@ private slots:
         QVERIFY(!m_server->has(QStringLiteral("display.jpg")));
         QVERIFY(!progressDialog()->isVisible());
         QCOMPARE(StatusText(), QStringLiteral("disconnected"));
+    }
+
+    // Upload Complete leaves out the picture that the server holds unchanged; File > Upload
+    // Complete, All Files sends it again, and the next Upload Complete leaves it out once more.
+    void allFilesSendsWhatIsUnchanged() {
+        TempBlog& blog = *m_blog;
+        QDir().mkpath(blog.path(QStringLiteral("css")));
+        for (const QString name : {"index.htm", "header.htm", "footer.htm", "file0.htm"})
+            blog.write(name, TextBytes(name.toLatin1(), 200));
+        blog.write(QStringLiteral("css/morvane.css"), "body {}\r\n");
+        blog.state.config.styleSheet = QStringLiteral("morvane.css");
+        blog.write(QStringLiteral("Sep22-4615.jpg"), PictureBytes(1));
+        const auto picturesSent = [this] {
+            return m_server->commands()
+                .filter(QRegularExpression(QStringLiteral("^STOR Sep22-4615\\.jpg")))
+                .size();
+        };
+
+        for (const char* item : {"uploadCompleteAction", "uploadCompleteAction",
+                                 "uploadEveryFileAction", "uploadCompleteAction"}) {
+            m_answers = {QMessageBox::Cancel};
+            Trigger(item);
+        }
+        // Sent by the first and by All Files; the second and the last leave it out.
+        QCOMPARE(picturesSent(), 2);
+        QCOMPARE(m_server->readBlog(QStringLiteral("Sep22-4615.jpg")), PictureBytes(1));
+        QCOMPARE(m_form->findChild<QAction*>(QStringLiteral("uploadEveryFileAction"))->text(),
+                 QStringLiteral("Upload Complete, &All Files"));
     }
 
     // The hidden Cleanup Old Files item: agreed, the ten pictures go on both sides under the
