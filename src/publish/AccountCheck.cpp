@@ -156,8 +156,9 @@ bool checkFolder(RemoteSite& site, const QString& folder, CheckListener& listene
     } catch (const FtpAborted&) {
         throw;
     } catch (const FtpError& error) {
-        return done(Outcome::Failed, QStringLiteral("The folder %1 cannot be listed: %2")
-                                         .arg(folder, error.message()));
+        return done(
+            Outcome::Failed,
+            QStringLiteral("The folder %1 cannot be listed: %2").arg(folder, error.message()));
     }
 
     bool passed = true;
@@ -175,13 +176,14 @@ bool checkFolder(RemoteSite& site, const QString& folder, CheckListener& listene
     } catch (const FtpAborted&) {
         throw;
     } catch (const FtpError& error) {
-        passed = done(Outcome::Failed, QStringLiteral("Files cannot be written in %1: %2")
-                                           .arg(folder, error.message()));
+        passed =
+            done(Outcome::Failed,
+                 QStringLiteral("Files cannot be written in %1. %2").arg(folder, error.message()));
         current.clear();
     }
     if (!current.isEmpty()) {
-        const QString renamed = QString(name).replace(QStringLiteral(".tmp"),
-                                                      QStringLiteral("-renamed.tmp"));
+        const QString renamed =
+            QString(name).replace(QStringLiteral(".tmp"), QStringLiteral("-renamed.tmp"));
         QString renameRefused;
         try {
             site.rename(name, renamed);
@@ -228,8 +230,8 @@ bool checkFolder(RemoteSite& site, const QString& folder, CheckListener& listene
     } catch (const FtpAborted&) {
         throw;
     } catch (const FtpError& error) {
-        return done(Outcome::Failed, QStringLiteral("The folder %1 is missing and cannot be made: %2")
-                                         .arg(css, error.message()));
+        return done(Outcome::Failed,
+                    QStringLiteral("The folder %1 is missing. %2").arg(css, error.message()));
     }
     done(Outcome::Passed,
          QStringLiteral("The folder %1 was missing and has been made (uploads need it).").arg(css));
@@ -262,10 +264,10 @@ AccountCheckResult checkAccount(CheckClients& clients, SiteAccount account,
     }
     listener.stepDone({Outcome::Passed, QStringLiteral("Logged in as %1.").arg(account.user)});
     if (account.protocol == SiteProtocol::Ftp)
-        listener.stepDone({Outcome::Warning,
-                           QStringLiteral("Plain FTP: the password travels readable over the "
-                                          "network. Choose FTP over TLS or SFTP if the server "
-                                          "offers one (Detect finds out).")});
+        listener.stepDone(
+            {Outcome::Warning, QStringLiteral("Plain FTP: the password travels readable over the "
+                                              "network. Choose FTP over TLS or SFTP if the server "
+                                              "offers one (Detect finds out).")});
 
     const QString folder = QStringLiteral("/") + directory + QStringLiteral("/");
     QString maybeLeft;
@@ -276,9 +278,9 @@ AccountCheckResult checkAccount(CheckClients& clients, SiteAccount account,
         site.disconnect();
         result.cancelled = true;
         if (!maybeLeft.isEmpty())
-            listener.stepDone({Outcome::Warning,
-                               QStringLiteral("Cancelled: the test file %1 may be left in %2.")
-                                   .arg(maybeLeft, folder)});
+            listener.stepDone(
+                {Outcome::Warning, QStringLiteral("Cancelled: the test file %1 may be left in %2.")
+                                       .arg(maybeLeft, folder)});
     } catch (const CommandError& error) {
         site.disconnect();
         listener.stepDone({Outcome::Failed, error.message()});
@@ -312,17 +314,19 @@ DetectResult detectProtocol(CheckClients& clients, const SiteAccount& account,
             result.cancelled = true;
             return result;
         }
-        const QString way =
-            QStringLiteral("%1 on port %2").arg(protocolName(candidate.protocol)).arg(candidate.port);
+        const QString way = QStringLiteral("%1 on port %2")
+                                .arg(protocolName(candidate.protocol))
+                                .arg(candidate.port);
         if (candidate.protocol == SiteProtocol::Ftp) {
             if (secureServer) {
-                listener.stepDone({Outcome::Failed,
-                                   way + QStringLiteral(": not tried, as the server speaks an "
-                                                        "encrypted protocol.")});
+                listener.stepDone(
+                    {Outcome::Failed, way + QStringLiteral(": not tried, as the server speaks an "
+                                                           "encrypted protocol.")});
                 continue;
             }
             // Whether anything answers there at all, before the user is asked about it.
-            listener.stepStarted(QStringLiteral("Looking for a server on port %1...").arg(candidate.port));
+            listener.stepStarted(
+                QStringLiteral("Looking for a server on port %1...").arg(candidate.port));
             try {
                 TcpSocket::connectToHost(account.host, candidate.port, clients.timeout(),
                                          [&clients] { return clients.stopRequested(); });
@@ -342,9 +346,9 @@ DetectResult detectProtocol(CheckClients& clients, const SiteAccount& account,
                                    "the way.\n\nTry to log in with plain FTP?")
                         .arg(account.host)
                         .arg(candidate.port))) {
-                listener.stepDone({Outcome::Failed,
-                                   way + QStringLiteral(": not tried, as it would send the "
-                                                        "password readable.")});
+                listener.stepDone(
+                    {Outcome::Failed, way + QStringLiteral(": not tried, as it would send the "
+                                                           "password readable.")});
                 continue;
             }
         }
@@ -384,9 +388,9 @@ DetectResult detectProtocol(CheckClients& clients, const SiteAccount& account,
         result.cancelled = true;
         return result;
     }
-    listener.stepDone({Outcome::Failed,
-                       QStringLiteral("No protocol logs in on %1 with this user and password.")
-                           .arg(account.host)});
+    listener.stepDone(
+        {Outcome::Failed, QStringLiteral("No protocol logs in on %1 with this user and password.")
+                              .arg(account.host)});
     return result;
 }
 

@@ -128,7 +128,8 @@ void ConnectionLog::rotate() {
     // connection.log.1 becomes .2, and so on; the oldest goes.
     QFile::remove(m_path + QStringLiteral(".%1").arg(KeptFiles));
     for (int i = KeptFiles - 1; i >= 1; --i)
-        QFile::rename(m_path + QStringLiteral(".%1").arg(i), m_path + QStringLiteral(".%1").arg(i + 1));
+        QFile::rename(m_path + QStringLiteral(".%1").arg(i),
+                      m_path + QStringLiteral(".%1").arg(i + 1));
     QFile::rename(m_path, m_path + QStringLiteral(".1"));
     if (m_file.open(QIODevice::WriteOnly | QIODevice::Append))
         m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);

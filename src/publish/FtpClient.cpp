@@ -326,10 +326,8 @@ void FtpClient::note(const QString& text) const {
     if (!lcConnection().isInfoEnabled())
         return;
     const char* protocol = m_implicitTls ? "ftps-implicit" : m_tls ? "ftps" : "ftp";
-    qCInfo(lcConnection).noquote() << QStringLiteral("%1 %2:%3 %4")
-                                          .arg(QLatin1String(protocol), m_host)
-                                          .arg(m_port)
-                                          .arg(text);
+    qCInfo(lcConnection).noquote()
+        << QStringLiteral("%1 %2:%3 %4").arg(QLatin1String(protocol), m_host).arg(m_port).arg(text);
 }
 
 void FtpClient::fail(const std::string& reply, int code) {

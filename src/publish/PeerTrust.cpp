@@ -25,7 +25,9 @@ QString trustQuestion(const UnverifiedPeer& peer, const QString& host, int port)
     // the server and its port already; a host key's say only what the key is.
     if (peer.kind() == UnverifiedPeer::Kind::Certificate)
         return peer.message() + QStringLiteral("\n\nTrust this certificate for this site?");
-    return QStringLiteral("The host key of %1 (port %2) is not known yet.\n\n").arg(host).arg(port) +
+    return QStringLiteral("The host key of %1 (port %2) is not known yet.\n\n")
+               .arg(host)
+               .arg(port) +
            peer.message() +
            QStringLiteral("\n\nTrust this host key and add it to your known hosts?");
 }

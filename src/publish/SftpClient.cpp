@@ -287,11 +287,10 @@ void SftpClient::failConnection(const QString& what) {
 void SftpClient::note(const QString& text) const {
     if (!lcConnection().isInfoEnabled())
         return;
-    qCInfo(lcConnection).noquote()
-        << QStringLiteral("sftp %1:%2 %3")
-               .arg(m_account.host)
-               .arg(m_account.port > 0 ? m_account.port : DefaultPort)
-               .arg(text);
+    qCInfo(lcConnection).noquote() << QStringLiteral("sftp %1:%2 %3")
+                                          .arg(m_account.host)
+                                          .arg(m_account.port > 0 ? m_account.port : DefaultPort)
+                                          .arg(text);
 }
 
 void SftpClient::failMalformed() {
@@ -591,10 +590,13 @@ int SftpClient::answerQuestions(const QByteArray& password, std::int64_t deadlin
         // whose answer is not shown as it is typed: a visible one (a user name, a one-time
         // code) asks for something other than the password, which must not go there.
         const int questions = ssh_userauth_kbdint_getnprompts(session);
-        note(QStringLiteral("> login \"keyboard-interactive\" round %1: %2 question(s), each "
-                            "answered with ****")
-                 .arg(round + 1)
-                 .arg(questions));
+        note(questions == 0
+                 ? QStringLiteral("> login \"keyboard-interactive\" round %1: no questions")
+                       .arg(round + 1)
+                 : QStringLiteral("> login \"keyboard-interactive\" round %1: %2 question(s), "
+                                  "each answered with ****")
+                       .arg(round + 1)
+                       .arg(questions));
         for (int i = 0; i < questions; ++i) {
             char echo = 0;
             if (ssh_userauth_kbdint_getprompt(session, unsigned(i), &echo) == nullptr)

@@ -18,8 +18,7 @@ public:
     void stepStarted(const QString& text) override {
         AccountCheckDialog* window = m_window;
         QMetaObject::invokeMethod(
-            window, [window, text] { window->activityLabel->setText(text); },
-            Qt::QueuedConnection);
+            window, [window, text] { window->activityLabel->setText(text); }, Qt::QueuedConnection);
     }
     void stepDone(const Publish::CheckStep& step) override {
         AccountCheckDialog* window = m_window;
@@ -30,7 +29,8 @@ public:
         bool yes = false;
         AccountCheckDialog* window = m_window;
         QMetaObject::invokeMethod(
-            window, [window, &question, &yes] { yes = window->m_dialogs.confirmYesNoDefaultNo(question); },
+            window,
+            [window, &question, &yes] { yes = window->m_dialogs.confirmYesNoDefaultNo(question); },
             Qt::BlockingQueuedConnection);
         return yes;
     }

@@ -35,9 +35,9 @@ ConnectionLogWindow::ConnectionLogWindow(QWidget* parent) : QWidget(parent, Qt::
     fileLabel->setWordWrap(true);
     fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     const QString path = ConnectionLog::instance().filePath();
-    fileLabel->setText(path.isEmpty()
-                           ? QStringLiteral("The log is kept in memory only.")
-                           : QStringLiteral("Also written to %1").arg(QDir::toNativeSeparators(path)));
+    fileLabel->setText(
+        path.isEmpty() ? QStringLiteral("The log is kept in memory only.")
+                       : QStringLiteral("Also written to %1").arg(QDir::toNativeSeparators(path)));
 
     copyButton = new QPushButton(QStringLiteral("C&opy"), this);
     copyButton->setObjectName(QStringLiteral("copyButton"));
@@ -63,10 +63,11 @@ ConnectionLogWindow::ConnectionLogWindow(QWidget* parent) : QWidget(parent, Qt::
     // The lines come from the network thread; the queued connection shows them on this one,
     // in the order they were written.
     ConnectionLog& log = ConnectionLog::instance();
-    connect(&log, &ConnectionLog::lineAdded, this,
-            [this](const QString& line) { logView->appendPlainText(line); }, Qt::QueuedConnection);
-    connect(&log, &ConnectionLog::cleared, this, [this] { logView->clear(); },
-            Qt::QueuedConnection);
+    connect(
+        &log, &ConnectionLog::lineAdded, this,
+        [this](const QString& line) { logView->appendPlainText(line); }, Qt::QueuedConnection);
+    connect(
+        &log, &ConnectionLog::cleared, this, [this] { logView->clear(); }, Qt::QueuedConnection);
     logView->setPlainText(log.lines().join(QLatin1Char('\n')));
     logView->moveCursor(QTextCursor::End);
 }

@@ -237,8 +237,8 @@ void FtpConfigDialog::setTrustedCertificate(const QString& fingerprint) {
                   .arg(fingerprint));
 }
 
-void FtpConfigDialog::trustCertificateFor(const QString& fingerprint, const QString& host,
-                                          int port, SiteProtocol protocol) {
+void FtpConfigDialog::trustCertificateFor(const QString& fingerprint, const QString& host, int port,
+                                          SiteProtocol protocol) {
     setTrustedCertificate(fingerprint);
     m_certificateHost = host;
     m_certificatePort = port;
@@ -309,8 +309,7 @@ void FtpConfigDialog::detectProtocol() {
         if (!use)
             return;
         // The protocol's own port stays implied, as the field shows it greyed.
-        const int port =
-            found.port == Publish::effectivePort(found.protocol, 0) ? 0 : found.port;
+        const int port = found.port == Publish::effectivePort(found.protocol, 0) ? 0 : found.port;
         protocolBox->setCurrentIndex(static_cast<int>(found.protocol));
         portEdit->setText(port > 0 ? QString::number(port) : QString());
         if (!result.trustedCertificate.isEmpty())
