@@ -67,7 +67,8 @@ bool PublishRecord::isPublished(const QString& remotePath, const QString& localP
     // The server's copy as it was right after the upload: the same size, and the same modify
     // time where the listing gives one. A listing that shows no time at all leaves the size alone
     // to tell, which is why such an entry was only confirmed with a time of its own.
-    if (listed->size < 0 || listed->size != entry.serverSize || listed->modified != entry.serverTime)
+    if (listed->size < 0 || listed->size != entry.serverSize ||
+        listed->modified != entry.serverTime)
         return false;
     // The local file as it was sent: the same size, then the same bytes.
     const QFileInfo local(localPath);
@@ -168,10 +169,11 @@ void PublishRecord::save() const {
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         if (!it->confirmed)
             continue;
-        site.insert(it.key(), QJsonObject{{QStringLiteral("size"), qint64(it->size)},
-                                          {QStringLiteral("sha256"), QString::fromLatin1(it->sha256)},
-                                          {QStringLiteral("serverSize"), qint64(it->serverSize)},
-                                          {QStringLiteral("serverTime"), it->serverTime}});
+        site.insert(it.key(),
+                    QJsonObject{{QStringLiteral("size"), qint64(it->size)},
+                                {QStringLiteral("sha256"), QString::fromLatin1(it->sha256)},
+                                {QStringLiteral("serverSize"), qint64(it->serverSize)},
+                                {QStringLiteral("serverTime"), it->serverTime}});
     }
     QJsonObject sites = root.value(QStringLiteral("sites")).toObject();
     sites.insert(m_site, site);

@@ -56,8 +56,8 @@ void TestPublishRecord::onlyWhatChangedIsSent_data() {
     QTest::addColumn<bool>("sentAgain");
     for (const char* kind : {"ftp", "ftps", "sftp key"}) {
         const auto row = [&](const char* change, bool sent) {
-            QTest::addRow("%s, %s", kind, change) << QString::fromLatin1(kind)
-                                                  << QString::fromLatin1(change) << sent;
+            QTest::addRow("%s, %s", kind, change)
+                << QString::fromLatin1(kind) << QString::fromLatin1(change) << sent;
         };
         row("nothing", false);
         row("no record", true);
@@ -68,8 +68,8 @@ void TestPublishRecord::onlyWhatChangedIsSent_data() {
         row("server file gone", true);
         row("send everything", true);
     }
-    QTest::newRow("ftp, unreadable listing") << QStringLiteral("ftp unreadable")
-                                             << QStringLiteral("nothing") << true;
+    QTest::newRow("ftp, unreadable listing")
+        << QStringLiteral("ftp unreadable") << QStringLiteral("nothing") << true;
 }
 
 void TestPublishRecord::onlyWhatChangedIsSent() {
@@ -78,9 +78,9 @@ void TestPublishRecord::onlyWhatChangedIsSent() {
     QFETCH(bool, sentAgain);
     const bool unreadable = kind.endsWith(QLatin1String("unreadable"));
     AnyServer server(unreadable ? QStringLiteral("ftp") : kind, m_home->path(),
-                     unreadable ? QStringList{QStringLiteral("--list-style"),
-                                              QStringLiteral("unreadable")}
-                                : QStringList());
+                     unreadable
+                         ? QStringList{QStringLiteral("--list-style"), QStringLiteral("unreadable")}
+                         : QStringList());
     if (!server.unavailable().isEmpty())
         QSKIP(qPrintable(server.unavailable()));
     server.trustHostKey(m_home->path());
