@@ -88,8 +88,8 @@ void TestAccountCheck::checkAccount_data() {
     QTest::addColumn<bool>("passed");
 
     const QString writable = QStringLiteral("passed: Files can be written and renamed in /blog/.");
-    const QString cssMade =
-        QStringLiteral("passed: The folder /blog/css/ was missing and has been made (uploads need it).");
+    const QString cssMade = QStringLiteral(
+        "passed: The folder /blog/css/ was missing and has been made (uploads need it).");
     const QString entered = QStringLiteral("passed: Entered the folder /blog/.");
     const QString plain = QStringLiteral(
         "warning: Plain FTP: the password travels readable over the network. Choose FTP over TLS "
@@ -120,8 +120,8 @@ void TestAccountCheck::checkAccount_data() {
         << "ftp" << QStringList() << "wrong password" << QList<bool>()
         << QStringList{"failed: The server refused the login of user blogger."} << false;
     QTest::newRow("vsftpd FTPS") << "ftps" << QStringList() << "" << QList<bool>()
-                                 << QStringList{"passed: Logged in as anonymous.", entered, writable,
-                                                cssMade}
+                                 << QStringList{"passed: Logged in as anonymous.", entered,
+                                                writable, cssMade}
                                  << true;
     QTest::newRow("vsftpd FTPS, read-only folder")
         << "ftps" << QStringList() << "read-only" << QList<bool>()
@@ -140,10 +140,9 @@ void TestAccountCheck::checkAccount_data() {
     QTest::newRow("vsftpd self-signed, not trusted")
         << "ftps self-signed" << QStringList() << "" << QList<bool>{false}
         << QStringList{"failed: The certificate was not trusted: nothing was sent."} << false;
-    QTest::newRow("sshd, key login") << "sftp key" << QStringList() << "" << QList<bool>{true}
-                                     << QStringList{"passed: Logged in as %2.", entered, writable,
-                                                    cssMade}
-                                     << true;
+    QTest::newRow("sshd, key login")
+        << "sftp key" << QStringList() << "" << QList<bool>{true}
+        << QStringList{"passed: Logged in as %2.", entered, writable, cssMade} << true;
     QTest::newRow("paramiko") << "sftp password" << QStringList() << "" << QList<bool>{true}
                               << QStringList{"passed: Logged in as blogger.", entered, writable,
                                              cssMade}
@@ -188,8 +187,8 @@ void TestAccountCheck::checkAccount() {
     SiteAccount account = AccountOf(server);
     if (setting == QLatin1String("wrong password"))
         account.password = QStringLiteral("not-the-password");
-    const QString directory =
-        setting == QLatin1String("missing folder") ? QStringLiteral("nothere") : QStringLiteral("blog");
+    const QString directory = setting == QLatin1String("missing folder") ? QStringLiteral("nothere")
+                                                                         : QStringLiteral("blog");
 
     Publish::CheckClients clients(10000);
     StepRecorder recorder;
@@ -216,15 +215,15 @@ void TestAccountCheck::checkAccount() {
     QCOMPARE(result.passed, passed);
     QVERIFY(!result.cancelled);
     QCOMPARE(recorder.questions.size(), answers.size());
-    QCOMPARE(result.trustedCertificate.isEmpty(), kind != QLatin1String("ftps self-signed") ||
-                                                      !answers.value(0));
+    QCOMPARE(result.trustedCertificate.isEmpty(),
+             kind != QLatin1String("ftps self-signed") || !answers.value(0));
 
     // What was there before is untouched; no test file stays behind.
     QCOMPARE(server.read(QStringLiteral("index.htm")), QByteArray("published page"));
     QStringList names = QDir(server.blog(QString())).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(names, QStringList{"index.htm"});
-    const bool cssMadeHere = expected.contains(
-        QStringLiteral("passed: The folder /blog/css/ was missing and has been made (uploads need it)."));
+    const bool cssMadeHere = expected.contains(QStringLiteral(
+        "passed: The folder /blog/css/ was missing and has been made (uploads need it)."));
     QCOMPARE(QFileInfo(server.blog(QStringLiteral("css"))).isDir(),
              cssMadeHere || setting == QLatin1String("css"));
     if (server.pyftpdlib()) {
@@ -264,16 +263,14 @@ void TestAccountCheck::cancelStopsTheCheck() {
 
 void TestAccountCheck::candidates() {
     using Candidate = Publish::DetectCandidate;
-    QCOMPARE(Publish::detectCandidates(0),
-             (QList<Candidate>{{SiteProtocol::Sftp, 22},
-                               {SiteProtocol::Ftps, 21},
-                               {SiteProtocol::FtpsImplicit, 990},
-                               {SiteProtocol::Ftp, 21}}));
-    QCOMPARE(Publish::detectCandidates(2121),
-             (QList<Candidate>{{SiteProtocol::Sftp, 2121},
-                               {SiteProtocol::Ftps, 2121},
-                               {SiteProtocol::FtpsImplicit, 2121},
-                               {SiteProtocol::Ftp, 2121}}));
+    QCOMPARE(Publish::detectCandidates(0), (QList<Candidate>{{SiteProtocol::Sftp, 22},
+                                                             {SiteProtocol::Ftps, 21},
+                                                             {SiteProtocol::FtpsImplicit, 990},
+                                                             {SiteProtocol::Ftp, 21}}));
+    QCOMPARE(Publish::detectCandidates(2121), (QList<Candidate>{{SiteProtocol::Sftp, 2121},
+                                                                {SiteProtocol::Ftps, 2121},
+                                                                {SiteProtocol::FtpsImplicit, 2121},
+                                                                {SiteProtocol::Ftp, 2121}}));
 }
 
 void TestAccountCheck::detect_data() {
@@ -289,31 +286,38 @@ void TestAccountCheck::detect_data() {
 
     // A server that speaks one protocol only: the more secure ways fail first, each in its way
     // (a server that greets in another protocol, or waits for the client to speak first).
-    QTest::newRow("paramiko: SFTP") << "sftp password" << "" << QList<bool>{true}
-                                    << int(SiteProtocol::Sftp) << QStringList{"host key"} << 0;
-    QTest::newRow("sshd: SFTP") << "sftp key" << "" << QList<bool>{true} << int(SiteProtocol::Sftp)
+    QTest::newRow("paramiko: SFTP")
+        << "sftp password"
+        << "" << QList<bool>{true} << int(SiteProtocol::Sftp) << QStringList{"host key"} << 0;
+    QTest::newRow("sshd: SFTP") << "sftp key"
+                                << "" << QList<bool>{true} << int(SiteProtocol::Sftp)
                                 << QStringList{"host key"} << 0;
-    QTest::newRow("vsftpd: explicit TLS") << "ftps" << "" << QList<bool>() << int(SiteProtocol::Ftps)
-                                          << QStringList() << 1;
+    QTest::newRow("vsftpd: explicit TLS")
+        << "ftps"
+        << "" << QList<bool>() << int(SiteProtocol::Ftps) << QStringList() << 1;
     QTest::newRow("vsftpd: implicit TLS")
-        << "ftps implicit" << "" << QList<bool>() << int(SiteProtocol::FtpsImplicit) << QStringList()
-        << 2;
+        << "ftps implicit"
+        << "" << QList<bool>() << int(SiteProtocol::FtpsImplicit) << QStringList() << 2;
     QTest::newRow("vsftpd self-signed: trusted")
-        << "ftps self-signed" << "" << QList<bool>{true} << int(SiteProtocol::Ftps)
+        << "ftps self-signed"
+        << "" << QList<bool>{true} << int(SiteProtocol::Ftps)
         << QStringList{"Trust this certificate"} << 1;
     // Plain FTP only with the user's consent, as it sends the password readable.
     QTest::newRow("pyftpdlib: plain FTP, agreed")
-        << "ftp" << "" << QList<bool>{true} << int(SiteProtocol::Ftp)
+        << "ftp"
+        << "" << QList<bool>{true} << int(SiteProtocol::Ftp)
         << QStringList{"Plain FTP sends your password readable"} << 3;
     QTest::newRow("pyftpdlib: plain FTP, declined")
-        << "ftp" << "" << QList<bool>{false} << -1
-        << QStringList{"Plain FTP sends your password readable"} << 5;
+        << "ftp"
+        << "" << QList<bool>{false} << -1 << QStringList{"Plain FTP sends your password readable"}
+        << 5;
     // A secure server that refuses the password: plain FTP is not even offered.
     QTest::newRow("paramiko: wrong password")
-        << "sftp password" << "wrong" << QList<bool>{true} << -1 << QStringList{"host key"} << 5;
+        << "sftp password"
+        << "wrong" << QList<bool>{true} << -1 << QStringList{"host key"} << 5;
     QTest::newRow("vsftpd: declined certificate")
-        << "ftps self-signed" << "" << QList<bool>{false} << -1
-        << QStringList{"Trust this certificate"} << 5;
+        << "ftps self-signed"
+        << "" << QList<bool>{false} << -1 << QStringList{"Trust this certificate"} << 5;
 }
 
 // The most secure way that logs in, with the port typed; the steps before it say why the others
@@ -344,7 +348,8 @@ void TestAccountCheck::detect() {
 
     QCOMPARE(recorder.questions.size(), asked.size());
     for (int i = 0; i < asked.size(); ++i)
-        QVERIFY2(recorder.questions.at(i).contains(asked.at(i)), qPrintable(recorder.questions.at(i)));
+        QVERIFY2(recorder.questions.at(i).contains(asked.at(i)),
+                 qPrintable(recorder.questions.at(i)));
     const QStringList lines = recorder.lines();
     int failed = 0;
     for (const QString& line : lines)

@@ -261,8 +261,7 @@ void TestAccountWindow::passwordNeverLogged_data() {
                        "with ****",
                        "< accepted"};
     QTest::newRow("SFTP, wrong password") << "sftp password" << QStringList() << SiteProtocol::Sftp
-                                          << false
-                                          << QStringList{"with ****", "< denied"};
+                                          << false << QStringList{"with ****", "< denied"};
 }
 
 // A password given in a login, right or wrong, never reaches the log file, the lines kept for
