@@ -23,7 +23,8 @@ ConnectionLogWindow::ConnectionLogWindow(QWidget* parent) : QWidget(parent, Qt::
     logView->setObjectName(QStringLiteral("logView"));
     logView->setReadOnly(true);
     logView->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    logView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long replies wrap, so that no line is cut off at either side.
+    logView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     logView->setMaximumBlockCount(ConnectionLog::MaxLines);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPixelSize(11);
