@@ -118,9 +118,8 @@ LoginAttempt logIn(RemoteSite& site, SiteAccount& account, CheckListener& listen
 // hide a name that starts with a dot, so it does not.
 QString testFileName(const QStringList& taken) {
     for (;;) {
-        const QString name =
-            QStringLiteral("morvane-test-%1.tmp")
-                .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        QString name = QStringLiteral("morvane-test-%1.tmp")
+                           .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         if (!taken.contains(name, Qt::CaseInsensitive))
             return name;
     }
