@@ -460,10 +460,11 @@ void FtpClient::connect() {
     try {
         m_control = std::make_unique<Channel>(TcpSocket::connectToHost(
             m_host, m_port, m_connectTimeoutMs, [this] { return stopRequested(); }));
-    } catch (const std::exception& error) {
-        const auto* failure = dynamic_cast<const FtpError*>(&error);
-        note(QStringLiteral("no connection: ") +
-             (failure ? failure->message() : QString::fromLocal8Bit(error.what())));
+    } catch (const FtpError& error) {
+        note(QStringLiteral("no connection: ") + error.message());
+        close();
+        throw;
+    } catch (...) {
         close();
         throw;
     }
