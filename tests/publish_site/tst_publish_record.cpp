@@ -132,20 +132,20 @@ void TestPublishRecord::onlyWhatChangedIsSent() {
     // Whatever was left out, the site is the one that sending everything gives. (The page is
     // built from the post files as the upload goes: a changed post changes it too.)
     const QString page = QStringLiteral("index.htm");
-    const bool localChange = change.startsWith(QLatin1String("local"));
     for (const QString& file : kTextFiles + kPictures)
         if (file != page)
             QCOMPARE(server.read(file), server.asStored(file, blog.read(file)));
     QVERIFY(server.read(page).contains(blog.read(name)));
     QCOMPARE(Identity(server.blog(name)) != changed, sentAgain);
-    // The other files only went again where the record could not vouch for any of them.
+    // The other files only went again where the record could not vouch for any of them; the
+    // page, the last word of every upload, goes every time.
     const bool everything = change == QLatin1String("no record") ||
                             change == QLatin1String("send everything") || unreadable;
     for (int i = 0; i < (kTextFiles + kPictures).size(); ++i) {
         const QString file = (kTextFiles + kPictures).at(i);
         if (file == name)
             continue;
-        const bool expected = everything || (file == page && localChange);
+        const bool expected = everything || file == page;
         QVERIFY2((Identity(server.blog(file)) != before.at(i)) == expected, qPrintable(file));
     }
 }
