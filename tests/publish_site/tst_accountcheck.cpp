@@ -119,6 +119,18 @@ void TestAccountCheck::checkAccount_data() {
     QTest::newRow("pyftpdlib, wrong password")
         << "ftp" << QStringList() << "wrong password" << QList<bool>()
         << QStringList{"failed: The server refused the login of user blogger."} << false;
+    QTest::newRow("vsftpd FTP") << "vsftpd ftp" << QStringList() << "" << QList<bool>()
+                                << QStringList{"passed: Logged in as anonymous.", plain, entered,
+                                               writable, cssMade}
+                                << true;
+    QTest::newRow("vsftpd FTP, read-only folder")
+        << "vsftpd ftp" << QStringList() << "read-only" << QList<bool>()
+        << QStringList{"passed: Logged in as anonymous.", plain, entered,
+                       "failed: Files cannot be written in /blog/. Could not send %1: 553 Could "
+                       "not create file.",
+                       "failed: The folder /blog/css/ is missing. Could not create the directory "
+                       "css: 550 Create directory operation failed."}
+        << false;
     QTest::newRow("vsftpd FTPS") << "ftps" << QStringList() << "" << QList<bool>()
                                  << QStringList{"passed: Logged in as anonymous.", entered,
                                                 writable, cssMade}
@@ -305,6 +317,10 @@ void TestAccountCheck::detect_data() {
     // Plain FTP only with the user's consent, as it sends the password readable.
     QTest::newRow("pyftpdlib: plain FTP, agreed")
         << "ftp"
+        << "" << QList<bool>{true} << int(SiteProtocol::Ftp)
+        << QStringList{"Plain FTP sends your password readable"} << 3;
+    QTest::newRow("vsftpd: plain FTP, agreed")
+        << "vsftpd ftp"
         << "" << QList<bool>{true} << int(SiteProtocol::Ftp)
         << QStringList{"Plain FTP sends your password readable"} << 3;
     QTest::newRow("pyftpdlib: plain FTP, declined")
