@@ -2,6 +2,7 @@
 #include "app/StartUp.h"
 #include "config/PasswordKeyring.h"
 #include "core/AppState.h"
+#include "publish/ConnectionLog.h"
 #include "publish/Session.h"
 #include "ui/MainWindow.h"
 
@@ -11,6 +12,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     BlogLocation::setProgramNames();
+    // Every exchange with a server, for the connection log window and the log file.
+    ConnectionLog::instance().start(ConnectionLog::defaultFolder());
     // The installed icon; a portable program finds none and keeps the default.
     QApplication::setWindowIcon(QIcon::fromTheme(QGuiApplication::desktopFileName()));
 

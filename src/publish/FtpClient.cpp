@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/HostName.h"
+#include "publish/ConnectionLog.h"
 #include "publish/DirectoryListing.h"
 
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <vector>
 
@@ -315,8 +317,17 @@ void FtpClient::close() {
 }
 
 void FtpClient::failConnection(const QString& what) {
+    note(QStringLiteral("closed: ") + what);
     close();
     throw FtpError(what);
+}
+
+void FtpClient::note(const QString& text) const {
+    if (!lcConnection().isInfoEnabled())
+        return;
+    const char* protocol = m_implicitTls ? "ftps-implicit" : m_tls ? "ftps" : "ftp";
+    qCInfo(lcConnection).noquote()
+        << QStringLiteral("%1 %2:%3 %4").arg(QLatin1String(protocol), m_host).arg(m_port).arg(text);
 }
 
 void FtpClient::fail(const std::string& reply, int code) {
@@ -324,6 +335,12 @@ void FtpClient::fail(const std::string& reply, int code) {
 }
 
 void FtpClient::sendLine(const std::string& line) {
+    // The password is never put into a log line: its command goes there as a word and a mask.
+    if (line.size() >= 5 && ::strncasecmp(line.c_str(), "PASS ", 5) == 0)
+        note(QStringLiteral("> PASS ****"));
+    else
+        note(QStringLiteral("> ") + QString::fromUtf8(line.c_str()));
+    m_lastSentAt = steadyNow();
     const std::string wire = line + "\r\n";
     try {
         sendAll(*m_control, wire.data(), qint64(wire.size()), m_readTimeoutMs);
@@ -398,6 +415,16 @@ int FtpClient::readReply(std::string& text) {
                 break;
         }
     }
+    if (lcConnection().isInfoEnabled()) {
+        QString shown = QString::fromUtf8(text.c_str());
+        // A server that repeats what it was given must not carry the password into the log.
+        if (!m_password.isEmpty())
+            shown.replace(m_password, QStringLiteral("****"));
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            note(QStringLiteral("< ") + lines.at(i));
+        note(QStringLiteral("< %1 (%2 ms)").arg(lines.last()).arg(steadyNow() - m_lastSentAt));
+    }
     return code;
 }
 
@@ -428,13 +455,22 @@ int FtpClient::readFinalReply(std::string& reply) {
 void FtpClient::connect() {
     close();
     const std::string host = toWire(m_host);
+    note(QStringLiteral("connecting"));
+    m_lastSentAt = steadyNow();
     try {
         m_control = std::make_unique<Channel>(TcpSocket::connectToHost(
             m_host, m_port, m_connectTimeoutMs, [this] { return stopRequested(); }));
+    } catch (const FtpError& error) {
+        note(QStringLiteral("no connection: ") + error.message());
+        close();
+        throw;
     } catch (...) {
         close();
         throw;
     }
+    note(QStringLiteral("connected to %1 (%2 ms)")
+             .arg(m_control->socket.peerAddress(m_port).text())
+             .arg(steadyNow() - m_lastSentAt));
 
     // From here on every failure must leave the connection closed.
     try {
@@ -832,6 +868,7 @@ void FtpClient::secureControl() {
     SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
 
     QString failure;
+    const std::int64_t started = steadyNow();
     try {
         failure = handshake(*m_control, context.get(), nullptr, m_readTimeoutMs);
     } catch (const SocketTimeout&) {
@@ -841,7 +878,18 @@ void FtpClient::secureControl() {
     }
     if (!failure.isEmpty())
         failConnection(QStringLiteral("TLS handshake with %1 failed: %2").arg(m_host, failure));
-    checkCertificate();
+    const SSL* ssl = m_control->ssl.get();
+    note(QStringLiteral("TLS %1, cipher %2 (%3 ms)")
+             .arg(QString::fromLatin1(SSL_get_version(ssl)),
+                  QString::fromLatin1(SSL_get_cipher_name(ssl)))
+             .arg(steadyNow() - started));
+    try {
+        checkCertificate();
+    } catch (const FtpError& refused) {
+        note(QStringLiteral("certificate refused: ") +
+             refused.message().section(QLatin1Char('\n'), 0, 0));
+        throw;
+    }
 }
 
 void FtpClient::checkCertificate() {
@@ -855,13 +903,17 @@ void FtpClient::checkCertificate() {
     if (result != X509_V_OK && std::find(errors.begin(), errors.end(), int(result)) == errors.end())
         errors.push_back(int(result));
     // Vouched for by the system and made out to this host: accepted, whatever was trusted before.
-    if (errors.empty())
+    if (errors.empty()) {
+        note(QStringLiteral("certificate verified by the system's certificate store"));
         return;
+    }
 
     const QString shown = fingerprint(certificate);
     if (!m_trustedCertificate.isEmpty()) {
-        if (fingerprintDigits(m_trustedCertificate) == fingerprintDigits(shown))
+        if (fingerprintDigits(m_trustedCertificate) == fingerprintDigits(shown)) {
+            note(QStringLiteral("certificate trusted for this site: SHA-256 ") + shown);
             return;
+        }
         throw UnsafeConnection(
             QStringLiteral("The certificate of %1 has changed since you trusted it.\n"
                            "Trusted: %2\nShown now: %3\n"
@@ -914,6 +966,10 @@ void FtpClient::startDataTls() {
         throw;
     }
     if (failure.isEmpty()) {
+        note(QStringLiteral("data connection: TLS %1, session %2")
+                 .arg(QString::fromLatin1(SSL_get_version(m_data->ssl.get())),
+                      SSL_session_reused(m_data->ssl.get()) == 1 ? QStringLiteral("resumed")
+                                                                 : QStringLiteral("new")));
         if (SSL_session_reused(m_data->ssl.get()) == 1)
             return;
         // A server that does not resume must at least show the certificate checked at login.

@@ -157,6 +157,8 @@ private:
     class Channel;
 
     void requireConnected();
+    // A line of the connection log, with the protocol, host and port in front (ConnectionLog).
+    void note(const QString& text) const;
     void sendLine(const std::string& line);
     int readReply(std::string& text);
     // One line of the control connection without its line end, read before deadline (in
@@ -243,4 +245,6 @@ private:
     std::int64_t m_lastSize = -1;
     // The size announced for the running download, for its messages.
     std::int64_t m_lastSizeAnnounced = -1;
+    // When the last command went out, for the time its reply took in the connection log.
+    std::int64_t m_lastSentAt = 0;
 };

@@ -1,6 +1,7 @@
 #include "publish/SftpClient.h"
 
 #include "core/AtomicFile.h"
+#include "publish/ConnectionLog.h"
 #include "publish/SftpMessages.h"
 #include "publish/TcpSocket.h"
 
@@ -79,6 +80,96 @@ QString statusText(std::uint32_t status, const QByteArray& message) {
         return QStringLiteral("Operation not supported by the server");
     default:
         return QStringLiteral("The server reported failure %1").arg(status);
+    }
+}
+
+// A text of libssh for the connection log; libssh gives none before it knows.
+QString sshText(const char* text) {
+    return text != nullptr ? QString::fromUtf8(text) : QStringLiteral("?");
+}
+
+// How the server answered a login step, for the connection log.
+QString authResult(int result) {
+    switch (result) {
+    case SSH_AUTH_SUCCESS:
+        return QStringLiteral("accepted");
+    case SSH_AUTH_PARTIAL:
+        return QStringLiteral("partly accepted, more is asked");
+    case SSH_AUTH_DENIED:
+        return QStringLiteral("denied");
+    case SSH_AUTH_INFO:
+        return QStringLiteral("questions");
+    default:
+        return QStringLiteral("failed");
+    }
+}
+
+// A request as the connection log names it: its type, and the path or extension it is about
+// (never a handle, which is bytes of the server's).
+QString requestText(std::uint8_t type, const QByteArray& body) {
+    QString name;
+    bool withPath = true;
+    switch (type) {
+    case FxpOpen:
+        name = QStringLiteral("OPEN");
+        break;
+    case FxpOpendir:
+        name = QStringLiteral("OPENDIR");
+        break;
+    case FxpRemove:
+        name = QStringLiteral("REMOVE");
+        break;
+    case FxpMkdir:
+        name = QStringLiteral("MKDIR");
+        break;
+    case FxpRealpath:
+        name = QStringLiteral("REALPATH");
+        break;
+    case FxpStat:
+        name = QStringLiteral("STAT");
+        break;
+    case FxpRename:
+        name = QStringLiteral("RENAME");
+        break;
+    case FxpExtended:
+        name = QStringLiteral("EXTENDED");
+        break;
+    case FxpClose:
+        name = QStringLiteral("CLOSE");
+        withPath = false;
+        break;
+    case FxpReaddir:
+        name = QStringLiteral("READDIR");
+        withPath = false;
+        break;
+    default:
+        name = QStringLiteral("request %1").arg(type);
+        withPath = false;
+        break;
+    }
+    if (withPath)
+        name += QLatin1Char(' ') + QString::fromUtf8(readHandle(body).value_or(QByteArray()));
+    return name;
+}
+
+QString replyText(std::uint8_t type, const QByteArray& body) {
+    switch (type) {
+    case FxpStatus: {
+        const Status status = readStatus(body).value_or(Status{});
+        return QStringLiteral("STATUS %1 %2")
+            .arg(status.code)
+            .arg(QString::fromUtf8(status.message.trimmed()));
+    }
+    case FxpHandle:
+        return QStringLiteral("HANDLE");
+    case FxpName:
+        return QStringLiteral("NAME");
+    case FxpAttrs:
+        return QStringLiteral("ATTRS");
+    case FxpExtendedReply:
+        return QStringLiteral("EXTENDED REPLY");
+    default:
+        return QStringLiteral("reply %1").arg(type);
     }
 }
 
@@ -188,8 +279,18 @@ void SftpClient::close() {
 }
 
 void SftpClient::failConnection(const QString& what) {
+    note(QStringLiteral("closed: ") + what);
     close();
     throw FtpError(what);
+}
+
+void SftpClient::note(const QString& text) const {
+    if (!lcConnection().isInfoEnabled())
+        return;
+    qCInfo(lcConnection).noquote() << QStringLiteral("sftp %1:%2 %3")
+                                          .arg(m_account.host)
+                                          .arg(m_account.port > 0 ? m_account.port : DefaultPort)
+                                          .arg(text);
 }
 
 void SftpClient::failMalformed() {
@@ -294,6 +395,8 @@ void SftpClient::openSession(std::int64_t deadline) {
     // Every call returns at once; the waits happen here, in slices that look at the stop
     // request and the deadline.
     ssh_set_blocking(c.session, 0);
+    note(QStringLiteral("connecting"));
+    const std::int64_t started = Transport::steadyNow();
     // The TCP connection is made here, as for FTP: every address of the name in turn, an
     // unknown name or a closed port told apart from a server that does not answer. libssh runs
     // the SSH session on it.
@@ -301,6 +404,9 @@ void SftpClient::openSession(std::int64_t deadline) {
         TcpSocket::connectToHost(m_account.host, int(port),
                                  int(std::max<std::int64_t>(deadline - Transport::steadyNow(), 1)),
                                  [this] { return m_abortFromOutside.load(); });
+    note(QStringLiteral("connected to %1 (%2 ms)")
+             .arg(c.socket.peerAddress(int(port)).text())
+             .arg(Transport::steadyNow() - started));
     int fd = c.socket.fd();
     if (ssh_options_set(c.session, SSH_OPTIONS_FD, &fd) != SSH_OK)
         throw FtpError(QStringLiteral("Cannot connect to %1: %2")
@@ -309,6 +415,11 @@ void SftpClient::openSession(std::int64_t deadline) {
     if (result != SSH_OK)
         failConnection(QStringLiteral("Cannot connect to %1: %2")
                            .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+    note(QStringLiteral("%1, key exchange %2, cipher %3 in, %4 out, MAC %5 in, %6 out (%7 ms)")
+             .arg(sshText(ssh_get_serverbanner(c.session)), sshText(ssh_get_kex_algo(c.session)),
+                  sshText(ssh_get_cipher_in(c.session)), sshText(ssh_get_cipher_out(c.session)),
+                  sshText(ssh_get_hmac_in(c.session)), sshText(ssh_get_hmac_out(c.session)))
+             .arg(Transport::steadyNow() - started));
 }
 
 void SftpClient::checkHostKey() {
@@ -332,12 +443,15 @@ void SftpClient::checkHostKey() {
     if (fingerprint.isEmpty())
         failConnection(QStringLiteral("Cannot read the host key of %1.").arg(hostName(m_account)));
 
+    const QString shownKey = QStringLiteral("host key %1 %2: ").arg(type, fingerprint);
     switch (ssh_session_is_known_server(c.session)) {
     case SSH_KNOWN_HOSTS_OK:
+        note(shownKey + QStringLiteral("known"));
         return;
     case SSH_KNOWN_HOSTS_UNKNOWN:
     case SSH_KNOWN_HOSTS_NOT_FOUND: {
         if (m_account.acceptedHostKey.trimmed() != fingerprint) {
+            note(shownKey + QStringLiteral("not known yet"));
             close();
             throw UnverifiedPeer(
                 UnverifiedPeer::Kind::HostKey,
@@ -356,10 +470,12 @@ void SftpClient::checkHostKey() {
             failConnection(QStringLiteral("Cannot add the host key of %1 to %2: %3")
                                .arg(hostName(m_account), sshDir + QStringLiteral("/known_hosts"),
                                     QString::fromUtf8(ssh_get_error(c.session))));
+        note(shownKey + QStringLiteral("accepted and added to the known hosts"));
         return;
     }
     case SSH_KNOWN_HOSTS_CHANGED:
     case SSH_KNOWN_HOSTS_OTHER: {
+        note(shownKey + QStringLiteral("differs from the known one, refused"));
         const QString host = hostName(m_account);
         close();
         throw UnsafeConnection(
@@ -389,8 +505,13 @@ void SftpClient::logIn(std::int64_t deadline) {
     if (withPassword) {
         // A login without credentials, which servers refuse with the list of the methods they
         // take (and which lets in a server that wants none).
+        note(QStringLiteral("> login \"none\" as %1").arg(m_account.user));
+        std::int64_t started = Transport::steadyNow();
         result =
             repeat([&] { return ssh_userauth_none(c.session, nullptr); }, SSH_AUTH_AGAIN, deadline);
+        note(QStringLiteral("< %1 (%2 ms)")
+                 .arg(authResult(result))
+                 .arg(Transport::steadyNow() - started));
         if (result == SSH_AUTH_DENIED || result == SSH_AUTH_PARTIAL) {
             // The copy is wiped however the login ends; libssh wipes its own copies.
             struct Wiped {
@@ -400,22 +521,35 @@ void SftpClient::logIn(std::int64_t deadline) {
             const int methods = ssh_userauth_list(c.session, nullptr);
             // Servers that check passwords with PAM often take them through keyboard-interactive
             // questions only. A server that names neither method is tried with the password.
+            started = Transport::steadyNow();
             if ((methods & SSH_AUTH_METHOD_PASSWORD) == 0 &&
-                (methods & SSH_AUTH_METHOD_INTERACTIVE) != 0)
+                (methods & SSH_AUTH_METHOD_INTERACTIVE) != 0) {
                 result = answerQuestions(password.bytes, deadline, unanswered);
-            else
+            } else {
+                // The password itself never goes into a log line.
+                note(QStringLiteral("> login \"password\" as %1 with ****").arg(m_account.user));
                 result = repeat(
                     [&] {
                         return ssh_userauth_password(c.session, nullptr,
                                                      password.bytes.constData());
                     },
                     SSH_AUTH_AGAIN, deadline);
+            }
+            note(QStringLiteral("< %1 (%2 ms)")
+                     .arg(authResult(result))
+                     .arg(Transport::steadyNow() - started));
         }
     } else {
         // The SSH agent's keys, then ~/.ssh/id_ed25519, id_ecdsa and id_rsa; a key with a
         // passphrase works through the agent only, as nothing here could ask for it.
+        note(QStringLiteral("> login \"publickey\" as %1 with the SSH agent and ~/.ssh keys")
+                 .arg(m_account.user));
+        const std::int64_t started = Transport::steadyNow();
         result = repeat([&] { return ssh_userauth_publickey_auto(c.session, nullptr, nullptr); },
                         SSH_AUTH_AGAIN, deadline);
+        note(QStringLiteral("< %1 (%2 ms)")
+                 .arg(authResult(result))
+                 .arg(Transport::steadyNow() - started));
     }
     if (result == SSH_AUTH_SUCCESS)
         return;
@@ -456,6 +590,13 @@ int SftpClient::answerQuestions(const QByteArray& password, std::int64_t deadlin
         // whose answer is not shown as it is typed: a visible one (a user name, a one-time
         // code) asks for something other than the password, which must not go there.
         const int questions = ssh_userauth_kbdint_getnprompts(session);
+        note(questions == 0
+                 ? QStringLiteral("> login \"keyboard-interactive\" round %1: no questions")
+                       .arg(round + 1)
+                 : QStringLiteral("> login \"keyboard-interactive\" round %1: %2 question(s), "
+                                  "each answered with ****")
+                       .arg(round + 1)
+                       .arg(questions));
         for (int i = 0; i < questions; ++i) {
             char echo = 0;
             if (ssh_userauth_kbdint_getprompt(session, unsigned(i), &echo) == nullptr)
@@ -518,6 +659,7 @@ void SftpClient::startSftp(std::int64_t deadline) {
         failConnection(what + QStringLiteral(": the server named no login directory."));
     c.home = normalized(QString::fromUtf8(*home));
     c.current = c.home;
+    note(QStringLiteral("SFTP version %1, login directory %2").arg(version->version).arg(c.home));
 }
 
 bool SftpClient::connected() {
@@ -546,6 +688,7 @@ void SftpClient::disconnect() {
     if (ssh_is_connected(c.session) != 0) {
         // Polite, but without waiting: the channel's end and the session's end go out with
         // whatever the socket takes now.
+        note(QStringLiteral("> disconnect"));
         if (c.channel != nullptr && ssh_channel_is_open(c.channel) != 0) {
             ssh_channel_send_eof(c.channel);
             ssh_channel_close(c.channel);
@@ -662,7 +805,15 @@ SftpClient::Reply SftpClient::awaitReply(std::uint32_t id) {
 }
 
 SftpClient::Reply SftpClient::request(std::uint8_t type, const QByteArray& body) {
-    return awaitReply(send(type, body));
+    if (!lcConnection().isInfoEnabled())
+        return awaitReply(send(type, body));
+    note(QStringLiteral("> ") + requestText(type, body));
+    const std::int64_t started = Transport::steadyNow();
+    Reply reply = awaitReply(send(type, body));
+    note(QStringLiteral("< %1 (%2 ms)")
+             .arg(replyText(reply.type, reply.body))
+             .arg(Transport::steadyNow() - started));
+    return reply;
 }
 
 QString SftpClient::resolve(const QString& name) const {

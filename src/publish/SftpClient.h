@@ -95,6 +95,8 @@ private:
     template <typename Call> int repeat(Call call, int again, std::int64_t deadline);
 
     void requireConnected();
+    // A line of the connection log, with host and port in front (ConnectionLog).
+    void note(const QString& text) const;
     void close();
     [[noreturn]] void failConnection(const QString& what);
     // A reply that breaks the protocol: the exchange cannot go on.

@@ -6,6 +6,7 @@
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
 #include "image/PictureFormats.h"
+#include "publish/PeerTrust.h"
 #include "publish/Session.h"
 
 #include <QRegularExpression>
@@ -68,34 +69,6 @@ SiteAccount siteAccount(const Configuration& config) {
 
 namespace {
 
-int portOf(const Configuration& config) {
-    if (config.port > 0)
-        return config.port;
-    switch (config.protocol) {
-    case SiteProtocol::Sftp:
-        return SftpClient::DefaultPort;
-    case SiteProtocol::FtpsImplicit:
-        return FtpClient::ImplicitTlsPort;
-    case SiteProtocol::Ftp:
-    case SiteProtocol::Ftps:
-        break;
-    }
-    return FtpClient::DefaultPort;
-}
-
-QString trustQuestion(const UnverifiedPeer& peer, const Configuration& config) {
-    // A certificate's details begin with why it could not be verified; a host key's say only
-    // what the key is.
-    // A certificate's first line names the server and its port already.
-    if (peer.kind() == UnverifiedPeer::Kind::Certificate)
-        return peer.message() + QStringLiteral("\n\nTrust this certificate for this site?");
-    return QStringLiteral("The host key of %1 (port %2) is not known yet.\n\n")
-               .arg(config.host)
-               .arg(portOf(config)) +
-           peer.message() +
-           QStringLiteral("\n\nTrust this host key and add it to your known hosts?");
-}
-
 // "Check FTP access data!" first, as users know it, then why the connection failed, in words
 // that point at the setting to correct. The client's words never hold the password.
 QString accessFailure(const std::exception& error, const Configuration& config,
@@ -119,19 +92,6 @@ QString accessFailure(const std::exception& error, const Configuration& config,
     }
     const QString text = QStringLiteral("Check FTP access data!");
     return reason.isEmpty() ? text : text + QStringLiteral("\n\n") + reason;
-}
-
-// What the user reads when the server shows, right after the user accepted its certificate or
-// host key, yet another one that nobody vouches for.
-QString otherPeerWarning(const UnverifiedPeer& peer, const QString& host) {
-    const QString what = peer.kind() == UnverifiedPeer::Kind::Certificate
-                             ? QStringLiteral("certificate")
-                             : QStringLiteral("host key");
-    return QStringLiteral("WARNING: %1 showed another %2 than the one you have just accepted!\n\n"
-                          "Someone could be intercepting the connection. The connection was "
-                          "closed, and nothing was trusted or sent.\n\n")
-               .arg(host, what) +
-           peer.message();
 }
 
 // The pauses before the tries that follow a "421" at login.

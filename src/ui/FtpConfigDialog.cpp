@@ -3,6 +3,9 @@
 #include "config/ConfigFile.h"
 #include "core/AppState.h"
 #include "core/Shell.h"
+#include "publish/AccountCheck.h"
+#include "publish/PeerTrust.h"
+#include "ui/AccountCheckDialog.h"
 #include "ui/DialogFont.h"
 
 #include <QCheckBox>
@@ -19,7 +22,7 @@
 namespace {
 
 constexpr int kClientWidth = 322;
-constexpr int kClientHeight = 288;
+constexpr int kClientHeight = 320;
 // The outer width may change between 330 and 500 pixels; the frame takes 8 of them.
 constexpr int kFrameWidth = 8;
 
@@ -158,9 +161,18 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
         QStringLiteral("Save Config stores the password in the desktop's keyring (GNOME Keyring, "
                        "KWallet) instead of the configuration file."));
 
-    okButton = addButton(this, "okButton", QStringLiteral("&OK"), 8, 256, 57, 25);
-    saveAsButton = addButton(this, "saveAsButton", QStringLiteral("&Save as..."), 119, 256, 70, 25);
-    cancelButton = addButton(this, "cancelButton", QStringLiteral("&Cancel"), 257, 256, 57, 25);
+    testButton = addButton(this, "testButton", QStringLiteral("&Test"), 8, 252, 75, 25);
+    testButton->setToolTip(QStringLiteral("Log in with these settings, enter the blog folder and "
+                                          "try writing a file there. Nothing else is changed."));
+    detectButton = addButton(this, "detectButton", QStringLiteral("&Detect"), 89, 252, 75, 25);
+    detectButton->setToolTip(QStringLiteral("Find the most secure protocol on which this user "
+                                            "and password log in."));
+    connect(testButton, &QPushButton::clicked, this, [this] { testAccount(); });
+    connect(detectButton, &QPushButton::clicked, this, [this] { detectProtocol(); });
+
+    okButton = addButton(this, "okButton", QStringLiteral("&OK"), 8, 288, 57, 25);
+    saveAsButton = addButton(this, "saveAsButton", QStringLiteral("&Save as..."), 119, 288, 70, 25);
+    cancelButton = addButton(this, "cancelButton", QStringLiteral("&Cancel"), 257, 288, 57, 25);
     // Cancel is the default button: Enter in any field closes the dialog as Cancel.
     cancelButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, [this] { done(ResultOk); });
@@ -176,7 +188,9 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     setTabOrder(protocolBox, portEdit);
     setTabOrder(portEdit, forgetCertificateButton);
     setTabOrder(forgetCertificateButton, keyringCheckBox);
-    setTabOrder(keyringCheckBox, okButton);
+    setTabOrder(keyringCheckBox, testButton);
+    setTabOrder(testButton, detectButton);
+    setTabOrder(detectButton, okButton);
     setTabOrder(okButton, saveAsButton);
     setTabOrder(saveAsButton, cancelButton);
 
@@ -221,6 +235,97 @@ void FtpConfigDialog::setTrustedCertificate(const QString& fingerprint) {
             ? QStringLiteral("No certificate is trusted for this site beyond the system's.")
             : QStringLiteral("Forget the certificate trusted for this site (SHA-256 %1).")
                   .arg(fingerprint));
+}
+
+void FtpConfigDialog::trustCertificateFor(const QString& fingerprint, const QString& host, int port,
+                                          SiteProtocol protocol) {
+    setTrustedCertificate(fingerprint);
+    m_certificateHost = host;
+    m_certificatePort = port;
+    m_certificateProtocol = protocol;
+}
+
+bool FtpConfigDialog::certificateBelongsTo(const QString& host, int port,
+                                           SiteProtocol protocol) const {
+    return host == m_certificateHost && port == m_certificatePort &&
+           protocol == m_certificateProtocol;
+}
+
+SiteAccount FtpConfigDialog::typedAccount() const {
+    SiteAccount account;
+    account.host = hostEdit->text();
+    account.port = portEdit->text().toInt();
+    takePortFromHost(account.host, account.port);
+    account.protocol = static_cast<SiteProtocol>(protocolBox->currentIndex());
+    account.user = userEdit->text();
+    account.password = passwordEdit->text();
+    if (certificateBelongsTo(account.host, account.port, account.protocol))
+        account.trustedCertificate = m_trustedCertificate;
+    return account;
+}
+
+void FtpConfigDialog::testAccount() {
+    if (!m_dialogs)
+        return;
+    const SiteAccount account = typedAccount();
+    const QString directory = directoryEdit->text();
+    Publish::AccountCheckResult result;
+    AccountCheckDialog window(QStringLiteral("Test"), *m_dialogs, this);
+    window.run(m_testTimeoutMs,
+               [&](Publish::CheckClients& clients, Publish::CheckListener& listener) {
+                   result = Publish::checkAccount(clients, account, directory, listener);
+                   return result.passed ? QStringLiteral("The account works with these settings.")
+                                        : QStringLiteral("The account does not work yet with "
+                                                         "these settings.");
+               });
+    // A certificate trusted on the way counts for this server from now on, as after a command.
+    if (!result.trustedCertificate.isEmpty())
+        trustCertificateFor(result.trustedCertificate, account.host, account.port,
+                            account.protocol);
+}
+
+void FtpConfigDialog::detectProtocol() {
+    if (!m_dialogs)
+        return;
+    const SiteAccount account = typedAccount();
+    Publish::DetectResult result;
+    AccountCheckDialog window(QStringLiteral("Detect"), *m_dialogs, this);
+    const auto propose = [&] {
+        if (!result.found)
+            return;
+        const Publish::DetectCandidate found = *result.found;
+        const QString way = QStringLiteral("%1 on port %2")
+                                .arg(Publish::protocolName(found.protocol))
+                                .arg(found.port);
+        const bool readable = found.protocol == SiteProtocol::Ftp;
+        const bool use =
+            readable ? m_dialogs->confirmYesNoDefaultNo(
+                           QStringLiteral("Only plain FTP logs in on %1 (%2). It sends your "
+                                          "password readable to anyone on the way.\n\nUse plain "
+                                          "FTP all the same?")
+                               .arg(account.host, way))
+                     : m_dialogs->confirmYesNo(
+                           QStringLiteral("%1 logs in on %2.\n\nUse it?").arg(way, account.host));
+        if (!use)
+            return;
+        // The protocol's own port stays implied, as the field shows it greyed.
+        const int port = found.port == Publish::effectivePort(found.protocol, 0) ? 0 : found.port;
+        protocolBox->setCurrentIndex(static_cast<int>(found.protocol));
+        portEdit->setText(port > 0 ? QString::number(port) : QString());
+        if (!result.trustedCertificate.isEmpty())
+            trustCertificateFor(result.trustedCertificate, account.host, port, found.protocol);
+        window.activityLabel->setText(
+            QStringLiteral("Protocol and port now hold %1; OK keeps them.").arg(way));
+    };
+    window.run(
+        m_detectTimeoutMs,
+        [&](Publish::CheckClients& clients, Publish::CheckListener& listener) {
+            result = Publish::detectProtocol(clients, account,
+                                             Publish::detectCandidates(account.port), listener);
+            return result.found ? QStringLiteral("Found a way to log in.")
+                                : QStringLiteral("No way to log in was found.");
+        },
+        propose);
 }
 
 void FtpConfigDialog::showDefaultPort() {
@@ -296,8 +401,9 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     dialog.publicUrlEdit->setText(config.publicUrl);
     dialog.protocolBox->setCurrentIndex(static_cast<int>(config.protocol));
     dialog.portEdit->setText(config.port > 0 ? QString::number(config.port) : QString());
-    dialog.setTrustedCertificate(config.tlsFingerprint);
+    dialog.trustCertificateFor(config.tlsFingerprint, config.host, config.port, config.protocol);
     dialog.keyringCheckBox->setChecked(config.passwordInKeyring);
+    dialog.setUserDialogs(&shell);
 
     const int result = dialog.showModal();
     if (result != FtpConfigDialog::ResultOk && result != FtpConfigDialog::ResultSaveAs)
@@ -307,10 +413,10 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     int port = dialog.portEdit->text().toInt();
     takePortFromHost(host, port);
     const auto protocol = static_cast<SiteProtocol>(dialog.protocolBox->currentIndex());
-    // A certificate was trusted for one server: another host, port or protocol forgets it, as
-    // does the forget button.
+    // A certificate was trusted for one server (the configuration's, or one that Test or Detect
+    // reached): another host, port or protocol forgets it, as does the forget button.
     config.tlsFingerprint = dialog.trustedCertificate();
-    if (host != config.host || port != config.port || protocol != config.protocol)
+    if (!dialog.certificateBelongsTo(host, port, protocol))
         config.tlsFingerprint.clear();
     config.host = host;
     config.port = port;

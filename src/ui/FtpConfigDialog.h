@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/Configuration.h"
+#include "publish/RemoteSite.h"
 
 #include <QDialog>
 
 struct AppState;
 class Shell;
+class UserDialogs;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -31,6 +33,21 @@ public:
     // forget button; empty once the user forgot it.
     void setTrustedCertificate(const QString& fingerprint);
     QString trustedCertificate() const { return m_trustedCertificate; }
+    // The certificate trusted for the server at host, port (0: the default) and protocol: one
+    // that Test or Detect trusted, or the configuration's. Another server typed forgets it.
+    void trustCertificateFor(const QString& fingerprint, const QString& host, int port,
+                             SiteProtocol protocol);
+    bool certificateBelongsTo(const QString& host, int port, SiteProtocol protocol) const;
+
+    // Where Test and Detect ask their questions (trusting a server, using what Detect found).
+    void setUserDialogs(UserDialogs* dialogs) { m_dialogs = dialogs; }
+    // The account as the fields hold it now, a port typed after the host included.
+    SiteAccount typedAccount() const;
+    // The longest wait for each step of Test, and for each way that Detect tries.
+    void setCheckTimeouts(int testMs, int detectMs) {
+        m_testTimeoutMs = testMs;
+        m_detectTimeoutMs = detectMs;
+    }
 
     QLabel* nameLabel;
     QLineEdit* nameEdit;
@@ -55,6 +72,10 @@ public:
     QPushButton* forgetCertificateButton;
     // Save Config keeps the password in the system keyring, and the file only says so.
     QCheckBox* keyringCheckBox;
+    // Test connects with the account as typed and tries the blog folder; Detect finds the most
+    // secure protocol on which the account logs in.
+    QPushButton* testButton;
+    QPushButton* detectButton;
     QPushButton* okButton;
     QPushButton* saveAsButton;
     QPushButton* cancelButton;
@@ -65,7 +86,15 @@ protected:
 
 private:
     void initFields();
+    void testAccount();
+    void detectProtocol();
     QString m_trustedCertificate;
+    QString m_certificateHost;
+    int m_certificatePort = 0;
+    SiteProtocol m_certificateProtocol = SiteProtocol::Ftp;
+    UserDialogs* m_dialogs = nullptr;
+    int m_testTimeoutMs = 15000;
+    int m_detectTimeoutMs = 5000;
     void showDefaultPort();
     // The certificate label and Forget, enabled for the TLS protocols only.
     void showCertificateRow();

@@ -14,6 +14,7 @@
 #include "publish/SiteConnection.h"
 #include "publish/Sync.h"
 #include "ui/ColorPickerDialog.h"
+#include "ui/ConnectionLogWindow.h"
 #include "ui/DialogFont.h"
 #include "ui/FtpConfigDialog.h"
 #include "ui/PicturePanel.h"
@@ -302,6 +303,17 @@ void MainWindow::buildMenu() {
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
     versionAction = addItem(helpMenu, "versionAction", QString());
     onlineHelpAction = addItem(helpMenu, "onlineHelpAction", QStringLiteral("&Online Help"));
+    connectionLogAction =
+        addItem(helpMenu, "connectionLogAction", QStringLiteral("Connection &Log"));
+    connectionLogAction->setStatusTip(QStringLiteral("Show the exchange with the server"));
+    connect(connectionLogAction, &QAction::triggered, this, [this] {
+        auto* window = findChild<ConnectionLogWindow*>();
+        if (!window)
+            window = new ConnectionLogWindow(this);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
 
     connect(newPostAction, &QAction::triggered, this, &MainWindow::newPost);
     connect(editPostsAction, &QAction::triggered, this, &MainWindow::editPublishedPosts);

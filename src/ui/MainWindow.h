@@ -117,6 +117,8 @@ public:
     QAction* browserViewAction;
     QMenu* helpMenu;
     QAction *versionAction, *onlineHelpAction;
+    // Opens the connection log window, which stays open beside the main window.
+    QAction* connectionLogAction;
 
 protected:
     bool event(QEvent* event) override;

@@ -34,8 +34,8 @@ inline const TestCertificates& Certificates() {
 // One server of the row's kind with a folder "blog" on it, and the account that reaches it.
 // kind: "ftp" (pyftpdlib), "ftps" (vsftpd with a certificate of the test authority, which the
 // client is told to trust), "ftps self-signed", "ftps implicit" (TLS from the first byte),
-// "sftp key" (sshd), "sftp password" (paramiko); "ftp ipv6", "ftps ipv6" and "sftp ipv6" reach
-// the server of their kind by an IPv6 address only.
+// "sftp key" (sshd), "sftp password" (paramiko), "vsftpd ftp" (vsftpd without TLS); "ftp ipv6",
+// "ftps ipv6" and "sftp ipv6" reach the server of their kind by an IPv6 address only.
 class AnyServer {
 public:
     AnyServer(const QString& kind, const QString& home, const QStringList& faults = {})
@@ -71,6 +71,20 @@ public:
             // The long form of ::1, which a check of the host's length must let pass as well.
             m_account = {implicitTls ? SiteProtocol::FtpsImplicit : SiteProtocol::Ftps,
                          ipv6 ? QStringLiteral("0:0:0:0:0:0:0:1") : QStringLiteral("127.0.0.1"),
+                         m_vsftpd->port(),
+                         VsftpdServer::kUser,
+                         VsftpdServer::kPassword,
+                         {},
+                         {}};
+            m_root = m_vsftpd->root();
+        } else if (kind == QLatin1String("vsftpd ftp")) {
+            m_vsftpd = std::make_unique<VsftpdServer>();
+            if (!m_vsftpd->error().isEmpty()) {
+                m_why = ::geteuid() == 0 ? m_vsftpd->error() : QStringLiteral("vsftpd needs root");
+                return;
+            }
+            m_account = {SiteProtocol::Ftp,
+                         QStringLiteral("127.0.0.1"),
                          m_vsftpd->port(),
                          VsftpdServer::kUser,
                          VsftpdServer::kPassword,

@@ -130,8 +130,9 @@ void TestConfigDialogs::layout_data() {
         {"protocolLabel", {8, 174, 0, 0}},      {"protocolBox", {8, 193, 181, 22}},
         {"portLabel", {195, 174, 0, 0}},        {"portEdit", {195, 193, 60, 21}},
         {"certificateLabel", {261, 174, 0, 0}}, {"forgetCertificateButton", {261, 192, 53, 23}},
-        {"keyringCheckBox", {8, 224, 306, 20}}, {"okButton", {8, 256, 57, 25}},
-        {"saveAsButton", {119, 256, 70, 25}},   {"cancelButton", {257, 256, 57, 25}}};
+        {"keyringCheckBox", {8, 224, 306, 20}}, {"testButton", {8, 252, 75, 25}},
+        {"detectButton", {89, 252, 75, 25}},    {"okButton", {8, 288, 57, 25}},
+        {"saveAsButton", {119, 288, 70, 25}},   {"cancelButton", {257, 288, 57, 25}}};
     for (const auto& [name, place] : ftp)
         QTest::addRow("FTP %s", name) << "ftp" << name << place;
     const QList<std::tuple<const char*, QRect>> posting = {
@@ -173,7 +174,7 @@ void TestConfigDialogs::layout() {
 void TestConfigDialogs::ftpDialogControls() {
     FtpConfigDialog dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("FTP Configuration"));
-    QCOMPARE(dialog.size(), QSize(322, 288));
+    QCOMPARE(dialog.size(), QSize(322, 320));
     QCOMPARE(dialog.nameLabel->text(), QStringLiteral("Config name:"));
     QCOMPARE(dialog.publicUrlLabel->text(), QStringLiteral("Public URL:"));
     QCOMPARE(dialog.hostLabel->text(), QStringLiteral("Host:"));
@@ -205,6 +206,14 @@ void TestConfigDialogs::ftpDialogControls() {
     QCOMPARE(dialog.saveAsButton->text(), QStringLiteral("&Save as..."));
     QCOMPARE(dialog.cancelButton->text(), QStringLiteral("&Cancel"));
     QVERIFY(dialog.cancelButton->isDefault());
+    QCOMPARE(dialog.testButton->text(), QStringLiteral("&Test"));
+    QCOMPARE(dialog.detectButton->text(), QStringLiteral("&Detect"));
+    // Both captions fit their buttons, which stay where they are as the dialog widens.
+    for (QPushButton* button : {dialog.testButton, dialog.detectButton})
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&'))) +
+                         12 <=
+                     button->width(),
+                 qPrintable(button->objectName()));
     QCOMPARE(dialog.keyringCheckBox->text(),
              QStringLiteral("&Keep the password in the system keyring"));
     QVERIFY(!dialog.keyringCheckBox->isChecked());
@@ -212,17 +221,18 @@ void TestConfigDialogs::ftpDialogControls() {
     QCOMPARE(TabOrder(&dialog, dialog.nameEdit),
              QStringList({"nameEdit", "publicUrlEdit", "hostEdit", "directoryEdit", "userEdit",
                           "passwordEdit", "protocolBox", "portEdit", "forgetCertificateButton",
-                          "keyringCheckBox", "okButton", "saveAsButton", "cancelButton"}));
+                          "keyringCheckBox", "testButton", "detectButton", "okButton",
+                          "saveAsButton", "cancelButton"}));
 
     // One "#" for each character of the password.
     dialog.passwordEdit->setText(QStringLiteral("s3cr3t"));
     QCOMPARE(dialog.passwordEdit->displayText(), QStringLiteral("######"));
 
     // The outer width may change between 330 and 500 (frame included), the height not.
-    QCOMPARE(dialog.minimumSize(), QSize(322, 288));
-    QCOMPARE(dialog.maximumSize(), QSize(492, 288));
+    QCOMPARE(dialog.minimumSize(), QSize(322, 320));
+    QCOMPARE(dialog.maximumSize(), QSize(492, 320));
     dialog.show();
-    dialog.resize(492, 288);
+    dialog.resize(492, 320);
     QTRY_COMPARE(dialog.width(), 492);
     QCOMPARE(dialog.nameEdit->width(), 231 + 170);
     QCOMPARE(dialog.publicUrlEdit->width(), 231 + 170);
@@ -232,6 +242,7 @@ void TestConfigDialogs::ftpDialogControls() {
     QCOMPARE(dialog.cancelButton->x(), 257 + 170);
     QCOMPARE(dialog.okButton->x(), 8);
     QCOMPARE(dialog.forgetCertificateButton->x(), 261 + 170);
+    QCOMPARE(dialog.detectButton->x(), 89);
     QVERIFY(!dialog.forgetCertificateButton->isEnabled());
 }
 

@@ -1,0 +1,396 @@
+#include "publish/AccountCheck.h"
+
+#include "core/HostName.h"
+#include "publish/PeerTrust.h"
+#include "publish/TcpSocket.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryFile>
+
+namespace Publish {
+
+CheckClients::CheckClients(int timeoutMs) : m_timeoutMs(timeoutMs) {
+    m_ftp.setConnectTimeout(timeoutMs);
+    m_ftp.setReadTimeout(timeoutMs);
+    m_sftp.setTimeout(timeoutMs);
+}
+
+RemoteSite& CheckClients::forProtocol(SiteProtocol protocol) {
+    if (protocol == SiteProtocol::Sftp)
+        return m_sftp;
+    return m_ftp;
+}
+
+void CheckClients::requestStop() {
+    m_stop = true;
+    m_ftp.requestAbort();
+    m_sftp.requestAbort();
+}
+
+QString protocolName(SiteProtocol protocol) {
+    switch (protocol) {
+    case SiteProtocol::Ftps:
+        return QStringLiteral("FTP over TLS (explicit)");
+    case SiteProtocol::Sftp:
+        return QStringLiteral("SFTP (SSH)");
+    case SiteProtocol::FtpsImplicit:
+        return QStringLiteral("FTP over TLS (implicit)");
+    case SiteProtocol::Ftp:
+        break;
+    }
+    return QStringLiteral("FTP");
+}
+
+namespace {
+
+using Outcome = CheckStep::Outcome;
+
+// How a login went.
+enum class Login {
+    Done,
+    // The server speaks the protocol securely (it showed its certificate or host key, or
+    // refused the user and password inside TLS or SSH), but no login came of it.
+    RefusedSecurely,
+    // Nothing that speaks the protocol (securely) was reached, or the exchange broke.
+    Failed,
+    Cancelled
+};
+
+struct LoginAttempt {
+    Login outcome = Login::Failed;
+    QString why;
+};
+
+bool isPlausibleAccount(const SiteAccount& account) {
+    return isPlausibleHost(account.host) && account.user.length() >= 2;
+}
+
+// The first paragraph of a message: what happened, without the advice that follows it.
+QString firstParagraph(const QString& message) {
+    return message.section(QStringLiteral("\n\n"), 0, 0);
+}
+
+// Connects and logs in with account. A certificate or host key that the system cannot vouch for
+// is asked about once, as the publishing commands ask; after Yes the account carries the
+// answer, and a trusted certificate's fingerprint goes to trusted.
+LoginAttempt logIn(RemoteSite& site, SiteAccount& account, CheckListener& listener,
+                   QString& trusted) {
+    bool asked = false;
+    for (;;) {
+        site.setAccount(account);
+        try {
+            site.connect();
+            return {Login::Done, {}};
+        } catch (const FtpAborted&) {
+            site.disconnect();
+            return {Login::Cancelled, {}};
+        } catch (const UnverifiedPeer& peer) {
+            site.disconnect();
+            if (asked)
+                return {Login::RefusedSecurely, otherPeerWarning(peer, account.host)};
+            asked = true;
+            const bool certificate = peer.kind() == UnverifiedPeer::Kind::Certificate;
+            const int port = effectivePort(account.protocol, account.port);
+            if (!listener.confirmDefaultNo(trustQuestion(peer, account.host, port)))
+                return {Login::RefusedSecurely,
+                        certificate
+                            ? QStringLiteral("The certificate was not trusted: nothing was sent.")
+                            : QStringLiteral("The host key was not trusted: nothing was sent.")};
+            if (certificate) {
+                account.trustedCertificate = peer.fingerprint();
+                trusted = peer.fingerprint();
+            } else {
+                account.acceptedHostKey = peer.fingerprint();
+            }
+        } catch (const ConnectFailure& failure) {
+            site.disconnect();
+            // A reply code: the server took the connection and refused the user and password.
+            const bool refused = failure.code() != 0 && account.protocol != SiteProtocol::Ftp;
+            return {refused ? Login::RefusedSecurely : Login::Failed, failure.reason()};
+        } catch (const FtpError& error) {
+            site.disconnect();
+            return {Login::Failed, firstParagraph(error.message())};
+        }
+    }
+}
+
+// A name for the test file that no file of the listing has: servers that hide dot files would
+// hide a name that starts with a dot, so it does not.
+QString testFileName(const QStringList& taken) {
+    for (;;) {
+        QString name = QStringLiteral("morvane-test-%1.tmp")
+                           .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        if (!taken.contains(name, Qt::CaseInsensitive))
+            return name;
+    }
+}
+
+// The steps of the test after the login, in the blog directory folder. maybeLeft names the test
+// file while it may be on the server.
+bool checkFolder(RemoteSite& site, const QString& folder, CheckListener& listener,
+                 QString& maybeLeft) {
+    auto done = [&listener](Outcome outcome, const QString& text) {
+        listener.stepDone({outcome, text});
+        return outcome != Outcome::Failed;
+    };
+
+    listener.stepStarted(QStringLiteral("Entering the folder %1...").arg(folder));
+    try {
+        site.changeDir(folder);
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const FtpError& error) {
+        return done(Outcome::Failed,
+                    error.code() == 550
+                        ? QStringLiteral("The folder %1 does not exist on the server.").arg(folder)
+                        : QStringLiteral("The folder %1 cannot be entered on the server: %2")
+                              .arg(folder, error.message()));
+    }
+    done(Outcome::Passed, QStringLiteral("Entered the folder %1.").arg(folder));
+
+    QStringList names;
+    try {
+        site.setTransferType(RemoteSite::TransferType::Ascii);
+        site.list(names);
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const FtpError& error) {
+        return done(
+            Outcome::Failed,
+            QStringLiteral("The folder %1 cannot be listed: %2").arg(folder, error.message()));
+    }
+
+    bool passed = true;
+    const QString name = testFileName(names);
+    QTemporaryFile local;
+    if (!local.open() || local.write("Morvane connection test\r\n") <= 0 || !local.flush())
+        throw CommandError(QStringLiteral("Cannot write the test file %1: %2")
+                               .arg(local.fileName(), local.errorString()));
+    listener.stepStarted(QStringLiteral("Writing the test file %1...").arg(name));
+    QString current = name;
+    try {
+        site.setTransferType(RemoteSite::TransferType::Binary);
+        maybeLeft = name;
+        site.put(local.fileName(), name);
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const FtpError& error) {
+        passed =
+            done(Outcome::Failed,
+                 QStringLiteral("Files cannot be written in %1. %2").arg(folder, error.message()));
+        current.clear();
+    }
+    if (!current.isEmpty()) {
+        const QString renamed =
+            QString(name).replace(QStringLiteral(".tmp"), QStringLiteral("-renamed.tmp"));
+        QString renameRefused;
+        try {
+            site.rename(name, renamed);
+            current = renamed;
+            maybeLeft = renamed;
+        } catch (const FtpAborted&) {
+            throw;
+        } catch (const FtpError& error) {
+            renameRefused = error.message();
+        }
+        QString deleteRefused;
+        try {
+            site.remove(current);
+            maybeLeft.clear();
+        } catch (const FtpAborted&) {
+            throw;
+        } catch (const FtpError& error) {
+            deleteRefused = error.message();
+        }
+        if (renameRefused.isEmpty())
+            done(Outcome::Passed,
+                 QStringLiteral("Files can be written and renamed in %1.").arg(folder));
+        else
+            done(Outcome::Warning,
+                 QStringLiteral("Files can be written in %1, but not renamed (%2). Uploads "
+                                "then write each file straight over its name.")
+                     .arg(folder, renameRefused));
+        if (!deleteRefused.isEmpty())
+            done(Outcome::Warning,
+                 QStringLiteral("The test file %1 could not be deleted in %2 (%3). Delete it "
+                                "by hand.")
+                     .arg(current, folder, deleteRefused));
+    }
+
+    const QString css = folder + QStringLiteral("css/");
+    if (names.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
+        done(Outcome::Passed, QStringLiteral("The folder %1 is there.").arg(css));
+        return passed;
+    }
+    // The upload would make it; made now, it tells whether the server lets it be made.
+    listener.stepStarted(QStringLiteral("Making the folder %1...").arg(css));
+    try {
+        site.makeDir(QStringLiteral("css"));
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const FtpError& error) {
+        return done(Outcome::Failed,
+                    QStringLiteral("The folder %1 is missing. %2").arg(css, error.message()));
+    }
+    done(Outcome::Passed,
+         QStringLiteral("The folder %1 was missing and has been made (uploads need it).").arg(css));
+    return passed;
+}
+
+} // namespace
+
+AccountCheckResult checkAccount(CheckClients& clients, SiteAccount account,
+                                const QString& directory, CheckListener& listener) {
+    AccountCheckResult result;
+    if (!isPlausibleAccount(account)) {
+        listener.stepDone({Outcome::Failed, QStringLiteral("Invalid FTP user account!")});
+        return result;
+    }
+    RemoteSite& site = clients.forProtocol(account.protocol);
+    const int port = effectivePort(account.protocol, account.port);
+    listener.stepStarted(QStringLiteral("Connecting to %1 on port %2 with %3...")
+                             .arg(account.host)
+                             .arg(port)
+                             .arg(protocolName(account.protocol)));
+    const LoginAttempt login = logIn(site, account, listener, result.trustedCertificate);
+    if (login.outcome == Login::Cancelled || clients.stopRequested()) {
+        result.cancelled = true;
+        return result;
+    }
+    if (login.outcome != Login::Done) {
+        listener.stepDone({Outcome::Failed, login.why});
+        return result;
+    }
+    listener.stepDone({Outcome::Passed, QStringLiteral("Logged in as %1.").arg(account.user)});
+    if (account.protocol == SiteProtocol::Ftp)
+        listener.stepDone(
+            {Outcome::Warning, QStringLiteral("Plain FTP: the password travels readable over the "
+                                              "network. Choose FTP over TLS or SFTP if the server "
+                                              "offers one (Detect finds out).")});
+
+    const QString folder = QStringLiteral("/") + directory + QStringLiteral("/");
+    QString maybeLeft;
+    try {
+        result.passed = checkFolder(site, folder, listener, maybeLeft);
+        site.disconnect();
+    } catch (const FtpAborted&) {
+        site.disconnect();
+        result.cancelled = true;
+        if (!maybeLeft.isEmpty())
+            listener.stepDone(
+                {Outcome::Warning, QStringLiteral("Cancelled: the test file %1 may be left in %2.")
+                                       .arg(maybeLeft, folder)});
+    } catch (const CommandError& error) {
+        site.disconnect();
+        listener.stepDone({Outcome::Failed, error.message()});
+    }
+    return result;
+}
+
+QList<DetectCandidate> detectCandidates(int typedPort) {
+    if (typedPort > 0)
+        return {{SiteProtocol::Sftp, typedPort},
+                {SiteProtocol::Ftps, typedPort},
+                {SiteProtocol::FtpsImplicit, typedPort},
+                {SiteProtocol::Ftp, typedPort}};
+    return {{SiteProtocol::Sftp, SftpClient::DefaultPort},
+            {SiteProtocol::Ftps, FtpClient::DefaultPort},
+            {SiteProtocol::FtpsImplicit, FtpClient::ImplicitTlsPort},
+            {SiteProtocol::Ftp, FtpClient::DefaultPort}};
+}
+
+DetectResult detectProtocol(CheckClients& clients, const SiteAccount& account,
+                            const QList<DetectCandidate>& candidates, CheckListener& listener) {
+    DetectResult result;
+    if (!isPlausibleAccount(account)) {
+        listener.stepDone({Outcome::Failed, QStringLiteral("Invalid FTP user account!")});
+        return result;
+    }
+    // Whether a server answered in TLS or SSH: then plain FTP is not even tried.
+    bool secureServer = false;
+    for (const DetectCandidate& candidate : candidates) {
+        if (clients.stopRequested()) {
+            result.cancelled = true;
+            return result;
+        }
+        const QString way = QStringLiteral("%1 on port %2")
+                                .arg(protocolName(candidate.protocol))
+                                .arg(candidate.port);
+        if (candidate.protocol == SiteProtocol::Ftp) {
+            if (secureServer) {
+                listener.stepDone(
+                    {Outcome::Failed, way + QStringLiteral(": not tried, as the server speaks an "
+                                                           "encrypted protocol.")});
+                continue;
+            }
+            // Whether anything answers there at all, before the user is asked about it.
+            listener.stepStarted(
+                QStringLiteral("Looking for a server on port %1...").arg(candidate.port));
+            try {
+                TcpSocket::connectToHost(account.host, candidate.port, clients.timeout(),
+                                         [&clients] { return clients.stopRequested(); });
+            } catch (const FtpAborted&) {
+                result.cancelled = true;
+                return result;
+            } catch (const ConnectFailure& failure) {
+                listener.stepDone({Outcome::Failed, way + QStringLiteral(": ") + failure.reason()});
+                continue;
+            } catch (const FtpError& error) {
+                listener.stepDone({Outcome::Failed, way + QStringLiteral(": ") + error.message()});
+                continue;
+            }
+            if (!listener.confirmDefaultNo(
+                    QStringLiteral("No encrypted connection to %1 works, but a server answers on "
+                                   "port %2. Plain FTP sends your password readable to anyone on "
+                                   "the way.\n\nTry to log in with plain FTP?")
+                        .arg(account.host)
+                        .arg(candidate.port))) {
+                listener.stepDone(
+                    {Outcome::Failed, way + QStringLiteral(": not tried, as it would send the "
+                                                           "password readable.")});
+                continue;
+            }
+        }
+
+        listener.stepStarted(QStringLiteral("Trying %1...").arg(way));
+        SiteAccount tried = account;
+        tried.protocol = candidate.protocol;
+        tried.port = candidate.port;
+        // A certificate trusted before belongs to the protocol and port it was trusted on.
+        if (candidate.protocol != account.protocol ||
+            candidate.port != effectivePort(account.protocol, account.port))
+            tried.trustedCertificate.clear();
+        QString trusted;
+        RemoteSite& site = clients.forProtocol(candidate.protocol);
+        const LoginAttempt login = logIn(site, tried, listener, trusted);
+        switch (login.outcome) {
+        case Login::Done:
+            site.disconnect();
+            listener.stepDone(
+                {Outcome::Passed, way + QStringLiteral(": logged in as %1.").arg(account.user)});
+            result.found = candidate;
+            result.trustedCertificate = trusted;
+            return result;
+        case Login::Cancelled:
+            result.cancelled = true;
+            return result;
+        case Login::RefusedSecurely:
+            secureServer = true;
+            listener.stepDone({Outcome::Failed, way + QStringLiteral(": ") + login.why});
+            break;
+        case Login::Failed:
+            listener.stepDone({Outcome::Failed, way + QStringLiteral(": ") + login.why});
+            break;
+        }
+    }
+    if (clients.stopRequested()) {
+        result.cancelled = true;
+        return result;
+    }
+    listener.stepDone(
+        {Outcome::Failed, QStringLiteral("No protocol logs in on %1 with this user and password.")
+                              .arg(account.host)});
+    return result;
+}
+
+} // namespace Publish

@@ -1,0 +1,50 @@
+#include "publish/PeerTrust.h"
+
+#include "publish/FtpClient.h"
+#include "publish/SftpClient.h"
+
+namespace Publish {
+
+int effectivePort(SiteProtocol protocol, int port) {
+    if (port > 0)
+        return port;
+    switch (protocol) {
+    case SiteProtocol::Sftp:
+        return SftpClient::DefaultPort;
+    case SiteProtocol::FtpsImplicit:
+        return FtpClient::ImplicitTlsPort;
+    case SiteProtocol::Ftp:
+    case SiteProtocol::Ftps:
+        break;
+    }
+    return FtpClient::DefaultPort;
+}
+
+QString trustQuestion(const UnverifiedPeer& peer, const QString& host, int port) {
+    // A certificate's details begin with why it could not be verified, and its first line names
+    // the server and its port already; a host key's say only what the key is.
+    if (peer.kind() == UnverifiedPeer::Kind::Certificate)
+        return peer.message() + QStringLiteral("\n\nTrust this certificate for this site?");
+    return QStringLiteral("The host key of %1 (port %2) is not known yet.\n\n")
+               .arg(host)
+               .arg(port) +
+           peer.message() +
+           QStringLiteral("\n\nTrust this host key and add it to your known hosts?");
+}
+
+QString trustQuestion(const UnverifiedPeer& peer, const Configuration& config) {
+    return trustQuestion(peer, config.host, effectivePort(config.protocol, config.port));
+}
+
+QString otherPeerWarning(const UnverifiedPeer& peer, const QString& host) {
+    const QString what = peer.kind() == UnverifiedPeer::Kind::Certificate
+                             ? QStringLiteral("certificate")
+                             : QStringLiteral("host key");
+    return QStringLiteral("WARNING: %1 showed another %2 than the one you have just accepted!\n\n"
+                          "Someone could be intercepting the connection. The connection was "
+                          "closed, and nothing was trusted or sent.\n\n")
+               .arg(host, what) +
+           peer.message();
+}
+
+} // namespace Publish

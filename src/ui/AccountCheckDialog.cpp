@@ -1,0 +1,147 @@
+#include "ui/AccountCheckDialog.h"
+
+#include "core/Shell.h"
+#include "ui/DialogFont.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+// Hands what the check's thread reports to the window's thread: steps as queued calls, in the
+// order they were made, and questions as calls that wait for the user's answer.
+class AccountCheckDialog::Relay : public Publish::CheckListener {
+public:
+    explicit Relay(AccountCheckDialog* window) : m_window(window) {}
+
+    void stepStarted(const QString& text) override {
+        AccountCheckDialog* window = m_window;
+        QMetaObject::invokeMethod(
+            window, [window, text] { window->activityLabel->setText(text); }, Qt::QueuedConnection);
+    }
+    void stepDone(const Publish::CheckStep& step) override {
+        AccountCheckDialog* window = m_window;
+        QMetaObject::invokeMethod(
+            window, [window, step] { window->addStep(step); }, Qt::QueuedConnection);
+    }
+    bool confirmDefaultNo(const QString& question) override {
+        bool yes = false;
+        AccountCheckDialog* window = m_window;
+        QMetaObject::invokeMethod(
+            window,
+            [window, &question, &yes] { yes = window->m_dialogs.confirmYesNoDefaultNo(question); },
+            Qt::BlockingQueuedConnection);
+        return yes;
+    }
+
+private:
+    AccountCheckDialog* m_window;
+};
+
+AccountCheckDialog::AccountCheckDialog(const QString& title, UserDialogs& dialogs, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_dialogs(dialogs) {
+    setObjectName(QStringLiteral("accountCheckDialog"));
+    setWindowTitle(title);
+    setFont(DialogFont::windowFont());
+    setModal(true);
+
+    stepsView = new QPlainTextEdit(this);
+    stepsView->setObjectName(QStringLiteral("stepsView"));
+    stepsView->setReadOnly(true);
+    // Keyboard users can still select and copy the steps.
+    stepsView->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    stepsView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    activityLabel = new QLabel(this);
+    activityLabel->setObjectName(QStringLiteral("activityLabel"));
+    activityLabel->setWordWrap(true);
+    activityLabel->setTextFormat(Qt::PlainText);
+    closeButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setDefault(true);
+    connect(closeButton, &QPushButton::clicked, this, [this] {
+        if (m_running)
+            cancel();
+        else
+            accept();
+    });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(activityLabel, 1);
+    buttons->addWidget(closeButton, 0, Qt::AlignBottom);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(stepsView, 1);
+    layout->addLayout(buttons);
+    setMinimumSize(420, 220);
+    resize(480, 260);
+}
+
+AccountCheckDialog::~AccountCheckDialog() {
+    if (m_worker.joinable()) {
+        m_clients->requestStop();
+        m_worker.join();
+    }
+}
+
+void AccountCheckDialog::run(int timeoutMs, Job job, std::function<void()> whenDone) {
+    m_clients = std::make_unique<Publish::CheckClients>(timeoutMs);
+    m_relay = std::make_unique<Relay>(this);
+    m_whenDone = std::move(whenDone);
+    m_running = true;
+    m_cancelled = false;
+    stepsView->clear();
+    closeButton->setText(QStringLiteral("&Cancel"));
+    closeButton->setEnabled(true);
+    m_worker = std::thread([this, job = std::move(job)] {
+        QString summary;
+        try {
+            summary = job(*m_clients, *m_relay);
+        } catch (const std::exception& error) {
+            const auto* command = dynamic_cast<const CommandError*>(&error);
+            summary = command ? command->message() : QString::fromLocal8Bit(error.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [this, summary] { finish(summary); }, Qt::QueuedConnection);
+    });
+    exec();
+}
+
+void AccountCheckDialog::addStep(const Publish::CheckStep& step) {
+    using Outcome = Publish::CheckStep::Outcome;
+    const QString mark = step.outcome == Outcome::Passed    ? QStringLiteral("\u2713 ")
+                         : step.outcome == Outcome::Warning ? QStringLiteral("\u26a0 ")
+                                                            : QStringLiteral("\u2717 ");
+    stepsView->appendPlainText(mark + step.text);
+}
+
+void AccountCheckDialog::finish(const QString& summary) {
+    m_running = false;
+    if (m_worker.joinable())
+        m_worker.join();
+    if (m_cancelled) {
+        reject();
+        return;
+    }
+    activityLabel->setText(summary);
+    closeButton->setText(QStringLiteral("&Close"));
+    closeButton->setEnabled(true);
+    if (m_whenDone)
+        m_whenDone();
+}
+
+void AccountCheckDialog::cancel() {
+    m_cancelled = true;
+    m_clients->requestStop();
+    closeButton->setEnabled(false);
+    activityLabel->setText(QStringLiteral("Stopping..."));
+}
+
+void AccountCheckDialog::reject() {
+    // Escape stops a running check first; the window closes once it has stopped.
+    if (m_running) {
+        cancel();
+        return;
+    }
+    QDialog::reject();
+}

@@ -1,0 +1,397 @@
+// The FTP dialog's Test and Detect without the window, against real servers on loopback:
+// pyftpdlib, vsftpd (FTP, explicit and implicit TLS), OpenSSH's sshd and the paramiko server.
+// The tests look at the steps the user is told, the questions asked and what is left on the
+// server.
+
+#include "SiteServers.h"
+#include "publish/AccountCheck.h"
+#include "publish/SiteConnection.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <thread>
+
+using Publish::CheckStep;
+using Outcome = Publish::CheckStep::Outcome;
+
+Q_DECLARE_METATYPE(SiteProtocol)
+
+namespace {
+
+// Keeps the steps and questions of a check and answers the questions in turn (Yes when the list
+// is used up).
+class StepRecorder : public Publish::CheckListener {
+public:
+    QList<CheckStep> steps;
+    QStringList questions;
+    QList<bool> answers;
+
+    void stepDone(const CheckStep& step) override { steps.append(step); }
+    bool confirmDefaultNo(const QString& question) override {
+        questions.append(question);
+        return answers.isEmpty() || answers.takeFirst();
+    }
+    // The steps as "passed: ...", "warning: ...", "failed: ..." lines.
+    QStringList lines() const {
+        QStringList result;
+        for (const CheckStep& step : steps)
+            result.append((step.outcome == Outcome::Passed    ? QStringLiteral("passed: ")
+                           : step.outcome == Outcome::Warning ? QStringLiteral("warning: ")
+                                                              : QStringLiteral("failed: ")) +
+                          step.text);
+        return result;
+    }
+};
+
+SiteAccount AccountOf(const AnyServer& server) {
+    Configuration config;
+    server.configure(config);
+    return Publish::siteAccount(config);
+}
+
+} // namespace
+
+class TestAccountCheck : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void checkAccount_data();
+    void checkAccount();
+    void cancelStopsTheCheck();
+    void candidates();
+    void detect_data();
+    void detect();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void TestAccountCheck::init() {
+    // No real known_hosts, agent or certificate store takes part.
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    qputenv("SSH_AUTH_SOCK", "");
+    qputenv("SSL_CERT_FILE", QFile::encodeName(Certificates().authority()));
+}
+
+void TestAccountCheck::checkAccount_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("faults");
+    // "read-only": the blog folder takes no files; "css": it has its css folder already;
+    // "wrong password", "missing folder": the account's password or folder is off.
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<bool>("passed");
+
+    const QString writable = QStringLiteral("passed: Files can be written and renamed in /blog/.");
+    const QString cssMade = QStringLiteral(
+        "passed: The folder /blog/css/ was missing and has been made (uploads need it).");
+    const QString entered = QStringLiteral("passed: Entered the folder /blog/.");
+    const QString plain = QStringLiteral(
+        "warning: Plain FTP: the password travels readable over the network. Choose FTP over TLS "
+        "or SFTP if the server offers one (Detect finds out).");
+    QTest::newRow("pyftpdlib") << "ftp" << QStringList() << "" << QList<bool>()
+                               << QStringList{"passed: Logged in as blogger.", plain, entered,
+                                              writable, cssMade}
+                               << true;
+    QTest::newRow("pyftpdlib, css there")
+        << "ftp" << QStringList() << "css" << QList<bool>()
+        << QStringList{"passed: Logged in as blogger.", plain, entered, writable,
+                       "passed: The folder /blog/css/ is there."}
+        << true;
+    QTest::newRow("pyftpdlib refuses writes")
+        << "ftp" << QStringList{"--refuse", "STOR", "--refuse", "MKD"} << "" << QList<bool>()
+        << QStringList{"passed: Logged in as blogger.", plain, entered,
+                       "failed: Files cannot be written in /blog/. Could not send %1: 550 STOR "
+                       "refused by the test server.",
+                       "failed: The folder /blog/css/ is missing. Could not create the directory "
+                       "css: 550 MKD refused by the test server."}
+        << false;
+    QTest::newRow("pyftpdlib, missing folder")
+        << "ftp" << QStringList() << "missing folder" << QList<bool>()
+        << QStringList{"passed: Logged in as blogger.", plain,
+                       "failed: The folder /nothere/ does not exist on the server."}
+        << false;
+    QTest::newRow("pyftpdlib, wrong password")
+        << "ftp" << QStringList() << "wrong password" << QList<bool>()
+        << QStringList{"failed: The server refused the login of user blogger."} << false;
+    QTest::newRow("vsftpd FTP") << "vsftpd ftp" << QStringList() << "" << QList<bool>()
+                                << QStringList{"passed: Logged in as anonymous.", plain, entered,
+                                               writable, cssMade}
+                                << true;
+    QTest::newRow("vsftpd FTP, read-only folder")
+        << "vsftpd ftp" << QStringList() << "read-only" << QList<bool>()
+        << QStringList{"passed: Logged in as anonymous.", plain, entered,
+                       "failed: Files cannot be written in /blog/. Could not send %1: 553 Could "
+                       "not create file.",
+                       "failed: The folder /blog/css/ is missing. Could not create the directory "
+                       "css: 550 Create directory operation failed."}
+        << false;
+    QTest::newRow("vsftpd FTPS") << "ftps" << QStringList() << "" << QList<bool>()
+                                 << QStringList{"passed: Logged in as anonymous.", entered,
+                                                writable, cssMade}
+                                 << true;
+    QTest::newRow("vsftpd FTPS, read-only folder")
+        << "ftps" << QStringList() << "read-only" << QList<bool>()
+        << QStringList{"passed: Logged in as anonymous.", entered,
+                       "failed: Files cannot be written in /blog/. Could not send %1: 553 Could "
+                       "not create file.",
+                       "failed: The folder /blog/css/ is missing. Could not create the directory "
+                       "css: 550 Create directory operation failed."}
+        << false;
+    QTest::newRow("vsftpd implicit TLS")
+        << "ftps implicit" << QStringList() << "" << QList<bool>()
+        << QStringList{"passed: Logged in as anonymous.", entered, writable, cssMade} << true;
+    QTest::newRow("vsftpd self-signed, trusted")
+        << "ftps self-signed" << QStringList() << "" << QList<bool>{true}
+        << QStringList{"passed: Logged in as anonymous.", entered, writable, cssMade} << true;
+    QTest::newRow("vsftpd self-signed, not trusted")
+        << "ftps self-signed" << QStringList() << "" << QList<bool>{false}
+        << QStringList{"failed: The certificate was not trusted: nothing was sent."} << false;
+    QTest::newRow("sshd, key login")
+        << "sftp key" << QStringList() << "" << QList<bool>{true}
+        << QStringList{"passed: Logged in as %2.", entered, writable, cssMade} << true;
+    QTest::newRow("paramiko") << "sftp password" << QStringList() << "" << QList<bool>{true}
+                              << QStringList{"passed: Logged in as blogger.", entered, writable,
+                                             cssMade}
+                              << true;
+    QTest::newRow("paramiko, host key not trusted")
+        << "sftp password" << QStringList() << "" << QList<bool>{false}
+        << QStringList{"failed: The host key was not trusted: nothing was sent."} << false;
+    QTest::newRow("paramiko refuses renames")
+        << "sftp password" << QStringList{"--refuse-rename"} << "css" << QList<bool>{true}
+        << QStringList{"passed: Logged in as blogger.", entered,
+                       "warning: Files can be written in /blog/, but not renamed (Could not "
+                       "rename %1 to %3: Permission denied). Uploads then write each file "
+                       "straight over its name.",
+                       "passed: The folder /blog/css/ is there."}
+        << true;
+    QTest::newRow("paramiko, wrong password")
+        << "sftp password" << QStringList() << "wrong password" << QList<bool>{true}
+        << QStringList{"failed: The server refused the login of user blogger."} << false;
+}
+
+// Each step with its outcome, and nothing on the server but what the test made: its test file is
+// gone again, a missing css folder is made.
+void TestAccountCheck::checkAccount() {
+    QFETCH(QString, kind);
+    QFETCH(QStringList, faults);
+    QFETCH(QString, setting);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, passed);
+
+    AnyServer server(kind, m_home->path(), faults);
+    if (!server.unavailable().isEmpty())
+        QSKIP(qPrintable(server.unavailable()));
+    server.put(QStringLiteral("index.htm"), "published page");
+    if (setting == QLatin1String("css"))
+        server.put(QStringLiteral("css/morvane.css"), "body {}");
+    if (setting == QLatin1String("read-only"))
+        QFile::setPermissions(server.blog(QString()),
+                              QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                  QFileDevice::ReadOther | QFileDevice::ExeOther);
+    SiteAccount account = AccountOf(server);
+    if (setting == QLatin1String("wrong password"))
+        account.password = QStringLiteral("not-the-password");
+    const QString directory = setting == QLatin1String("missing folder") ? QStringLiteral("nothere")
+                                                                         : QStringLiteral("blog");
+
+    Publish::CheckClients clients(10000);
+    StepRecorder recorder;
+    recorder.answers = answers;
+    const Publish::AccountCheckResult result =
+        Publish::checkAccount(clients, account, directory, recorder);
+
+    // The test file's name is the check's own: a plain name that no server hides.
+    QString testFile;
+    const QStringList lines = recorder.lines();
+    static const QRegularExpression name(QStringLiteral("morvane-test-[0-9a-f]{16}\\.tmp"));
+    for (const QString& line : lines)
+        if (const QRegularExpressionMatch match = name.match(line); match.hasMatch())
+            testFile = match.captured();
+    QStringList wanted;
+    for (const QString& line : expected)
+        wanted.append(QString(line)
+                          .replace(QStringLiteral("%1"), testFile)
+                          .replace(QStringLiteral("%2"), account.user)
+                          .replace(QStringLiteral("%3"),
+                                   QString(testFile).replace(QStringLiteral(".tmp"),
+                                                             QStringLiteral("-renamed.tmp"))));
+    QCOMPARE(lines, wanted);
+    QCOMPARE(result.passed, passed);
+    QVERIFY(!result.cancelled);
+    QCOMPARE(recorder.questions.size(), answers.size());
+    QCOMPARE(result.trustedCertificate.isEmpty(),
+             kind != QLatin1String("ftps self-signed") || !answers.value(0));
+
+    // What was there before is untouched; no test file stays behind.
+    QCOMPARE(server.read(QStringLiteral("index.htm")), QByteArray("published page"));
+    QStringList names = QDir(server.blog(QString())).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(names, QStringList{"index.htm"});
+    const bool cssMadeHere = expected.contains(QStringLiteral(
+        "passed: The folder /blog/css/ was missing and has been made (uploads need it)."));
+    QCOMPARE(QFileInfo(server.blog(QStringLiteral("css"))).isDir(),
+             cssMadeHere || setting == QLatin1String("css"));
+    if (server.pyftpdlib()) {
+        // Every command that changes something names the test file or the css folder.
+        for (const QString& command : server.pyftpdlib()->commands()) {
+            if (command.startsWith(QStringLiteral("STOR")) ||
+                command.startsWith(QStringLiteral("RN")) ||
+                command.startsWith(QStringLiteral("DELE")))
+                QVERIFY2(command.contains(QStringLiteral("morvane-test-")), qPrintable(command));
+            if (command.startsWith(QStringLiteral("MKD")))
+                QCOMPARE(command, QStringLiteral("MKD css"));
+        }
+    }
+}
+
+// A stop from another thread ends a check that waits for a silent server within a second, and
+// the check says it was cancelled.
+void TestAccountCheck::cancelStopsTheCheck() {
+    AnyServer server(QStringLiteral("ftp"), m_home->path(),
+                     {QStringLiteral("--raw-greeting"), QStringLiteral("silent")});
+    Publish::CheckClients clients(15000);
+    StepRecorder recorder;
+    std::thread stopper([&clients] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        clients.requestStop();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const Publish::AccountCheckResult result =
+        Publish::checkAccount(clients, AccountOf(server), QStringLiteral("blog"), recorder);
+    const qint64 took = timer.elapsed();
+    stopper.join();
+    QVERIFY(result.cancelled);
+    QVERIFY2(took < 1300, qPrintable(QString::number(took)));
+    QCOMPARE(recorder.steps, QList<CheckStep>());
+}
+
+void TestAccountCheck::candidates() {
+    using Candidate = Publish::DetectCandidate;
+    QCOMPARE(Publish::detectCandidates(0), (QList<Candidate>{{SiteProtocol::Sftp, 22},
+                                                             {SiteProtocol::Ftps, 21},
+                                                             {SiteProtocol::FtpsImplicit, 990},
+                                                             {SiteProtocol::Ftp, 21}}));
+    QCOMPARE(Publish::detectCandidates(2121), (QList<Candidate>{{SiteProtocol::Sftp, 2121},
+                                                                {SiteProtocol::Ftps, 2121},
+                                                                {SiteProtocol::FtpsImplicit, 2121},
+                                                                {SiteProtocol::Ftp, 2121}}));
+}
+
+void TestAccountCheck::detect_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QList<bool>>("answers");
+    // The protocol found, or -1 for none.
+    QTest::addColumn<int>("found");
+    // The questions, each by a piece of its text.
+    QTest::addColumn<QStringList>("asked");
+    // How many ways failed before the one found (or all of them).
+    QTest::addColumn<int>("failures");
+
+    // A server that speaks one protocol only: the more secure ways fail first, each in its way
+    // (a server that greets in another protocol, or waits for the client to speak first).
+    QTest::newRow("paramiko: SFTP")
+        << "sftp password"
+        << "" << QList<bool>{true} << int(SiteProtocol::Sftp) << QStringList{"host key"} << 0;
+    QTest::newRow("sshd: SFTP") << "sftp key"
+                                << "" << QList<bool>{true} << int(SiteProtocol::Sftp)
+                                << QStringList{"host key"} << 0;
+    QTest::newRow("vsftpd: explicit TLS")
+        << "ftps"
+        << "" << QList<bool>() << int(SiteProtocol::Ftps) << QStringList() << 1;
+    QTest::newRow("vsftpd: implicit TLS")
+        << "ftps implicit"
+        << "" << QList<bool>() << int(SiteProtocol::FtpsImplicit) << QStringList() << 2;
+    QTest::newRow("vsftpd self-signed: trusted")
+        << "ftps self-signed"
+        << "" << QList<bool>{true} << int(SiteProtocol::Ftps)
+        << QStringList{"Trust this certificate"} << 1;
+    // Plain FTP only with the user's consent, as it sends the password readable.
+    QTest::newRow("pyftpdlib: plain FTP, agreed")
+        << "ftp"
+        << "" << QList<bool>{true} << int(SiteProtocol::Ftp)
+        << QStringList{"Plain FTP sends your password readable"} << 3;
+    QTest::newRow("vsftpd: plain FTP, agreed")
+        << "vsftpd ftp"
+        << "" << QList<bool>{true} << int(SiteProtocol::Ftp)
+        << QStringList{"Plain FTP sends your password readable"} << 3;
+    QTest::newRow("pyftpdlib: plain FTP, declined")
+        << "ftp"
+        << "" << QList<bool>{false} << -1 << QStringList{"Plain FTP sends your password readable"}
+        << 5;
+    // A secure server that refuses the password: plain FTP is not even offered.
+    QTest::newRow("paramiko: wrong password")
+        << "sftp password"
+        << "wrong" << QList<bool>{true} << -1 << QStringList{"host key"} << 5;
+    QTest::newRow("vsftpd: declined certificate")
+        << "ftps self-signed"
+        << "" << QList<bool>{false} << -1 << QStringList{"Trust this certificate"} << 5;
+}
+
+// The most secure way that logs in, with the port typed; the steps before it say why the others
+// did not work.
+void TestAccountCheck::detect() {
+    QFETCH(QString, kind);
+    QFETCH(QString, password);
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, found);
+    QFETCH(QStringList, asked);
+    QFETCH(int, failures);
+
+    AnyServer server(kind, m_home->path());
+    if (!server.unavailable().isEmpty())
+        QSKIP(qPrintable(server.unavailable()));
+    SiteAccount account = AccountOf(server);
+    // Detect starts from whatever the protocol choice says.
+    account.protocol = SiteProtocol::Ftp;
+    if (!password.isEmpty())
+        account.password = password;
+
+    // Short waits: a server that waits for the client to speak first costs that much.
+    Publish::CheckClients clients(1500);
+    StepRecorder recorder;
+    recorder.answers = answers;
+    const Publish::DetectResult result = Publish::detectProtocol(
+        clients, account, Publish::detectCandidates(server.port()), recorder);
+
+    QCOMPARE(recorder.questions.size(), asked.size());
+    for (int i = 0; i < asked.size(); ++i)
+        QVERIFY2(recorder.questions.at(i).contains(asked.at(i)),
+                 qPrintable(recorder.questions.at(i)));
+    const QStringList lines = recorder.lines();
+    int failed = 0;
+    for (const QString& line : lines)
+        failed += line.startsWith(QStringLiteral("failed: ")) ? 1 : 0;
+    QCOMPARE(failed, failures);
+    if (found < 0) {
+        QVERIFY(!result.found);
+        QCOMPARE(lines.last(),
+                 QStringLiteral("failed: No protocol logs in on %1 with this user and password.")
+                     .arg(account.host));
+        if (kind == QLatin1String("ftp")) {
+            // Declined: the password never went out.
+            for (const QString& command : server.pyftpdlib()->commands())
+                QVERIFY2(!command.startsWith(QStringLiteral("PASS")), qPrintable(command));
+        }
+        return;
+    }
+    QVERIFY(result.found);
+    QCOMPARE(int(result.found->protocol), found);
+    QCOMPARE(result.found->port, server.port());
+    QCOMPARE(lines.last(), QStringLiteral("passed: %1 on port %2: logged in as %3.")
+                               .arg(Publish::protocolName(SiteProtocol(found)))
+                               .arg(server.port())
+                               .arg(account.user));
+    QCOMPARE(result.trustedCertificate.isEmpty(), kind != QLatin1String("ftps self-signed"));
+}
+
+QTEST_GUILESS_MAIN(TestAccountCheck)
+#include "tst_accountcheck.moc"
