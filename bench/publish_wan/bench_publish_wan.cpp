@@ -5,6 +5,7 @@
 // that both filled before the rounds. Rounds alternate which goes first; the medians are
 // compared. Prints "ratio: X" (ours / lftp) last; the bar is 0.5.
 
+#include "BlogBench.h"
 #include "PyFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
@@ -24,19 +25,6 @@ constexpr int kPictures = 300;
 constexpr int kPictureBytes = 150 * 1024;
 constexpr int kRounds = 3;
 
-void MakeBlog(TempBlog& blog) {
-    QDir().mkpath(blog.path(QStringLiteral("css")));
-    for (const QString name : {"index.htm", "header.htm", "footer.htm"})
-        blog.write(name, TextBytes(name.toLatin1(), 4000));
-    for (int n = 0; n <= 9; ++n)
-        blog.write(QStringLiteral("file%1.htm").arg(n), TextBytes("post", 1500));
-    blog.write(QStringLiteral("css/morvane.css"), TextBytes("body { margin: 0 }", 2000));
-    blog.state.config.styleSheet = QStringLiteral("morvane.css");
-    for (int i = 0; i < kPictures; ++i)
-        blog.write(QStringLiteral("pic%1.jpg").arg(i, 3, 10, QLatin1Char('0')),
-                   PictureBytes(i, kPictureBytes));
-}
-
 // A new post: its picture, and the ten post files moved on by one.
 void WriteNewPost(TempBlog& blog, int round) {
     blog.write(QStringLiteral("new%1.jpg").arg(round), PictureBytes(1000 + round, kPictureBytes));
@@ -45,11 +33,6 @@ void WriteNewPost(TempBlog& blog, int round) {
                    TextBytes("post of round " + QByteArray::number(round) + " place " +
                                  QByteArray::number(n),
                              1500));
-}
-
-double Median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 bool Mirror(const PyFtpServer& server, const TempBlog& blog, const QString& directory) {
@@ -92,7 +75,7 @@ int main(int argc, char** argv) {
     server.mkdir(QStringLiteral("blog/") + ours);
     server.mkdir(QStringLiteral("blog/") + reference);
     TempBlog blog;
-    MakeBlog(blog);
+    BlogBench::MakeBlog(blog, kPictures, kPictureBytes);
     std::printf("filling both directories (not measured)...\n");
     std::fflush(stdout);
     UploadComplete(server, blog, ours);
@@ -138,7 +121,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     std::printf("median: upload complete %.3f s, lftp mirror -R --only-newer %.3f s\n",
-                Median(oursTimes), Median(lftpTimes));
-    std::printf("ratio: %.3f\n", Median(oursTimes) / Median(lftpTimes));
+                BlogBench::Median(oursTimes), BlogBench::Median(lftpTimes));
+    std::printf("ratio: %.3f\n", BlogBench::Median(oursTimes) / BlogBench::Median(lftpTimes));
     return 0;
 }

@@ -3,6 +3,7 @@
 // same files into an empty directory of the same server. Rounds alternate between the two; the
 // medians are compared. Prints "ratio: X" (ours / lftp) last; the bar is 1.1.
 
+#include "BlogBench.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
 #include "VsftpdServer.h"
@@ -21,24 +22,6 @@ constexpr int kPictures = 300;
 constexpr int kPictureBytes = 150 * 1024;
 constexpr int kRounds = 5;
 
-void MakeBlog(TempBlog& blog) {
-    QDir().mkpath(blog.path(QStringLiteral("css")));
-    for (const QString name : {"index.htm", "header.htm", "footer.htm"})
-        blog.write(name, TextBytes(name.toLatin1(), 4000));
-    for (int n = 0; n <= 9; ++n)
-        blog.write(QStringLiteral("file%1.htm").arg(n), TextBytes("post", 1500));
-    blog.write(QStringLiteral("css/morvane.css"), TextBytes("body { margin: 0 }", 2000));
-    blog.state.config.styleSheet = QStringLiteral("morvane.css");
-    for (int i = 0; i < kPictures; ++i)
-        blog.write(QStringLiteral("pic%1.jpg").arg(i, 3, 10, QLatin1Char('0')),
-                   PictureBytes(i, kPictureBytes));
-}
-
-double Median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -49,7 +32,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     TempBlog blog;
-    MakeBlog(blog);
+    BlogBench::MakeBlog(blog, kPictures, kPictureBytes);
 
     QList<double> ours, lftp;
     for (int round = 0; round < kRounds; ++round) {
@@ -100,8 +83,8 @@ int main(int argc, char** argv) {
     }
     std::printf("files: 13 text, 1 style sheet, %d pictures of %d KiB\n", kPictures,
                 kPictureBytes / 1024);
-    std::printf("median: upload complete %.3f s, lftp mirror -R %.3f s\n", Median(ours),
-                Median(lftp));
-    std::printf("ratio: %.3f\n", Median(ours) / Median(lftp));
+    std::printf("median: upload complete %.3f s, lftp mirror -R %.3f s\n", BlogBench::Median(ours),
+                BlogBench::Median(lftp));
+    std::printf("ratio: %.3f\n", BlogBench::Median(ours) / BlogBench::Median(lftp));
     return 0;
 }

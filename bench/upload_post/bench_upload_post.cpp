@@ -5,6 +5,7 @@
 // names and renames. Rounds alternate between the two; the medians are compared. Prints
 // "ratio: X" (ours / lftp) last; the bar is 1.0.
 
+#include "BlogBench.h"
 #include "PyFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
@@ -22,11 +23,6 @@ namespace {
 
 constexpr int kRounds = 5;
 const QString kPicture = QStringLiteral("Sep22-4615");
-
-double Median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The files that UPLOAD POST sends, relative to the blog folder.
 QStringList PostFiles() {
@@ -120,7 +116,8 @@ int main(int argc, char** argv) {
     }
     std::printf("files: the picture of 120 KiB, ten post files, the style sheet, the page; "
                 "25 ms before every reply\n");
-    std::printf("median: upload post %.3f s, lftp mput %.3f s\n", Median(ours), Median(lftp));
-    std::printf("ratio: %.3f\n", Median(ours) / Median(lftp));
+    std::printf("median: upload post %.3f s, lftp mput %.3f s\n", BlogBench::Median(ours),
+                BlogBench::Median(lftp));
+    std::printf("ratio: %.3f\n", BlogBench::Median(ours) / BlogBench::Median(lftp));
     return 0;
 }

@@ -31,6 +31,16 @@ inline const TestCertificates& Certificates() {
     return certificates;
 }
 
+// A HOME of its own for one test row, so that no real known_hosts is read or written, no SSH
+// agent is asked, and the test authority's certificates are trusted.
+inline std::unique_ptr<QTemporaryDir> UseRowHome() {
+    auto home = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", QFile::encodeName(home->path()));
+    qputenv("SSH_AUTH_SOCK", "");
+    qputenv("SSL_CERT_FILE", QFile::encodeName(Certificates().authority()));
+    return home;
+}
+
 // One server of the row's kind with a folder "blog" on it, and the account that reaches it.
 // kind: "ftp" (pyftpdlib), "ftps" (vsftpd with a certificate of the test authority, which the
 // client is told to trust), "ftps self-signed", "ftps implicit" (TLS from the first byte),

@@ -71,10 +71,7 @@ private:
 
 void TestAccountCheck::init() {
     // No real known_hosts, agent or certificate store takes part.
-    m_home = std::make_unique<QTemporaryDir>();
-    qputenv("HOME", QFile::encodeName(m_home->path()));
-    qputenv("SSH_AUTH_SOCK", "");
-    qputenv("SSL_CERT_FILE", QFile::encodeName(Certificates().authority()));
+    m_home = UseRowHome();
 }
 
 void TestAccountCheck::checkAccount_data() {

@@ -47,10 +47,7 @@ private:
 };
 
 void TestProtocols::init() {
-    m_home = std::make_unique<QTemporaryDir>();
-    qputenv("HOME", QFile::encodeName(m_home->path()));
-    qputenv("SSH_AUTH_SOCK", "");
-    qputenv("SSL_CERT_FILE", QFile::encodeName(Certificates().authority()));
+    m_home = UseRowHome();
 }
 
 void TestProtocols::commands_data() {

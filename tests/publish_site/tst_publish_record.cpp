@@ -43,10 +43,7 @@ private:
 };
 
 void TestPublishRecord::init() {
-    m_home = std::make_unique<QTemporaryDir>();
-    qputenv("HOME", QFile::encodeName(m_home->path()));
-    qputenv("SSH_AUTH_SOCK", "");
-    qputenv("SSL_CERT_FILE", QFile::encodeName(Certificates().authority()));
+    m_home = UseRowHome();
 }
 
 void TestPublishRecord::onlyWhatChangedIsSent_data() {

@@ -65,6 +65,17 @@ class TestSiteWindow : public QObject {
         QTimer::singleShot(0, this, [this] { m_progressAfterBox << ProgressState(); });
     }
 
+    // The page's fragments, one post, the style sheet and one picture.
+    void MakeSmallBlog() {
+        TempBlog& blog = *m_blog;
+        QDir().mkpath(blog.path(QStringLiteral("css")));
+        for (const QString name : {"index.htm", "header.htm", "footer.htm", "file0.htm"})
+            blog.write(name, TextBytes(name.toLatin1(), 200));
+        blog.write(QStringLiteral("css/morvane.css"), "body {}\r\n");
+        blog.state.config.styleSheet = QStringLiteral("morvane.css");
+        blog.write(QStringLiteral("Sep22-4615.jpg"), PictureBytes(1));
+    }
+
     QString ProgressState() {
         ProgressDialog* progress = progressDialog();
         return progress->isVisible()
@@ -105,12 +116,7 @@ private slots:
     // comes back for the rest of the command; every file arrives.
     void uploadCompleteFromTheMenu() {
         TempBlog& blog = *m_blog;
-        QDir().mkpath(blog.path(QStringLiteral("css")));
-        for (const QString name : {"index.htm", "header.htm", "footer.htm", "file0.htm"})
-            blog.write(name, TextBytes(name.toLatin1(), 200));
-        blog.write(QStringLiteral("css/morvane.css"), "body {}\r\n");
-        blog.state.config.styleSheet = QStringLiteral("morvane.css");
-        blog.write(QStringLiteral("Sep22-4615.jpg"), PictureBytes(1));
+        MakeSmallBlog();
         blog.write(QStringLiteral("display.jpg"), PictureBytes(2));
         m_answers = {QMessageBox::Cancel};
 
@@ -131,13 +137,7 @@ private slots:
     // Upload Complete leaves out the picture that the server holds unchanged; File > Upload
     // Complete, All Files sends it again, and the next Upload Complete leaves it out once more.
     void allFilesSendsWhatIsUnchanged() {
-        TempBlog& blog = *m_blog;
-        QDir().mkpath(blog.path(QStringLiteral("css")));
-        for (const QString name : {"index.htm", "header.htm", "footer.htm", "file0.htm"})
-            blog.write(name, TextBytes(name.toLatin1(), 200));
-        blog.write(QStringLiteral("css/morvane.css"), "body {}\r\n");
-        blog.state.config.styleSheet = QStringLiteral("morvane.css");
-        blog.write(QStringLiteral("Sep22-4615.jpg"), PictureBytes(1));
+        MakeSmallBlog();
         const auto picturesSent = [this] {
             return m_server->commands()
                 .filter(QRegularExpression(QStringLiteral("^STOR Sep22-4615\\.jpg")))
