@@ -138,12 +138,9 @@ void PublishRecord::load() {
     if (!file.open(QIODevice::ReadOnly))
         return;
     // A file that cannot be read knows of nothing: everything is sent.
-    const QJsonObject site = QJsonDocument::fromJson(file.readAll())
-                                 .object()
-                                 .value(QStringLiteral("sites"))
-                                 .toObject()
-                                 .value(m_site)
-                                 .toObject();
+    m_root = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject site =
+        m_root.value(QStringLiteral("sites")).toObject().value(m_site).toObject();
     for (auto it = site.begin(); it != site.end(); ++it) {
         const QJsonObject fields = it.value().toObject();
         Entry entry;
@@ -158,13 +155,7 @@ void PublishRecord::load() {
     }
 }
 
-void PublishRecord::save() const {
-    QJsonObject root;
-    {
-        QFile file(m_path);
-        if (file.open(QIODevice::ReadOnly))
-            root = QJsonDocument::fromJson(file.readAll()).object();
-    }
+void PublishRecord::save() {
     QJsonObject site;
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         if (!it->confirmed)
@@ -175,11 +166,12 @@ void PublishRecord::save() const {
                                 {QStringLiteral("serverSize"), qint64(it->serverSize)},
                                 {QStringLiteral("serverTime"), it->serverTime}});
     }
-    QJsonObject sites = root.value(QStringLiteral("sites")).toObject();
+    // The other accounts' sections stay as the file had them when it was read.
+    QJsonObject sites = m_root.value(QStringLiteral("sites")).toObject();
     sites.insert(m_site, site);
-    root.insert(QStringLiteral("sites"), sites);
+    m_root.insert(QStringLiteral("sites"), sites);
     try {
-        writeFileAtomically(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+        writeFileAtomically(m_path, QJsonDocument(m_root).toJson(QJsonDocument::Indented));
     } catch (const CommandError&) {
         // A record that cannot be written must not keep claiming what it did: without it every
         // file is sent, which is never wrong.

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -57,9 +58,11 @@ private:
     };
 
     void load();
-    void save() const;
+    void save();
 
     QString m_path;
     QString m_site;
     QHash<QString, Entry> m_entries;
+    // The whole file as read, whose other sections a save keeps.
+    QJsonObject m_root;
 };

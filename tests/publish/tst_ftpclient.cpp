@@ -107,7 +107,6 @@ private slots:
     void downloadTakesNoMoreThanAnnounced_data();
     void downloadTakesNoMoreThanAnnounced();
     void windUpHasAHardLimit();
-    void preliminaryRepliesWithoutEnd();
     void endlessListingIsCut_data();
     void endlessListingIsCut();
     void serverClosingAnIdleConnectionIsNoticed();
@@ -572,6 +571,9 @@ void TestFtpClient::repliesHaveADeadlineAndACap_data() {
         << "endless" << QStringLiteral("The reply from 127.0.0.1 is longer than 64 KiB.");
     QTest::newRow("one line every 0.3 s")
         << "trickle" << QStringLiteral("No complete reply from 127.0.0.1 within 1.5 seconds.");
+    // "Ready in a minute" again and again: all preliminary replies together get the time of one.
+    QTest::newRow("preliminary replies without end")
+        << "preliminary" << QStringLiteral("No complete reply from 127.0.0.1 within 1.5 seconds.");
 }
 
 // A whole reply, all its lines, must come within the read time-out and stay under 64 KiB; a
@@ -593,7 +595,7 @@ void TestFtpClient::repliesHaveADeadlineAndACap() {
     }
     QCOMPARE(message, expected);
     QVERIFY(!ftp->connected());
-    QVERIFY2(timer.elapsed() < 5000, "the client waited far longer than its read time-out");
+    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestFtpClient::stalledTransfersEnd_data() {
@@ -724,25 +726,6 @@ void TestFtpClient::windUpHasAHardLimit() {
     QVERIFY(aborted);
     QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
     QVERIFY(server.commands().contains(QStringLiteral("ABOR")));
-    QVERIFY(!ftp->connected());
-}
-
-// A server that greets with "ready in a minute" again and again: all preliminary replies
-// together get the time of one reply, then the connection is closed.
-void TestFtpClient::preliminaryRepliesWithoutEnd() {
-    PyFtpServer server({QStringLiteral("--raw-greeting"), QStringLiteral("preliminary")});
-    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
-    ftp->setReadTimeout(1500);
-    QElapsedTimer timer;
-    timer.start();
-    QString message;
-    try {
-        ftp->connect();
-    } catch (const FtpError& error) {
-        message = error.message();
-    }
-    QVERIFY2(message.contains(QStringLiteral("within 1.5 seconds")), qPrintable(message));
-    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!ftp->connected());
 }
 

@@ -92,6 +92,21 @@ private:
 class TestLiveSite : public QObject {
     Q_OBJECT
 
+    // count pictures, alike here and on the server, a day apart from the oldest ("Jan10-1200.jpg"
+    // of 2014-01-01) on.
+    static QStringList DatedPictures(TempBlog& blog, const AnyServer& server, int count) {
+        QStringList pictures;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("Jan%1-1200.jpg").arg(i + 10);
+            blog.write(name, PictureBytes(i));
+            SetWriteTime(blog.path(name),
+                         QDateTime(QDate(2014, 1, 1), QTime(12, 0), Qt::UTC).addDays(i));
+            server.put(name, PictureBytes(i));
+            pictures << name;
+        }
+        return pictures;
+    }
+
 private slots:
     void init() {
         m_home = std::make_unique<QTemporaryDir>();
@@ -281,15 +296,7 @@ private slots:
     void cleanupKeepsPicturesInUse() {
         AnyServer server(QStringLiteral("ftp"), m_home->path());
         TempBlog blog;
-        QStringList pictures;
-        for (int i = 0; i < 15; ++i) {
-            const QString name = QStringLiteral("Jan%1-1200.jpg").arg(i + 10);
-            blog.write(name, PictureBytes(i));
-            SetWriteTime(blog.path(name),
-                         QDateTime(QDate(2014, 1, 1), QTime(12, 0), Qt::UTC).addDays(i));
-            server.put(name, PictureBytes(i));
-            pictures << name;
-        }
+        const QStringList pictures = DatedPictures(blog, server, 15);
         // The oldest picture is on the page, the fourth in a post file, the sixth in the draft
         // (its link in other letter case), the eighth in the archive of older posts.
         blog.write(QStringLiteral("index.htm"), "<img src=\"" + pictures[0].toUtf8() + "\">");
@@ -319,15 +326,7 @@ private slots:
                          {QStringLiteral("--refuse-stor"), QStringLiteral("index.htm")});
         TempBlog blog;
         MakeBlog(blog);
-        QStringList pictures;
-        for (int i = 0; i < 12; ++i) {
-            const QString name = QStringLiteral("Jan%1-1200.jpg").arg(i + 10);
-            blog.write(name, PictureBytes(i));
-            SetWriteTime(blog.path(name),
-                         QDateTime(QDate(2014, 1, 1), QTime(12, 0), Qt::UTC).addDays(i));
-            server.put(name, PictureBytes(i));
-            pictures << name;
-        }
+        const QStringList pictures = DatedPictures(blog, server, 12);
         blog.write(QStringLiteral("file9.htm"), "<img src=\"" + pictures[0].toUtf8() + "\">");
         SiteShell shell;
         server.configure(blog.state.config);

@@ -37,6 +37,7 @@ private slots:
     void init();
     void onlyWhatChangedIsSent_data();
     void onlyWhatChangedIsSent();
+    void accountsKeepTheirOwnRecord();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -145,6 +146,35 @@ void TestPublishRecord::onlyWhatChangedIsSent() {
         const bool expected = everything || file == page;
         QVERIFY2((Identity(server.blog(file)) != before.at(i)) == expected, qPrintable(file));
     }
+}
+
+// Two accounts publish the same blog folder: each one's record of what it confirmed stays when
+// the other one writes, and neither vouches for a file on the other's server.
+void TestPublishRecord::accountsKeepTheirOwnRecord() {
+    TempBlog blog;
+    blog.write(QStringLiteral("file0.htm"), "post\r\n");
+    const QString local = blog.path(QStringLiteral("file0.htm"));
+    Configuration first;
+    first.host = QStringLiteral("first.example");
+    first.directory = QStringLiteral("blog");
+    Configuration second = first;
+    second.host = QStringLiteral("second.example");
+    const RemoteFile listed{QStringLiteral("file0.htm"), 6, QStringLiteral("20261216120000")};
+    const QString path = PublishRecord::remotePath(QStringLiteral("/blog"), listed.name);
+
+    for (const Configuration& config : {first, second}) {
+        PublishRecord record(blog.state.blogDir, config);
+        QVERIFY(!record.isPublished(path, local, &listed));
+        record.noteSent(path, local);
+        QVERIFY(record.awaitsConfirmation(QStringLiteral("/blog")));
+        record.confirm(QStringLiteral("/blog"), {listed});
+        QVERIFY(!record.awaitsConfirmation(QStringLiteral("/blog")));
+    }
+    for (const Configuration& config : {first, second})
+        QVERIFY(PublishRecord(blog.state.blogDir, config).isPublished(path, local, &listed));
+    Configuration third = first;
+    third.port = 2121;
+    QVERIFY(!PublishRecord(blog.state.blogDir, third).isPublished(path, local, &listed));
 }
 
 QTEST_GUILESS_MAIN(TestPublishRecord)
