@@ -60,6 +60,7 @@ bool fileExists(const QString& path) {
 const QString kProtocol = QStringLiteral("Protocol");
 const QString kPort = QStringLiteral("Port");
 const QString kTlsFingerprint = QStringLiteral("TlsFingerprint");
+const QString kConnections = QStringLiteral("Connections");
 const QString kPassword = QStringLiteral("PW");
 // Where the password is: "keyring" for the system keyring, "file" (or no key at all) for its
 // stored form under "PW".
@@ -84,6 +85,12 @@ SiteProtocol readProtocol(const IniFile& file) {
 std::int32_t readPort(const IniFile& file) {
     const std::int32_t port = file.readInteger(kFtp, kPort, 0);
     return port >= 1 && port <= 65535 ? port : 0;
+}
+
+// A number of connections outside 1..8 is taken as the nearest one it can be.
+std::int32_t readConnections(const IniFile& file) {
+    return std::clamp(file.readInteger(kFtp, kConnections, Configuration::DefaultConnections), 1,
+                      Configuration::MaxConnections);
 }
 
 // The keys that came with FTPS and SFTP are written only when they hold something else than
@@ -144,6 +151,7 @@ void readKeys(const IniFile& file, Configuration& config) {
     config.protocol = readProtocol(file);
     config.port = readPort(file);
     config.tlsFingerprint = file.readString(kFtp, kTlsFingerprint, QString());
+    config.connections = readConnections(file);
     config.widthStep = file.readInteger(kCss, QStringLiteral("ImgWidthPos"), kMissingStep);
     config.qualityStep = file.readInteger(kCss, QStringLiteral("ImgSharpPos"), kMissingStep);
     config.alignment = file.readString(kCss, QStringLiteral("ImgFloat"), kNone);
@@ -166,6 +174,8 @@ void writeKeys(IniFile& file, const Configuration& config) {
     if (config.port != 0 || file.hasKey(kFtp, kPort))
         file.writeInteger(kFtp, kPort, config.port);
     writeStringUnlessDefault(file, kTlsFingerprint, config.tlsFingerprint, QString());
+    if (config.connections != Configuration::DefaultConnections || file.hasKey(kFtp, kConnections))
+        file.writeInteger(kFtp, kConnections, config.connections);
     writeStringUnlessDefault(file, kPasswordStore, config.passwordInKeyring ? kInKeyring : kInFile,
                              kInFile);
     file.writeInteger(kCss, QStringLiteral("ImgWidthPos"), config.widthStep);

@@ -23,6 +23,10 @@ struct Configuration {
     // FTPS: the SHA-256 fingerprint (colon-separated hex) of a certificate that the user chose
     // to trust for this site although the system's certificate store does not vouch for it.
     QString tlsFingerprint;
+    // How many connections an upload may use at once for the files other than the page.
+    std::int32_t connections = DefaultConnections;
+    static constexpr std::int32_t DefaultConnections = 3;
+    static constexpr std::int32_t MaxConnections = 8;
     // The configuration's name, shown as the window caption.
     QString name;
     QString publicUrl;

@@ -60,9 +60,41 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     const auto stopRequested = [&] { return state.cancelled || session.cancelRequested(); };
     const QString blogDir = QStringLiteral("/") + state.config.directory;
 
+    // Extra connections log in while this one lists the blog directory.
+    if (Session::usesExtraConnections(state))
+        session.uploads(state).connectAhead();
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
     auto blog = std::make_unique<Uploader>(state, shell, session, blogDir);
     blog->removeLeftovers();
+
+    // The post files (a missing one is skipped without a word) and the pictures, queued now:
+    // over several connections they go while this one sees to the page's fragments, the style
+    // sheet and the clean-up. The pictures that the clean-up offers to delete wait for the
+    // answer.
+    QList<QueuedFile> files;
+    for (int n = 0; n <= 9; ++n) {
+        const QString name = QStringLiteral("file%1.htm").arg(n);
+        if (QFileInfo(state.blogDir + name).isFile())
+            files.append({state.blogDir + name, name, RemoteSite::TransferType::Ascii,
+                          QStringLiteral("put htm file: ") + name, int(files.size())});
+    }
+    QStringList doomed;
+    for (const LocalPicture& picture : picturesToDelete(state))
+        doomed.append(picture.name);
+    const auto queuePictures = [&](bool offeredForDeletion) {
+        QList<QueuedFile> pictures;
+        for (const LocalPicture& picture : listLocalPictures(state.blogDir)) {
+            const QString& name = picture.name;
+            if (isDisplayCopy(name) || doomed.contains(name) != offeredForDeletion)
+                continue;
+            pictures.append({state.blogDir + name, name, RemoteSite::TransferType::Binary,
+                             QStringLiteral("send image: ") + name, int(files.size())});
+            files.append(pictures.last());
+        }
+        blog->queue(pictures);
+    };
+    blog->queue(files);
+    queuePictures(false);
     const auto sendBlogFile = [&](const QString& local, const QString& remote) {
         if (QFileInfo(local).isFile())
             blog->send(local, remote);
@@ -131,33 +163,9 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     if (stopRequested())
         return;
 
-    // The post files; a missing one is skipped without a word.
-    ftp.changeDir(blogDir);
-    ftp.setTransferType(RemoteSite::TransferType::Ascii);
-    for (int n = 0; n <= 9; ++n) {
-        const QString name = QStringLiteral("file%1.htm").arg(n);
-        progress.step(n + 4);
-        if (stopRequested())
-            return;
-        shell.showStatus(QStringLiteral("put htm file: ") + name);
-        if (stopRequested())
-            return;
-        if (QFileInfo(state.blogDir + name).isFile())
-            blog->send(state.blogDir + name, name);
-        if (stopRequested())
-            return;
-    }
-    progress.step(15);
-    if (stopRequested())
-        return;
-
     // The clean-up runs over a connection of its own and closes this one when it deletes.
     offerCleanup(state, shell, session);
 
-    const QList<LocalPicture> pictures = listLocalPictures(state.blogDir);
-    progress.step(0);
-    // A folder without pictures still gets a valid range.
-    progress.setRange(0, std::max(int(pictures.size()) - 1, 0));
     if (!ftp.connected()) {
         connectToSite(state, shell, session);
         if (!ftp.connected())
@@ -165,16 +173,17 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
         // What the clean-up deleted is gone from the server: the listing is taken anew.
         blog = std::make_unique<Uploader>(state, shell, session, blogDir);
     }
-    ftp.setTransferType(RemoteSite::TransferType::Binary);
+    // The pictures that the clean-up left, when it offered to delete any.
+    queuePictures(true);
+
+    // Every queued file, each starting its step of the progress box.
+    progress.step(0);
+    progress.setRange(0, std::max(int(files.size()) - 1, 0));
     ftp.changeDir(blogDir);
-    for (int i = 0; i < int(pictures.size()); ++i) {
-        progress.step(i);
-        const QString& name = pictures.at(i).name;
-        if (isDisplayCopy(name))
-            continue;
-        shell.showStatus(QStringLiteral("send image: ") + name);
-        blog->send(state.blogDir + name, name);
-    }
+    blog->finishQueued([&](const QueuedFile& file) {
+        progress.step(file.progressStep);
+        shell.showStatus(file.status);
+    });
 
     // The page last, once everything it links to is there. It is built anew without the draft:
     // the local index.htm may show a post that SAVE LOCAL previewed but nobody published, and

@@ -149,30 +149,37 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     const QString blogDir = QStringLiteral("/") + state.config.directory + QStringLiteral("/");
     shell.showStatus(QStringLiteral("read remote file listing..."));
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
+    // Extra connections log in while this one lists the blog directory.
+    if (Session::usesExtraConnections(state))
+        session.uploads(state).connectAhead();
     Uploader blog(state, shell, session, blogDir);
     blog.removeLeftovers();
 
     // The page goes last: until then visitors keep the old page, which links to nothing that
-    // is not on the server yet.
+    // is not on the server yet. The picture and the post files are queued now: over several
+    // connections they go while this one sees to the style sheet.
+    QList<QueuedFile> files;
     const QString picture = state.pictureName + QStringLiteral(".jpg");
     if (QFileInfo::exists(state.blogDir + picture)) {
         state.newPictureNeeded = true;
-        shell.showStatus(QStringLiteral("put image file: ") + picture);
-        ftp.setTransferType(RemoteSite::TransferType::Binary);
-        blog.send(state.blogDir + picture, picture);
+        files.append({state.blogDir + picture, picture, RemoteSite::TransferType::Binary,
+                      QStringLiteral("put image file: ") + picture, -1});
     }
-
-    ftp.setTransferType(RemoteSite::TransferType::Ascii);
     for (int n = 0; n <= 9; ++n) {
         const QString name = QStringLiteral("file%1.htm").arg(n);
-        progress.step(n + 2);
-        shell.showStatus(QStringLiteral("put htm file: ") + name);
         if (QFileInfo::exists(state.blogDir + name))
-            blog.send(state.blogDir + name, name);
+            files.append({state.blogDir + name, name, RemoteSite::TransferType::Ascii,
+                          QStringLiteral("put htm file: ") + name, n + 4});
     }
+    blog.queue(files);
 
     putStyleSheet(state, shell, session, progress);
     ftp.changeDir(blogDir);
+    blog.finishQueued([&](const QueuedFile& file) {
+        if (file.progressStep >= 0)
+            progress.step(file.progressStep);
+        shell.showStatus(file.status);
+    });
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
     sendFeedAndArchive(state, shell, blog, writeFeed(state, shell));
 
@@ -189,7 +196,7 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
 void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
     RemoteSite& ftp = session.site();
     shell.showStatus(QStringLiteral("put CSS file: ") + state.config.styleSheet);
-    progress.step(12);
+    progress.step(3);
     QStringList names;
     ftp.list(names);
     if (!names.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
@@ -205,7 +212,7 @@ void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox&
         }
     }
     ftp.changeDir(QStringLiteral("css"));
-    progress.step(13);
+    progress.step(4);
     // Only a plain file name in the css folder is sent: an empty name or one leading out of the
     // folder names no style sheet.
     const QString styleSheet = styleSheetPath(state);

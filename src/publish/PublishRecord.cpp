@@ -60,6 +60,7 @@ QString PublishRecord::remotePath(const QString& directory, const QString& name)
 
 bool PublishRecord::isPublished(const QString& remotePath, const QString& localPath,
                                 const RemoteFile* listed) const {
+    const QMutexLocker lock(&m_mutex);
     const auto found = m_entries.constFind(remotePath);
     if (found == m_entries.cend() || !found->confirmed || !listed)
         return false;
@@ -78,6 +79,7 @@ bool PublishRecord::isPublished(const QString& remotePath, const QString& localP
 }
 
 void PublishRecord::forget(const QString& remotePath) {
+    const QMutexLocker lock(&m_mutex);
     if (m_entries.remove(remotePath) > 0)
         save();
 }
@@ -85,9 +87,12 @@ void PublishRecord::forget(const QString& remotePath) {
 void PublishRecord::noteSent(const QString& remotePath, const QString& localPath) {
     Entry entry;
     entry.size = QFileInfo(localPath).size();
+    // Read outside the lock: the other connections go on noting their files meanwhile.
     entry.sha256 = fileDigest(localPath);
+    const QMutexLocker lock(&m_mutex);
     if (entry.sha256.isEmpty()) {
-        forget(remotePath);
+        if (m_entries.remove(remotePath) > 0)
+            save();
         return;
     }
     m_entries.insert(remotePath, entry);
@@ -95,6 +100,7 @@ void PublishRecord::noteSent(const QString& remotePath, const QString& localPath
 }
 
 void PublishRecord::confirm(const QString& directory, const QList<RemoteFile>& listing) {
+    const QMutexLocker lock(&m_mutex);
     bool changed = false;
     for (const RemoteFile& file : listing) {
         const auto found = m_entries.find(remotePath(directory, file.name));
@@ -125,6 +131,7 @@ void PublishRecord::confirm(const QString& directory, const QList<RemoteFile>& l
 }
 
 bool PublishRecord::awaitsConfirmation(const QString& directory) const {
+    const QMutexLocker lock(&m_mutex);
     const QString prefix = remotePath(directory, QString());
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
         if (!it->confirmed && it.key().startsWith(prefix) &&
@@ -138,9 +145,12 @@ void PublishRecord::load() {
     if (!file.open(QIODevice::ReadOnly))
         return;
     // A file that cannot be read knows of nothing: everything is sent.
-    m_root = QJsonDocument::fromJson(file.readAll()).object();
-    const QJsonObject site =
-        m_root.value(QStringLiteral("sites")).toObject().value(m_site).toObject();
+    const QJsonObject site = QJsonDocument::fromJson(file.readAll())
+                                 .object()
+                                 .value(QStringLiteral("sites"))
+                                 .toObject()
+                                 .value(m_site)
+                                 .toObject();
     for (auto it = site.begin(); it != site.end(); ++it) {
         const QJsonObject fields = it.value().toObject();
         Entry entry;
@@ -155,7 +165,13 @@ void PublishRecord::load() {
     }
 }
 
-void PublishRecord::save() {
+void PublishRecord::save() const {
+    QJsonObject root;
+    {
+        QFile file(m_path);
+        if (file.open(QIODevice::ReadOnly))
+            root = QJsonDocument::fromJson(file.readAll()).object();
+    }
     QJsonObject site;
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         if (!it->confirmed)
@@ -166,12 +182,11 @@ void PublishRecord::save() {
                                 {QStringLiteral("serverSize"), qint64(it->serverSize)},
                                 {QStringLiteral("serverTime"), it->serverTime}});
     }
-    // The other accounts' sections stay as the file had them when it was read.
-    QJsonObject sites = m_root.value(QStringLiteral("sites")).toObject();
+    QJsonObject sites = root.value(QStringLiteral("sites")).toObject();
     sites.insert(m_site, site);
-    m_root.insert(QStringLiteral("sites"), sites);
+    root.insert(QStringLiteral("sites"), sites);
     try {
-        writeFileAtomically(m_path, QJsonDocument(m_root).toJson(QJsonDocument::Indented));
+        writeFileAtomically(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
     } catch (const CommandError&) {
         // A record that cannot be written must not keep claiming what it did: without it every
         // file is sent, which is never wrong.

@@ -4,8 +4,8 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QJsonObject>
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <cstdint>
 
@@ -58,11 +58,11 @@ private:
     };
 
     void load();
-    void save();
+    void save() const;
 
     QString m_path;
     QString m_site;
+    // Several connections of one upload note their files at once.
+    mutable QMutex m_mutex;
     QHash<QString, Entry> m_entries;
-    // The whole file as read, whose other sections a save keeps.
-    QJsonObject m_root;
 };

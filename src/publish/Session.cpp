@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/Shell.h"
+#include "publish/UploadQueue.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -36,7 +37,9 @@ void ProtocolSite::clearAbortRequest() {
 
 Session::Session() = default;
 
-Session::~Session() = default;
+Session::~Session() {
+    endUploads();
+}
 
 RemoteSite& Session::site() {
     return m_protocolSite;
@@ -55,6 +58,9 @@ RemoteSite& Session::siteFor(WindowStatus& window) {
 void Session::requestCancel() {
     m_cancelRequested = true;
     m_protocolSite.requestAbort();
+    const std::lock_guard lock(m_uploadsMutex);
+    if (m_uploads)
+        m_uploads->requestCancel();
 }
 
 void Session::clearCancel() {
@@ -71,9 +77,46 @@ void Session::pause(int milliseconds) {
 }
 
 PublishRecord& Session::publishRecord(const AppState& state) {
+    if (m_sharedRecord)
+        return *m_sharedRecord;
     if (!m_record)
         m_record = std::make_unique<PublishRecord>(state.blogDir, state.config);
     return *m_record;
+}
+
+void Session::shareRecordOf(Session& lead, const AppState& state) {
+    m_sharedRecord = &lead.publishRecord(state);
+    m_sendEverything = lead.m_sendEverything;
+}
+
+bool Session::usesExtraConnections(const AppState& state) {
+    return state.config.connections > 1;
+}
+
+UploadQueue& Session::uploads(const AppState& state) {
+    const std::lock_guard lock(m_uploadsMutex);
+    if (!m_uploads) {
+        const int extra =
+            std::clamp(state.config.connections, 1, Configuration::MaxConnections) - 1;
+        m_uploads = std::make_unique<UploadQueue>(state, *this, extra);
+        if (m_cancelRequested)
+            m_uploads->requestCancel();
+    }
+    return *m_uploads;
+}
+
+void Session::endUploads() {
+    UploadQueue* uploads = nullptr;
+    {
+        const std::lock_guard lock(m_uploadsMutex);
+        uploads = m_uploads.get();
+    }
+    if (!uploads)
+        return;
+    // Stopped outside the lock, so that a Cancel meanwhile still reaches its connections.
+    uploads->stop();
+    const std::lock_guard lock(m_uploadsMutex);
+    m_uploads.reset();
 }
 
 } // namespace Publish

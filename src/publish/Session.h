@@ -6,12 +6,15 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 class WindowStatus;
 struct AppState;
 
 namespace Publish {
+
+class UploadQueue;
 
 // The client of the account's protocol: the FTP client for FTP and FTPS, the SFTP client for
 // SFTP, chosen by setAccount(). Work events and stop requests reach both.
@@ -97,6 +100,16 @@ public:
     // first use, dropped when the next command starts (ConnectionScope).
     PublishRecord& publishRecord(const AppState& state);
     void dropPublishRecord() { m_record.reset(); }
+    // For an extra connection of lead's command: it keeps its record in lead's.
+    void shareRecordOf(Session& lead, const AppState& state);
+
+    // The running command's files that go over several connections at once (see UploadQueue),
+    // made on first use with as many extra connections as the account allows; ended, every
+    // extra connection closed, by endUploads() and when the command ends (ConnectionScope).
+    UploadQueue& uploads(const AppState& state);
+    // Whether the account sends files over more than one connection.
+    static bool usesExtraConnections(const AppState& state);
+    void endUploads();
     // Whether uploads send every file, unchanged ones too (false: only what changed).
     bool sendsEverything() const { return m_sendEverything; }
     void setSendEverything(bool everything) { m_sendEverything = everything; }
@@ -109,7 +122,12 @@ private:
     QString m_refusalStatus;
     Renames m_renames = Renames::Unknown;
     std::unique_ptr<PublishRecord> m_record;
+    // The record of the session whose command this one's connection helps, when it helps one.
+    PublishRecord* m_sharedRecord = nullptr;
     bool m_sendEverything = false;
+    // Guards m_uploads against a cancel from another thread.
+    std::mutex m_uploadsMutex;
+    std::unique_ptr<UploadQueue> m_uploads;
 };
 
 // Closes the session's connection when the command that holds it ends, on every path, so that
@@ -121,6 +139,7 @@ public:
         m_session.dropPublishRecord();
     }
     ~ConnectionScope() {
+        m_session.endUploads();
         try {
             m_session.site().disconnect();
         } catch (...) {

@@ -7,6 +7,7 @@
 #include "publish/SiteConnection.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Publish {
 
@@ -51,6 +52,39 @@ Uploader::Uploader(AppState& state, Shell& shell, Session& session, const QStrin
     m_listingComplete = site.listingComplete();
 }
 
+Uploader::Uploader(AppState& state, Shell& shell, Session& session, const DirectoryState& known)
+    : m_state(state), m_shell(shell), m_session(session), m_directory(known.directory),
+      m_listed(known.listed), m_existing(known.existing), m_listingComplete(known.complete) {}
+
+DirectoryState Uploader::directoryState() const {
+    return {m_directory, m_listed, m_existing, m_listingComplete};
+}
+
+void Uploader::queue(const QList<QueuedFile>& files) {
+    // Only what changed needs sending at all.
+    QList<QueuedFile> changed;
+    for (const QueuedFile& file : files)
+        if (!isUnchanged(file.localPath, file.remoteName))
+            changed.append(file);
+    if (!changed.isEmpty())
+        m_session.uploads(m_state).add(directoryState(), changed);
+}
+
+void Uploader::finishQueued(const std::function<void(const QueuedFile&)>& started) {
+    m_session.uploads(m_state).finish(*this, m_shell, started);
+}
+
+bool Uploader::isUnchanged(const QString& localPath, const QString& remoteName) {
+    if (m_session.sendsEverything() || !m_listingComplete)
+        return false;
+    const auto listed =
+        std::find_if(m_listed.cbegin(), m_listed.cend(),
+                     [&](const RemoteFile& file) { return file.name == remoteName; });
+    return m_session.publishRecord(m_state).isPublished(
+        PublishRecord::remotePath(m_directory, remoteName), localPath,
+        listed == m_listed.cend() ? nullptr : &*listed);
+}
+
 QString Uploader::temporaryName(const QString& name) {
     // Not a dot file: some servers leave those out of their listings, and a leftover that no
     // listing shows could never be cleaned up.
@@ -78,13 +112,8 @@ void Uploader::removeLeftovers() {
 void Uploader::send(const QString& localPath, const QString& remoteName) {
     PublishRecord& record = m_session.publishRecord(m_state);
     const QString path = PublishRecord::remotePath(m_directory, remoteName);
-    if (!m_session.sendsEverything() && m_listingComplete) {
-        const auto listed =
-            std::find_if(m_listed.cbegin(), m_listed.cend(),
-                         [&](const RemoteFile& file) { return file.name == remoteName; });
-        if (record.isPublished(path, localPath, listed == m_listed.cend() ? nullptr : &*listed))
-            return;
-    }
+    if (isUnchanged(localPath, remoteName))
+        return;
     // From here on the server's copy may change: the record no longer vouches for it.
     record.forget(path);
     for (int attempt = 0;; ++attempt) {

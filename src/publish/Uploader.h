@@ -1,10 +1,13 @@
 #pragma once
 
 #include "publish/RemoteSite.h"
+#include "publish/UploadQueue.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 struct AppState;
 class FtpError;
@@ -36,11 +39,26 @@ class Uploader {
 public:
     // Lists directory, the current remote directory, which is entered again after a reconnect.
     Uploader(AppState& state, Shell& shell, Session& session, const QString& directory);
+    // An uploader of another connection into the directory that known describes (listed by the
+    // lead connection), which it does not list again.
+    Uploader(AppState& state, Shell& shell, Session& session, const DirectoryState& known);
+
+    const QString& directory() const { return m_directory; }
+    DirectoryState directoryState() const;
 
     // Deletes the temporary files that an earlier, broken upload left in the directory.
     void removeLeftovers();
     // Sends localPath under remoteName, unless the server holds that very file already.
     void send(const QString& localPath, const QString& remoteName);
+    // Files that may go in any order and over several connections at once (none of them the
+    // page): those that changed go into the session's queue (see UploadQueue), where extra
+    // connections, when the account allows them, start on them at once while the command goes
+    // on.
+    void queue(const QList<QueuedFile>& files);
+    // Returns once every queued file of this directory is on the server, this connection
+    // sending its share in the order queued; started is called for each file as it starts.
+    // Throws the first failure.
+    void finishQueued(const std::function<void(const QueuedFile&)>& started);
     // Lists the directory, now the current one again, and records the size and time that the
     // server shows of each file sent into it, so that the next upload can leave it out. A
     // listing that fails confirms nothing (the files are sent again next time); only a Cancel
@@ -59,6 +77,9 @@ public:
     static QString inPlaceNotice();
 
 private:
+    // Whether the server holds the file at localPath under remoteName already, as the record and
+    // the listing tell.
+    bool isUnchanged(const QString& localPath, const QString& remoteName);
     void sendOnce(const QString& localPath, const QString& remoteName);
     void sendNew(const QString& localPath, const QString& remoteName);
     void replace(const QString& localPath, const QString& remoteName);

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QValidator>
+#include <algorithm>
 
 namespace {
 
@@ -167,6 +168,16 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     detectButton = addButton(this, "detectButton", QStringLiteral("&Detect"), 89, 252, 75, 25);
     detectButton->setToolTip(QStringLiteral("Find the most secure protocol on which this user "
                                             "and password log in."));
+    connectionsLabel = addLabel(this, "connectionsLabel", 190, 257);
+    connectionsBox = new QComboBox(this);
+    connectionsBox->setObjectName(QStringLiteral("connectionsBox"));
+    for (int count = 1; count <= Configuration::MaxConnections; ++count)
+        connectionsBox->addItem(QString::number(count));
+    connectionsBox->setGeometry(266, 253, 48, 23);
+    connectionsLabel->setBuddy(connectionsBox);
+    connectionsBox->setToolTip(QStringLiteral(
+        "How many files an upload sends at once, each over a connection of its own. The page "
+        "always goes last, alone. A server that allows fewer connections is used with fewer."));
     connect(testButton, &QPushButton::clicked, this, [this] { testAccount(); });
     connect(detectButton, &QPushButton::clicked, this, [this] { detectProtocol(); });
 
@@ -190,7 +201,8 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     setTabOrder(forgetCertificateButton, keyringCheckBox);
     setTabOrder(keyringCheckBox, testButton);
     setTabOrder(testButton, detectButton);
-    setTabOrder(detectButton, okButton);
+    setTabOrder(detectButton, connectionsBox);
+    setTabOrder(connectionsBox, okButton);
     setTabOrder(okButton, saveAsButton);
     setTabOrder(saveAsButton, cancelButton);
 
@@ -212,6 +224,7 @@ void FtpConfigDialog::initFields() {
     protocolBox->setCurrentIndex(0);
     showDefaultPort();
     keyringCheckBox->setChecked(false);
+    connectionsBox->setCurrentIndex(Configuration::DefaultConnections - 1);
     setTrustedCertificate(QString());
     nameLabel->setText(QStringLiteral("Config name:"));
     hostLabel->setText(QStringLiteral("Host:"));
@@ -222,8 +235,10 @@ void FtpConfigDialog::initFields() {
     protocolLabel->setText(QStringLiteral("Protocol:"));
     portLabel->setText(QStringLiteral("Port:"));
     certificateLabel->setText(QStringLiteral("Certificate:"));
-    for (QLabel* label : {nameLabel, hostLabel, userLabel, passwordLabel, publicUrlLabel,
-                          directoryLabel, protocolLabel, portLabel, certificateLabel})
+    connectionsLabel->setText(QStringLiteral("Co&nnections:"));
+    for (QLabel* label :
+         {nameLabel, hostLabel, userLabel, passwordLabel, publicUrlLabel, directoryLabel,
+          protocolLabel, portLabel, certificateLabel, connectionsLabel})
         label->adjustSize();
 }
 
@@ -403,6 +418,8 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     dialog.portEdit->setText(config.port > 0 ? QString::number(config.port) : QString());
     dialog.trustCertificateFor(config.tlsFingerprint, config.host, config.port, config.protocol);
     dialog.keyringCheckBox->setChecked(config.passwordInKeyring);
+    dialog.connectionsBox->setCurrentIndex(
+        std::clamp(config.connections, 1, Configuration::MaxConnections) - 1);
     dialog.setUserDialogs(&shell);
 
     const int result = dialog.showModal();
@@ -426,6 +443,7 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     config.password = dialog.passwordEdit->text();
     // Where the password goes takes effect with the next save.
     config.passwordInKeyring = dialog.keyringCheckBox->isChecked();
+    config.connections = dialog.connectionsBox->currentIndex() + 1;
     config.name = dialog.nameEdit->text();
     config.publicUrl = dialog.publicUrlEdit->text();
     shell.setCommandEnabled(MenuCommand::SaveConfig, true);

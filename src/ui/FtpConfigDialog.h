@@ -72,6 +72,9 @@ public:
     QPushButton* forgetCertificateButton;
     // Save Config keeps the password in the system keyring, and the file only says so.
     QCheckBox* keyringCheckBox;
+    // How many connections an upload uses at once: "1" to "8", the index plus one.
+    QLabel* connectionsLabel;
+    QComboBox* connectionsBox;
     // Test connects with the account as typed and tries the blog folder; Detect finds the most
     // secure protocol on which the account logs in.
     QPushButton* testButton;

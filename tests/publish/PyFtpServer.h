@@ -106,6 +106,9 @@ public:
         state.config.password = password;
         state.config.directory = QStringLiteral("blog");
         state.config.port = port;
+        // One connection: the server hears the commands in the order that the tests compare.
+        // The tests of uploads over several connections ask for more.
+        state.config.connections = 1;
         client.setPort(port);
         client.setReadTimeout(10000);
         client.setConnectTimeout(5000);

@@ -21,7 +21,7 @@ import time
 from pyftpdlib import filesystems, handlers
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
-from pyftpdlib.servers import FTPServer
+from pyftpdlib.servers import FTPServer, ThreadedFTPServer
 
 
 def parse_args():
@@ -84,7 +84,9 @@ def parse_args():
     parser.add_argument("--slow-stor", action="append", default=[], metavar="NAME",
                         help="read the data of a STOR of NAME slowly (about 1 MB/s); repeatable")
     parser.add_argument("--reply-delay", type=float, default=0,
-                        help="wait this many seconds before every reply, as a distant server")
+                        help="wait this many seconds before every reply, as a distant server; "
+                             "each connection then runs in a thread of its own, so that the wait "
+                             "delays that connection alone")
     parser.add_argument("--tls-cert", default="", metavar="PEM",
                         help="speak explicit TLS (AUTH TLS) with the certificate and key in PEM "
                              "and insist on it for the login and every data connection "
@@ -412,7 +414,9 @@ def main():
         Handler.abstracted_fs = ListingFS
         Handler.proto_cmds = {name: value for name, value in Handler.proto_cmds.items()
                               if name not in ("MLST", "MLSD")}
-    server = FTPServer((ARGS.listen, 0), Handler)
+    # A distant server's latency holds up each connection on its own, not every client at once.
+    server_class = ThreadedFTPServer if ARGS.reply_delay else FTPServer
+    server = server_class((ARGS.listen, 0), Handler)
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
     server.serve_forever(handle_exit=True)
 

@@ -139,6 +139,9 @@ public:
         config.user = m_account.user;
         config.password = m_account.password;
         config.directory = QStringLiteral("blog");
+        // One connection: the server hears the commands in the order that the tests compare.
+        // The tests of uploads over several connections ask for more.
+        config.connections = 1;
     }
     // Puts the SFTP server's host key into the known hosts of home, so no question comes.
     void trustHostKey(const QString& home) const {

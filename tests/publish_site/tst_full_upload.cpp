@@ -114,7 +114,6 @@ class TestFullUpload : public QObject {
             expected << "MKD css";
         expected << "CWD css" << listing << "STOR morvane.css" << listing << "CWD /blog"
                  << PostFileStors() << "TYPE I"
-                 << "CWD /blog"
                  << "STOR Sep22-4615.jpg"
                  << "STOR Oct01-0101.jpg"
                  << "STOR Nov11-1111.JPG"
@@ -143,12 +142,11 @@ class TestFullUpload : public QObject {
         QCOMPARE(shell.progressAction, QStringLiteral("Sending files to server..."));
         QVERIFY(boxShownForPictures);
         QVERIFY(!shell.progressVisible);
-        // The picture step's range follows the four listed pictures.
-        QCOMPARE(shell.progressMax, 3);
-        // Start, page, header, footer, style sheet, the post files from 4, 15 (not 14) after
-        // them; then the picture step from 0, one position per listed picture.
+        // The files step's range follows the ten post files and the three pictures sent.
+        QCOMPARE(shell.progressMax, 12);
+        // Start, header, footer, style sheet; then the files step from 0, one position per file.
         QCOMPARE(shell.progressPositions,
-                 QList<int>({0, 1, 2, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 0, 0, 1, 2, 3}));
+                 QList<int>({0, 1, 2, 3, 4, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
         QVERIFY(!shell.client.connected());
         QCOMPARE(Publish::listLocalPictures(blog.state.blogDir).size(), 4);
     }
@@ -214,13 +212,15 @@ private slots:
         QCOMPARE(exchange.filter(QRegularExpression("^USER ")).size(), 3);
         const qsizetype lastLogin = exchange.lastIndexOf(QStringLiteral("CWD /blog/"));
         QCOMPARE(exchange.mid(lastLogin + 1),
-                 QStringList({"MLSD", "TYPE I", "CWD /blog", "STOR pic10.jpg.morvane-part",
-                              "RNFR pic10.jpg.morvane-part", "RNTO pic10.jpg",
-                              "STOR pic11.jpg.morvane-part", "RNFR pic11.jpg.morvane-part",
-                              "RNTO pic11.jpg", "TYPE A", "MLSD", "STOR index.htm", "QUIT"}));
+                 QStringList({"MLSD", "CWD /blog"}) + PostFileStors() +
+                     QStringList({"TYPE I", "STOR pic10.jpg.morvane-part",
+                                  "RNFR pic10.jpg.morvane-part", "RNTO pic10.jpg",
+                                  "STOR pic11.jpg.morvane-part", "RNFR pic11.jpg.morvane-part",
+                                  "RNTO pic11.jpg", "TYPE A", "MLSD", "STOR index.htm", "QUIT"}));
         QCOMPARE(boxDuringPictures, QList<bool>({false, false}));
         QCOMPARE(Publish::listLocalPictures(blog.state.blogDir).size(), 2);
-        QCOMPARE(shell.progressMax, 1);
+        // Ten post files and the two pictures left.
+        QCOMPARE(shell.progressMax, 11);
         QVERIFY(!shell.client.connected());
     }
 
@@ -411,7 +411,8 @@ private slots:
                  QStringList({"STOR index.htm", "QUIT"}));
     }
 
-    // No picture at all: the picture step gets the range 0 to 0 and sends nothing.
+    // No picture at all: the files step's range covers the post files alone, and no picture
+    // goes.
     void noPictures() {
         PyFtpServer server(kAsciiLineEnds);
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
@@ -424,11 +425,11 @@ private slots:
         Publish::uploadComplete(blog.state, shell, shell.session);
 
         QCOMPARE(shell.progressMin, 0);
-        QCOMPARE(shell.progressMax, 0);
+        QCOMPARE(shell.progressMax, 9);
         QVERIFY(shell.messages.isEmpty());
         const QStringList exchange = Exchange(server.commands());
-        QCOMPARE(exchange.mid(exchange.size() - 6),
-                 QStringList({"TYPE I", "CWD /blog", "TYPE A", "MLSD", "STOR index.htm", "QUIT"}));
+        QCOMPARE(exchange.mid(exchange.size() - 13),
+                 PostFileStors() + QStringList({"MLSD", "STOR index.htm", "QUIT"}));
     }
 
     // A refused transfer ends the command with the connection closed and the box hidden, and the

@@ -221,8 +221,8 @@ void TestConfigDialogs::ftpDialogControls() {
     QCOMPARE(TabOrder(&dialog, dialog.nameEdit),
              QStringList({"nameEdit", "publicUrlEdit", "hostEdit", "directoryEdit", "userEdit",
                           "passwordEdit", "protocolBox", "portEdit", "forgetCertificateButton",
-                          "keyringCheckBox", "testButton", "detectButton", "okButton",
-                          "saveAsButton", "cancelButton"}));
+                          "keyringCheckBox", "testButton", "detectButton", "connectionsBox",
+                          "okButton", "saveAsButton", "cancelButton"}));
 
     // One "#" for each character of the password.
     dialog.passwordEdit->setText(QStringLiteral("s3cr3t"));

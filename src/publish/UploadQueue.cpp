@@ -1,0 +1,318 @@
+#include "publish/UploadQueue.h"
+
+#include "core/AppState.h"
+#include "core/Shell.h"
+#include "publish/Session.h"
+#include "publish/SiteConnection.h"
+#include "publish/Uploader.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <chrono>
+#include <map>
+
+namespace Publish {
+
+namespace {
+
+// The Shell of an extra connection: it shows nothing and declines every question, so that it
+// never trusts a server or asks for anything on its own; its transfer counts go to current.
+class ExtraConnectionShell : public Shell {
+public:
+    explicit ExtraConnectionShell(std::atomic<std::int64_t>& current) : m_current(current) {}
+
+    void showMessage(const QString&) override {}
+    void showInformation(const QString&) override {}
+    bool confirmOkCancel(const QString&) override { return false; }
+    bool confirmYesNo(const QString&) override { return false; }
+    bool confirmYesNoDefaultNo(const QString&) override { return false; }
+    std::optional<QString> askPassword(const QString&) override { return std::nullopt; }
+    QString askOpenConfigFile() override { return {}; }
+    QString askSaveConfigFile() override { return {}; }
+
+    void showStatus(const QString&) override {}
+    void showDetailStatus(const QString&) override {}
+    void setCommandEnabled(MenuCommand, bool) override {}
+    void letEventsThrough() override {}
+    void transferStarted(std::int64_t) override { m_current = 0; }
+    void transferProgressed(std::int64_t done) override { m_current = done; }
+    void transferFinished() override { m_current = 0; }
+    void showPage(const QString&) override {}
+    void openInBrowser(const QString&) override {}
+    void setCaption(const QString&) override {}
+    void showPostingDefaults(int, int, const QString&) override {}
+
+    void showProgress(const QString&, const QString&, int, int) override {}
+    void setProgressAction(const QString&) override {}
+    void setProgressRange(int, int) override {}
+    void setProgressPosition(int) override {}
+    void hideProgress() override {}
+
+private:
+    std::atomic<std::int64_t>& m_current;
+};
+
+// How often the window hears of the queue's progress while the lead waits.
+constexpr auto kReportInterval = std::chrono::milliseconds(100);
+
+} // namespace
+
+struct UploadQueue::Connection {
+    explicit Connection(const AppState& lead) : state(lead), shell(current) {}
+
+    Session session;
+    AppState state;
+    std::atomic<std::int64_t> current = 0;
+    ExtraConnectionShell shell;
+    // One uploader per directory that this connection has sent into.
+    std::map<QString, std::unique_ptr<Uploader>> uploaders;
+    QString currentDirectory;
+};
+
+UploadQueue::UploadQueue(const AppState& state, Session& lead, int extraConnections)
+    : m_lead(lead) {
+    for (int i = 0; i < extraConnections; ++i) {
+        auto connection = std::make_unique<Connection>(state);
+        connection->session.shareRecordOf(lead, state);
+        m_connections.push_back(std::move(connection));
+    }
+    // Started only once every connection exists: each thread touches its own alone.
+    for (const std::unique_ptr<Connection>& connection : m_connections)
+        m_threads.emplace_back([this, &connection = *connection] { run(connection); });
+}
+
+UploadQueue::~UploadQueue() {
+    stop();
+}
+
+void UploadQueue::stop() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_jobs.clear();
+    }
+    m_changed.notify_all();
+    for (std::thread& thread : m_threads)
+        if (thread.joinable())
+            thread.join();
+}
+
+void UploadQueue::requestCancel() {
+    for (const std::unique_ptr<Connection>& connection : m_connections)
+        connection->session.requestCancel();
+}
+
+void UploadQueue::add(const DirectoryState& where, const QList<QueuedFile>& files) {
+    if (files.isEmpty())
+        return;
+    const auto shared = std::make_shared<const DirectoryState>(where);
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const QueuedFile& file : files) {
+            const std::int64_t bytes = QFileInfo(file.localPath).size();
+            m_jobs.push_back({shared, file, bytes});
+            m_bytesTotal += bytes;
+        }
+    }
+    m_changed.notify_all();
+}
+
+bool UploadQueue::take(Job& job, const QString& directory) {
+    if (m_failure || m_stopping)
+        return false;
+    for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
+        if (!directory.isEmpty() && it->where->directory != directory)
+            continue;
+        job = std::move(*it);
+        m_jobs.erase(it);
+        m_inFlight.append(job.where->directory);
+        return true;
+    }
+    return false;
+}
+
+void UploadQueue::fail(std::exception_ptr error) {
+    const std::lock_guard lock(m_mutex);
+    if (!m_failure)
+        m_failure = std::move(error);
+}
+
+bool UploadQueue::inFlightFor(const QString& directory) const {
+    if (m_inFlight.contains(directory))
+        return true;
+    if (m_failure)
+        return false;
+    for (const Job& job : m_jobs)
+        if (job.where->directory == directory)
+            return true;
+    return false;
+}
+
+void UploadQueue::completed(const Job& job) {
+    // Called with the lock held.
+    m_inFlight.removeOne(job.where->directory);
+    m_bytesCompleted += job.bytes;
+}
+
+std::int64_t UploadQueue::bytesDone() const {
+    std::int64_t done = m_bytesCompleted + m_leadCurrent;
+    for (const std::unique_ptr<Connection>& connection : m_connections)
+        done += connection->current;
+    return std::min(done, m_bytesTotal);
+}
+
+void UploadQueue::run(Connection& connection) {
+    RemoteSite& site = connection.session.siteFor(connection.shell);
+    bool connected = false;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [&] {
+            return m_stopping || (!m_jobs.empty() && !m_failure) || (m_connectAhead && !connected);
+        });
+        if (m_stopping)
+            break;
+        if (!connected) {
+            lock.unlock();
+            try {
+                site.setAccount(siteAccount(connection.state.config));
+                site.connect();
+                connected = true;
+            } catch (...) {
+                // The server will not have another connection ("421", "530"), or this one could
+                // not log in without a question: the others send the files.
+            }
+            lock.lock();
+            if (!connected)
+                break;
+            continue;
+        }
+        Job job;
+        if (!take(job, QString()))
+            continue;
+        lock.unlock();
+        bool sent = false;
+        try {
+            const QString& directory = job.where->directory;
+            std::unique_ptr<Uploader>& uploader = connection.uploaders[directory];
+            if (!uploader)
+                uploader = std::make_unique<Uploader>(connection.state, connection.shell,
+                                                      connection.session, *job.where);
+            if (connection.currentDirectory != directory) {
+                site.changeDir(directory);
+                connection.currentDirectory = directory;
+            }
+            {
+                const std::lock_guard started(m_mutex);
+                m_started.append(job.file);
+            }
+            site.setTransferType(job.file.type);
+            uploader->send(job.file.localPath, job.file.remoteName);
+            sent = true;
+        } catch (...) {
+            fail(std::current_exception());
+        }
+        lock.lock();
+        if (sent)
+            completed(job);
+        else
+            m_inFlight.removeOne(job.where->directory);
+        connection.current = 0;
+        m_changed.notify_all();
+    }
+    lock.unlock();
+    try {
+        site.disconnect();
+    } catch (...) {
+        // Nothing is left to close.
+    }
+}
+
+void UploadQueue::connectAhead() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_connectAhead = true;
+    }
+    m_changed.notify_all();
+}
+
+void UploadQueue::finish(Uploader& lead, Shell& shell,
+                         const std::function<void(const QueuedFile&)>& started) {
+    const QString directory = lead.directory();
+    RemoteSite& site = m_lead.site();
+    QElapsedTimer sinceReport;
+    sinceReport.start();
+    std::int64_t total = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        total = m_bytesTotal;
+    }
+    shell.transferStarted(total);
+    // Tells the window what started and how far the queue is; on the calling thread only.
+    const auto report = [&] {
+        QList<QueuedFile> starting;
+        std::int64_t done = 0;
+        {
+            const std::lock_guard lock(m_mutex);
+            starting.swap(m_started);
+            done = bytesDone();
+        }
+        for (const QueuedFile& file : std::as_const(starting))
+            started(file);
+        shell.transferProgressed(done);
+        sinceReport.restart();
+    };
+    // The lead's own transfers count into the queue's progress while it sends its share.
+    site.setWorkEvents({[this](std::int64_t) { m_leadCurrent = 0; },
+                        [this, &report, &sinceReport](std::int64_t done) {
+                            m_leadCurrent = done;
+                            if (sinceReport.elapsed() >= kReportInterval.count())
+                                report();
+                        },
+                        [this] { m_leadCurrent = 0; }});
+
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        Job job;
+        if (take(job, directory)) {
+            m_started.append(job.file);
+            lock.unlock();
+            report();
+            bool sent = false;
+            try {
+                site.setTransferType(job.file.type);
+                lead.send(job.file.localPath, job.file.remoteName);
+                sent = true;
+            } catch (...) {
+                fail(std::current_exception());
+            }
+            lock.lock();
+            if (sent)
+                completed(job);
+            else
+                m_inFlight.removeOne(directory);
+            m_leadCurrent = 0;
+            continue;
+        }
+        if (!inFlightFor(directory) && !(m_failure && !m_inFlight.isEmpty()))
+            break;
+        m_changed.wait_for(lock, kReportInterval);
+        lock.unlock();
+        report();
+        lock.lock();
+    }
+    std::exception_ptr failure = m_failure;
+    if (m_jobs.empty() && m_inFlight.isEmpty()) {
+        // The queue starts its count anew with the next files.
+        m_bytesTotal = 0;
+        m_bytesCompleted = 0;
+    }
+    lock.unlock();
+    report();
+    shell.transferFinished();
+    m_lead.siteFor(shell);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace Publish

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "publish/RemoteSite.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct AppState;
+class Shell;
+
+namespace Publish {
+
+class Session;
+class Uploader;
+
+// A file that an upload sends beside others.
+struct QueuedFile {
+    QString localPath;
+    QString remoteName;
+    RemoteSite::TransferType type = RemoteSite::TransferType::Binary;
+    // Shown in the status bar when the file starts, on whichever connection.
+    QString status;
+    // The progress box position that goes with it; -1 for none.
+    int progressStep = -1;
+};
+
+// What an uploader knows of its directory, handed to the uploaders of other connections.
+struct DirectoryState {
+    QString directory;
+    QList<RemoteFile> listed;
+    QStringList existing;
+    bool complete = true;
+};
+
+// The files that a command sends over several connections at once: the command's own one (the
+// lead) and up to seven more that it opens beside it. The extra connections start when the first
+// files are queued and take the next file whenever they are free, while the command goes on
+// with its own steps; finish() has the lead take its share and returns once every file of its
+// directory is on the server. A connection that the server refuses ("421" or "530", too many
+// connections) is simply not used: the others, the lead at least, send its files.
+//
+// The extra connections ask nothing and show nothing: they trust only what the account already
+// trusts, and their progress reaches the window through the lead's finish().
+class UploadQueue {
+public:
+    UploadQueue(const AppState& state, Session& lead, int extraConnections);
+    ~UploadQueue();
+    UploadQueue(const UploadQueue&) = delete;
+    UploadQueue& operator=(const UploadQueue&) = delete;
+
+    // The extra connections log in now, before any file is queued, so that they are ready when
+    // the first ones are.
+    void connectAhead();
+    // Queues files for the directory that where describes; they start at once on a free extra
+    // connection.
+    void add(const DirectoryState& where, const QList<QueuedFile>& files);
+    // Sends the queued files of lead's directory on the calling thread as well, until every one
+    // is on the server, and shows the progress of the whole queue. started is called, on the
+    // calling thread, for each file as it starts. The first failure of any connection stops the
+    // others taking new files; it is thrown here once no file is in flight any more.
+    void finish(Uploader& lead, Shell& shell, const std::function<void(const QueuedFile&)>& started);
+
+    // From any thread: every extra connection stops its transfer at once.
+    void requestCancel();
+    // Drops what is still queued, lets each connection end the file it is sending, and closes
+    // the extra connections; the destructor does it too.
+    void stop();
+
+private:
+    struct Job {
+        std::shared_ptr<const DirectoryState> where;
+        QueuedFile file;
+        std::int64_t bytes = 0;
+    };
+    struct Connection;
+
+    void run(Connection& connection);
+    // Takes the next job, of directory when it is not empty; false when none is left or a
+    // failure stops the queue. Called with the lock held.
+    bool take(Job& job, const QString& directory);
+    void fail(std::exception_ptr error);
+    bool inFlightFor(const QString& directory) const;
+    void completed(const Job& job);
+    std::int64_t bytesDone() const;
+
+    Session& m_lead;
+    std::vector<std::unique_ptr<Connection>> m_connections;
+    std::vector<std::thread> m_threads;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Job> m_jobs;
+    // The directories of the jobs being sent, one entry per job.
+    QStringList m_inFlight;
+    QList<QueuedFile> m_started;
+    std::exception_ptr m_failure;
+    bool m_stopping = false;
+    bool m_connectAhead = false;
+
+    // Bytes of the queue: all of it, and what the completed files brought; the transfers under
+    // way add their own counts (Connection::current, m_leadCurrent).
+    std::int64_t m_bytesTotal = 0;
+    std::int64_t m_bytesCompleted = 0;
+    std::atomic<std::int64_t> m_leadCurrent = 0;
+};
+
+} // namespace Publish
