@@ -4,8 +4,9 @@ python3-paramiko).
 It serves --root as "/" (so the login directory "." is that folder) to one account that logs in
 with a password (with --interactive-only, through keyboard-interactive questions), writes one
 line per SFTP operation to --log ("OPEN /blog/a.htm write", "RENAME /blog/a /blog/b",
-"POSIX-RENAME ...", "REMOVE ...", "STAT ...", "MKDIR ...", "LIST ...", "REALPATH ..."), prints
-"PORT <n>" once it listens on 127.0.0.1 and runs until it is terminated.
+"POSIX-RENAME ...", "REMOVE ...", "STAT ...", "MKDIR ...", "LIST ...", "REALPATH ...",
+"SETSTAT ...", "FSETSTAT ..."), prints "PORT <n>" once it listens on 127.0.0.1 and runs until it
+is terminated.
 
 A plain rename never replaces an existing file, as SFTP version 3 servers do; the fault options
 make the server misbehave the way broken servers and networks do, and --reply-delay answers as a
@@ -99,6 +100,23 @@ def attributes(path, st, name=None):
     return attrs
 
 
+def change_attributes(path, attr):
+    """Sets the permissions, times and size that a SETSTAT or FSETSTAT carries, as servers do:
+    a client that keeps the local modify time (as mirroring tools do) finds it again in the
+    listing. Owners are left alone: there is one account."""
+    try:
+        # The size first: cutting or growing the file would move its modify time on.
+        if attr._flags & attr.FLAG_SIZE:
+            os.truncate(path, attr.st_size)
+        if attr._flags & attr.FLAG_PERMISSIONS:
+            os.chmod(path, stat.S_IMODE(attr.st_mode))
+        if attr._flags & attr.FLAG_AMTIME:
+            os.utime(path, (attr.st_atime, attr.st_mtime))
+    except OSError as error:
+        return SFTPServer.convert_errno(error.errno)
+    return paramiko.SFTP_OK
+
+
 class Login(paramiko.ServerInterface):
     """One connection: password (or keyboard-interactive) login and the session channel for the
     SFTP subsystem."""
@@ -190,6 +208,10 @@ class File(SFTPHandle):
             return attributes(self.path, os.fstat(self.readfile.fileno()))
         except OSError as error:
             return SFTPServer.convert_errno(error.errno)
+
+    def chattr(self, attr):
+        log("FSETSTAT %s" % self.path)
+        return change_attributes(local_path(self.path), attr)
 
 
 class Files(SFTPServerInterface):
@@ -290,7 +312,7 @@ class Files(SFTPServerInterface):
 
     def chattr(self, path, attr):
         log("SETSTAT %s" % path)
-        return paramiko.SFTP_OK
+        return change_attributes(local_path(path), attr)
 
 
 class Sftp(SFTPServer):
