@@ -25,16 +25,6 @@ constexpr int kPictures = 300;
 constexpr int kPictureBytes = 150 * 1024;
 constexpr int kRounds = 3;
 
-// A new post: its picture, and the ten post files moved on by one.
-void WriteNewPost(TempBlog& blog, int round) {
-    blog.write(QStringLiteral("new%1.jpg").arg(round), PictureBytes(1000 + round, kPictureBytes));
-    for (int n = 0; n <= 9; ++n)
-        blog.write(QStringLiteral("file%1.htm").arg(n),
-                   TextBytes("post of round " + QByteArray::number(round) + " place " +
-                                 QByteArray::number(n),
-                             1500));
-}
-
 bool Mirror(const PyFtpServer& server, const TempBlog& blog, const QString& directory) {
     QProcess mirror;
     mirror.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -84,17 +74,17 @@ int main(int argc, char** argv) {
 
     QList<double> oursTimes, lftpTimes;
     for (int round = 0; round < kRounds; ++round) {
-        WriteNewPost(blog, round);
+        BlogBench::WriteNewPost(blog, round, kPictureBytes);
         QElapsedTimer timer;
         const auto runOurs = [&] {
             timer.start();
             UploadComplete(server, blog, ours);
-            oursTimes << timer.nsecsElapsed() / 1e9;
+            oursTimes << static_cast<double>(timer.nsecsElapsed()) / 1e9;
         };
         const auto runLftp = [&] {
             timer.start();
             const bool done = Mirror(server, blog, reference);
-            lftpTimes << timer.nsecsElapsed() / 1e9;
+            lftpTimes << static_cast<double>(timer.nsecsElapsed()) / 1e9;
             return done;
         };
         if (round % 2 == 0) {

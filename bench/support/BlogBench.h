@@ -27,6 +27,17 @@ inline void MakeBlog(TempBlog& blog, int pictures, int pictureBytes) {
                    PictureBytes(i, pictureBytes));
 }
 
+// A new post on top of the blog: its picture new<round>.jpg, and the ten post files moved on by
+// one.
+inline void WriteNewPost(TempBlog& blog, int round, int pictureBytes) {
+    blog.write(QStringLiteral("new%1.jpg").arg(round), PictureBytes(1000 + round, pictureBytes));
+    for (int n = 0; n <= 9; ++n)
+        blog.write(QStringLiteral("file%1.htm").arg(n),
+                   TextBytes("post of round " + QByteArray::number(round) + " place " +
+                                 QByteArray::number(n),
+                             1500));
+}
+
 inline double Median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];

@@ -4,15 +4,18 @@ python3-paramiko).
 It serves --root as "/" (so the login directory "." is that folder) to one account that logs in
 with a password (with --interactive-only, through keyboard-interactive questions), writes one
 line per SFTP operation to --log ("OPEN /blog/a.htm write", "RENAME /blog/a /blog/b",
-"POSIX-RENAME ...", "REMOVE ...", "STAT ...", "MKDIR ...", "LIST ...", "REALPATH ..."), prints
-"PORT <n>" once it listens on 127.0.0.1 and runs until it is terminated.
+"POSIX-RENAME ...", "REMOVE ...", "STAT ...", "MKDIR ...", "LIST ...", "REALPATH ...",
+"SETSTAT ...", "FSETSTAT ..."), prints "PORT <n>" once it listens on 127.0.0.1 and runs until it
+is terminated.
 
 A plain rename never replaces an existing file, as SFTP version 3 servers do; the fault options
-make the server misbehave the way broken servers and networks do.
+make the server misbehave the way broken servers and networks do, and --reply-delay answers as a
+distant server does.
 """
 
 import argparse
 import os
+import queue
 import socket
 import stat
 import sys
@@ -63,6 +66,9 @@ def parse_args():
                              "denied, as a server without rename permission")
     parser.add_argument("--refuse-remove", action="store_true",
                         help="refuse every remove with permission denied")
+    parser.add_argument("--reply-delay", type=float, default=0, metavar="SECONDS",
+                        help="send every SFTP reply this long after its request arrived, as a "
+                             "distant server; requests sent ahead are handled meanwhile")
     return parser.parse_args()
 
 
@@ -92,6 +98,23 @@ def attributes(path, st, name=None):
     if os.path.basename(path) in ARGS.oversize and stat.S_ISREG(st.st_mode):
         attrs.st_size = st.st_size * 2
     return attrs
+
+
+def change_attributes(path, attr):
+    """Sets the permissions, times and size that a SETSTAT or FSETSTAT carries, as servers do:
+    a client that keeps the local modify time (as mirroring tools do) finds it again in the
+    listing. Owners are left alone: there is one account."""
+    try:
+        # The size first: cutting or growing the file would move its modify time on.
+        if attr._flags & attr.FLAG_SIZE:
+            os.truncate(path, attr.st_size)
+        if attr._flags & attr.FLAG_PERMISSIONS:
+            os.chmod(path, stat.S_IMODE(attr.st_mode))
+        if attr._flags & attr.FLAG_AMTIME:
+            os.utime(path, (attr.st_atime, attr.st_mtime))
+    except OSError as error:
+        return SFTPServer.convert_errno(error.errno)
+    return paramiko.SFTP_OK
 
 
 class Login(paramiko.ServerInterface):
@@ -185,6 +208,10 @@ class File(SFTPHandle):
             return attributes(self.path, os.fstat(self.readfile.fileno()))
         except OSError as error:
             return SFTPServer.convert_errno(error.errno)
+
+    def chattr(self, attr):
+        log("FSETSTAT %s" % self.path)
+        return change_attributes(local_path(self.path), attr)
 
 
 class Files(SFTPServerInterface):
@@ -285,12 +312,54 @@ class Files(SFTPServerInterface):
 
     def chattr(self, path, attr):
         log("SETSTAT %s" % path)
-        return paramiko.SFTP_OK
+        return change_attributes(local_path(path), attr)
 
 
 class Sftp(SFTPServer):
     """Paramiko's SFTP server, announcing posix-rename@openssh.com (which it implements) unless
-    --no-posix-rename."""
+    --no-posix-rename.
+
+    Paramiko handles one request after the other: it reads a request, handles it and sends its
+    reply before it reads the next one. With --reply-delay the replies go into a queue instead,
+    each due that long after its request was read, and a thread of their own sends them when
+    they fall due, in order. A client that sends many requests ahead then gets their replies as
+    across a long line, not one per delay."""
+
+    def start_subsystem(self, name, transport, channel):
+        self.arrived = time.monotonic()
+        self.outgoing = None
+        if ARGS.reply_delay:
+            self.outgoing = queue.Queue()
+            threading.Thread(target=self._send_when_due, daemon=True).start()
+        try:
+            super().start_subsystem(name, transport, channel)
+        finally:
+            if self.outgoing is not None:
+                self.outgoing.put(None)
+
+    def _read_packet(self):
+        packet = super()._read_packet()
+        self.arrived = time.monotonic()
+        return packet
+
+    def _write_all(self, out):
+        # Every reply goes out through here, the version as well.
+        if self.outgoing is None:
+            super()._write_all(out)
+        else:
+            self.outgoing.put((self.arrived + ARGS.reply_delay, out))
+
+    def _send_when_due(self):
+        while True:
+            item = self.outgoing.get()
+            if item is None:
+                return
+            due, out = item
+            time.sleep(max(0.0, due - time.monotonic()))
+            try:
+                super()._write_all(out)
+            except (EOFError, OSError):
+                return
 
     def _send_server_version(self):
         kind, data = self._read_packet()
