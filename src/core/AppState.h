@@ -24,10 +24,6 @@ struct AppState {
     // newPictureNeeded is set.
     QString pictureName;
     bool newPictureNeeded = true;
-    // Cleared by a publishing step that failed; UPLOAD POST counts as done only while it stays set.
-    bool uploadOk = false;
-    // Set by the progress box's Cancel; the running command looks at it between its steps.
-    bool cancelled = false;
 
     // The published post (0 for file0.htm .. 9) loaded into the editor to be corrected, -1 while
     // a new post is written; and the picture that post showed when it was loaded.

@@ -52,7 +52,6 @@ void offerCleanup(AppState& state, Shell& shell, Session& session) {
         return;
     ProgressBox progress(shell, QStringLiteral("Clean Up"), QStringLiteral("Removing old files..."),
                          int(doomed.size()) - 1);
-    state.cancelled = false;
     session.clearCancel();
     deleteOldestPictures(state, shell, session, progress, doomed);
 }
@@ -125,11 +124,12 @@ void deleteOldestPictures(AppState& state, Shell& shell, Session& session, Progr
     if (pictures.isEmpty())
         return;
     RemoteSite& ftp = session.site();
-    connectToSite(state, shell, session);
+    // Without a connection nothing is deleted, on either side; the user has been told why.
+    const bool connected = connectToSite(state, shell, session);
 
     for (int i = 0; i < int(pictures.size()); ++i) {
         progress.step(i);
-        if (state.cancelled || session.cancelRequested()) {
+        if (!connected || session.cancelRequested()) {
             progress.setAction(QStringLiteral("Cancelled..."));
             break;
         }
@@ -141,7 +141,7 @@ void deleteOldestPictures(AppState& state, Shell& shell, Session& session, Progr
             if (ftp.size(name) > 0)
                 ftp.remove(name);
         });
-        if (state.cancelled || session.cancelRequested()) {
+        if (session.cancelRequested()) {
             // The server copy is gone; the local one stays, as the user stopped here.
             progress.setAction(QStringLiteral("Cancelled..."));
             break;

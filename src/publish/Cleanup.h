@@ -48,8 +48,9 @@ void cleanupOldFiles(AppState& state, Shell& shell, Session& session);
 void offerCleanup(AppState& state, Shell& shell, Session& session);
 
 // Deletes pictures on the server (when the server reports a size above 0) and locally, over a
-// new connection, testing cancelled before and after each server step; then disconnects. Does
-// nothing for an empty list.
+// new connection, looking for Cancel before and after each server step; then disconnects. A
+// connection that cannot be made ends it as a Cancel does, with nothing deleted. Does nothing
+// for an empty list.
 void deleteOldestPictures(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
                           const QList<LocalPicture>& pictures);
 

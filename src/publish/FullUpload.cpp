@@ -29,7 +29,6 @@ bool isDisplayCopy(const QString& name) {
 } // namespace
 
 void uploadComplete(AppState& state, Shell& shell, Session& session) {
-    state.cancelled = false;
     session.clearCancel();
     ProgressBox progress(shell, QStringLiteral("Upload"),
                          QStringLiteral("Sending files to server..."), 15);
@@ -57,7 +56,7 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     RemoteSite& ftp = session.site();
     if (!ftp.connected())
         return;
-    const auto stopRequested = [&] { return state.cancelled || session.cancelRequested(); };
+    const auto stopRequested = [&] { return session.cancelRequested(); };
     const QString blogDir = QStringLiteral("/") + state.config.directory;
 
     // Extra connections log in while this one lists the blog directory.
@@ -135,7 +134,6 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
             throw;
         } catch (const std::exception&) {
             shell.showMessage(QStringLiteral("Can not create CSS directory!"));
-            state.cancelled = true;
             progress.hide();
             return;
         }
@@ -167,8 +165,7 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     offerCleanup(state, shell, session);
 
     if (!ftp.connected()) {
-        connectToSite(state, shell, session);
-        if (!ftp.connected())
+        if (!connectToSite(state, shell, session))
             return;
         // What the clean-up deleted is gone from the server: the listing is taken anew.
         blog = std::make_unique<Uploader>(state, shell, session, blogDir);

@@ -18,16 +18,14 @@ namespace Publish {
 namespace {
 
 // Connects and sends the picture (when given), the text files in order, and the page last.
-void sendChangedFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
+// False, with nothing sent, when no connection could be made.
+bool sendChangedFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
                       const QString& picture, const QStringList& textFiles, bool feedWritten) {
     shell.showStatus(QStringLiteral("connecting"));
     progress.step(1);
-    connectToSite(state, shell, session);
+    if (!connectToSite(state, shell, session))
+        return false;
     RemoteSite& site = session.site();
-    if (!site.connected()) {
-        state.uploadOk = false;
-        return;
-    }
     const QString blogDir = QStringLiteral("/") + state.config.directory + QStringLiteral("/");
     shell.showStatus(QStringLiteral("read remote file listing..."));
     site.setTransferType(RemoteSite::TransferType::Ascii);
@@ -56,32 +54,26 @@ void sendChangedFiles(AppState& state, Shell& shell, Session& session, ProgressB
     progress.step(4);
     shell.showStatus(QStringLiteral("disconnect"));
     disconnectFromSite(shell, session);
+    return true;
 }
 
-// Runs the publishing part of a correction as UPLOAD POST runs its own: a Cancel ends it quietly
-// as not done, any other failure goes on to the window.
+// Runs the publishing part of a correction as UPLOAD POST runs its own: steps returns whether
+// everything arrived; a Cancel ends it quietly as not done, any other failure goes on to the
+// window.
 template <typename Steps>
-bool publishCorrection(AppState& state, Shell& shell, Session& session, const QString& action,
-                       Steps steps) {
-    state.uploadOk = true;
-    state.cancelled = false;
+bool publishCorrection(Shell& shell, Session& session, const QString& action, Steps steps) {
     session.clearCancel();
     ProgressBox progress(shell, QStringLiteral("Upload"), action, 4);
     const ConnectionScope connection(session);
+    bool done = false;
     try {
-        steps(progress);
+        done = steps(progress);
     } catch (const FtpError&) {
-        state.uploadOk = false;
         if (!session.cancelRequested())
             throw;
         shell.showStatus(QStringLiteral("Cancelled..."));
-    } catch (...) {
-        state.uploadOk = false;
-        throw;
     }
     progress.hide();
-    const bool done = state.uploadOk;
-    state.uploadOk = false;
     return done;
 }
 
@@ -116,45 +108,43 @@ bool updatePost(AppState& state, Shell& shell, Session& session, const PostDraft
     const int index = state.editedPost;
     if (index < 0 || index > 9)
         return false;
-    return publishCorrection(state, shell, session, QStringLiteral("Updating post on server..."),
-                             [&](ProgressBox& progress) {
-                                 shell.showStatus(QStringLiteral("insert post"));
-                                 PostFiles::writePost(state, draft, index);
-                                 shell.showStatus(QStringLiteral("merge html"));
-                                 PageMerge::mergeHtml(state, shell, false);
-                                 const bool feed = writeFeed(state, shell);
-                                 // The picture goes up again only when the correction brought a new
-                                 // one.
-                                 QString picture;
-                                 if (!PostFiles::imageTag(state, draft).isEmpty() &&
-                                     state.pictureName != state.editedPicture)
-                                     picture = state.pictureName + QStringLiteral(".jpg");
-                                 sendChangedFiles(state, shell, session, progress, picture,
-                                                  {QStringLiteral("file%1.htm").arg(index)}, feed);
-                             });
+    return publishCorrection(
+        shell, session, QStringLiteral("Updating post on server..."), [&](ProgressBox& progress) {
+            shell.showStatus(QStringLiteral("insert post"));
+            PostFiles::writePost(state, draft, index);
+            shell.showStatus(QStringLiteral("merge html"));
+            PageMerge::mergeHtml(state, shell, false);
+            const bool feed = writeFeed(state, shell);
+            // The picture goes up again only when the correction brought a new one.
+            QString picture;
+            if (!PostFiles::imageTag(state, draft).isEmpty() &&
+                state.pictureName != state.editedPicture)
+                picture = state.pictureName + QStringLiteral(".jpg");
+            return sendChangedFiles(state, shell, session, progress, picture,
+                                    {QStringLiteral("file%1.htm").arg(index)}, feed);
+        });
 }
 
 bool deletePost(AppState& state, Shell& shell, Session& session, int index) {
     if (index < 0 || index > 9)
         return false;
-    return publishCorrection(state, shell, session, QStringLiteral("Removing post from server..."),
-                             [&](ProgressBox& progress) {
-                                 shell.showStatus(QStringLiteral("remove post"));
-                                 PostFiles::removePost(state, shell, index);
-                                 // A post being corrected further down moved up with the others.
-                                 if (state.editedPost > index)
-                                     --state.editedPost;
-                                 else if (state.editedPost == index)
-                                     state.editedPost = -1;
-                                 shell.showStatus(QStringLiteral("merge html"));
-                                 PageMerge::mergeHtml(state, shell, false);
-                                 const bool feed = writeFeed(state, shell);
-                                 QStringList moved;
-                                 for (int n = index; n <= 9; ++n)
-                                     moved << QStringLiteral("file%1.htm").arg(n);
-                                 sendChangedFiles(state, shell, session, progress, QString(), moved,
-                                                  feed);
-                             });
+    return publishCorrection(
+        shell, session, QStringLiteral("Removing post from server..."), [&](ProgressBox& progress) {
+            shell.showStatus(QStringLiteral("remove post"));
+            PostFiles::removePost(state, shell, index);
+            // A post being corrected further down moved up with the others.
+            if (state.editedPost > index)
+                --state.editedPost;
+            else if (state.editedPost == index)
+                state.editedPost = -1;
+            shell.showStatus(QStringLiteral("merge html"));
+            PageMerge::mergeHtml(state, shell, false);
+            const bool feed = writeFeed(state, shell);
+            QStringList moved;
+            for (int n = index; n <= 9; ++n)
+                moved << QStringLiteral("file%1.htm").arg(n);
+            return sendChangedFiles(state, shell, session, progress, QString(), moved, feed);
+        });
 }
 
 } // namespace Publish

@@ -72,9 +72,7 @@ QString pendingUploadFile(const AppState& state) {
     return state.blogDir + QStringLiteral("upload-pending.json");
 }
 
-void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft& draft) {
-    state.uploadOk = true;
-    state.cancelled = false;
+bool uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft& draft) {
     session.clearCancel();
     ProgressBox progress(shell, QStringLiteral("Upload"),
                          QStringLiteral("Posting article to server..."), 13);
@@ -87,6 +85,7 @@ void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
                        state.pendingArticle == draft.article;
     // The posts that rotations pushed out while the page on the server still shows them.
     QStringList pushedOut = postsPushedOutUnpublished(state);
+    bool sent = false;
     try {
         if (!retry) {
             const QString oldest = oldestPostText(state);
@@ -107,22 +106,17 @@ void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
         shell.showStatus(QStringLiteral("merge html"));
         PageMerge::mergeHtml(state, shell, false);
 
-        sendPost(state, shell, session, progress);
+        sent = sendPost(state, shell, session, progress);
     } catch (const FtpError&) {
-        state.uploadOk = false;
         // Stopped by the user: a failed upload like any other, which the next UPLOAD POST
         // retries without moving the posts again; the user needs no message for it.
         if (!session.cancelRequested())
             throw;
         shell.showStatus(QStringLiteral("Cancelled..."));
-    } catch (...) {
-        state.uploadOk = false;
-        throw;
     }
     progress.hide();
 
-    if (state.uploadOk) {
-        state.uploadOk = false;
+    if (sent) {
         state.pendingUpload = false;
         QFile::remove(pendingUploadFile(state));
         shell.setCommandEnabled(MenuCommand::SaveLocal, false);
@@ -130,16 +124,19 @@ void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
     }
     shell.setCommandEnabled(MenuCommand::OnlineFrame, true);
     shell.setCommandEnabled(MenuCommand::BrowserView, true);
+    return sent;
 }
 
-void sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
+bool sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
     shell.showStatus(QStringLiteral("connecting"));
     progress.step(2);
-    connectToSite(state, shell, session);
+    const bool connected = connectToSite(state, shell, session);
     shell.showStatus(QStringLiteral("put to host"));
-    putPostFiles(state, shell, session, progress);
+    if (connected)
+        putPostFiles(state, shell, session, progress);
     shell.showStatus(QStringLiteral("disconnect"));
     disconnectFromSite(shell, session);
+    return connected;
 }
 
 void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
@@ -206,7 +203,6 @@ void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox&
             throw;
         } catch (const std::exception&) {
             shell.showMessage(QStringLiteral("Can not create CSS directory!"));
-            state.cancelled = true;
             progress.hide();
             return;
         }

@@ -24,10 +24,11 @@ class Session;
 // Which post awaits its upload is kept in the blog folder (pendingUploadFile()), so this holds
 // across a restart of the program too.
 //
-// An FTP error ends the command with the connection closed and the progress box hidden, then
-// travels on to the top-level handler; SAVE LOCAL and UPLOAD POST keep their enabling so that
-// the user can retry.
-void uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft& draft);
+// Returns true when the post went up with the page, which ends its wait (SAVE LOCAL and UPLOAD
+// POST are disabled then); false after a Cancel or a failed connection. An FTP error ends the
+// command with the connection closed and the progress box hidden, then travels on to the
+// top-level handler; SAVE LOCAL and UPLOAD POST keep their enabling so that the user can retry.
+bool uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft& draft);
 
 // The file of the blog folder that names the post whose upload has not completed yet: its
 // headline and article, and the post files the rotations pushed out meanwhile, as JSON. It
@@ -38,16 +39,18 @@ QString pendingUploadFile(const AppState& state);
 // completed: the page on the server may still show them (and their pictures).
 QStringList postsPushedOutUnpublished(const AppState& state);
 
-// Connects, sends the files and disconnects.
-void sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress);
+// Connects, sends the files and disconnects. Returns whether they were sent: false when no
+// connection could be made.
+bool sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress);
 
 // Sends the post picture, file0.htm to file9.htm, the style sheet (making the css directory when
 // missing) and index.htm last into the blog directory. Does nothing when not connected.
 void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress);
 
 // The style sheet step: the css directory made when the blog directory has none in any letter
-// case, then the configured style sheet into it. The current directory is css afterwards (or
-// the blog directory when css could not be made).
+// case, then the configured style sheet into it. The current directory is css afterwards. A css
+// directory that cannot be made is reported and hides the progress box; the style sheet is left
+// out and the current directory stays the blog directory.
 void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox& progress);
 
 } // namespace Publish

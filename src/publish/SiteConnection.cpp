@@ -99,7 +99,7 @@ constexpr int kBusyPausesMs[] = {1000, 3000};
 
 } // namespace
 
-void connectToSite(AppState& state, Shell& shell, Session& session) {
+bool connectToSite(AppState& state, Shell& shell, Session& session) {
     RemoteSite& ftp = session.siteFor(shell);
     session.setRefusalStatus(QString());
     shell.showStatus(QStringLiteral("try to connect..."));
@@ -111,8 +111,7 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
 
     if (!isPlausibleHost(state.config.host) || state.config.user.length() < 2) {
         shell.showMessage(QStringLiteral("Invalid FTP user account!"));
-        state.uploadOk = false;
-        return;
+        return false;
     }
 
     // A server whose identity the system cannot vouch for is asked about once; the next try
@@ -125,21 +124,18 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
             ftp.connect();
             enteringFolder = true;
             ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/"));
-            break;
+            return true;
         } catch (const FtpAborted&) {
             // The user cancelled: no connection, and nothing to tell.
             ftp.disconnect();
-            state.uploadOk = false;
-            return;
+            return false;
         } catch (const UnverifiedPeer& peer) {
             ftp.disconnect();
             if (trustAsked) {
                 // The user has just accepted one identity, and the server shows another one:
                 // as alarming as a changed key.
                 shell.showMessage(otherPeerWarning(peer, state.config.host));
-                state.cancelled = true;
-                state.uploadOk = false;
-                return;
+                return false;
             }
             trustAsked = true;
             if (!shell.confirmYesNoDefaultNo(trustQuestion(peer, state.config))) {
@@ -149,9 +145,7 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
                                 : QStringLiteral("nothing sent: the host key was not trusted");
                 shell.showStatus(status);
                 session.setRefusalStatus(status);
-                state.cancelled = true;
-                state.uploadOk = false;
-                return;
+                return false;
             }
             if (peer.kind() == UnverifiedPeer::Kind::Certificate) {
                 // Kept with the account; Save Config writes it to the file.
@@ -164,9 +158,7 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
         } catch (const UnsafeConnection& refused) {
             ftp.disconnect();
             shell.showMessage(refused.message());
-            state.cancelled = true;
-            state.uploadOk = false;
-            return;
+            return false;
         } catch (const FtpError& error) {
             ftp.disconnect();
             // "421" at login: the server is busy (too many connections, from this address or
@@ -185,16 +177,12 @@ void connectToSite(AppState& state, Shell& shell, Session& session) {
             } else {
                 shell.showMessage(accessFailure(error, state.config, enteringFolder));
             }
-            state.cancelled = true;
-            state.uploadOk = false;
-            return;
+            return false;
         } catch (const std::exception& error) {
             // No connection may stay open in any other directory than the blog's.
             ftp.disconnect();
             shell.showMessage(accessFailure(error, state.config, enteringFolder));
-            state.cancelled = true;
-            state.uploadOk = false;
-            return;
+            return false;
         }
     }
 }
@@ -216,19 +204,17 @@ QStringList listRemoteDir(AppState& state, Shell& shell, Session& session) {
     return names;
 }
 
-void cancelTransfer(AppState& state, Session& session, ProgressBox& progress) {
+void cancelTransfer(Session& session, ProgressBox& progress) {
     progress.setAction(QStringLiteral("Cancelled..."));
     // The command has taken notice of the Cancel; what it still does now runs normally.
     session.clearCancel();
     session.site().abort();
-    state.uploadOk = false;
     progress.hide();
 }
 
 void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QString& name,
                    const QString& subfolder, const QString& path) {
     RemoteSite& ftp = session.site();
-    state.cancelled = false;
     session.clearCancel();
     // A stalled server must not keep the set-up waiting without a way out: Cancel in the box
     // ends the search, and the default file is made.
@@ -237,9 +223,8 @@ void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QStrin
     // The connection ends with the search, whatever happens in it.
     const ConnectionScope connection(session);
     try {
-        connectToSite(state, shell, session);
         // connectToSite has told the user why; a second attempt would only say it again.
-        if (!ftp.connected())
+        if (!connectToSite(state, shell, session))
             return;
         const QStringList names = listRemoteDir(state, shell, session);
         if (!subfolder.isEmpty()) {

@@ -40,9 +40,9 @@ SiteAccount siteAccount(const Configuration& config);
 // blog directory closes the connection and shows "Check FTP access data!". A server whose
 // certificate or host key the system cannot vouch for leads to a Yes/No question; Yes connects
 // again trusting it (a certificate's fingerprint is kept in the configuration, a host key goes to
-// the known hosts). A connection refused as unsafe shows its warning. The caller learns the
-// outcome from connected(), uploadOk and cancelled.
-void connectToSite(AppState& state, Shell& shell, Session& session);
+// the known hosts). A connection refused as unsafe shows its warning. Returns whether the
+// connection is open in the blog directory; false also after a Cancel, which shows nothing.
+bool connectToSite(AppState& state, Shell& shell, Session& session);
 
 // Closes the connection when one is open; the status always ends as "disconnected".
 void disconnectFromSite(Shell& shell, Session& session);
@@ -51,9 +51,8 @@ void disconnectFromSite(Shell& shell, Session& session);
 // connection could be made.
 QStringList listRemoteDir(AppState& state, Shell& shell, Session& session);
 
-// Stops a transfer after Cancel: aborts, clears uploadOk and hides the progress box. The
-// connection stays open.
-void cancelTransfer(AppState& state, Session& session, ProgressBox& progress);
+// Stops a transfer after Cancel: aborts and hides the progress box. The connection stays open.
+void cancelTransfer(Session& session, ProgressBox& progress);
 
 // The start-up search for a blog file that is missing on disk: connects, lists the blog
 // directory, enters subfolder when the server has it (in any letter case) and downloads name to

@@ -48,7 +48,6 @@ void syncFromServer(AppState& state, Shell& shell, Session& session) {
     ProgressBox progress(shell, QStringLiteral("Download"),
                          QStringLiteral("Getting files from server..."), 0);
     const ConnectionScope connection(session);
-    state.cancelled = false;
     session.clearCancel();
     try {
         connectToSite(state, shell, session);
@@ -84,6 +83,9 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
     // Only blog files come: a hostile or tampered server must not replace the program, a
     // configuration file or anything else that happens to lie beside the blog.
     QStringList skipped;
+    // Set once Cancel has stopped the downloads of the blog directory: the css directory then
+    // gives its first file only.
+    bool cancelled = false;
 
     // The blog directory: blog files with a size above 0. The css directory, or an empty file,
     // has none and is skipped without a word.
@@ -105,8 +107,9 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
             if (!session.cancelRequested())
                 throw;
         }
-        if (state.cancelled || session.cancelRequested()) {
-            cancelTransfer(state, session, progress);
+        if (session.cancelRequested()) {
+            cancelTransfer(session, progress);
+            cancelled = true;
             break;
         }
     }
@@ -134,7 +137,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
         }
         shell.showStatus(QStringLiteral("getting file: ") + name);
         ftp.get(name, state.blogDir + QStringLiteral("css/") + name);
-        if (state.cancelled || session.cancelRequested()) {
+        if (cancelled || session.cancelRequested()) {
             progress.setAction(QStringLiteral("Cancelled..."));
             break;
         }

@@ -125,8 +125,7 @@ void Uploader::send(const QString& localPath, const QString& remoteName) {
             discardOwnFile();
             throw;
         } catch (const FtpError& error) {
-            if (attempt >= Retries || !isTransient(error) || m_state.cancelled ||
-                m_session.cancelRequested()) {
+            if (attempt >= Retries || !isTransient(error) || m_session.cancelRequested()) {
                 discardOwnFile();
                 failLiveWrite(remoteName, error);
                 throw;

@@ -337,7 +337,6 @@ void MainWindow::buildMenu() {
 }
 
 void MainWindow::initTexts() {
-    m_state.cancelled = false;
     m_state.newPictureNeeded = true;
     widthSlider->setValue(3);
     qualitySlider->setValue(3);

@@ -90,11 +90,15 @@ struct Publishing {
 
     AppState& state() { return blog.state; }
 
+    // What the last Upload() returned from UPLOAD POST: whether the post went up.
+    bool sent = false;
+
     // Runs UPLOAD POST as the window's top-level handler would: an error that ends the command
     // is returned as the text the handler shows.
     QString Upload(const PostDraft& draft) {
+        sent = false;
         try {
-            Publish::uploadPost(blog.state, shell, session, draft);
+            sent = Publish::uploadPost(blog.state, shell, session, draft);
         } catch (const CommandError& error) {
             return error.message();
         }
@@ -291,7 +295,7 @@ void TestPublish::uploadPost() {
             QFile::remove(blog.path(QStringLiteral("file%1.htm").arg(n)));
     };
     blog.state.config.styleSheet = cssFile;
-    blog.state.cancelled = true; // a Cancel pressed before the run is forgotten
+    run->session.requestCancel(); // a Cancel pressed before the run is forgotten
 
     const QString thrown = run->Upload(draft(QStringLiteral("Sunny day")));
 
@@ -304,9 +308,8 @@ void TestPublish::uploadPost() {
     QCOMPARE(shell.progressCaption, QStringLiteral("Upload"));
     QCOMPARE(shell.progressAction, QStringLiteral("Posting article to server..."));
     QCOMPARE(shell.progressMax, 13);
-    QVERIFY(!blog.state.uploadOk);
-    QCOMPARE(blog.state.cancelled, !message.isEmpty());
     // A run whose files went up (the style sheet aside) needs no second UPLOAD POST.
+    QCOMPARE(run->sent, error.isEmpty());
     QCOMPARE(shell.enabled[MenuCommand::SaveLocal], !error.isEmpty());
     QCOMPARE(shell.enabled[MenuCommand::UploadPost], !error.isEmpty());
 
@@ -361,7 +364,6 @@ void TestPublish::uploadPostFailsToConnect_data() {
     QTest::addColumn<QString>("subdir");
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("cancelled");
     QTest::addColumn<QStringList>("commands");
     // Connect to a port on which nothing listens instead of the server's.
     QTest::addColumn<bool>("closedPort");
@@ -369,31 +371,29 @@ void TestPublish::uploadPostFailsToConnect_data() {
     const QString user = PyFtpServer::kUser;
     const QString pw = PyFtpServer::kPassword;
     const QString check = QStringLiteral("Check FTP access data!\n\n");
-    QTest::newRow("host of 5 characters")
-        << "127.1" << user << pw << "blog" << QStringList() << "Invalid FTP user account!" << 0
-        << QStringList() << false;
-    QTest::newRow("user of 1 character")
-        << "127.0.0.1"
-        << "b" << pw << "blog" << QStringList() << "Invalid FTP user account!" << 0 << QStringList()
-        << false;
+    QTest::newRow("host of 5 characters") << "127.1" << user << pw << "blog" << QStringList()
+                                          << "Invalid FTP user account!" << QStringList() << false;
+    QTest::newRow("user of 1 character") << "127.0.0.1"
+                                         << "b" << pw << "blog" << QStringList()
+                                         << "Invalid FTP user account!" << QStringList() << false;
     QTest::newRow("blog directory missing")
         << "127.0.0.1" << user << pw << "nowhere" << QStringList()
-        << check + "The folder /nowhere/ does not exist on the server." << 1
+        << check + "The folder /nowhere/ does not exist on the server."
         << QStringList{"FEAT", "TYPE A", "CWD /nowhere/", "QUIT"} << false;
     QTest::newRow("wrong password")
         << "127.0.0.1" << user << "not-the-password"
         << "blog" << QStringList() << check + "The server refused the login of user " + user + "."
-        << 1 << QStringList() << false;
+        << QStringList() << false;
     QTest::newRow("server never answers")
         << "127.0.0.1" << user << pw << "blog" << QStringList{"--silent-from", "USER"}
-        << check + "The server did not answer within 2.5 seconds." << 1 << QStringList() << false;
+        << check + "The server did not answer within 2.5 seconds." << QStringList() << false;
     // An empty label: the resolver refuses the name without asking any name server.
     QTest::newRow("unknown host") << "no..such.invalid" << user << pw << "blog" << QStringList()
-                                  << check + "The host no..such.invalid was not found." << 1
+                                  << check + "The host no..such.invalid was not found."
                                   << QStringList() << false;
     QTest::newRow("nothing on the port")
         << "127.0.0.1" << user << pw << "blog" << QStringList()
-        << check + "Nothing answers on port %1 of 127.0.0.1." << 1 << QStringList() << true;
+        << check + "Nothing answers on port %1 of 127.0.0.1." << QStringList() << true;
 }
 
 // A refused account or connection: one message, nothing listed or stored anywhere, the local
@@ -405,7 +405,6 @@ void TestPublish::uploadPostFailsToConnect() {
     QFETCH(QString, subdir);
     QFETCH(QStringList, faults);
     QFETCH(QString, message);
-    QFETCH(int, cancelled);
     QFETCH(QStringList, commands);
     QFETCH(bool, closedPort);
 
@@ -434,8 +433,7 @@ void TestPublish::uploadPostFailsToConnect() {
     QVERIFY(QDir(server.path(QStringLiteral("blog"))).isEmpty());
     QVERIFY(!run.ftp.connected());
     QVERIFY(!run.Seen().contains(password));
-    QCOMPARE(run.state().cancelled, cancelled);
-    QVERIFY(!run.state().uploadOk);
+    QVERIFY(!run.sent);
     QVERIFY(!run.shell.progressVisible);
     QCOMPARE(run.shell.statuses.mid(run.shell.statuses.size() - 3),
              (QStringList{"put to host", "disconnect", "disconnected"}));
@@ -488,7 +486,6 @@ void TestPublish::ftpErrorEndsUploadCleanly() {
     QVERIFY(!run.shell.progressVisible);
     QVERIFY(run.shell.enabled[MenuCommand::SaveLocal]);
     QVERIFY(run.shell.enabled[MenuCommand::UploadPost]);
-    QVERIFY(!run.state().uploadOk);
     QVERIFY(run.shell.messages.isEmpty()); // the error box shows it, once
     // Nothing was sent after the failing step.
     QStringList tried;
@@ -795,21 +792,19 @@ void TestPublish::connectionRoutines() {
     QCOMPARE(server.commands().count(QStringLiteral("USER blogger")), 1);
 
     // Cancel: ABOR is sent and answered, the connection stays open and usable.
-    state.uploadOk = true;
     {
         ProgressBox progress(run.shell, QStringLiteral("Download"), QString(), 3);
-        Publish::cancelTransfer(state, run.session, progress);
+        Publish::cancelTransfer(run.session, progress);
         QVERIFY(!run.shell.progressVisible);
     }
     QCOMPARE(run.shell.progressShown, 1);
     QCOMPARE(run.shell.progressAction, QStringLiteral("Cancelled..."));
     QVERIFY(!run.shell.progressVisible);
-    QVERIFY(!state.uploadOk);
     QVERIFY(run.ftp.connected());
     QCOMPARE(run.ftp.size(QStringLiteral("index.htm")), qint64(4));
 
     // Connecting while connected ends the old connection with QUIT first.
-    Publish::connectToSite(state, run.shell, run.session);
+    QVERIFY(Publish::connectToSite(state, run.shell, run.session));
     Publish::disconnectFromSite(run.shell, run.session);
     QVERIFY(!run.ftp.connected());
     QCOMPARE(run.shell.statuses.last(), QStringLiteral("disconnected"));
@@ -823,7 +818,7 @@ void TestPublish::connectionRoutines() {
 
     // An empty blog directory name still goes to the root, as "//".
     state.config.directory.clear();
-    Publish::connectToSite(state, run.shell, run.session);
+    QVERIFY(Publish::connectToSite(state, run.shell, run.session));
     QVERIFY(run.ftp.connected());
     run.ftp.disconnect();
     QVERIFY(server.commands().contains(QStringLiteral("CWD //")));

@@ -18,6 +18,14 @@ class SiteShell : public RecorderShell {
 public:
     Publish::Session session;
     FtpClient& client = session.client();
+
+    // The user's Cancel as the command meets it at its next look between two steps, when it came
+    // too late to stop a network call: the session reports it, and the calls made before that
+    // look run to their end.
+    void pressCancelBetweenSteps() {
+        session.requestCancel();
+        session.site().clearAbortRequest();
+    }
 };
 
 // Sets a file's last-write time (UTC).

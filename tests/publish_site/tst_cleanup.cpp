@@ -213,7 +213,6 @@ private slots:
         QCOMPARE(shell.progressPositions, QList<int>({0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
         QCOMPARE(Names(Publish::listLocalPictures(blog.state.blogDir)),
                  QStringList({pictures[kept[0]], pictures[kept[1]]}));
-        QVERIFY(!blog.state.cancelled);
         QCOMPARE(shell.statuses.last(), QStringLiteral("disconnected"));
         QCOMPARE(exchange.last(), QStringLiteral("QUIT"));
         QVERIFY(!shell.client.connected());
@@ -254,7 +253,7 @@ private slots:
         server.configure(blog.state, shell.client);
         shell.answers = {true};
         shell.onStatus[QStringLiteral("Deleting... ") + pictures[3]] = [&] {
-            blog.state.cancelled = true;
+            shell.pressCancelBetweenSteps();
         };
 
         Publish::cleanupOldFiles(blog.state, shell, shell.session);
@@ -271,7 +270,8 @@ private slots:
         QCOMPARE(Exchange(server.commands()).last(), QStringLiteral("QUIT"));
         QCOMPARE(shell.statuses.last(), QStringLiteral("disconnected"));
         QVERIFY(!shell.progressVisible);
-        QVERIFY(blog.state.cancelled);
+        // The Cancel ended the clean-up only: a command that goes on after it is not stopped.
+        QVERIFY(!shell.session.cancelRequested());
     }
 
     // A refused deletion ends the command with the connection closed and the box hidden; the
@@ -296,24 +296,36 @@ private slots:
         QCOMPARE(Exchange(server.commands()).last(), QStringLiteral("QUIT"));
     }
 
-    // No server: the connection's message, nothing deleted, the list refreshed, the box hidden.
+    void connectionFails_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing on the port")
+            << "127.0.0.1"
+            << "Check FTP access data!\n\nNothing answers on port %1 of 127.0.0.1.";
+        // Refused before any traffic: ends the clean-up as a failed connection does.
+        QTest::newRow("host too short") << "127.1"
+                                        << "Invalid FTP user account!";
+    }
+
+    // No connection: the connection's message once, nothing deleted, the list refreshed, the box
+    // hidden.
     void connectionFails() {
+        QFETCH(QString, host);
+        QFETCH(QString, message);
         TempBlog blog;
         const QStringList pictures = MakePictures(blog, nullptr, 10);
         SiteShell shell;
-        blog.state.config.host = QStringLiteral("127.0.0.1");
+        blog.state.config.host = host;
         blog.state.config.user = QStringLiteral("tester");
         blog.state.config.directory = QStringLiteral("blog");
         blog.state.config.port = PyFtpServer::ClosedPort();
+        if (message.contains(QStringLiteral("%1")))
+            message = message.arg(blog.state.config.port);
         shell.answers = {true};
 
         Publish::cleanupOldFiles(blog.state, shell, shell.session);
 
-        QCOMPARE(
-            shell.messages,
-            QStringList{
-                QStringLiteral("Check FTP access data!\n\nNothing answers on port %1 of 127.0.0.1.")
-                    .arg(blog.state.config.port)});
+        QCOMPARE(shell.messages, QStringList{message});
         QCOMPARE(shell.progressAction, QStringLiteral("Cancelled..."));
         for (const QString& name : pictures)
             QVERIFY(blog.exists(name));

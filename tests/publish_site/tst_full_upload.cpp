@@ -312,7 +312,6 @@ private slots:
         Publish::uploadComplete(blog.state, shell, shell.session);
 
         QCOMPARE(shell.messages, QStringList{"Can not create CSS directory!"});
-        QVERIFY(blog.state.cancelled);
         QVERIFY(shell.questions.isEmpty());
         const QStringList exchange = Exchange(server.commands());
         const qsizetype mkd = exchange.indexOf(QStringLiteral("MKD css"));
@@ -336,7 +335,7 @@ private slots:
         server.configure(blog.state, shell.client);
         shell.answers = {false};
         shell.onStatus[QStringLiteral("send header.htm: 812 bytes")] = [&] {
-            blog.state.cancelled = true;
+            shell.pressCancelBetweenSteps();
         };
 
         Publish::uploadComplete(blog.state, shell, shell.session);

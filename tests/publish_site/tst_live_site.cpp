@@ -59,7 +59,6 @@ QStringList Deletions(const AnyServer& server) {
 // A shell whose user presses Cancel once a transfer has moved at least cancelAt bytes.
 class CancellingShell : public SiteShell {
 public:
-    AppState* state = nullptr;
     std::int64_t cancelAt = 1;
     bool pressed = false;
 
@@ -82,7 +81,6 @@ private:
         if (pressed)
             return;
         pressed = true;
-        state->cancelled = true;
         session.requestCancel();
     }
 };
@@ -229,7 +227,6 @@ private slots:
         MakeBlog(blog);
         blog.write(QStringLiteral("Sep22-4615.jpg"), PictureBytes(7, 3 * 1024 * 1024));
         CancellingShell shell;
-        shell.state = &blog.state;
         shell.cancelAt = cancel ? 2 * 1024 * 1024 : std::numeric_limits<std::int64_t>::max();
         if (afterPicture)
             shell.cancelAtStatus = QStringLiteral("send index.htm");
@@ -275,7 +272,6 @@ private slots:
         MakeBlog(blog);
         blog.write(QStringLiteral("Sep22-4615.jpg"), PictureBytes(7, 6 * 1024 * 1024));
         CancellingShell shell;
-        shell.state = &blog.state;
         shell.cancelAt = 64 * 1024;
         server.configure(blog.state.config);
         blog.state.pictureName = QStringLiteral("Sep22-4615");

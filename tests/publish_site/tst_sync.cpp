@@ -215,10 +215,9 @@ private slots:
         SyncBlog blog;
         SiteShell shell;
         server.configure(blog.state, shell.client);
-        blog.state.uploadOk = true;
         // Listed order: css, empty.htm, file0.htm, ...: the third download is file2.htm.
         shell.onStatus[QStringLiteral("getting file: file2.htm")] = [&] {
-            blog.state.cancelled = true;
+            shell.pressCancelBetweenSteps();
         };
 
         Publish::syncFromServer(blog.state, shell, shell.session);
@@ -234,7 +233,6 @@ private slots:
                  QStringList({"ABOR", "TYPE A"}));
         QCOMPARE(shell.progressAction, QStringLiteral("Cancelled..."));
         QVERIFY(!shell.progressVisible);
-        QVERIFY(!blog.state.uploadOk);
         QCOMPARE(shell.statuses.mid(shell.statuses.indexOf(QStringLiteral("sync done"))),
                  QStringList({"sync done", "disconnected", "disconnected"}));
         QVERIFY(!shell.client.connected());
