@@ -6,7 +6,6 @@
 #include "publish/SiteConnection.h"
 #include "publish/Uploader.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <chrono>
@@ -240,8 +239,6 @@ void UploadQueue::finish(Uploader& lead, Shell& shell,
                          const std::function<void(const QueuedFile&)>& started) {
     const QString directory = lead.directory();
     RemoteSite& site = m_lead.site();
-    QElapsedTimer sinceReport;
-    sinceReport.start();
     std::int64_t total = 0;
     {
         const std::lock_guard lock(m_mutex);
@@ -260,14 +257,12 @@ void UploadQueue::finish(Uploader& lead, Shell& shell,
         for (const QueuedFile& file : std::as_const(starting))
             started(file);
         shell.transferProgressed(done);
-        sinceReport.restart();
     };
     // The lead's own transfers count into the queue's progress while it sends its share.
     site.setWorkEvents({[this](std::int64_t) { m_leadCurrent = 0; },
-                        [this, &report, &sinceReport](std::int64_t done) {
+                        [this, &report](std::int64_t done) {
                             m_leadCurrent = done;
-                            if (sinceReport.elapsed() >= kReportInterval.count())
-                                report();
+                            report();
                         },
                         [this] { m_leadCurrent = 0; }});
 
@@ -301,6 +296,9 @@ void UploadQueue::finish(Uploader& lead, Shell& shell,
         report();
         lock.lock();
     }
+    lock.unlock();
+    report();
+    lock.lock();
     std::exception_ptr failure = m_failure;
     if (m_jobs.empty() && m_inFlight.isEmpty()) {
         // The queue starts its count anew with the next files.
@@ -308,7 +306,6 @@ void UploadQueue::finish(Uploader& lead, Shell& shell,
         m_bytesCompleted = 0;
     }
     lock.unlock();
-    report();
     shell.transferFinished();
     m_lead.siteFor(shell);
     if (failure)

@@ -70,7 +70,8 @@ public:
     // is on the server, and shows the progress of the whole queue. started is called, on the
     // calling thread, for each file as it starts. The first failure of any connection stops the
     // others taking new files; it is thrown here once no file is in flight any more.
-    void finish(Uploader& lead, Shell& shell, const std::function<void(const QueuedFile&)>& started);
+    void finish(Uploader& lead, Shell& shell,
+                const std::function<void(const QueuedFile&)>& started);
 
     // From any thread: every extra connection stops its transfer at once.
     void requestCancel();
