@@ -46,6 +46,8 @@ bool Mirror(const PyFtpServer& server, const TempBlog& blog, const QString& dire
 void UploadComplete(const PyFtpServer& server, TempBlog& blog, const QString& directory) {
     SiteShell shell;
     server.configure(blog.state, shell.client);
+    // As many connections as the program uses by default.
+    blog.state.config.connections = Configuration::DefaultConnections;
     blog.state.config.directory = QStringLiteral("blog/") + directory;
     shell.answers = {false}; // no clean-up
     Publish::uploadComplete(blog.state, shell, shell.session);

@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
 
         SiteShell shell;
         server.configure(blog.state, shell.client);
+        // As many connections as the program uses by default.
+        blog.state.config.connections = Configuration::DefaultConnections;
         blog.state.config.directory = QStringLiteral("blog/") + site;
         shell.answers = {false};
         timer.restart();

@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
     const auto postUpload = [&](int round) {
         SiteShell shell;
         server.configure(blog.state, shell.client);
+        // As many connections as the program uses by default.
+        blog.state.config.connections = Configuration::DefaultConnections;
         blog.state.config.directory = QStringLiteral("blog/ours");
         PostDraft draft;
         draft.date = QDate(2014, 9, 22);

@@ -4,6 +4,7 @@
 #include "core/Configuration.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -71,10 +72,13 @@ bool PublishRecord::isPublished(const QString& remotePath, const QString& localP
     if (listed->size < 0 || listed->size != entry.serverSize ||
         listed->modified != entry.serverTime)
         return false;
-    // The local file as it was sent: the same size, then the same bytes.
+    // The local file as it was sent: the same size, then the same modify time or else the same
+    // bytes.
     const QFileInfo local(localPath);
     if (!local.isFile() || local.size() != entry.size)
         return false;
+    if (entry.localTime >= 0 && local.lastModified().toMSecsSinceEpoch() == entry.localTime)
+        return true;
     return fileDigest(localPath) == entry.sha256;
 }
 
@@ -86,7 +90,9 @@ void PublishRecord::forget(const QString& remotePath) {
 
 void PublishRecord::noteSent(const QString& remotePath, const QString& localPath) {
     Entry entry;
-    entry.size = QFileInfo(localPath).size();
+    const QFileInfo local(localPath);
+    entry.size = local.size();
+    entry.localTime = local.lastModified().toMSecsSinceEpoch();
     // Read outside the lock: the other connections go on noting their files meanwhile.
     entry.sha256 = fileDigest(localPath);
     const QMutexLocker lock(&m_mutex);
@@ -156,6 +162,7 @@ void PublishRecord::load() {
         Entry entry;
         entry.size = fields.value(QStringLiteral("size")).toInteger(-1);
         entry.sha256 = fields.value(QStringLiteral("sha256")).toString().toLatin1();
+        entry.localTime = fields.value(QStringLiteral("localTime")).toInteger(-1);
         entry.serverSize = fields.value(QStringLiteral("serverSize")).toInteger(-1);
         entry.serverTime = fields.value(QStringLiteral("serverTime")).toString();
         entry.confirmed = entry.size >= 0 && entry.serverSize >= 0 && !entry.sha256.isEmpty() &&
@@ -179,6 +186,7 @@ void PublishRecord::save() const {
         site.insert(it.key(),
                     QJsonObject{{QStringLiteral("size"), qint64(it->size)},
                                 {QStringLiteral("sha256"), QString::fromLatin1(it->sha256)},
+                                {QStringLiteral("localTime"), qint64(it->localTime)},
                                 {QStringLiteral("serverSize"), qint64(it->serverSize)},
                                 {QStringLiteral("serverTime"), it->serverTime}});
     }

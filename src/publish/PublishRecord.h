@@ -15,8 +15,10 @@ struct Configuration;
 // already the local file. Per file (by its full path on the server): the size and SHA-256 of the
 // bytes sent, and the size and modify time that the server's listing showed right after the
 // upload. A file counts as published only while all of that still holds: the local bytes are the
-// ones sent, and the server's listing shows the same size and time as after the upload. Any doubt
-// (no record, another size or time, a listing without the file or one that could not be read)
+// ones sent, and the server's listing shows the same size and time as after the upload. The local
+// bytes are read again only when the local file's modify time is not the one it had when it was
+// sent (the same size and time stand for the same bytes, as with every tool that mirrors). Any
+// doubt (no record, another size or time, a listing without the file or one that could not be read)
 // means the file is sent.
 //
 // The record lives in the blog folder (publish-record.json), one section per account and blog
@@ -51,6 +53,8 @@ private:
     struct Entry {
         std::int64_t size = -1;
         QByteArray sha256;
+        // The local file's modify time (ms since 1970) when it was sent; -1 when unknown.
+        std::int64_t localTime = -1;
         // What the listing showed after the upload; confirmed is false until it has been read.
         bool confirmed = false;
         std::int64_t serverSize = -1;
