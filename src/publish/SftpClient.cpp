@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
 #include <poll.h>
@@ -42,6 +43,8 @@ constexpr std::int64_t kInFlight = std::int64_t{8} * 1024 * 1024;
 constexpr std::int64_t kMaxDownloadSize = std::int64_t{2} * 1024 * 1024 * 1024;
 // Bounds of one directory listing: rounds in a row that bring no name, and names in all.
 constexpr int kMaxEmptyListingRounds = 100;
+// How many rounds of a directory listing are asked for before the first answer.
+constexpr int kListingRoundsAhead = 8;
 constexpr qsizetype kMaxListingNames = 200000;
 
 // A path of the server in its plain form: no empty or "." parts, ".." taken away with the part
@@ -960,49 +963,78 @@ QList<RemoteFile> SftpClient::readDirectory(bool filesOnly) {
         const QByteArray handle = readHandle(opened.body).value_or(QByteArray());
         Writer next;
         next.string(handle);
+        // Several rounds are asked for at once: a distant server would otherwise spend a round
+        // trip on each. The answers come in the order asked; those asked beyond the end are
+        // answered for nobody.
+        std::deque<std::uint32_t> asked;
+        const auto ask = [&] {
+            if (lcConnection().isInfoEnabled())
+                note(QStringLiteral("> ") + requestText(FxpReaddir, next.bytes()));
+            asked.push_back(send(FxpReaddir, next.bytes()));
+        };
+        const auto forgetAsked = [&] {
+            if (!m_connection)
+                return;
+            for (const std::uint32_t id : asked)
+                if (m_connection->replies.erase(id) == 0)
+                    m_connection->abandoned.insert(id);
+            asked.clear();
+        };
+        for (int i = 0; i < kListingRoundsAhead; ++i)
+            ask();
         // A blog directory holds a few hundred names, which servers send in rounds of about a
         // hundred; a server whose rounds bring nothing, or names without end, is never done.
         int emptyRounds = 0;
         qsizetype names = 0;
-        for (;;) {
-            const Reply reply = request(FxpReaddir, next.bytes());
-            if (reply.type == FxpStatus && reply.status().code == FxEof)
-                break;
-            if (reply.type != FxpName)
-                reply.fail();
-            const std::optional<std::vector<NameEntry>> entries = readNames(reply.body);
-            if (!entries)
-                failMalformed();
-            emptyRounds = entries->empty() ? emptyRounds + 1 : 0;
-            names += qsizetype(entries->size());
-            if (emptyRounds > kMaxEmptyListingRounds || names > kMaxListingNames)
-                failConnection(QStringLiteral("%1 sent a directory listing without end; the "
-                                              "connection was closed.")
-                                   .arg(hostName(m_account)));
-            for (const NameEntry& entry : *entries) {
-                if (entry.name == "." || entry.name == "..")
-                    continue;
-                const Attributes& attributes = entry.attributes;
-                const RemoteFile file{QString::fromUtf8(entry.name),
-                                      attributes.hasSize() ? std::int64_t(attributes.size) : -1,
-                                      attributes.hasTimes() ? QString::number(attributes.modified)
-                                                            : QString()};
-                if (!filesOnly) {
-                    found.append(file);
-                    continue;
-                }
-                // A server that leaves out the file type still writes "ls -l" lines; an entry
-                // of neither kind may be a file.
-                if (attributes.hasType()) {
-                    if (attributes.isRegular())
+        try {
+            for (;;) {
+                const Reply reply = awaitReply(asked.front());
+                asked.pop_front();
+                if (lcConnection().isInfoEnabled())
+                    note(QStringLiteral("< ") + replyText(reply.type, reply.body));
+                if (reply.type == FxpStatus && reply.status().code == FxEof)
+                    break;
+                if (reply.type != FxpName)
+                    reply.fail();
+                ask();
+                const std::optional<std::vector<NameEntry>> entries = readNames(reply.body);
+                if (!entries)
+                    failMalformed();
+                emptyRounds = entries->empty() ? emptyRounds + 1 : 0;
+                names += qsizetype(entries->size());
+                if (emptyRounds > kMaxEmptyListingRounds || names > kMaxListingNames)
+                    failConnection(QStringLiteral("%1 sent a directory listing without end; the "
+                                                  "connection was closed.")
+                                       .arg(hostName(m_account)));
+                for (const NameEntry& entry : *entries) {
+                    if (entry.name == "." || entry.name == "..")
+                        continue;
+                    const Attributes& attributes = entry.attributes;
+                    const RemoteFile file{
+                        QString::fromUtf8(entry.name),
+                        attributes.hasSize() ? std::int64_t(attributes.size) : -1,
+                        attributes.hasTimes() ? QString::number(attributes.modified) : QString()};
+                    if (!filesOnly) {
                         found.append(file);
-                } else if (entry.longName.startsWith('-')) {
-                    found.append(file);
-                } else if (!entry.longName.startsWith('d')) {
-                    complete = false;
+                        continue;
+                    }
+                    // A server that leaves out the file type still writes "ls -l" lines; an entry
+                    // of neither kind may be a file.
+                    if (attributes.hasType()) {
+                        if (attributes.isRegular())
+                            found.append(file);
+                    } else if (entry.longName.startsWith('-')) {
+                        found.append(file);
+                    } else if (!entry.longName.startsWith('d')) {
+                        complete = false;
+                    }
                 }
             }
+        } catch (...) {
+            forgetAsked();
+            throw;
         }
+        forgetAsked();
         closeHandle(handle);
     });
     if (filesOnly)

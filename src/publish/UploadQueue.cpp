@@ -10,16 +10,20 @@
 
 #include <chrono>
 #include <map>
+#include <utility>
 
 namespace Publish {
 
 namespace {
 
-// The Shell of an extra connection: it shows nothing and declines every question, so that it
-// never trusts a server or asks for anything on its own; its transfer counts go to current.
+// The Shell of an extra connection: it declines every question, so that it never trusts a server
+// or asks for anything on its own, and shows nothing itself. Its status texts (a retry, say) go
+// to status, its transfer counts to current.
 class ExtraConnectionShell : public Shell {
 public:
-    explicit ExtraConnectionShell(std::atomic<std::int64_t>& current) : m_current(current) {}
+    ExtraConnectionShell(std::atomic<std::int64_t>& current,
+                         std::function<void(const QString&)> status)
+        : m_current(current), m_status(std::move(status)) {}
 
     void showMessage(const QString&) override {}
     void showInformation(const QString&) override {}
@@ -30,7 +34,7 @@ public:
     QString askOpenConfigFile() override { return {}; }
     QString askSaveConfigFile() override { return {}; }
 
-    void showStatus(const QString&) override {}
+    void showStatus(const QString& text) override { m_status(text); }
     void showDetailStatus(const QString&) override {}
     void setCommandEnabled(MenuCommand, bool) override {}
     void letEventsThrough() override {}
@@ -50,6 +54,7 @@ public:
 
 private:
     std::atomic<std::int64_t>& m_current;
+    std::function<void(const QString&)> m_status;
 };
 
 // How often the window hears of the queue's progress while the lead waits.
@@ -58,7 +63,8 @@ constexpr auto kReportInterval = std::chrono::milliseconds(100);
 } // namespace
 
 struct UploadQueue::Connection {
-    explicit Connection(const AppState& lead) : state(lead), shell(current) {}
+    Connection(const AppState& lead, UploadQueue& queue)
+        : state(lead), shell(current, [&queue](const QString& text) { queue.noteStatus(text); }) {}
 
     Session session;
     AppState state;
@@ -72,7 +78,7 @@ struct UploadQueue::Connection {
 UploadQueue::UploadQueue(const AppState& state, Session& lead, int extraConnections)
     : m_lead(lead) {
     for (int i = 0; i < extraConnections; ++i) {
-        auto connection = std::make_unique<Connection>(state);
+        auto connection = std::make_unique<Connection>(state, *this);
         connection->session.shareRecordOf(lead, state);
         m_connections.push_back(std::move(connection));
     }
@@ -146,6 +152,15 @@ bool UploadQueue::inFlightFor(const QString& directory) const {
         if (job.where->directory == directory)
             return true;
     return false;
+}
+
+void UploadQueue::noteStatus(const QString& text) {
+    const std::lock_guard lock(m_mutex);
+    // What every connection finds out for itself (a server that refuses renames) is told once.
+    if (m_statusesShown.contains(text))
+        return;
+    m_statusesShown.insert(text);
+    m_statuses.append(text);
 }
 
 void UploadQueue::completed(const Job& job) {
@@ -248,14 +263,18 @@ void UploadQueue::finish(Uploader& lead, Shell& shell,
     // Tells the window what started and how far the queue is; on the calling thread only.
     const auto report = [&] {
         QList<QueuedFile> starting;
+        QStringList statuses;
         std::int64_t done = 0;
         {
             const std::lock_guard lock(m_mutex);
             starting.swap(m_started);
+            statuses.swap(m_statuses);
             done = bytesDone();
         }
         for (const QueuedFile& file : std::as_const(starting))
             started(file);
+        for (const QString& text : std::as_const(statuses))
+            shell.showStatus(text);
         shell.transferProgressed(done);
     };
     // The lead's own transfers count into the queue's progress while it sends its share.

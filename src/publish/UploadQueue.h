@@ -3,6 +3,7 @@
 #include "publish/RemoteSite.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -44,15 +45,17 @@ struct DirectoryState {
     bool complete = true;
 };
 
-// The files that a command sends over several connections at once: the command's own one (the
-// lead) and up to seven more that it opens beside it. The extra connections start when the first
-// files are queued and take the next file whenever they are free, while the command goes on
-// with its own steps; finish() has the lead take its share and returns once every file of its
-// directory is on the server. A connection that the server refuses ("421" or "530", too many
-// connections) is simply not used: the others, the lead at least, send its files.
+// The files that a command sends in any order, over several connections at once where the account
+// allows it: the command's own connection (the lead) and up to seven more that the queue opens
+// beside it. The extra connections start on the first files queued at once and take the next file
+// whenever they are free, while the command goes on with its own steps; finish() has the lead
+// take its share and returns once every file of its directory is on the server. With no extra
+// connections the lead sends them all in finish(), in the order queued. A connection that the
+// server refuses ("421" or "530", too many connections) is simply not used: the others, the lead
+// at least, send its files.
 //
-// The extra connections ask nothing and show nothing: they trust only what the account already
-// trusts, and their progress reaches the window through the lead's finish().
+// The extra connections ask nothing: they trust only what the account already trusts. Their
+// status texts and progress reach the window through the lead's finish().
 class UploadQueue {
 public:
     UploadQueue(const AppState& state, Session& lead, int extraConnections);
@@ -93,6 +96,8 @@ private:
     bool take(Job& job, const QString& directory);
     void fail(std::exception_ptr error);
     bool inFlightFor(const QString& directory) const;
+    // A status text of an extra connection, for the window.
+    void noteStatus(const QString& text);
     void completed(const Job& job);
     std::int64_t bytesDone() const;
 
@@ -106,6 +111,8 @@ private:
     // The directories of the jobs being sent, one entry per job.
     QStringList m_inFlight;
     QList<QueuedFile> m_started;
+    QStringList m_statuses;
+    QSet<QString> m_statusesShown;
     std::exception_ptr m_failure;
     bool m_stopping = false;
     bool m_connectAhead = false;
