@@ -24,9 +24,12 @@ class SshdServer {
 public:
     // home: the HOME the client will run with (the test's temporary one); folder: where the
     // server's temporary files go (the system's temporary folder by default).
-    // ipv6: listen on ::1 instead of 127.0.0.1.
-    explicit SshdServer(const QString& home, const QString& folder = QString(), bool ipv6 = false)
+    // ipv6: listen on ::1 instead of 127.0.0.1. extraConfig: more lines for sshd_config (such as
+    // "MaxStartups 1").
+    explicit SshdServer(const QString& home, const QString& folder = QString(), bool ipv6 = false,
+                        const QString& extraConfig = QString())
         : m_address(ipv6 ? QStringLiteral("::1") : QStringLiteral("127.0.0.1")),
+          m_extraConfig(extraConfig),
           m_dir(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/morvane-sshd-XXXXXX")
                                  : folder + QStringLiteral("/morvane-sshd-XXXXXX")) {
         if (geteuid() != 0) {
@@ -152,7 +155,7 @@ private:
                 .arg(hostKeyPath(), m_dir.filePath(QStringLiteral("sshd.pid")),
                      m_dir.filePath(QStringLiteral("authorized_keys")), m_root, m_address);
         const QString configPath = m_dir.filePath(QStringLiteral("sshd_config"));
-        SshTestKeys::WriteFile(configPath, config.toUtf8());
+        SshTestKeys::WriteFile(configPath, (config + m_extraConfig).toUtf8());
 
         // -e: the log goes to stderr, here into a file (a full pipe would stop the server).
         m_process.setProgram(QStringLiteral("/usr/sbin/sshd"));
@@ -192,6 +195,7 @@ private:
     }
 
     QString m_address;
+    QString m_extraConfig;
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_why;

@@ -83,6 +83,9 @@ def parse_args():
                         help="answer RNTO onto an existing name with 553")
     parser.add_argument("--slow-stor", action="append", default=[], metavar="NAME",
                         help="read the data of a STOR of NAME slowly (about 1 MB/s); repeatable")
+    parser.add_argument("--max-connections", type=int, default=0, metavar="N",
+                        help="take at most N connections from one address; more are answered "
+                             "with 421")
     parser.add_argument("--reply-delay", type=float, default=0,
                         help="wait this many seconds before every reply, as a distant server; "
                              "each connection then runs in a thread of its own, so that the wait "
@@ -417,6 +420,8 @@ def main():
     # A distant server's latency holds up each connection on its own, not every client at once.
     server_class = ThreadedFTPServer if ARGS.reply_delay else FTPServer
     server = server_class((ARGS.listen, 0), Handler)
+    if ARGS.max_connections:
+        server.max_cons_per_ip = ARGS.max_connections
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
     server.serve_forever(handle_exit=True)
 

@@ -45,7 +45,9 @@ inline std::unique_ptr<QTemporaryDir> UseRowHome() {
 // kind: "ftp" (pyftpdlib), "ftps" (vsftpd with a certificate of the test authority, which the
 // client is told to trust), "ftps self-signed", "ftps implicit" (TLS from the first byte),
 // "sftp key" (sshd), "sftp password" (paramiko), "vsftpd ftp" (vsftpd without TLS); "ftp ipv6",
-// "ftps ipv6" and "sftp ipv6" reach the server of their kind by an IPv6 address only.
+// "ftps ipv6" and "sftp ipv6" reach the server of their kind by an IPv6 address only; "vsftpd ftp,
+// two per address" takes two connections from one address, "sftp key, one login at a time" (sshd
+// with MaxStartups 1) drops a connection that comes while another one logs in.
 class AnyServer {
 public:
     AnyServer(const QString& kind, const QString& home, const QStringList& faults = {})
@@ -87,8 +89,11 @@ public:
                          {},
                          {}};
             m_root = m_vsftpd->root();
-        } else if (kind == QLatin1String("vsftpd ftp")) {
-            m_vsftpd = std::make_unique<VsftpdServer>();
+        } else if (kind.startsWith(QLatin1String("vsftpd ftp"))) {
+            m_vsftpd = std::make_unique<VsftpdServer>(
+                QString(), QString(),
+                kind.endsWith(QLatin1String("two per address")) ? QStringLiteral("max_per_ip=2\n")
+                                                                : QString());
             if (!m_vsftpd->error().isEmpty()) {
                 m_why = ::geteuid() == 0 ? m_vsftpd->error() : QStringLiteral("vsftpd needs root");
                 return;
@@ -106,8 +111,13 @@ public:
             startUnpacked(kind);
             if (!m_why.isEmpty())
                 return;
-        } else if (kind == QLatin1String("sftp key") || kind == QLatin1String("sftp ipv6")) {
-            m_sshd = std::make_unique<SshdServer>(home, QString(), ipv6);
+        } else if (kind.startsWith(QLatin1String("sftp key")) ||
+                   kind == QLatin1String("sftp ipv6")) {
+            m_sshd =
+                std::make_unique<SshdServer>(home, QString(), ipv6,
+                                             kind.endsWith(QLatin1String("one login at a time"))
+                                                 ? QStringLiteral("MaxStartups 1\n")
+                                                 : QString());
             if (!m_sshd->available()) {
                 m_why = m_sshd->why();
                 return;
@@ -125,10 +135,22 @@ public:
     // Why the row cannot run here; empty when the server is up.
     QString unavailable() const { return m_why; }
     int port() const { return m_account.port; }
-    bool isSftp() const { return m_kind.contains(QLatin1String("sftp")); }
+    bool isSftp() const { return m_account.protocol == SiteProtocol::Sftp; }
     SshdServer* sshd() const { return m_sshd.get(); }
     PyFtpServer* pyftpdlib() const { return m_ftp.get(); }
     SftpTestServer* paramiko() const { return m_paramiko.get(); }
+
+    // How many logins the server took so far, where its log tells; -1 where it does not.
+    int logins() const {
+        if (m_ftp)
+            return int(m_ftp->commands().filter(QRegularExpression("^USER ")).size());
+        if (m_vsftpd)
+            return int(m_vsftpd->commands().filter(QRegularExpression("^USER ")).size());
+        if (m_sshd)
+            return int(QString::fromUtf8(SshTestKeys::ReadFile(m_sshd->logPath()))
+                           .count(QStringLiteral("Accepted publickey")));
+        return -1;
+    }
 
     // The account in the configuration, with the blog directory "blog". The host key of an SFTP
     // server is not in it: connecting the first time asks about it.

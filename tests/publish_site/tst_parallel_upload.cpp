@@ -1,0 +1,201 @@
+// Uploads over several connections at once, against real servers: every file arrives whole and
+// the page last; a server that takes fewer connections gets the files over fewer; a connection
+// dropped among several is tried again; Cancel stops every connection at once and leaves no
+// cut-off file under a published name.
+
+#include "SiteServers.h"
+#include "publish/FullUpload.h"
+#include "publish/Uploader.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Ten post files and the pictures of MakeBlog, with more pictures than connections.
+const QStringList kMorePictures = {"Jan02-0101.jpg", "Feb03-0202.jpg", "Mar04-0303.jpg",
+                                   "Apr05-0404.jpg", "May06-0505.jpg"};
+
+QStringList SentNames() {
+    return kTextFiles + kPictures + kMorePictures + QStringList{QStringLiteral("css/morvane.css")};
+}
+
+// The temporary files of uploads that are still on the server.
+QStringList Leftovers(const AnyServer& server) {
+    QStringList found;
+    QDirIterator files(server.blog(QString()), QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (Publish::Uploader::isTemporaryName(path))
+            found << path;
+    }
+    return found;
+}
+
+// A shell whose user presses Cancel once the upload has moved at least cancelAt bytes.
+class CancellingShell : public SiteShell {
+public:
+    std::int64_t cancelAt = 1;
+    QElapsedTimer pressed;
+
+    void transferProgressed(std::int64_t done) override {
+        SiteShell::transferProgressed(done);
+        if (done >= cancelAt && !pressed.isValid()) {
+            pressed.start();
+            session.requestCancel();
+        }
+    }
+};
+
+} // namespace
+
+class TestParallelUpload : public QObject {
+    Q_OBJECT
+
+    static void MakeBiggerBlog(TempBlog& blog, int pictureBytes) {
+        MakeBlog(blog);
+        for (int i = 0; i < kMorePictures.size(); ++i)
+            blog.write(kMorePictures[i], PictureBytes(10 + i, pictureBytes));
+    }
+
+private slots:
+    void init() {
+        m_home = std::make_unique<QTemporaryDir>();
+        qputenv("HOME", QFile::encodeName(m_home->path()));
+        qputenv("SSH_AUTH_SOCK", "");
+    }
+
+    void severalConnections_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("faults");
+        // The logins the upload makes, as the server's log counts them; 0 where it cannot tell
+        // in advance (a limit that depends on timing) or the log does not say.
+        QTest::addColumn<int>("logins");
+        QTest::newRow("pyftpdlib") << "ftp" << QStringList() << 3;
+        QTest::newRow("pyftpdlib, two per address")
+            << "ftp" << QStringList{"--max-connections", "2"} << 2;
+        QTest::newRow("vsftpd") << "vsftpd ftp" << QStringList() << 3;
+        QTest::newRow("vsftpd, two per address") << "vsftpd ftp, two per address" << QStringList()
+                                                 << 2;
+        QTest::newRow("sshd") << "sftp key" << QStringList() << 3;
+        QTest::newRow("sshd, one login at a time")
+            << "sftp key, one login at a time" << QStringList() << 0;
+        QTest::newRow("paramiko") << "sftp password" << QStringList() << 0;
+        QTest::newRow("Pure-FTPd, one per address")
+            << "pure-ftpd one per address" << QStringList() << 0;
+    }
+
+    // Upload Complete over three connections into a site that holds half of the files in an
+    // older form: everything arrives as sent, nothing is left behind, and the page goes once
+    // every other file is complete. A server that refuses the third connection (or the second)
+    // gets everything over the ones it took.
+    void severalConnections() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, faults);
+        QFETCH(int, logins);
+        AnyServer server(kind, m_home->path(), faults);
+        if (!server.unavailable().isEmpty())
+            QSKIP(qPrintable(server.unavailable()));
+        server.trustHostKey(m_home->path());
+        TempBlog blog;
+        MakeBiggerBlog(blog, 150000);
+        const QStringList names = SentNames();
+        for (int i = 0; i < names.size(); i += 2)
+            server.put(names[i], "published before");
+        SiteShell shell;
+        server.configure(blog.state.config);
+        blog.state.config.connections = 3;
+        shell.answers = {false};
+
+        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
+                 QString());
+
+        QCOMPARE(shell.messages, QStringList());
+        for (const QString& name : names)
+            QVERIFY2(server.read(name) == server.asStored(name, blog.read(name)),
+                     qPrintable(name));
+        QCOMPARE(Leftovers(server), QStringList());
+        // The page was written after every other file.
+        const QDateTime page = QFileInfo(server.blog(QStringLiteral("index.htm"))).lastModified();
+        for (const QString& name : names)
+            QVERIFY2(QFileInfo(server.blog(name)).lastModified() <= page, qPrintable(name));
+        if (logins > 0)
+            QCOMPARE(server.logins(), logins);
+        QVERIFY(!shell.session.site().connected());
+    }
+
+    // A connection that drops while it sends is made anew and its file sent again, whichever
+    // of the three it is; the others go on meanwhile.
+    void droppedConnectionAmongSeveral() {
+        AnyServer server(QStringLiteral("ftp"), m_home->path(),
+                         {"--drop-once", "file3.htm", "--drop-once", "Mar04-0303.jpg"});
+        TempBlog blog;
+        MakeBiggerBlog(blog, 150000);
+        SiteShell shell;
+        server.configure(blog.state.config);
+        blog.state.config.connections = 3;
+        shell.answers = {false};
+
+        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
+                 QString());
+
+        QCOMPARE(shell.messages, QStringList());
+        for (const QString& name : SentNames())
+            QVERIFY2(server.read(name) == blog.read(name), qPrintable(name));
+        QCOMPARE(Leftovers(server), QStringList());
+        for (const char* name : {"file3.htm", "Mar04-0303.jpg"})
+            QVERIFY2(shell.statuses.contains(QStringLiteral("retry 1 of 2: ") + name), name);
+        // Three connections and the two made again.
+        QCOMPARE(server.logins(), 5);
+    }
+
+    // Cancel while three slow transfers are under way: every connection stops at once, no
+    // further file starts, the page stays the old one, and what each connection had begun is
+    // gone again (a new file) or never reached its name (a replacement).
+    void cancelStopsEveryConnection() {
+        QStringList faults;
+        for (const QString& name : kMorePictures)
+            faults << QStringLiteral("--slow-stor") << name;
+        AnyServer server(QStringLiteral("ftp"), m_home->path(), faults);
+        TempBlog blog;
+        MakeBlog(blog);
+        // The rest is on the server as published (and goes again, unknown to the record).
+        for (const QString& name : kTextFiles + kPictures + QStringList{"css/morvane.css"})
+            server.put(name, blog.read(name));
+        for (int i = 0; i < kMorePictures.size(); ++i)
+            blog.write(kMorePictures[i], PictureBytes(10 + i, 3 * 1024 * 1024));
+        server.put(kMorePictures[0], "published before");
+        server.put(QStringLiteral("index.htm"), "the old page");
+        CancellingShell shell;
+        shell.cancelAt = 1024 * 1024;
+        server.configure(blog.state.config);
+        blog.state.config.connections = 3;
+        shell.answers = {false};
+
+        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
+                 QString());
+
+        QVERIFY(shell.pressed.isValid());
+        QVERIFY2(shell.pressed.elapsed() < 1500, qPrintable(QString::number(shell.pressed.elapsed())));
+        QCOMPARE(shell.messages, QStringList());
+        QCOMPARE(server.read(QStringLiteral("index.htm")), QByteArray("the old page"));
+        QCOMPARE(server.read(kMorePictures[0]), QByteArray("published before"));
+        for (const QString& name : kMorePictures.mid(1))
+            QVERIFY2(!server.has(name), qPrintable(name));
+        QCOMPARE(Leftovers(server), QStringList());
+        // No slow picture began after the Cancel: only the three under way had started.
+        const QStringList stored = server.pyftpdlib()->commands().filter(
+            QRegularExpression(QStringLiteral("^STOR (%1)").arg(kMorePictures.join('|'))));
+        QVERIFY2(stored.size() <= 3, qPrintable(stored.join(QLatin1Char(','))));
+        QVERIFY(!shell.session.site().connected());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+QTEST_GUILESS_MAIN(TestParallelUpload)
+#include "tst_parallel_upload.moc"
