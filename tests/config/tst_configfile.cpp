@@ -114,6 +114,8 @@ private slots:
     void keyringKey_data();
     void keyringKey();
     void archiveKeyWrittenOnceTurnedOn();
+    void connectionsKey_data();
+    void connectionsKey();
     void numberKeys_data();
     void numberKeys();
     void loadShowsConfigInWindow();
@@ -411,6 +413,39 @@ void TestConfigFile::keyringKey() {
     config.host = host;
     config.port = port;
     QCOMPARE(PasswordKeyring::keyFor(config), key);
+}
+
+// How many connections an upload uses: read within 1 to 8, and written only once it is not the
+// default of three or the file has the key already.
+void TestConfigFile::connectionsKey_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<int>("connections");
+    QTest::newRow("no key") << QByteArray() << 3;
+    QTest::newRow("5") << QByteArray("Connections=5\r\n") << 5;
+    QTest::newRow("1") << QByteArray("Connections=1\r\n") << 1;
+    QTest::newRow("0") << QByteArray("Connections=0\r\n") << 1;
+    QTest::newRow("20") << QByteArray("Connections=20\r\n") << 8;
+    QTest::newRow("not a number") << QByteArray("Connections=many\r\n") << 3;
+}
+
+void TestConfigFile::connectionsKey() {
+    QFETCH(QByteArray, lines);
+    QFETCH(int, connections);
+
+    TempBlog blog;
+    RecorderShell shell;
+    blog.write("c.ini", "[FTP]\r\nHost=ftp.example.org\r\n" + lines + "[CSS]\r\n");
+    ConfigFile::readConfig(blog.state, shell, blog.path("c.ini"));
+    QCOMPARE(blog.state.config.connections, connections);
+
+    ConfigFile::writeConfig(blog.state, shell, blog.path("c.ini"));
+    const QByteArray written = blog.read("c.ini");
+    QCOMPARE(written.contains("Connections="), !lines.isEmpty());
+    if (!lines.isEmpty())
+        QVERIFY(written.contains("\r\nConnections=" + QByteArray::number(connections) + "\r\n"));
+    blog.state.config.connections = 3;
+    ConfigFile::writeConfig(blog.state, shell, blog.path("fresh.ini"));
+    QVERIFY(!blog.read("fresh.ini").contains("Connections="));
 }
 
 void TestConfigFile::numberKeys_data() {

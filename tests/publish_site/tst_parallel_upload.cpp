@@ -78,8 +78,8 @@ private slots:
         QTest::newRow("pyftpdlib, two per address")
             << "ftp" << QStringList{"--max-connections", "2"} << 2;
         QTest::newRow("vsftpd") << "vsftpd ftp" << QStringList() << 3;
-        QTest::newRow("vsftpd, two per address") << "vsftpd ftp, two per address" << QStringList()
-                                                 << 2;
+        QTest::newRow("vsftpd, two per address")
+            << "vsftpd ftp, two per address" << QStringList() << 2;
         QTest::newRow("sshd") << "sftp key" << QStringList() << 3;
         QTest::newRow("sshd, one login at a time")
             << "sftp key, one login at a time" << QStringList() << 0;
@@ -115,8 +115,7 @@ private slots:
 
         QCOMPARE(shell.messages, QStringList());
         for (const QString& name : names)
-            QVERIFY2(server.read(name) == server.asStored(name, blog.read(name)),
-                     qPrintable(name));
+            QVERIFY2(server.read(name) == server.asStored(name, blog.read(name)), qPrintable(name));
         QCOMPARE(Leftovers(server), QStringList());
         // The page was written after every other file.
         const QDateTime page = QFileInfo(server.blog(QStringLiteral("index.htm"))).lastModified();
@@ -179,7 +178,8 @@ private slots:
                  QString());
 
         QVERIFY(shell.pressed.isValid());
-        QVERIFY2(shell.pressed.elapsed() < 1500, qPrintable(QString::number(shell.pressed.elapsed())));
+        QVERIFY2(shell.pressed.elapsed() < 1500,
+                 qPrintable(QString::number(shell.pressed.elapsed())));
         QCOMPARE(shell.messages, QStringList());
         QCOMPARE(server.read(QStringLiteral("index.htm")), QByteArray("the old page"));
         QCOMPARE(server.read(kMorePictures[0]), QByteArray("published before"));

@@ -74,6 +74,7 @@ private slots:
     void pastedLineBreaksEndTheField();
     void keyringSetting_data();
     void keyringSetting();
+    void connectionsSetting();
     void protocolAndPort_data();
     void protocolAndPort();
     void portFromHost_data();
@@ -419,6 +420,31 @@ void TestConfigDialogs::keyringSetting() {
     QCOMPARE(blog.state.config.passwordInKeyring, taken);
     // Nothing reaches a file before Save Config.
     QCOMPARE(blog.read("chosen.ini"), QByteArray("[FTP]\r\n"));
+}
+
+// The number of connections is shown as the configuration has it and taken back as chosen by
+// keyboard.
+void TestConfigDialogs::connectionsSetting() {
+    TempBlog blog;
+    ConfigShell shell;
+    blog.write("chosen.ini", "[FTP]\r\n");
+    shell.openFileName = blog.path("chosen.ini");
+    blog.state.config = Sample();
+    blog.state.config.connections = 5;
+
+    FtpConfigDialog dialog;
+    QString shown;
+    WhenShown(dialog, [&] {
+        shown = dialog.connectionsBox->currentText();
+        QTest::keyClick(&dialog, Qt::Key_N, Qt::AltModifier);
+        QVERIFY(dialog.connectionsBox->hasFocus());
+        QTest::keyClick(dialog.connectionsBox, Qt::Key_2);
+        QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    });
+    runFtpConfigDialog(blog.state, shell, dialog);
+    QVERIFY(!m_leftOpen);
+    QCOMPARE(shown, QStringLiteral("5"));
+    QCOMPARE(blog.state.config.connections, 2);
 }
 
 // The protocol and the port are shown and taken back; a port typed after the host moves to the
