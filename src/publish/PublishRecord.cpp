@@ -3,24 +3,47 @@
 #include "core/AtomicFile.h"
 #include "core/Configuration.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <openssl/evp.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
 namespace {
 
-// The SHA-256 of a file's bytes; empty when it cannot be read.
+// The SHA-256 of a file's bytes, in hex; empty when it cannot be read. OpenSSL's digest uses the
+// processor's SHA instructions where it has them: an upload hashes every file it sends, and a
+// blog of some hundred pictures would otherwise spend more time hashing than sending on a fast
+// line.
 QByteArray fileDigest(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                          &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         return {};
-    return hash.result().toHex();
+    std::vector<char> buffer(std::size_t{256} * 1024);
+    for (;;) {
+        const qint64 read = file.read(buffer.data(), qint64(buffer.size()));
+        if (read < 0)
+            return {};
+        if (read == 0)
+            break;
+        if (EVP_DigestUpdate(context.get(), buffer.data(), std::size_t(read)) != 1)
+            return {};
+    }
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(digest.data()), int(length)).toHex();
 }
 
 QString protocolScheme(SiteProtocol protocol) {
