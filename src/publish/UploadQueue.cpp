@@ -163,10 +163,22 @@ void UploadQueue::noteStatus(const QString& text) {
     m_statuses.append(text);
 }
 
-void UploadQueue::completed(const Job& job) {
-    // Called with the lock held.
+void UploadQueue::sendJob(std::unique_lock<std::mutex>& lock, RemoteSite& site, Uploader& uploader,
+                          const Job& job) {
+    lock.unlock();
+    bool sent = false;
+    try {
+        site.setTransferType(job.file.type);
+        uploader.send(job.file.localPath, job.file.remoteName);
+        sent = true;
+    } catch (...) {
+        fail(std::current_exception());
+    }
+    lock.lock();
     m_inFlight.removeOne(job.where->directory);
-    m_bytesCompleted += job.bytes;
+    if (sent)
+        m_bytesCompleted += job.bytes;
+    m_changed.notify_all();
 }
 
 std::int64_t UploadQueue::bytesDone() const {
@@ -205,34 +217,30 @@ void UploadQueue::run(Connection& connection) {
         if (!take(job, QString()))
             continue;
         lock.unlock();
-        bool sent = false;
+        Uploader* uploader = nullptr;
         try {
             const QString& directory = job.where->directory;
-            std::unique_ptr<Uploader>& uploader = connection.uploaders[directory];
-            if (!uploader)
-                uploader = std::make_unique<Uploader>(connection.state, connection.shell,
-                                                      connection.session, *job.where);
+            std::unique_ptr<Uploader>& made = connection.uploaders[directory];
+            if (!made)
+                made = std::make_unique<Uploader>(connection.state, connection.shell,
+                                                  connection.session, *job.where);
             if (connection.currentDirectory != directory) {
                 site.changeDir(directory);
                 connection.currentDirectory = directory;
             }
-            {
-                const std::lock_guard started(m_mutex);
-                m_started.append(job.file);
-            }
-            site.setTransferType(job.file.type);
-            uploader->send(job.file.localPath, job.file.remoteName);
-            sent = true;
+            uploader = made.get();
         } catch (...) {
             fail(std::current_exception());
         }
         lock.lock();
-        if (sent)
-            completed(job);
-        else
+        if (!uploader) {
             m_inFlight.removeOne(job.where->directory);
+            m_changed.notify_all();
+            continue;
+        }
+        m_started.append(job.file);
+        sendJob(lock, site, *uploader, job);
         connection.current = 0;
-        m_changed.notify_all();
     }
     lock.unlock();
     try {
@@ -292,19 +300,8 @@ void UploadQueue::finish(Uploader& lead, Shell& shell,
             m_started.append(job.file);
             lock.unlock();
             report();
-            bool sent = false;
-            try {
-                site.setTransferType(job.file.type);
-                lead.send(job.file.localPath, job.file.remoteName);
-                sent = true;
-            } catch (...) {
-                fail(std::current_exception());
-            }
             lock.lock();
-            if (sent)
-                completed(job);
-            else
-                m_inFlight.removeOne(directory);
+            sendJob(lock, site, lead, job);
             m_leadCurrent = 0;
             continue;
         }

@@ -98,7 +98,10 @@ private:
     bool inFlightFor(const QString& directory) const;
     // A status text of an extra connection, for the window.
     void noteStatus(const QString& text);
-    void completed(const Job& job);
+    // Sends job's file over site with uploader, outside the lock (held on entry and on return);
+    // a failure stops the queue. The job is no longer in flight afterwards.
+    void sendJob(std::unique_lock<std::mutex>& lock, RemoteSite& site, Uploader& uploader,
+                 const Job& job);
     std::int64_t bytesDone() const;
 
     Session& m_lead;

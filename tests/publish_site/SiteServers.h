@@ -14,8 +14,10 @@
 #include "blog/PageMerge.h"
 #include "core/CommandError.h"
 #include "core/PostDraft.h"
+#include "publish/Uploader.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QtTest>
 
 #include <memory>
@@ -272,6 +274,19 @@ private:
 
 // A blog folder as SAVE LOCAL leaves it: the default files, ten distinct posts, pictures and
 // the style sheet.
+// The temporary files of uploads that are still on the server.
+inline QStringList Leftovers(const AnyServer& server) {
+    QStringList found;
+    QDirIterator files(server.blog(QString()), QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (Publish::Uploader::isTemporaryName(path))
+            found << path;
+    }
+    return found;
+}
+
 inline void MakeBlog(TempBlog& blog) {
     QDir().mkpath(blog.path(QStringLiteral("css")));
     for (const QString& name : kTextFiles)

@@ -34,19 +34,6 @@ void PublishOldSite(const AnyServer& server) {
         server.put(name, OldContent(name));
 }
 
-// The temporary files of uploads that are still on the server.
-QStringList Leftovers(const AnyServer& server) {
-    QStringList found;
-    QDirIterator files(server.blog(QString()), QDir::Files | QDir::Hidden,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        if (Publish::Uploader::isTemporaryName(path))
-            found << path;
-    }
-    return found;
-}
-
 // What the server was asked to delete, in its own words: "DELE name" or "REMOVE /blog/name".
 QStringList Deletions(const AnyServer& server) {
     if (server.pyftpdlib())

@@ -7,7 +7,6 @@
 #include "publish/FullUpload.h"
 #include "publish/Uploader.h"
 
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,19 +19,6 @@ const QStringList kMorePictures = {"Jan02-0101.jpg", "Feb03-0202.jpg", "Mar04-03
 
 QStringList SentNames() {
     return kTextFiles + kPictures + kMorePictures + QStringList{QStringLiteral("css/morvane.css")};
-}
-
-// The temporary files of uploads that are still on the server.
-QStringList Leftovers(const AnyServer& server) {
-    QStringList found;
-    QDirIterator files(server.blog(QString()), QDir::Files | QDir::Hidden,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        if (Publish::Uploader::isTemporaryName(path))
-            found << path;
-    }
-    return found;
 }
 
 // A shell whose user presses Cancel once the upload has moved at least cancelAt bytes.
@@ -61,12 +47,16 @@ class TestParallelUpload : public QObject {
             blog.write(kMorePictures[i], PictureBytes(10 + i, pictureBytes));
     }
 
-private slots:
-    void init() {
-        m_home = std::make_unique<QTemporaryDir>();
-        qputenv("HOME", QFile::encodeName(m_home->path()));
-        qputenv("SSH_AUTH_SOCK", "");
+    // Upload Complete over three connections with the clean-up declined; what it threw.
+    static QString UploadOverThree(const AnyServer& server, TempBlog& blog, SiteShell& shell) {
+        server.configure(blog.state.config);
+        blog.state.config.connections = 3;
+        shell.answers = {false};
+        return Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); });
     }
+
+private slots:
+    void init() { m_home = UseRowHome(); }
 
     void severalConnections_data() {
         QTest::addColumn<QString>("kind");
@@ -106,12 +96,7 @@ private slots:
         for (int i = 0; i < names.size(); i += 2)
             server.put(names[i], "published before");
         SiteShell shell;
-        server.configure(blog.state.config);
-        blog.state.config.connections = 3;
-        shell.answers = {false};
-
-        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
-                 QString());
+        QCOMPARE(UploadOverThree(server, blog, shell), QString());
 
         QCOMPARE(shell.messages, QStringList());
         for (const QString& name : names)
@@ -134,12 +119,7 @@ private slots:
         TempBlog blog;
         MakeBiggerBlog(blog, 150000);
         SiteShell shell;
-        server.configure(blog.state.config);
-        blog.state.config.connections = 3;
-        shell.answers = {false};
-
-        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
-                 QString());
+        QCOMPARE(UploadOverThree(server, blog, shell), QString());
 
         QCOMPARE(shell.messages, QStringList());
         for (const QString& name : SentNames())
@@ -170,12 +150,7 @@ private slots:
         server.put(QStringLiteral("index.htm"), "the old page");
         CancellingShell shell;
         shell.cancelAt = 1024 * 1024;
-        server.configure(blog.state.config);
-        blog.state.config.connections = 3;
-        shell.answers = {false};
-
-        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
-                 QString());
+        QCOMPARE(UploadOverThree(server, blog, shell), QString());
 
         QVERIFY(shell.pressed.isValid());
         QVERIFY2(shell.pressed.elapsed() < 1500,
