@@ -169,7 +169,7 @@ private slots:
         server.put(kMorePictures[0], "published before");
         server.put(QStringLiteral("index.htm"), "the old page");
         CancellingShell shell;
-        shell.cancelAt = 1024 * 1024;
+        shell.cancelAt = std::int64_t{1024} * 1024;
         server.configure(blog.state.config);
         blog.state.config.connections = 3;
         shell.answers = {false};
@@ -260,6 +260,37 @@ private slots:
         QVERIFY(!shell.session.site().connected());
     }
 
+    // A server that drops every SFTP connection after 100000 bytes of writes, less than each
+    // picture: the batches and the retries of their files all fail, and the command ends with
+    // an error. No name then holds a cut-off file: each holds its published version or the
+    // complete new one, or nothing where there was nothing; the page keeps its old version.
+    void sftpBatchLostForGood() {
+        AnyServer server(QStringLiteral("sftp password"), m_home->path(),
+                         {"--drop-on-write", "100000"});
+        server.trustHostKey(m_home->path());
+        TempBlog blog;
+        MakeBiggerBlog(blog, 150000);
+        const QStringList names = SentNames();
+        for (int i = 0; i < names.size(); i += 2)
+            server.put(names[i], "published before");
+        SiteShell shell;
+        server.configure(blog.state.config);
+        shell.answers = {false};
+
+        const QString error =
+            Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); });
+
+        QVERIFY2(error.startsWith(QStringLiteral("Could not send ")), qPrintable(error));
+        QCOMPARE(server.read(QStringLiteral("index.htm")), QByteArray("published before"));
+        for (int i = 0; i < names.size(); ++i) {
+            const QByteArray stored = server.read(names[i]);
+            const QByteArray before = i % 2 == 0 ? QByteArray("published before") : "<missing>";
+            QVERIFY2(stored == before || stored == blog.read(names[i]), qPrintable(names[i]));
+        }
+        QCOMPARE(Leftovers(server), QStringList());
+        QVERIFY(shell.statuses.filter(QStringLiteral("retry 2 of 2: ")).size() > 0);
+    }
+
     // Cancel while batches of large pictures are under way over SFTP: the page stays the old
     // one, the replaced picture keeps its published version, and what arrived of the new ones
     // is gone again.
@@ -281,7 +312,7 @@ private slots:
         server.put(kMorePictures[0], "published before");
         server.put(QStringLiteral("index.htm"), "the old page");
         CancellingShell shell;
-        shell.cancelAt = 1024 * 1024;
+        shell.cancelAt = std::int64_t{1024} * 1024;
         server.configure(blog.state.config);
         blog.state.config.connections = connections;
         shell.answers = {false};
