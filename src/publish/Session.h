@@ -47,6 +47,9 @@ public:
     void requestAbort() override;
     void clearAbortRequest() override;
 
+    // The SFTP client when the account is an SFTP one, for what only SFTP offers.
+    SftpClient* sftp() { return m_useSftp ? &m_sftp : nullptr; }
+
 private:
     RemoteSite& current() { return m_useSftp ? static_cast<RemoteSite&>(m_sftp) : m_ftp; }
 
@@ -74,6 +77,8 @@ public:
     // bar.
     RemoteSite& siteFor(WindowStatus& window);
     RemoteSite& site();
+    // site()'s SFTP client when the account is an SFTP one; nullptr otherwise.
+    SftpClient* sftp() { return m_protocolSite.sftp(); }
 
     // From any thread: the running network call and every following one stop at once
     // (FtpAborted), until the command takes notice with clearCancel().

@@ -17,6 +17,8 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <poll.h>
 #include <set>
 #include <utility>
@@ -1155,6 +1157,271 @@ void SftpClient::put(const QString& localPath, const QString& remoteName) {
         });
         closeHandle(handle);
     });
+}
+
+bool SftpClient::renamesOntoNames() const {
+    return m_connection && m_connection->posixRename;
+}
+
+std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
+    requireConnected();
+    enum class Stage { Failed, Opening, Writing, Closing, Arrived };
+    struct Item {
+        std::unique_ptr<QFile> file;
+        Stage stage = Stage::Opening;
+        std::uint32_t id = 0; // the OPEN or CLOSE on its way
+        QByteArray handle;
+        std::int64_t offset = 0;
+        bool endOfFile = false;
+        // The WRITEs on their way: request id and byte count.
+        std::map<std::uint32_t, std::int64_t> writes;
+    };
+    std::vector<QString> failures(files.size());
+    std::vector<Item> items(files.size());
+    std::int64_t total = 0;
+    QStringList names;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        names.append(files[i].remoteName);
+        Item& item = items[i];
+        item.file = std::make_unique<QFile>(files[i].localPath);
+        if (!item.file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            failures[i] = QStringLiteral("Cannot read %1: %2")
+                              .arg(files[i].localPath, item.file->errorString());
+            item.stage = Stage::Failed;
+            continue;
+        }
+        total += item.file->size();
+    }
+
+    naming(QStringLiteral("Could not send %1").arg(names.join(QStringLiteral(", "))), [&] {
+        m_abortRequested = false;
+        m_events.started(total);
+        const bool logging = lcConnection().isInfoEnabled();
+        const auto ask = [&](std::uint8_t type, const QByteArray& body) {
+            if (logging)
+                note(QStringLiteral("> ") + requestText(type, body));
+            return send(type, body);
+        };
+        const auto askClose = [&](Item& item) {
+            Writer body;
+            body.string(item.handle);
+            item.id = ask(FxpClose, body.bytes());
+            item.stage = Stage::Closing;
+        };
+        // A file that cannot go on: its writes still on their way are of no use any more, and
+        // its handle is closed without waiting.
+        const auto refuse = [&](std::size_t i, const QString& why) {
+            Item& item = items[i];
+            failures[i] = QStringLiteral("Could not send %1: %2").arg(files[i].remoteName, why);
+            for (const auto& [id, count] : item.writes)
+                m_connection->abandoned.insert(id);
+            item.writes.clear();
+            Writer body;
+            body.string(item.handle);
+            m_connection->abandoned.insert(ask(FxpClose, body.bytes()));
+            item.stage = Stage::Failed;
+        };
+
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (items[i].stage != Stage::Opening)
+                continue;
+            Writer body;
+            body.string(remotePath(files[i].remoteName))
+                .u32(FxfWrite | FxfCreat | FxfTrunc)
+                .u32(AttrPermissions)
+                .u32(0644);
+            items[i].id = ask(FxpOpen, body.bytes());
+        }
+
+        const std::uint32_t chunk = m_connection->writeChunk;
+        QByteArray data(qsizetype(chunk), Qt::Uninitialized);
+        std::int64_t inFlightBytes = 0;
+        std::int64_t done = 0;
+        std::int64_t reported = 0;
+        std::int64_t deadline = replyDeadline();
+        try {
+            for (;;) {
+                if (m_abortRequested)
+                    throw FtpAborted(QStringLiteral("Transfer aborted."));
+                if (m_abortFromOutside)
+                    throw FtpAborted(QStringLiteral("Cancelled."));
+                // New writes, one file after the other, while the queue is empty (as put()
+                // does): the server's window paces them.
+                for (std::size_t i = 0; i < items.size() && inFlightBytes < kInFlight; ++i) {
+                    Item& item = items[i];
+                    while (item.stage == Stage::Writing && !item.endOfFile &&
+                           m_connection->output.isEmpty() && inFlightBytes < kInFlight) {
+                        const qint64 n = item.file->read(data.data(), chunk);
+                        if (n < 0) {
+                            inFlightBytes -= std::accumulate(
+                                item.writes.begin(), item.writes.end(), std::int64_t{0},
+                                [](std::int64_t sum, const auto& write) {
+                                    return sum + write.second;
+                                });
+                            refuse(i, QStringLiteral("Cannot read %1: %2")
+                                          .arg(files[i].localPath, item.file->errorString()));
+                            break;
+                        }
+                        if (n == 0) {
+                            item.endOfFile = true;
+                            if (item.writes.empty())
+                                askClose(item);
+                            break;
+                        }
+                        Writer body;
+                        body.string(item.handle)
+                            .u64(std::uint64_t(item.offset))
+                            .string(data.constData(), n);
+                        item.writes.emplace(send(FxpWrite, body.bytes()), n);
+                        inFlightBytes += n;
+                        item.offset += n;
+                    }
+                }
+
+                bool moved = pump();
+                Connection& c = *m_connection;
+                const auto take = [&c](std::uint32_t id) -> std::optional<Reply> {
+                    const auto found = c.replies.find(id);
+                    if (found == c.replies.end())
+                        return std::nullopt;
+                    Reply reply = std::move(found->second);
+                    c.replies.erase(found);
+                    return reply;
+                };
+                bool busy = false;
+                for (std::size_t i = 0; i < items.size(); ++i) {
+                    Item& item = items[i];
+                    if (item.stage == Stage::Opening) {
+                        const std::optional<Reply> reply = take(item.id);
+                        if (!reply) {
+                            busy = true;
+                            continue;
+                        }
+                        moved = true;
+                        if (logging)
+                            note(QStringLiteral("< ") + replyText(reply->type, reply->body));
+                        if (reply->type != FxpHandle) {
+                            const Status status = reply->status();
+                            failures[i] = QStringLiteral("Could not send %1: %2")
+                                              .arg(files[i].remoteName,
+                                                   reply->type == FxpStatus
+                                                       ? statusText(status.code, status.message)
+                                                       : QStringLiteral("Unexpected reply %1")
+                                                             .arg(reply->type));
+                            item.stage = Stage::Failed;
+                            continue;
+                        }
+                        std::optional<QByteArray> handle = readHandle(reply->body);
+                        if (!handle)
+                            failMalformed();
+                        item.handle = std::move(*handle);
+                        item.stage = Stage::Writing;
+                        busy = true;
+                    } else if (item.stage == Stage::Writing) {
+                        busy = true;
+                        for (auto it = item.writes.begin(); it != item.writes.end();) {
+                            const std::optional<Reply> reply = take(it->first);
+                            if (!reply) {
+                                ++it;
+                                continue;
+                            }
+                            moved = true;
+                            const std::int64_t count = it->second;
+                            it = item.writes.erase(it);
+                            inFlightBytes -= count;
+                            if (reply->type != FxpStatus || reply->status().code != FxOk) {
+                                const Status status = reply->status();
+                                for (const auto& [id, bytes] : item.writes)
+                                    inFlightBytes -= bytes;
+                                refuse(i, statusText(status.code, status.message));
+                                break;
+                            }
+                            done += count;
+                        }
+                        if (item.stage == Stage::Writing && item.endOfFile && item.writes.empty())
+                            askClose(item);
+                    } else if (item.stage == Stage::Closing) {
+                        const std::optional<Reply> reply = take(item.id);
+                        if (!reply) {
+                            busy = true;
+                            continue;
+                        }
+                        moved = true;
+                        if (logging)
+                            note(QStringLiteral("< ") + replyText(reply->type, reply->body));
+                        if (reply->type == FxpStatus && reply->status().code == FxOk) {
+                            item.stage = Stage::Arrived;
+                        } else {
+                            const Status status = reply->status();
+                            failures[i] = QStringLiteral("Could not send %1: %2")
+                                              .arg(files[i].remoteName,
+                                                   statusText(status.code, status.message));
+                            item.stage = Stage::Failed;
+                        }
+                    }
+                }
+                if (moved)
+                    deadline = replyDeadline();
+                if (done != reported) {
+                    reported = done;
+                    m_events.progressed(done);
+                }
+                if (!busy)
+                    break;
+                if (!moved)
+                    waitForSocket(deadline);
+            }
+        } catch (const CommandError&) {
+            // Handles and replies of several files are still open: rather than wind each of
+            // them up, the connection goes. The caller reconnects for whatever comes next.
+            m_events.finished();
+            if (m_connection) {
+                note(QStringLiteral("closed: a transfer of several files stopped"));
+                close();
+            }
+            throw;
+        }
+        m_events.finished();
+    });
+    return failures;
+}
+
+std::vector<QString>
+SftpClient::renameBatch(const std::vector<std::pair<QString, QString>>& moves) {
+    requireConnected();
+    std::vector<QString> failures(moves.size());
+    std::vector<std::uint32_t> ids;
+    const bool logging = lcConnection().isInfoEnabled();
+    for (const auto& [from, to] : moves) {
+        Writer body;
+        std::uint8_t type = FxpRename;
+        if (m_connection->posixRename) {
+            type = FxpExtended;
+            body.string(QByteArrayLiteral("posix-rename@openssh.com"));
+        }
+        body.string(remotePath(from)).string(remotePath(to));
+        if (logging)
+            note(QStringLiteral("> ") + requestText(type, body.bytes()));
+        ids.push_back(send(type, body.bytes()));
+    }
+    try {
+        for (std::size_t i = 0; i < moves.size(); ++i) {
+            const Reply reply = awaitReply(ids[i]);
+            if (logging)
+                note(QStringLiteral("< ") + replyText(reply.type, reply.body));
+            if (reply.type == FxpStatus && reply.status().code == FxOk)
+                continue;
+            const Status status = reply.status();
+            failures[i] =
+                QStringLiteral("Could not rename %1 to %2: %3")
+                    .arg(moves[i].first, moves[i].second, statusText(status.code, status.message));
+        }
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const FtpError& error) {
+        throw FtpError(QStringLiteral("Could not rename files: ") + error.message(), error.code());
+    }
+    return failures;
 }
 
 void SftpClient::get(const QString& remoteName, const QString& localPath) {

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // The client side of SFTP (SSH File Transfer Protocol, version 3) on libssh: one SSH session with
 // its SFTP channel, blocking calls on the caller's thread (which requestAbort() may interrupt
@@ -67,6 +69,26 @@ public:
     void put(const QString& localPath, const QString& remoteName) override;
     // SFTP has no ASCII mode: every file moves as it is.
     void setTransferType(TransferType type) override;
+
+    // A file of putBatch(): the local file and the name it takes on the server.
+    struct BatchFile {
+        QString localPath;
+        QString remoteName;
+    };
+    // Sends several files on the one channel at once, without a round trip between them: the
+    // OPENs of all go out together, then their WRITEs, then their CLOSEs, each as soon as the
+    // step before it is answered. Returns a text per file, in the order given: empty when the
+    // file arrived whole, else why it did not (the server refused it, or the local file could
+    // not be read), in which case what arrived of it may still be on the server. A lost
+    // connection or a stop request (FtpAborted) fails the whole call, and closes the
+    // connection: which of the files arrived is then not known.
+    std::vector<QString> putBatch(const std::vector<BatchFile>& files);
+    // Renames several files at once (each from -> to, as rename() does), all requests on their
+    // way before the first answer. Returns a text per rename as putBatch() does; a lost
+    // connection or a stop request fails the whole call, with the renames done so far unknown.
+    std::vector<QString> renameBatch(const std::vector<std::pair<QString, QString>>& moves);
+    // Whether rename() replaces an existing file (the server offers posix-rename@openssh.com).
+    bool renamesOntoNames() const;
 
     void abort() override;
     void requestAbort() override;

@@ -57,6 +57,11 @@ private:
     std::function<void(const QString&)> m_status;
 };
 
+// How many files a connection takes at once: several over SFTP, where they share the channel.
+int filesAtOnce(Session& session) {
+    return session.sftp() != nullptr ? UploadQueue::BatchSize : 1;
+}
+
 // How often the window hears of the queue's progress while the lead waits.
 constexpr auto kReportInterval = std::chrono::milliseconds(100);
 
@@ -123,18 +128,33 @@ void UploadQueue::add(const DirectoryState& where, const QList<QueuedFile>& file
     m_changed.notify_all();
 }
 
-bool UploadQueue::take(Job& job, const QString& directory) {
+bool UploadQueue::take(std::vector<Job>& jobs, const QString& directory, int most) {
+    jobs.clear();
     if (m_failure || m_stopping)
         return false;
-    for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
-        if (!directory.isEmpty() && it->where->directory != directory)
+    for (auto it = m_jobs.begin(); it != m_jobs.end() && int(jobs.size()) < most;) {
+        const QString& wanted = jobs.empty() ? directory : jobs.front().where->directory;
+        if (!wanted.isEmpty() && it->where->directory != wanted) {
+            ++it;
             continue;
-        job = std::move(*it);
-        m_jobs.erase(it);
-        m_inFlight.append(job.where->directory);
-        return true;
+        }
+        jobs.push_back(std::move(*it));
+        it = m_jobs.erase(it);
+        m_inFlight.append(jobs.back().where->directory);
     }
-    return false;
+    return !jobs.empty();
+}
+
+void UploadQueue::sendJobs(Uploader& uploader, RemoteSite& site, const std::vector<Job>& jobs) {
+    if (jobs.size() == 1) {
+        site.setTransferType(jobs.front().file.type);
+        uploader.send(jobs.front().file.localPath, jobs.front().file.remoteName);
+        return;
+    }
+    QList<QueuedFile> files;
+    for (const Job& job : jobs)
+        files.append(job.file);
+    uploader.sendBatch(files);
 }
 
 void UploadQueue::fail(std::exception_ptr error) {
@@ -163,22 +183,10 @@ void UploadQueue::noteStatus(const QString& text) {
     m_statuses.append(text);
 }
 
-void UploadQueue::sendJob(std::unique_lock<std::mutex>& lock, RemoteSite& site, Uploader& uploader,
-                          const Job& job) {
-    lock.unlock();
-    bool sent = false;
-    try {
-        site.setTransferType(job.file.type);
-        uploader.send(job.file.localPath, job.file.remoteName);
-        sent = true;
-    } catch (...) {
-        fail(std::current_exception());
-    }
-    lock.lock();
+void UploadQueue::completed(const Job& job) {
+    // Called with the lock held.
     m_inFlight.removeOne(job.where->directory);
-    if (sent)
-        m_bytesCompleted += job.bytes;
-    m_changed.notify_all();
+    m_bytesCompleted += job.bytes;
 }
 
 std::int64_t UploadQueue::bytesDone() const {
@@ -213,34 +221,40 @@ void UploadQueue::run(Connection& connection) {
                 break;
             continue;
         }
-        Job job;
-        if (!take(job, QString()))
+        std::vector<Job> jobs;
+        if (!take(jobs, QString(), filesAtOnce(connection.session)))
             continue;
         lock.unlock();
-        Uploader* uploader = nullptr;
+        bool sent = false;
         try {
-            const QString& directory = job.where->directory;
-            std::unique_ptr<Uploader>& made = connection.uploaders[directory];
-            if (!made)
-                made = std::make_unique<Uploader>(connection.state, connection.shell,
-                                                  connection.session, *job.where);
+            const QString& directory = jobs.front().where->directory;
+            std::unique_ptr<Uploader>& uploader = connection.uploaders[directory];
+            if (!uploader)
+                uploader = std::make_unique<Uploader>(connection.state, connection.shell,
+                                                      connection.session, *jobs.front().where);
             if (connection.currentDirectory != directory) {
                 site.changeDir(directory);
                 connection.currentDirectory = directory;
             }
-            uploader = made.get();
+            {
+                const std::lock_guard started(m_mutex);
+                for (const Job& job : jobs)
+                    m_started.append(job.file);
+            }
+            sendJobs(*uploader, site, jobs);
+            sent = true;
         } catch (...) {
             fail(std::current_exception());
         }
         lock.lock();
-        if (!uploader) {
-            m_inFlight.removeOne(job.where->directory);
-            m_changed.notify_all();
-            continue;
+        for (const Job& job : jobs) {
+            if (sent)
+                completed(job);
+            else
+                m_inFlight.removeOne(job.where->directory);
         }
-        m_started.append(job.file);
-        sendJob(lock, site, *uploader, job);
         connection.current = 0;
+        m_changed.notify_all();
     }
     lock.unlock();
     try {
@@ -295,13 +309,26 @@ void UploadQueue::finish(Uploader& lead, Shell& shell,
 
     std::unique_lock lock(m_mutex);
     for (;;) {
-        Job job;
-        if (take(job, directory)) {
-            m_started.append(job.file);
+        std::vector<Job> jobs;
+        if (take(jobs, directory, filesAtOnce(m_lead))) {
+            for (const Job& job : jobs)
+                m_started.append(job.file);
             lock.unlock();
             report();
+            bool sent = false;
+            try {
+                sendJobs(lead, site, jobs);
+                sent = true;
+            } catch (...) {
+                fail(std::current_exception());
+            }
             lock.lock();
-            sendJob(lock, site, lead, job);
+            for (const Job& job : jobs) {
+                if (sent)
+                    completed(job);
+                else
+                    m_inFlight.removeOne(directory);
+            }
             m_leadCurrent = 0;
             continue;
         }

@@ -52,7 +52,9 @@ struct DirectoryState {
 // take its share and returns once every file of its directory is on the server. With no extra
 // connections the lead sends them all in finish(), in the order queued. A connection that the
 // server refuses ("421" or "530", too many connections) is simply not used: the others, the lead
-// at least, send its files.
+// at least, send its files. An SFTP connection takes up to BatchSize files of one directory at
+// once and keeps them all on their way on its channel (Uploader::sendBatch()); an FTP connection
+// has one control connection for one transfer at a time, and takes one file.
 //
 // The extra connections ask nothing: they trust only what the account already trusts. Their
 // status texts and progress reach the window through the lead's finish().
@@ -76,6 +78,9 @@ public:
     void finish(Uploader& lead, Shell& shell,
                 const std::function<void(const QueuedFile&)>& started);
 
+    // The most files an SFTP connection sends at once.
+    static constexpr int BatchSize = 4;
+
     // From any thread: every extra connection stops its transfer at once.
     void requestCancel();
     // Drops what is still queued, lets each connection end the file it is sending, and closes
@@ -91,17 +96,16 @@ private:
     struct Connection;
 
     void run(Connection& connection);
-    // Takes the next job, of directory when it is not empty; false when none is left or a
-    // failure stops the queue. Called with the lock held.
-    bool take(Job& job, const QString& directory);
+    // Takes the next job, of directory when it is not empty, and up to most - 1 more of the same
+    // directory; false when none is left or a failure stops the queue. Called with the lock held.
+    bool take(std::vector<Job>& jobs, const QString& directory, int most);
+    // Sends the jobs taken on one connection: one alone, several as a batch.
+    static void sendJobs(Uploader& uploader, RemoteSite& site, const std::vector<Job>& jobs);
     void fail(std::exception_ptr error);
     bool inFlightFor(const QString& directory) const;
     // A status text of an extra connection, for the window.
     void noteStatus(const QString& text);
-    // Sends job's file over site with uploader, outside the lock (held on entry and on return);
-    // a failure stops the queue. The job is no longer in flight afterwards.
-    void sendJob(std::unique_lock<std::mutex>& lock, RemoteSite& site, Uploader& uploader,
-                 const Job& job);
+    void completed(const Job& job);
     std::int64_t bytesDone() const;
 
     Session& m_lead;

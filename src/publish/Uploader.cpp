@@ -4,9 +4,11 @@
 #include "core/Shell.h"
 #include "publish/PublishRecord.h"
 #include "publish/Session.h"
+#include "publish/SftpClient.h"
 #include "publish/SiteConnection.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace Publish {
@@ -116,7 +118,13 @@ void Uploader::send(const QString& localPath, const QString& remoteName) {
         return;
     // From here on the server's copy may change: the record no longer vouches for it.
     record.forget(path);
-    for (int attempt = 0;; ++attempt) {
+    sendAttempts(localPath, remoteName, 0);
+}
+
+void Uploader::sendAttempts(const QString& localPath, const QString& remoteName, int firstAttempt) {
+    PublishRecord& record = m_session.publishRecord(m_state);
+    const QString path = PublishRecord::remotePath(m_directory, remoteName);
+    for (int attempt = firstAttempt;; ++attempt) {
         try {
             sendOnce(localPath, remoteName);
             record.noteSent(path, localPath);
@@ -145,6 +153,138 @@ void Uploader::send(const QString& localPath, const QString& remoteName) {
             throw;
         }
     }
+}
+
+void Uploader::sendBatch(const QList<QueuedFile>& files) {
+    RemoteSite& site = m_session.site();
+    SftpClient* sftp = m_session.sftp();
+    // Files that go alone through send(), and those that go again after the connection was lost
+    // under them (their first attempt spent).
+    QList<QueuedFile> alone;
+    QList<QueuedFile> lost;
+    const auto sendAll = [&] {
+        for (const QueuedFile& file : std::as_const(lost))
+            sendAttempts(file.localPath, file.remoteName, 1);
+        for (const QueuedFile& file : std::as_const(alone)) {
+            site.setTransferType(file.type);
+            send(file.localPath, file.remoteName);
+        }
+    };
+    if (sftp == nullptr || !site.connected()) {
+        alone = files;
+        sendAll();
+        return;
+    }
+    PublishRecord& record = m_session.publishRecord(m_state);
+    // The files that go in the batch, and the name each is written under first.
+    QList<QueuedFile> batched;
+    QStringList targets;
+    for (const QueuedFile& file : files) {
+        if (isUnchanged(file.localPath, file.remoteName))
+            continue;
+        const bool replacing = !m_listingComplete || m_existing.contains(file.remoteName);
+        // A replacement on a server that renames only onto free names, or not at all, needs the
+        // steps of replace(); a new file needs no rename.
+        if ((replacing &&
+             (m_session.renames() == Session::Renames::Refused || !sftp->renamesOntoNames())) ||
+            targets.contains(file.remoteName)) {
+            alone.append(file);
+            continue;
+        }
+        record.forget(PublishRecord::remotePath(m_directory, file.remoteName));
+        batched.append(file);
+        targets.append(replacing ? temporaryName(file.remoteName) : file.remoteName);
+    }
+    const auto arrived = [&](const QueuedFile& file) {
+        if (!m_existing.contains(file.remoteName))
+            m_existing.append(file.remoteName);
+        record.noteSent(PublishRecord::remotePath(m_directory, file.remoteName), file.localPath);
+    };
+    // The connection was lost under files: what arrived of them goes, and they are tried again
+    // on a new connection as send() tries a file again.
+    const auto connectionLost = [&](const QList<QueuedFile>& cut, const QStringList& own,
+                                    const std::exception_ptr& error) {
+        if (m_session.cancelRequested()) {
+            discardOwnFiles(own);
+            std::rethrow_exception(error);
+        }
+        for (const QueuedFile& file : cut)
+            m_shell.showStatus(
+                QStringLiteral("retry 1 of %1: %2").arg(Retries).arg(file.remoteName));
+        m_session.pause(RetryPausesMs[0]);
+        reconnect();
+        discardOwnFiles(own);
+        if (!site.connected())
+            std::rethrow_exception(error);
+        lost.append(cut);
+    };
+
+    std::vector<SftpClient::BatchFile> batch;
+    for (qsizetype i = 0; i < batched.size(); ++i)
+        batch.push_back({batched[i].localPath, targets[i]});
+    std::vector<QString> failures;
+    if (!batch.empty()) {
+        try {
+            failures = sftp->putBatch(batch);
+        } catch (const FtpAborted&) {
+            // What arrived of each file is unknown, and none of them is complete under its
+            // published name: all of them go.
+            discardOwnFiles(targets);
+            throw;
+        } catch (const FtpError&) {
+            connectionLost(batched, targets, std::current_exception());
+            batched.clear();
+        }
+    }
+
+    // Files that arrived under a temporary name are renamed over the published ones; new files
+    // are complete under their names. A file refused on the way is deleted as send() deletes
+    // it (a new one that stopped short, or a temporary one) and goes alone.
+    std::vector<std::pair<QString, QString>> moves;
+    QList<QueuedFile> moved;
+    QStringList refused;
+    for (qsizetype i = 0; i < batched.size(); ++i) {
+        const QueuedFile& file = batched[i];
+        if (!failures[std::size_t(i)].isEmpty()) {
+            refused.append(targets[i]);
+            alone.append(file);
+        } else if (targets[i] != file.remoteName) {
+            moves.emplace_back(targets[i], file.remoteName);
+            moved.append(file);
+        } else {
+            arrived(file);
+        }
+    }
+    discardOwnFiles(refused);
+    refused.clear();
+    if (!moves.empty()) {
+        QStringList temporaries;
+        for (const auto& [from, to] : moves)
+            temporaries.append(from);
+        std::vector<QString> renamed;
+        try {
+            renamed = sftp->renameBatch(moves);
+        } catch (const FtpAborted&) {
+            // Each published name holds the old file or the new one, whole: only the temporary
+            // names not renamed yet are left to delete.
+            discardOwnFiles(temporaries);
+            throw;
+        } catch (const FtpError&) {
+            connectionLost(moved, temporaries, std::current_exception());
+            moved.clear();
+        }
+        for (qsizetype i = 0; i < moved.size(); ++i) {
+            if (renamed[std::size_t(i)].isEmpty()) {
+                m_session.setRenames(Session::Renames::Work);
+                arrived(moved[i]);
+                continue;
+            }
+            refused.append(temporaries[i]);
+            alone.append(moved[i]);
+        }
+        discardOwnFiles(refused);
+    }
+    sendAll();
 }
 
 void Uploader::confirmSent() {
@@ -344,6 +484,13 @@ void Uploader::discardOwnFile() {
     }
     if (cancelled)
         site.requestAbort();
+}
+
+void Uploader::discardOwnFiles(const QStringList& names) {
+    for (const QString& name : names) {
+        m_ownFile = name;
+        discardOwnFile();
+    }
 }
 
 void Uploader::reconnect() {

@@ -50,6 +50,13 @@ public:
     void removeLeftovers();
     // Sends localPath under remoteName, unless the server holds that very file already.
     void send(const QString& localPath, const QString& remoteName);
+    // Sends several files at once: over SFTP on the one channel (see SftpClient::putBatch()), the
+    // same way as send() would send each (a replacement under its temporary name and renamed,
+    // a new file straight to its name). A file that the batch could not bring to its name is
+    // cleaned up as send() would clean up after it and then goes alone through send(), with all
+    // of its fallbacks and retries. Over FTP each file goes through send() in turn, and so does a
+    // replacement where the server renames not at all or not onto an existing name.
+    void sendBatch(const QList<QueuedFile>& files);
     // Files that may go in any order and over several connections at once (none of them the
     // page): those that changed go into the session's queue (see UploadQueue), where extra
     // connections, when the account allows them, start on them at once while the command goes
@@ -80,6 +87,8 @@ private:
     // Whether the server holds the file at localPath under remoteName already, as the record and
     // the listing tell.
     bool isUnchanged(const QString& localPath, const QString& remoteName);
+    // The attempts of send() from firstAttempt on, the file's record entry already forgotten.
+    void sendAttempts(const QString& localPath, const QString& remoteName, int firstAttempt);
     void sendOnce(const QString& localPath, const QString& remoteName);
     void sendNew(const QString& localPath, const QString& remoteName);
     void replace(const QString& localPath, const QString& remoteName);
@@ -91,6 +100,8 @@ private:
     void noteRenamesRefused();
     void removeQuietly(const QString& name);
     void discardOwnFile();
+    // discardOwnFile() for each of names.
+    void discardOwnFiles(const QStringList& names);
     void reconnect();
     void reconnectQuietly();
 

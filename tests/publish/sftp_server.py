@@ -3,7 +3,8 @@ python3-paramiko).
 
 It serves --root as "/" (so the login directory "." is that folder) to one account that logs in
 with a password (with --interactive-only, through keyboard-interactive questions), writes one
-line per SFTP operation to --log ("OPEN /blog/a.htm write", "RENAME /blog/a /blog/b",
+line per SFTP operation to --log ("OPEN /blog/a.htm write", "CLOSE /blog/a.htm",
+"RENAME /blog/a /blog/b",
 "POSIX-RENAME ...", "REMOVE ...", "STAT ...", "MKDIR ...", "LIST ...", "REALPATH ...",
 "SETSTAT ...", "FSETSTAT ..."), prints "PORT <n>" once it listens on 127.0.0.1 and runs until it
 is terminated.
@@ -202,6 +203,10 @@ class File(SFTPHandle):
                 self.login.drop()
                 return paramiko.SFTP_FAILURE
         return super().write(offset, data)
+
+    def close(self):
+        log("CLOSE %s" % self.path)
+        super().close()
 
     def stat(self):
         try:

@@ -523,6 +523,155 @@ private slots:
             QCOMPARE(site.paramiko->operations(), operations);
     }
 
+    // Several files on one channel: the OPENs of all of them reach the server before the first
+    // is closed, every file that the server takes arrives whole, and one that it refuses fails
+    // alone. The renames that follow go together as well, each with its own result: a plain
+    // RENAME is refused onto an existing name, as SFTP version 3 servers do.
+    void batchOnOneChannel_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<bool>>("renamed");
+        QTest::newRow("paramiko") << "paramiko" << QStringList() << QList<bool>{true, true, false};
+        QTest::newRow("paramiko, plain rename")
+            << "paramiko" << QStringList{QStringLiteral("--no-posix-rename")}
+            << QList<bool>{false, true, false};
+        QTest::newRow("sshd") << "sshd" << QStringList() << QList<bool>{true, true, false};
+    }
+    void batchOnOneChannel() {
+        QFETCH(QString, server);
+        QFETCH(QStringList, options);
+        QFETCH(QList<bool>, renamed);
+        AnyServer site(server, home(), options);
+        START_SERVER(site);
+        site.put(QStringLiteral("blog/a.htm"), "an older and longer a.htm that the batch replaces");
+        QTemporaryDir local;
+        const QList<QPair<QString, QByteArray>> files = {
+            {QStringLiteral("a.htm"), "<p>a</p>"},
+            {QStringLiteral("big.jpg"), Noise(3 * kMiB / 2, 11)},
+            {QStringLiteral("missing/b.htm"), "refused: no such folder"},
+            {QStringLiteral("empty.txt"), QByteArray()},
+            {QStringLiteral("c.htm"), Noise(70000, 12)},
+        };
+        std::vector<SftpClient::BatchFile> batch;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString path = local.filePath(QString::number(i));
+            SshTestKeys::WriteFile(path, files[i].second);
+            batch.push_back({path, files[i].first});
+        }
+        auto client = ClientFor(site.account());
+        Events events;
+        client->setWorkEvents(events.handlers());
+        client->connect();
+        client->changeDir(QStringLiteral("/blog/"));
+        if (site.paramiko)
+            site.paramiko->clearLog();
+
+        const std::vector<QString> failures = client->putBatch(batch);
+
+        QCOMPARE(failures.size(), batch.size());
+        qint64 total = 0;
+        qint64 arrived = 0;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString& name = files[i].first;
+            total += files[i].second.size();
+            if (name.startsWith(QLatin1String("missing/"))) {
+                QVERIFY2(failures[std::size_t(i)].startsWith(
+                             QStringLiteral("Could not send missing/b.htm: ")),
+                         qPrintable(failures[std::size_t(i)]));
+                continue;
+            }
+            QVERIFY2(failures[std::size_t(i)].isEmpty(), qPrintable(failures[std::size_t(i)]));
+            QVERIFY2(site.read(QStringLiteral("blog/") + name) == files[i].second,
+                     qPrintable(name));
+            arrived += files[i].second.size();
+        }
+        // One transfer: all of the bytes announced, those that arrived reported.
+        QCOMPARE(events.begins, QList<qint64>{total});
+        QCOMPARE(events.ends, 1);
+        QVERIFY(!events.progress.isEmpty());
+        QCOMPARE(events.progress.last(), arrived);
+        QVERIFY(std::is_sorted(events.progress.begin(), events.progress.end()));
+        if (site.paramiko) {
+            const QStringList operations = site.paramiko->operations();
+            const qsizetype firstClose =
+                operations.indexOf(QRegularExpression(QStringLiteral("CLOSE .*")));
+            const qsizetype lastOpen =
+                operations.lastIndexOf(QRegularExpression(QStringLiteral("OPEN .* write")));
+            QVERIFY2(firstClose > 0 && lastOpen >= 0 && lastOpen < firstClose,
+                     qPrintable(operations.join(QLatin1Char('\n'))));
+            QCOMPARE(operations.filter(QRegularExpression(QStringLiteral("^OPEN "))).size(),
+                     files.size());
+        }
+
+        // The connection goes on after the refusal.
+        QVERIFY(client->connected());
+        site.put(QStringLiteral("blog/x.part"), "new a");
+        site.put(QStringLiteral("blog/y.part"), "new d");
+        const std::vector<QString> renames =
+            client->renameBatch({{QStringLiteral("x.part"), QStringLiteral("a.htm")},
+                                 {QStringLiteral("y.part"), QStringLiteral("d.htm")},
+                                 {QStringLiteral("gone.part"), QStringLiteral("e.htm")}});
+        QCOMPARE(renames.size(), std::size_t(3));
+        for (std::size_t i = 0; i < renames.size(); ++i)
+            QVERIFY2(renames[i].isEmpty() == renamed[qsizetype(i)], qPrintable(renames[i]));
+        QVERIFY2(renames[2].startsWith(QStringLiteral("Could not rename gone.part to e.htm: ")),
+                 qPrintable(renames[2]));
+        QCOMPARE(site.read(QStringLiteral("blog/a.htm")),
+                 renamed[0] ? QByteArray("new a") : QByteArray("<p>a</p>"));
+        QCOMPARE(site.read(QStringLiteral("blog/d.htm")), QByteArray("new d"));
+        QVERIFY(!QFile::exists(site.path(QStringLiteral("blog/e.htm"))));
+        QVERIFY(client->connected());
+    }
+
+    // A batch that a lost connection or a stop request ends: the whole call fails, the one as a
+    // lost connection (code 0) and the other as stopped, and the connection is closed.
+    void batchStopped_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("stopRequest");
+        QTest::newRow("dropped") << "--drop-on-write=300000" << false;
+        QTest::newRow("stop request") << "--stall-write" << true;
+    }
+    void batchStopped() {
+        QFETCH(QString, fault);
+        QFETCH(bool, stopRequest);
+        SftpTestServer server({fault});
+        auto client = ClientFor(server.account(), 60000);
+        Events events;
+        client->setWorkEvents(events.handlers());
+        client->connect();
+        QTemporaryDir local;
+        std::vector<SftpClient::BatchFile> batch;
+        for (int i = 0; i < 3; ++i) {
+            const QString path = local.filePath(QString::number(i));
+            SshTestKeys::WriteFile(path, Noise(kMiB / 2, quint32(i)));
+            batch.push_back({path, QStringLiteral("file%1.bin").arg(i)});
+        }
+        std::thread stopper;
+        if (stopRequest)
+            stopper = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                client->requestAbort();
+            });
+        bool aborted = false;
+        try {
+            client->putBatch(batch);
+            QFAIL("the batch went through");
+        } catch (const FtpAborted&) {
+            aborted = true;
+        } catch (const FtpError& error) {
+            QCOMPARE(error.code(), 0);
+            QVERIFY2(error.message().startsWith(
+                         QStringLiteral("Could not send file0.bin, file1.bin, file2.bin: ")),
+                     qPrintable(error.message()));
+        }
+        if (stopper.joinable())
+            stopper.join();
+        QCOMPARE(aborted, stopRequest);
+        QCOMPARE(events.ends, 1);
+        client->clearAbortRequest();
+        QVERIFY(!client->connected());
+    }
+
     // A connection cut during an upload: code 0, and the client knows it is not connected.
     void droppedTransfer() {
         SftpTestServer server({QStringLiteral("--drop-on-write=100000")});

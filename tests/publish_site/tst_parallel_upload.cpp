@@ -1,7 +1,7 @@
 // Uploads over several connections at once, against real servers: every file arrives whole and
 // the page last; a server that takes fewer connections gets the files over fewer; a connection
 // dropped among several is tried again; Cancel stops every connection at once and leaves no
-// cut-off file under a published name.
+// cut-off file under a published name. Over SFTP each connection sends several files at once.
 
 #include "SiteServers.h"
 #include "publish/FullUpload.h"
@@ -149,7 +149,7 @@ private slots:
         server.put(kMorePictures[0], "published before");
         server.put(QStringLiteral("index.htm"), "the old page");
         CancellingShell shell;
-        shell.cancelAt = 1024 * 1024;
+        shell.cancelAt = std::int64_t{1024} * 1024;
         QCOMPARE(UploadOverThree(server, blog, shell), QString());
 
         QVERIFY(shell.pressed.isValid());
@@ -165,6 +165,143 @@ private slots:
         const QStringList stored = server.pyftpdlib()->commands().filter(
             QRegularExpression(QStringLiteral("^STOR (%1)").arg(kMorePictures.join('|'))));
         QVERIFY2(stored.size() <= 3, qPrintable(stored.join(QLatin1Char(','))));
+        QVERIFY(!shell.session.site().connected());
+    }
+
+    void sftpBatches_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<int>("connections");
+        QTest::addColumn<bool>("retried");
+        QTest::newRow("paramiko") << "sftp password" << QStringList() << 1 << false;
+        QTest::newRow("paramiko, three connections")
+            << "sftp password" << QStringList() << 3 << false;
+        QTest::newRow("paramiko, renames refused")
+            << "sftp password" << QStringList{"--refuse-rename"} << 1 << false;
+        QTest::newRow("paramiko, plain rename")
+            << "sftp password" << QStringList{"--no-posix-rename"} << 1 << false;
+        // paramiko cuts every connection after 400000 bytes of writes: inside a batch of
+        // pictures on the first connection, and later ones again on the new connections.
+        QTest::newRow("paramiko, dropped connection")
+            << "sftp password" << QStringList{"--drop-on-write", "400000"} << 1 << true;
+        QTest::newRow("sshd") << "sftp key" << QStringList() << 1 << false;
+    }
+
+    // Over SFTP a connection keeps several files on their way at once: the server sees the
+    // OPENs of several files before the first of them is closed. Whatever the server does with
+    // renames, and when the connection drops in the middle of a batch, every file ends up on
+    // the server as sent and no temporary file is left.
+    void sftpBatches() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, faults);
+        QFETCH(int, connections);
+        QFETCH(bool, retried);
+        AnyServer server(kind, m_home->path(), faults);
+        if (!server.unavailable().isEmpty())
+            QSKIP(qPrintable(server.unavailable()));
+        server.trustHostKey(m_home->path());
+        TempBlog blog;
+        MakeBiggerBlog(blog, 150000);
+        const QStringList names = SentNames();
+        for (int i = 0; i < names.size(); i += 2)
+            server.put(names[i], "published before");
+        SiteShell shell;
+        server.configure(blog.state.config);
+        blog.state.config.connections = connections;
+        shell.answers = {false};
+
+        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
+                 QString());
+
+        QCOMPARE(shell.messages, QStringList());
+        for (const QString& name : names)
+            QVERIFY2(server.read(name) == blog.read(name), qPrintable(name));
+        QCOMPARE(Leftovers(server), QStringList());
+        QCOMPARE(shell.statuses.filter(QStringLiteral("retry 1 of 2: ")).isEmpty(), !retried);
+        if (server.paramiko() && connections == 1) {
+            // The most files open on the one connection at a time.
+            int open = 0;
+            int most = 0;
+            const QStringList operations = server.paramiko()->operations();
+            for (const QString& operation : operations) {
+                if (operation.startsWith(QStringLiteral("OPEN /blog/")) &&
+                    operation.endsWith(QStringLiteral(" write")))
+                    most = std::max(most, ++open);
+                else if (operation.startsWith(QStringLiteral("CLOSE /blog/")))
+                    --open;
+            }
+            QVERIFY2(most >= 2, qPrintable(operations.join(u'\n')));
+        }
+        QVERIFY(!shell.session.site().connected());
+    }
+
+    // A server that drops every SFTP connection after 100000 bytes of writes, less than each
+    // picture: the batches and the retries of their files all fail, and the command ends with
+    // an error. No name then holds a cut-off file: each holds its published version or the
+    // complete new one, or nothing where there was nothing; the page keeps its old version.
+    void sftpBatchLostForGood() {
+        AnyServer server(QStringLiteral("sftp password"), m_home->path(),
+                         {"--drop-on-write", "100000"});
+        server.trustHostKey(m_home->path());
+        TempBlog blog;
+        MakeBiggerBlog(blog, 150000);
+        const QStringList names = SentNames();
+        for (int i = 0; i < names.size(); i += 2)
+            server.put(names[i], "published before");
+        SiteShell shell;
+        server.configure(blog.state.config);
+        shell.answers = {false};
+
+        const QString error =
+            Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); });
+
+        QVERIFY2(error.startsWith(QStringLiteral("Could not send ")), qPrintable(error));
+        QCOMPARE(server.read(QStringLiteral("index.htm")), QByteArray("published before"));
+        for (int i = 0; i < names.size(); ++i) {
+            const QByteArray stored = server.read(names[i]);
+            const QByteArray before = i % 2 == 0 ? QByteArray("published before") : "<missing>";
+            QVERIFY2(stored == before || stored == blog.read(names[i]), qPrintable(names[i]));
+        }
+        QCOMPARE(Leftovers(server), QStringList());
+        QVERIFY(shell.statuses.filter(QStringLiteral("retry 2 of 2: ")).size() > 0);
+    }
+
+    // Cancel while batches of large pictures are under way over SFTP: the page stays the old
+    // one, the replaced picture keeps its published version, and what arrived of the new ones
+    // is gone again.
+    void cancelDuringSftpBatch_data() {
+        QTest::addColumn<int>("connections");
+        QTest::newRow("one connection") << 1;
+        QTest::newRow("three connections") << 3;
+    }
+    void cancelDuringSftpBatch() {
+        QFETCH(int, connections);
+        AnyServer server(QStringLiteral("sftp password"), m_home->path());
+        server.trustHostKey(m_home->path());
+        TempBlog blog;
+        MakeBlog(blog);
+        for (const QString& name : kTextFiles + kPictures + QStringList{"css/morvane.css"})
+            server.put(name, blog.read(name));
+        for (int i = 0; i < kMorePictures.size(); ++i)
+            blog.write(kMorePictures[i], PictureBytes(10 + i, 3 * 1024 * 1024));
+        server.put(kMorePictures[0], "published before");
+        server.put(QStringLiteral("index.htm"), "the old page");
+        CancellingShell shell;
+        shell.cancelAt = std::int64_t{1024} * 1024;
+        server.configure(blog.state.config);
+        blog.state.config.connections = connections;
+        shell.answers = {false};
+
+        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
+                 QString());
+
+        QVERIFY(shell.pressed.isValid());
+        QCOMPARE(shell.messages, QStringList());
+        QCOMPARE(server.read(QStringLiteral("index.htm")), QByteArray("the old page"));
+        QCOMPARE(server.read(kMorePictures[0]), QByteArray("published before"));
+        for (const QString& name : kMorePictures.mid(1))
+            QVERIFY2(!server.has(name), qPrintable(name));
+        QCOMPARE(Leftovers(server), QStringList());
         QVERIFY(!shell.session.site().connected());
     }
 
