@@ -153,8 +153,8 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     blog.removeLeftovers();
 
     // The page goes last: until then visitors keep the old page, which links to nothing that
-    // is not on the server yet. The picture and the post files are queued now: over several
-    // connections they go while this one sees to the style sheet.
+    // is not on the server yet. The picture and the post files go over several connections at
+    // once where the account allows it.
     QList<QueuedFile> files;
     const QString picture = state.pictureName + QStringLiteral(".jpg");
     if (QFileInfo::exists(state.blogDir + picture)) {
@@ -166,18 +166,18 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
         const QString name = QStringLiteral("file%1.htm").arg(n);
         if (QFileInfo::exists(state.blogDir + name))
             files.append({state.blogDir + name, name, RemoteSite::TransferType::Ascii,
-                          QStringLiteral("put htm file: ") + name, n + 4});
+                          QStringLiteral("put htm file: ") + name, n + 2});
     }
     blog.queue(files);
-
-    putStyleSheet(state, shell, session, progress);
-    ftp.changeDir(blogDir);
     blog.finishQueued([&](const QueuedFile& file) {
         if (file.progressStep >= 0)
             progress.step(file.progressStep);
         shell.showStatus(file.status);
     });
+
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
+    putStyleSheet(state, shell, session, progress);
+    ftp.changeDir(blogDir);
     sendFeedAndArchive(state, shell, blog, writeFeed(state, shell));
 
     const QString index = QStringLiteral("index.htm");
@@ -193,7 +193,7 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
 void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
     RemoteSite& ftp = session.site();
     shell.showStatus(QStringLiteral("put CSS file: ") + state.config.styleSheet);
-    progress.step(3);
+    progress.step(12);
     QStringList names;
     ftp.list(names);
     if (!names.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
@@ -208,7 +208,7 @@ void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox&
         }
     }
     ftp.changeDir(QStringLiteral("css"));
-    progress.step(4);
+    progress.step(13);
     // Only a plain file name in the css folder is sent: an empty name or one leading out of the
     // folder names no style sheet.
     const QString styleSheet = styleSheetPath(state);

@@ -134,41 +134,34 @@ QStringList CompleteStatuses(bool picture, int postFiles, qint64 indexSize,
                          "connecting",
                          "try to connect...",
                          "put to host",
-                         "read remote file listing...",
-                         QStringLiteral("put CSS file: ") + cssFile};
-    // The picture and the post files, queued before the style sheet, go after it over one
-    // connection.
+                         "read remote file listing..."};
     if (picture)
         statuses.append(QStringLiteral("put image file: ") + kPicture + QStringLiteral(".jpg"));
     for (int n = 0; n < postFiles; ++n)
         statuses.append(QStringLiteral("put htm file: file%1.htm").arg(n));
     // The page goes last.
     // The account has no public address of its own, so there is no feed to send.
-    statuses += QStringList{QStringLiteral("no feed.xml: set the public URL in File > Edit FTP "
+    statuses += QStringList{QStringLiteral("put CSS file: ") + cssFile,
+                            QStringLiteral("no feed.xml: set the public URL in File > Edit FTP "
                                            "Config"),
                             QStringLiteral("send index.htm, size= %1 bytes").arg(indexSize),
                             "disconnect", "disconnected"};
     return statuses;
 }
 
-// The picture and the post files, as UPLOAD POST sends them to a server that has none of them.
-QStringList SentFiles(bool picture, int postFiles) {
-    QStringList commands;
+// The commands of UPLOAD POST after the login, to a server that has none of the files yet: the
+// picture, the post files, then the css step and the page in tail.
+QStringList UploadCommands(const QString& listing, bool picture, int postFiles, bool makeCss,
+                           const QStringList& tail) {
+    QStringList commands{"FEAT", "TYPE A", "CWD /blog/", listing};
     if (picture)
         commands += QStringList{"TYPE I", QStringLiteral("STOR ") + kPicture + ".jpg", "TYPE A"};
     for (int n = 0; n < postFiles; ++n)
         commands.append(QStringLiteral("STOR file%1.htm").arg(n));
-    return commands;
-}
-
-// The commands of UPLOAD POST after the login: the css step (css), the picture and post files
-// queued before it (files), then the page in tail.
-QStringList UploadCommands(const QString& listing, bool makeCss, const QStringList& css,
-                           const QStringList& files, const QStringList& tail) {
-    QStringList commands{"FEAT", "TYPE A", "CWD /blog/", listing, "NLST"};
+    commands.append(QStringLiteral("NLST"));
     if (makeCss)
         commands.append(QStringLiteral("MKD css"));
-    return commands + css + files + tail;
+    return commands + tail;
 }
 
 } // namespace
@@ -210,47 +203,46 @@ void TestPublish::uploadPost_data() {
     QTest::addColumn<QString>("message");
 
     // Each directory's files sent are confirmed by a listing before the page goes.
-    const QStringList sendCss{"CWD css", "MLSD", "STOR morvane.css", "MLSD", "CWD /blog/"};
-    const QStringList sendPage{"MLSD", "STOR index.htm", "QUIT"};
-    const QStringList allFiles = SentFiles(true, 10);
+    const QStringList sendCss{"CWD css",    "MLSD", "STOR morvane.css", "MLSD",
+                              "CWD /blog/", "MLSD", "STOR index.htm",   "QUIT"};
     QTest::newRow("complete") << "pyftpdlib" << QStringList() << true << 10 << "css"
-                              << "morvane.css"
-                              << UploadCommands("MLSD", false, sendCss, allFiles, sendPage)
+                              << "morvane.css" << UploadCommands("MLSD", true, 10, false, sendCss)
                               << QString() << QString();
     QTest::newRow("complete, vsftpd")
         << "vsftpd" << QStringList() << true << 10 << ""
         << "morvane.css"
-        << UploadCommands("LIST", true,
-                          {"CWD css", "LIST", "STOR morvane.css", "LIST", "CWD /blog/"}, allFiles,
-                          {"LIST", "STOR index.htm", "QUIT"})
+        << UploadCommands("LIST", true, 10, true,
+                          {"CWD css", "LIST", "STOR morvane.css", "LIST", "CWD /blog/", "LIST",
+                           "STOR index.htm", "QUIT"})
         << QString() << QString();
     QTest::newRow("no picture") << "pyftpdlib" << QStringList() << false << 10 << "css"
                                 << "morvane.css"
-                                << UploadCommands("MLSD", false, sendCss, SentFiles(false, 10),
-                                                  sendPage)
-                                << QString() << QString();
+                                << UploadCommands("MLSD", false, 10, false, sendCss) << QString()
+                                << QString();
     QTest::newRow("only file0 to file4")
         << "pyftpdlib" << QStringList() << true << 5 << "css"
-        << "morvane.css" << UploadCommands("MLSD", false, sendCss, SentFiles(true, 5), sendPage)
-        << QString() << QString();
+        << "morvane.css" << UploadCommands("MLSD", true, 5, false, sendCss) << QString()
+        << QString();
     QTest::newRow("css missing") << "pyftpdlib" << QStringList() << true << 10 << ""
-                                 << "morvane.css"
-                                 << UploadCommands("MLSD", true, sendCss, allFiles, sendPage)
+                                 << "morvane.css" << UploadCommands("MLSD", true, 10, true, sendCss)
                                  << QString() << QString();
     // The server's letters count: "CSS" answers the listing, but "css" cannot be entered. The
-    // page, which goes last, stays the old one, and the queued files never started.
+    // page, which goes last, stays the old one.
     QTest::newRow("css present as CSS")
         << "pyftpdlib" << QStringList() << true << 10 << "CSS"
-        << "morvane.css" << UploadCommands("MLSD", false, {"CWD css"}, {}, {"QUIT"})
+        << "morvane.css" << UploadCommands("MLSD", true, 10, false, {"CWD css", "QUIT"})
         << "Could not enter the directory css: 550" << QString();
     QTest::newRow("empty CSSfile")
         << "pyftpdlib" << QStringList() << true << 10 << "css"
-        << "" << UploadCommands("MLSD", false, {"CWD css", "CWD /blog/"}, allFiles, sendPage)
+        << ""
+        << UploadCommands("MLSD", true, 10, false,
+                          {"CWD css", "CWD /blog/", "MLSD", "STOR index.htm", "QUIT"})
         << QString() << QString();
     QTest::newRow("MKD refused") << "pyftpdlib" << QStringList{"--refuse", "MKD"} << true << 10
                                  << ""
                                  << "morvane.css"
-                                 << UploadCommands("MLSD", true, {"CWD /blog/"}, allFiles, sendPage)
+                                 << UploadCommands("MLSD", true, 10, true,
+                                                   {"CWD /blog/", "MLSD", "STOR index.htm", "QUIT"})
                                  << QString() << "Can not create CSS directory!";
 }
 
@@ -342,12 +334,13 @@ void TestPublish::uploadPost() {
         QCOMPARE(remote(QStringLiteral("css/morvane.css")),
                  blog.read(QStringLiteral("css/morvane.css")));
 
-    // Connecting, the css step, and a step for each post file as it starts.
-    QList<int> positions{0, 2, 3};
-    if (message.isEmpty() && error.isEmpty())
-        positions.append(4);
-    for (int n = 0; n < postFiles && error.isEmpty(); ++n)
-        positions.append(n + 4);
+    // Connecting, a step for each post file as it starts, and the css step.
+    QList<int> positions{0, 2};
+    for (int n = 0; n < postFiles; ++n)
+        positions.append(n + 2);
+    positions.append(12);
+    if (message.isEmpty())
+        positions.append(13);
     QCOMPARE(shell.progressPositions, positions);
     QCOMPARE(MainStatuses(shell.statuses),
              CompleteStatuses(picture, postFiles,
@@ -449,20 +442,17 @@ void TestPublish::ftpErrorEndsUploadCleanly_data() {
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("lastTried");
-    // The style sheet goes before the picture and the post files.
-    QTest::addColumn<bool>("styleSheetSent");
     QTest::newRow("STOR refused half-way")
         << QStringList{"--refuse-stor", "file4.htm"}
         << "Could not send file4.htm: 550 file4.htm: disk quota exceeded."
-        << "file4.htm" << true;
+        << "file4.htm";
     // Every try of the picture is cut off, so nothing else goes up, the page least of all.
     QTest::newRow("connection dropped during every try of the picture")
-        << QStringList{"--drop-on-stor", "Sep22-4615.jpg"} << "127.0.0.1"
-        << "morvane.css" << true;
+        << QStringList{"--drop-on-stor", "Sep22-4615.jpg"} << "127.0.0.1" << QString();
     QTest::newRow("server stops answering")
         << QStringList{"--silent-from", "NLST"}
         << "Could not list the directory: No complete reply from 127.0.0.1 within 2.5 seconds."
-        << QString() << false;
+        << "file9.htm";
 }
 
 // An FTP error ends UPLOAD POST at its step: the connection is closed, the progress box hidden,
@@ -471,7 +461,6 @@ void TestPublish::ftpErrorEndsUploadCleanly() {
     QFETCH(QStringList, faults);
     QFETCH(QString, error);
     QFETCH(QString, lastTried);
-    QFETCH(bool, styleSheetSent);
 
     PyFtpServer server(faults);
     server.mkdir(QStringLiteral("blog/css"));
@@ -494,7 +483,7 @@ void TestPublish::ftpErrorEndsUploadCleanly() {
             tried.append(line.mid(5));
     QCOMPARE(tried.isEmpty() ? QString() : tried.last(), lastTried);
     QVERIFY(!server.commands().contains(QStringLiteral("STOR index.htm")));
-    QCOMPARE(QFile::exists(server.path(QStringLiteral("blog/css/morvane.css"))), styleSheetSent);
+    QVERIFY(!QFile::exists(server.path(QStringLiteral("blog/css/morvane.css"))));
 }
 
 void TestPublish::retryNeverDuplicatesOrDropsAPost_data() {
@@ -669,7 +658,7 @@ void TestPublish::replacedFilesGoUpUnderATemporaryName() {
         }
         // The first refusal is followed by a rename to a name of its own, which shows that
         // the server renames at all before the first old file is deleted.
-        const bool firstRefusal = name == QLatin1String("morvane.css");
+        const bool firstRefusal = name == kPicture + ".jpg";
         const QString moved = name + QStringLiteral(".new.morvane-part");
         if (refuseRenameOver && firstRefusal)
             QCOMPARE(renamed,
