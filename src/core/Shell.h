@@ -57,8 +57,9 @@ public:
     // the picture drop are locked, and unlocked as they were when it ends.
     virtual void setCommandsLocked(bool locked) { (void)locked; }
 
-    // Lets pending window events through so that the window keeps painting.
-    virtual void letEventsThrough() = 0;
+    // Lets pending window events through so that the window keeps painting; a Shell without a
+    // window of its own has nothing to let through.
+    virtual void letEventsThrough() {}
 
     // The transfer bar below the article, driven by the FTP client's work events.
     virtual void transferStarted(std::int64_t expected) = 0;

@@ -37,7 +37,6 @@ public:
     void showStatus(const QString& text) override { m_status(text); }
     void showDetailStatus(const QString&) override {}
     void setCommandEnabled(MenuCommand, bool) override {}
-    void letEventsThrough() override {}
     void transferStarted(std::int64_t) override { m_current = 0; }
     void transferProgressed(std::int64_t done) override { m_current = done; }
     void transferFinished() override { m_current = 0; }
