@@ -182,10 +182,28 @@ void UploadQueue::noteStatus(const QString& text) {
     m_statuses.append(text);
 }
 
-void UploadQueue::completed(const Job& job) {
+void UploadQueue::sendTaken(std::unique_lock<std::mutex>& lock, Uploader& uploader,
+                            RemoteSite& site, const std::vector<Job>& jobs) {
+    lock.unlock();
+    bool sent = false;
+    try {
+        sendJobs(uploader, site, jobs);
+        sent = true;
+    } catch (...) {
+        fail(std::current_exception());
+    }
+    lock.lock();
+    ended(jobs, sent);
+}
+
+void UploadQueue::ended(const std::vector<Job>& jobs, bool sent) {
     // Called with the lock held.
-    m_inFlight.removeOne(job.where->directory);
-    m_bytesCompleted += job.bytes;
+    for (const Job& job : jobs) {
+        m_inFlight.removeOne(job.where->directory);
+        if (sent)
+            m_bytesCompleted += job.bytes;
+    }
+    m_changed.notify_all();
 }
 
 std::int64_t UploadQueue::bytesDone() const {
@@ -224,36 +242,30 @@ void UploadQueue::run(Connection& connection) {
         if (!take(jobs, QString(), filesAtOnce(connection.session)))
             continue;
         lock.unlock();
-        bool sent = false;
+        Uploader* uploader = nullptr;
         try {
             const QString& directory = jobs.front().where->directory;
-            std::unique_ptr<Uploader>& uploader = connection.uploaders[directory];
-            if (!uploader)
-                uploader = std::make_unique<Uploader>(connection.state, connection.shell,
-                                                      connection.session, *jobs.front().where);
+            std::unique_ptr<Uploader>& made = connection.uploaders[directory];
+            if (!made)
+                made = std::make_unique<Uploader>(connection.state, connection.shell,
+                                                  connection.session, *jobs.front().where);
             if (connection.currentDirectory != directory) {
                 site.changeDir(directory);
                 connection.currentDirectory = directory;
             }
-            {
-                const std::lock_guard started(m_mutex);
-                for (const Job& job : jobs)
-                    m_started.append(job.file);
-            }
-            sendJobs(*uploader, site, jobs);
-            sent = true;
+            uploader = made.get();
         } catch (...) {
             fail(std::current_exception());
         }
         lock.lock();
-        for (const Job& job : jobs) {
-            if (sent)
-                completed(job);
-            else
-                m_inFlight.removeOne(job.where->directory);
+        if (!uploader) {
+            ended(jobs, false);
+            continue;
         }
+        for (const Job& job : jobs)
+            m_started.append(job.file);
+        sendTaken(lock, *uploader, site, jobs);
         connection.current = 0;
-        m_changed.notify_all();
     }
     lock.unlock();
     try {
@@ -314,20 +326,8 @@ void UploadQueue::finish(Uploader& lead, Shell& shell,
                 m_started.append(job.file);
             lock.unlock();
             report();
-            bool sent = false;
-            try {
-                sendJobs(lead, site, jobs);
-                sent = true;
-            } catch (...) {
-                fail(std::current_exception());
-            }
             lock.lock();
-            for (const Job& job : jobs) {
-                if (sent)
-                    completed(job);
-                else
-                    m_inFlight.removeOne(directory);
-            }
+            sendTaken(lock, lead, site, jobs);
             m_leadCurrent = 0;
             continue;
         }

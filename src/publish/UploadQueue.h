@@ -105,7 +105,12 @@ private:
     bool inFlightFor(const QString& directory) const;
     // A status text of an extra connection, for the window.
     void noteStatus(const QString& text);
-    void completed(const Job& job);
+    // Sends jobs (taken by this thread) with uploader over site, outside the lock, which is held
+    // on entry and on return; a failure stops the queue.
+    void sendTaken(std::unique_lock<std::mutex>& lock, Uploader& uploader, RemoteSite& site,
+                   const std::vector<Job>& jobs);
+    // Takes jobs out of flight, counting their bytes when sent. Called with the lock held.
+    void ended(const std::vector<Job>& jobs, bool sent);
     std::int64_t bytesDone() const;
 
     Session& m_lead;
