@@ -156,6 +156,16 @@ void saveLocal(AppState& state, Shell& shell, const PostDraft& draft) {
     shell.showStatus(QStringLiteral("save picture"));
     PicturePipeline::savePicture(state, shell, draft);
 
+    // A correction is previewed in its post's place, wherever the posts have moved it meanwhile;
+    // a post that left the ten is previewed as a new one.
+    if (!PostFiles::locateEditedPost(state)) {
+        shell.showMessage(QStringLiteral("The post being corrected is no longer among the ten "
+                                         "published posts: the posts have changed since it was "
+                                         "loaded.\n\nThe editor keeps its text: UPLOAD POST "
+                                         "publishes it as a new post."));
+        state.editedPost = -1;
+        state.editedPicture.clear();
+    }
     shell.showStatus(QStringLiteral("preview post"));
     PostFiles::previewPost(state, draft);
 

@@ -10,6 +10,7 @@
 #include "image/MonthNames.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <memory>
 #include <vector>
@@ -138,6 +139,77 @@ bool removePost(const AppState& state, Shell& shell, int index) {
     if (fromArchive)
         Archive::buildPage(state, shell);
     return fromArchive;
+}
+
+QByteArray postFileContent(const AppState& state, int index) {
+    QFile file(postFilePath(state, index));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray content = file.readAll();
+    return file.error() == QFileDevice::NoError ? content : QByteArray();
+}
+
+namespace {
+
+QByteArray comparable(QByteArray content) {
+    content.replace("\r\n", "\n");
+    while (content.endsWith('\n') || content.endsWith('\r'))
+        content.chop(1);
+    return content;
+}
+
+} // namespace
+
+bool samePost(const QByteArray& a, const QByteArray& b) {
+    return comparable(a) == comparable(b);
+}
+
+int findPost(const AppState& state, const QByteArray& row, int likely) {
+    const QByteArray wanted = comparable(row);
+    if (wanted.isEmpty())
+        return -1;
+    // Where it was last is the likeliest place, and the right one should two posts be alike.
+    if (likely >= 0 && likely <= 9 && comparable(postFileContent(state, likely)) == wanted)
+        return likely;
+    for (int n = 0; n <= 9; ++n)
+        if (comparable(postFileContent(state, n)) == wanted)
+            return n;
+    return -1;
+}
+
+QStringList linkedPictures(const AppState& state) {
+    // Any picture element of a post, also one written by hand, counts: the page shows it.
+    static const QRegularExpression picture(
+        QStringLiteral("<img\\b[^>]*\\bsrc=\"([^\"<>/\\\\:?#]+\\.(?:jpe?g|png|gif))\""),
+        QRegularExpression::CaseInsensitiveOption);
+    QList<QByteArray> contents;
+    for (int n = 0; n <= 9; ++n)
+        contents.append(postFileContent(state, n));
+    if (state.config.keepArchive) {
+        QFile archive(Archive::rowsPath(state));
+        if (archive.open(QIODevice::ReadOnly))
+            contents.append(archive.readAll());
+    }
+    QStringList names;
+    for (const QByteArray& content : contents) {
+        QRegularExpressionMatchIterator it = picture.globalMatch(QString::fromLocal8Bit(content));
+        while (it.hasNext()) {
+            const QString name = it.next().captured(1);
+            if (name != QLatin1String(".") && name != QLatin1String("..") && !names.contains(name))
+                names.append(name);
+        }
+    }
+    return names;
+}
+
+bool locateEditedPost(AppState& state) {
+    if (state.editedPost < 0)
+        return true;
+    const int found = findPost(state, state.editedRow, state.editedPost);
+    if (found < 0)
+        return false;
+    state.editedPost = found;
+    return true;
 }
 
 void writePost(const AppState& state, const PostDraft& draft, int index) {

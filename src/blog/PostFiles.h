@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 struct AppState;
 class Shell;
@@ -34,6 +35,27 @@ bool renamePostFiles(const AppState& state, Shell& shell);
 // file9.htm takes the newest archived post (true; it leaves the archive, and archive.htm is built
 // anew) or the placeholder of a new blog. All or nothing.
 bool removePost(const AppState& state, Shell& shell, int index);
+
+// The content of a post file as bytes; empty when it is missing or cannot be read.
+QByteArray postFileContent(const AppState& state, int index);
+
+// Whether two post file contents hold the same post: the same bytes, whatever line ends a
+// server gave them and whether the final empty line survived.
+bool samePost(const QByteArray& a, const QByteArray& b);
+
+// The place (0..9) of the post file that holds the post with the content row, or -1 when none of
+// the ten holds it any more. likely, the place where it was last, wins should two be alike.
+int findPost(const AppState& state, const QByteArray& row, int likely = -1);
+
+// The pictures that the page links: those of the ten post files (whether or not their rows can be
+// read back) and, with the archive kept, of the archived posts. Plain names of the blog folder
+// only, each once.
+QStringList linkedPictures(const AppState& state);
+
+// Finds the post being corrected (editedRow) among the ten again and sets editedPost to its
+// place; false, with editedPost unchanged, when it is no longer among them. True when no post
+// is being corrected.
+bool locateEditedPost(AppState& state);
 
 // Writes the post row into file<index>.htm in place, as a correction of that published post.
 void writePost(const AppState& state, const PostDraft& draft, int index);

@@ -29,6 +29,9 @@ struct AppState {
     // a new post is written; and the picture that post showed when it was loaded.
     int editedPost = -1;
     QString editedPicture;
+    // The bytes of that post file as they were loaded: the post is found by them again wherever
+    // the posts have moved since (a new post came in, another window deleted one).
+    QByteArray editedRow;
 
     // Set while a command runs; see CommandLock.
     bool commandRunning = false;

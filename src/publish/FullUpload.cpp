@@ -1,6 +1,7 @@
 #include "publish/FullUpload.h"
 
 #include "blog/PageMerge.h"
+#include "blog/PostFiles.h"
 #include "core/AppState.h"
 #include "core/CommandError.h"
 #include "core/ProgressBox.h"
@@ -9,6 +10,7 @@
 #include "publish/PostEdit.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
+#include "publish/UnpublishedChanges.h"
 #include "publish/Uploader.h"
 
 #include <QDir>
@@ -35,6 +37,9 @@ void uploadComplete(AppState& state, Shell& shell, Session& session) {
     const ConnectionScope connection(session);
     try {
         sendWholeBlog(state, shell, session, progress);
+    } catch (const PublishDeclined&) {
+        disconnectFromSite(shell, session);
+        shell.showStatus(Uploader::declinedStatus());
     } catch (const FtpError&) {
         // Cancel stopped a transfer or a wait: the command ends as a Cancel between two files
         // ends it.
@@ -64,6 +69,7 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
         session.uploads(state).connectAhead();
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
     auto blog = std::make_unique<Uploader>(state, shell, session, blogDir);
+    blog->confirmPublishingOver(PostFiles::postFileContent(state, 0));
     blog->removeLeftovers();
 
     // The post files (a missing one is skipped without a word) and the pictures, queued now:
@@ -196,6 +202,9 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
                 QStringLiteral("Cannot write the page to send: %1").arg(published.errorString()));
         shell.showStatus(QStringLiteral("send index.htm: %1 bytes").arg(page->size()));
         blog->send(published.fileName(), QStringLiteral("index.htm"));
+        blog->notePageSent(published.fileName(), QStringLiteral("index.htm"));
+        // Every changed file went up with it, also what an interrupted correction left.
+        UnpublishedChanges::clear(state);
     }
 }
 

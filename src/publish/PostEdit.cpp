@@ -1,14 +1,18 @@
 #include "publish/PostEdit.h"
 
 #include "blog/Archive.h"
+#include "blog/BlogSnapshot.h"
 #include "blog/Feed.h"
 #include "blog/PageMerge.h"
 #include "blog/PostFiles.h"
+#include "blog/PostRow.h"
 #include "core/AppState.h"
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
+#include "publish/PostUpload.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
+#include "publish/UnpublishedChanges.h"
 #include "publish/Uploader.h"
 
 #include <QFileInfo>
@@ -17,10 +21,12 @@ namespace Publish {
 
 namespace {
 
-// Connects and sends the picture (when given), the text files in order, and the page last.
-// False, with nothing sent, when no connection could be made.
+// Connects and sends the picture (when given), any other picture that the page links and the
+// server lacks, the text files in order with what an interrupted correction left unpublished,
+// and the page last. False, with nothing sent, when no connection could be made.
 bool sendChangedFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
-                      const QString& picture, const QStringList& textFiles, bool feedWritten) {
+                      const QString& picture, const QStringList& textFiles, bool feedWritten,
+                      const std::optional<QByteArray>& newestPost) {
     shell.showStatus(QStringLiteral("connecting"));
     progress.step(1);
     if (!connectToSite(state, shell, session))
@@ -30,19 +36,26 @@ bool sendChangedFiles(AppState& state, Shell& shell, Session& session, ProgressB
     shell.showStatus(QStringLiteral("read remote file listing..."));
     site.setTransferType(RemoteSite::TransferType::Ascii);
     Uploader blog(state, shell, session, blogDir);
+    blog.confirmPublishingOver(newestPost);
     blog.removeLeftovers();
     progress.step(2);
 
-    if (!picture.isEmpty()) {
-        shell.showStatus(QStringLiteral("put image file: ") + picture);
-        site.setTransferType(RemoteSite::TransferType::Binary);
-        blog.send(state.blogDir + picture, picture);
-        site.setTransferType(RemoteSite::TransferType::Ascii);
+    QList<QueuedFile> pictures;
+    if (!picture.isEmpty())
+        pictures.append({state.blogDir + picture, picture, RemoteSite::TransferType::Binary,
+                         QStringLiteral("put image file: ") + picture, -1});
+    pictures.append(missingPictures(state, blog, {picture}));
+    QList<QueuedFile> texts;
+    for (const QString& name : textFiles)
+        texts.append({state.blogDir + name, name, RemoteSite::TransferType::Ascii,
+                      QStringLiteral("put htm file: ") + name, -1});
+    texts.append(unpublishedFiles(state, pictures + texts));
+    for (const QueuedFile& file : pictures + texts) {
+        shell.showStatus(file.status);
+        site.setTransferType(file.type);
+        blog.send(file.localPath, file.remoteName);
     }
-    for (const QString& name : textFiles) {
-        shell.showStatus(QStringLiteral("put htm file: ") + name);
-        blog.send(state.blogDir + name, name);
-    }
+    site.setTransferType(RemoteSite::TransferType::Ascii);
     sendFeedAndArchive(state, shell, blog, feedWritten);
     progress.step(3);
 
@@ -51,6 +64,8 @@ bool sendChangedFiles(AppState& state, Shell& shell, Session& session, ProgressB
                          .arg(QFileInfo(state.blogDir + index).size()));
     blog.confirmSent();
     blog.send(state.blogDir + index, index);
+    blog.notePageSent(state.blogDir + index, index);
+    UnpublishedChanges::clear(state);
     progress.step(4);
     shell.showStatus(QStringLiteral("disconnect"));
     disconnectFromSite(shell, session);
@@ -59,15 +74,26 @@ bool sendChangedFiles(AppState& state, Shell& shell, Session& session, ProgressB
 
 // Runs the publishing part of a correction as UPLOAD POST runs its own: steps returns whether
 // everything arrived; a Cancel ends it quietly as not done, any other failure goes on to the
-// window.
+// window. A user who declines to publish over a blog that changed on the server gets the blog
+// folder back as it was before the command.
 template <typename Steps>
-bool publishCorrection(Shell& shell, Session& session, const QString& action, Steps steps) {
+bool publishCorrection(AppState& state, Shell& shell, Session& session, const QString& action,
+                       Steps steps) {
     session.clearCancel();
     ProgressBox progress(shell, QStringLiteral("Upload"), action, 4);
     const ConnectionScope connection(session);
+    const BlogSnapshot before(state);
+    const int editedPost = state.editedPost;
+    const QByteArray editedRow = state.editedRow;
     bool done = false;
     try {
-        done = steps(progress);
+        done = steps(progress, before.content(QStringLiteral("file0.htm")));
+    } catch (const PublishDeclined&) {
+        disconnectFromSite(shell, session);
+        before.restore();
+        state.editedPost = editedPost;
+        state.editedRow = editedRow;
+        shell.showStatus(Uploader::declinedStatus());
     } catch (const FtpError&) {
         if (!session.cancelRequested())
             throw;
@@ -75,6 +101,17 @@ bool publishCorrection(Shell& shell, Session& session, const QString& action, St
     }
     progress.hide();
     return done;
+}
+
+// Says that the post with the post file content row is no longer among the ten.
+void reportPostGone(Shell& shell, const QByteArray& row, const QString& consequence) {
+    const std::optional<PublishedPost> post = PostRow::parse(row);
+    QString headline = post ? post->headline : QString();
+    headline.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    shell.showMessage(QStringLiteral("The post \"%1\" is no longer among the ten published posts: "
+                                     "the posts have changed since it was loaded.\n\n"
+                                     "Nothing was changed. %2")
+                          .arg(headline.simplified(), consequence));
 }
 
 } // namespace
@@ -105,13 +142,28 @@ void sendFeedAndArchive(const AppState& state, Shell& shell, Uploader& blog, boo
 }
 
 bool updatePost(AppState& state, Shell& shell, Session& session, const PostDraft& draft) {
-    const int index = state.editedPost;
-    if (index < 0 || index > 9)
+    if (state.editedPost < 0 || state.editedPost > 9)
         return false;
+    // The post is found by what it is: the posts may have moved since it was loaded.
+    if (!PostFiles::locateEditedPost(state)) {
+        reportPostGone(shell, state.editedRow,
+                       QStringLiteral("The editor keeps its text: UPLOAD POST publishes it as a "
+                                      "new post."));
+        state.editedPost = -1;
+        state.editedPicture.clear();
+        return false;
+    }
+    const int index = state.editedPost;
     return publishCorrection(
-        shell, session, QStringLiteral("Updating post on server..."), [&](ProgressBox& progress) {
+        state, shell, session, QStringLiteral("Updating post on server..."),
+        [&](ProgressBox& progress, const std::optional<QByteArray>& newestPost) {
+            const QString postFile = QStringLiteral("file%1.htm").arg(index);
+            // Noted before it changes: should the command not get it onto the server, the next
+            // publishing command sends it.
+            UnpublishedChanges::add(state, {postFile});
             shell.showStatus(QStringLiteral("insert post"));
             PostFiles::writePost(state, draft, index);
+            state.editedRow = PostFiles::postFileContent(state, index);
             shell.showStatus(QStringLiteral("merge html"));
             PageMerge::mergeHtml(state, shell, false);
             const bool feed = writeFeed(state, shell);
@@ -120,30 +172,44 @@ bool updatePost(AppState& state, Shell& shell, Session& session, const PostDraft
             if (!PostFiles::imageTag(state, draft).isEmpty() &&
                 state.pictureName != state.editedPicture)
                 picture = state.pictureName + QStringLiteral(".jpg");
-            return sendChangedFiles(state, shell, session, progress, picture,
-                                    {QStringLiteral("file%1.htm").arg(index)}, feed);
+            return sendChangedFiles(state, shell, session, progress, picture, {postFile}, feed,
+                                    newestPost);
         });
 }
 
 bool deletePost(AppState& state, Shell& shell, Session& session, int index) {
     if (index < 0 || index > 9)
         return false;
+    return deletePost(state, shell, session, index, PostFiles::postFileContent(state, index));
+}
+
+bool deletePost(AppState& state, Shell& shell, Session& session, int listedAt,
+                const QByteArray& row) {
+    // The post is found by what it is: the posts may have moved since it was listed.
+    const int index = PostFiles::findPost(state, row, listedAt);
+    if (index < 0) {
+        reportPostGone(shell, row, QString());
+        return false;
+    }
     return publishCorrection(
-        shell, session, QStringLiteral("Removing post from server..."), [&](ProgressBox& progress) {
-            shell.showStatus(QStringLiteral("remove post"));
-            PostFiles::removePost(state, shell, index);
-            // A post being corrected further down moved up with the others.
-            if (state.editedPost > index)
-                --state.editedPost;
-            else if (state.editedPost == index)
-                state.editedPost = -1;
-            shell.showStatus(QStringLiteral("merge html"));
-            PageMerge::mergeHtml(state, shell, false);
-            const bool feed = writeFeed(state, shell);
+        state, shell, session, QStringLiteral("Removing post from server..."),
+        [&](ProgressBox& progress, const std::optional<QByteArray>& newestPost) {
             QStringList moved;
             for (int n = index; n <= 9; ++n)
                 moved << QStringLiteral("file%1.htm").arg(n);
-            return sendChangedFiles(state, shell, session, progress, QString(), moved, feed);
+            UnpublishedChanges::add(state, moved);
+            shell.showStatus(QStringLiteral("remove post"));
+            PostFiles::removePost(state, shell, index);
+            // A post being corrected may have moved up with the others, or be the one deleted.
+            if (!PostFiles::locateEditedPost(state)) {
+                state.editedPost = -1;
+                state.editedPicture.clear();
+            }
+            shell.showStatus(QStringLiteral("merge html"));
+            PageMerge::mergeHtml(state, shell, false);
+            const bool feed = writeFeed(state, shell);
+            return sendChangedFiles(state, shell, session, progress, QString(), moved, feed,
+                                    newestPost);
         });
 }
 

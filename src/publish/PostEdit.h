@@ -2,6 +2,8 @@
 
 #include "core/PostDraft.h"
 
+#include <QByteArray>
+
 struct AppState;
 class Shell;
 
@@ -13,9 +15,10 @@ class Session;
 class Uploader;
 
 // UPDATE POST: writes the editor's post into the published post file that is being corrected
-// (editedPost) in place, builds the page anew without rotating anything and publishes that post
-// file, its picture when a new one was converted, the feed and the page, the page last. True
-// when everything arrived.
+// (editedRow, found among the ten wherever it stands now; when it is gone, the user is told so,
+// nothing changes and the editor's post becomes a new one) in place, builds the page anew without
+// rotating anything and publishes that post file, its picture when a new one was converted, the
+// feed and the page, the page last. True when everything arrived.
 bool updatePost(AppState& state, Shell& shell, Session& session, const PostDraft& draft);
 
 // Takes the published post of file<index>.htm out of the blog: the older posts move up one
@@ -23,6 +26,11 @@ bool updatePost(AppState& state, Shell& shell, Session& session, const PostDraft
 // built anew and the changed post files, the archive, the feed and the page (last) are published.
 // Its picture stays until the clean-up finds it unused. True when everything arrived.
 bool deletePost(AppState& state, Shell& shell, Session& session, int index);
+// The same for the post whose post file content is row, as it was listed at listedAt: it is
+// found by what it is wherever it stands now; when it is no longer among the ten, the user is
+// told so and nothing changes.
+bool deletePost(AppState& state, Shell& shell, Session& session, int listedAt,
+                const QByteArray& row);
 
 // Writes feed.xml when the public address names a web site; otherwise the status says once why
 // there is no feed. True when it was written.

@@ -1,5 +1,6 @@
 #include "publish/PostUpload.h"
 
+#include "blog/BlogSnapshot.h"
 #include "blog/PageMerge.h"
 #include "blog/PostFiles.h"
 #include "core/AppState.h"
@@ -8,6 +9,7 @@
 #include "publish/PostEdit.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
+#include "publish/UnpublishedChanges.h"
 #include "publish/Uploader.h"
 
 #include "core/AtomicFile.h"
@@ -17,6 +19,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
 
 namespace Publish {
 
@@ -85,6 +89,12 @@ bool uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
                        state.pendingArticle == draft.article;
     // The posts that rotations pushed out while the page on the server still shows them.
     QStringList pushedOut = postsPushedOutUnpublished(state);
+    // The blog as it was, for a user who declines to publish over a blog that changed on the
+    // server: the command then ends as if it had never run.
+    const BlogSnapshot before(state);
+    const bool wasPending = state.pendingUpload;
+    const QString pendingHeadline = state.pendingHeadline;
+    const QString pendingArticle = state.pendingArticle;
     bool sent = false;
     try {
         if (!retry) {
@@ -106,7 +116,15 @@ bool uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
         shell.showStatus(QStringLiteral("merge html"));
         PageMerge::mergeHtml(state, shell, false);
 
-        sent = sendPost(state, shell, session, progress);
+        sent =
+            sendPost(state, shell, session, progress, before.content(QStringLiteral("file0.htm")));
+    } catch (const PublishDeclined&) {
+        disconnectFromSite(shell, session);
+        before.restore();
+        state.pendingUpload = wasPending;
+        state.pendingHeadline = pendingHeadline;
+        state.pendingArticle = pendingArticle;
+        shell.showStatus(Uploader::declinedStatus());
     } catch (const FtpError&) {
         // Stopped by the user: a failed upload like any other, which the next UPLOAD POST
         // retries without moving the posts again; the user needs no message for it.
@@ -127,19 +145,21 @@ bool uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
     return sent;
 }
 
-bool sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
+bool sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
+              const std::optional<QByteArray>& newestPost) {
     shell.showStatus(QStringLiteral("connecting"));
     progress.step(2);
     const bool connected = connectToSite(state, shell, session);
     shell.showStatus(QStringLiteral("put to host"));
     if (connected)
-        putPostFiles(state, shell, session, progress);
+        putPostFiles(state, shell, session, progress, newestPost);
     shell.showStatus(QStringLiteral("disconnect"));
     disconnectFromSite(shell, session);
     return connected;
 }
 
-void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
+void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
+                  const std::optional<QByteArray>& newestPost) {
     RemoteSite& ftp = session.site();
     if (!ftp.connected())
         return;
@@ -150,6 +170,7 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     if (Session::usesExtraConnections(state))
         session.uploads(state).connectAhead();
     Uploader blog(state, shell, session, blogDir);
+    blog.confirmPublishingOver(newestPost);
     blog.removeLeftovers();
 
     // The page goes last: until then visitors keep the old page, which links to nothing that
@@ -162,12 +183,14 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
         files.append({state.blogDir + picture, picture, RemoteSite::TransferType::Binary,
                       QStringLiteral("put image file: ") + picture, -1});
     }
+    files.append(missingPictures(state, blog, {picture}));
     for (int n = 0; n <= 9; ++n) {
         const QString name = QStringLiteral("file%1.htm").arg(n);
         if (QFileInfo::exists(state.blogDir + name))
             files.append({state.blogDir + name, name, RemoteSite::TransferType::Ascii,
                           QStringLiteral("put htm file: ") + name, n + 2});
     }
+    files.append(unpublishedFiles(state, files));
     blog.queue(files);
     blog.finishQueued([&](const QueuedFile& file) {
         if (file.progressStep >= 0)
@@ -184,10 +207,49 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     const QFileInfo indexInfo(state.blogDir + index);
     shell.showStatus(QStringLiteral("send index.htm, size= %1 bytes").arg(indexInfo.size()));
     blog.confirmSent();
-    if (indexInfo.exists())
+    if (indexInfo.exists()) {
         blog.send(state.blogDir + index, index);
-    else
+        blog.notePageSent(state.blogDir + index, index);
+        UnpublishedChanges::clear(state);
+    } else {
         shell.showMessage(state.blogDir + index + QStringLiteral(" not found!"));
+    }
+}
+
+QList<QueuedFile> missingPictures(const AppState& state, const Uploader& blog,
+                                  const QStringList& queued) {
+    // A picture of a post whose own upload never completed (cancelled, failed) is still linked
+    // from the page that goes up now: the page must never link what the server lacks.
+    QList<QueuedFile> files;
+    for (const QString& name : PostFiles::linkedPictures(state)) {
+        if (queued.contains(name) || blog.serverHas(name) ||
+            !QFileInfo(state.blogDir + name).isFile())
+            continue;
+        files.append({state.blogDir + name, name, RemoteSite::TransferType::Binary,
+                      QStringLiteral("put image file: ") + name, -1});
+    }
+    return files;
+}
+
+QList<QueuedFile> unpublishedFiles(const AppState& state, const QList<QueuedFile>& queued) {
+    // The feed, the archive and the page go up with every command anyway, after the others.
+    static const QStringList sentAnyway = {QStringLiteral("index.htm"), QStringLiteral("feed.xml"),
+                                           QStringLiteral("archive.htm"),
+                                           QStringLiteral("archive-posts.htm")};
+    QList<QueuedFile> files;
+    for (const QString& name : UnpublishedChanges::files(state)) {
+        const bool already = std::any_of(queued.cbegin(), queued.cend(),
+                                         [&](const QueuedFile& f) { return f.remoteName == name; });
+        if (already || sentAnyway.contains(name) || !QFileInfo(state.blogDir + name).isFile())
+            continue;
+        const bool text = name.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive);
+        files.append(
+            {state.blogDir + name, name,
+             text ? RemoteSite::TransferType::Ascii : RemoteSite::TransferType::Binary,
+             (text ? QStringLiteral("put htm file: ") : QStringLiteral("put image file: ")) + name,
+             -1});
+    }
+    return files;
 }
 
 void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {

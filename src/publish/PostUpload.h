@@ -2,8 +2,11 @@
 
 #include "core/PostDraft.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 struct AppState;
 class ProgressBox;
@@ -14,6 +17,8 @@ class Shell;
 namespace Publish {
 
 class Session;
+class Uploader;
+struct QueuedFile;
 
 // The whole command, as the UPLOAD POST menu item runs it.
 //
@@ -40,12 +45,27 @@ QString pendingUploadFile(const AppState& state);
 QStringList postsPushedOutUnpublished(const AppState& state);
 
 // Connects, sends the files and disconnects. Returns whether they were sent: false when no
-// connection could be made.
-bool sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress);
+// connection could be made. newestPost: what file0.htm held locally before the command changed
+// it, to tell whether the server still holds this folder's blog (see putPostFiles()).
+bool sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
+              const std::optional<QByteArray>& newestPost);
 
-// Sends the post picture, file0.htm to file9.htm, the style sheet (making the css directory when
-// missing) and index.htm last into the blog directory. Does nothing when not connected.
-void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress);
+// Sends the post picture, every other picture that the page links and the server lacks,
+// file0.htm to file9.htm, what an interrupted correction left unpublished, the style sheet
+// (making the css directory when missing) and index.htm last into the blog directory. Does
+// nothing when not connected. When the server's newest post file or page is not what this folder
+// last published or fetched, it first asks whether to publish over it; No throws
+// PublishDeclined before anything is sent.
+void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
+                  const std::optional<QByteArray>& newestPost);
+
+// The pictures that the page links and the server lacks, as files to queue; those in queued are
+// left out. Used by every command that sends the page.
+QList<QueuedFile> missingPictures(const AppState& state, const Uploader& blog,
+                                  const QStringList& queued);
+// The files that an interrupted correction left unpublished (see UnpublishedChanges) and that
+// are not among queued, nor the feed, the archive or the page.
+QList<QueuedFile> unpublishedFiles(const AppState& state, const QList<QueuedFile>& queued);
 
 // The style sheet step: the css directory made when the blog directory has none in any letter
 // case, then the configured style sheet into it. The current directory is css afterwards. A css

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -137,6 +138,11 @@ void PublishRecord::confirm(const QString& directory, const QList<RemoteFile>& l
             continue;
         // A listing without a time, or with another size than the one sent, cannot vouch for
         // the file later on.
+        if (file.size == found->size) {
+            // Ours, also where the listing gives no time to confirm the entry with.
+            m_serverStates.insert(found.key(), ServerState{file.size, file.modified, {}});
+            changed = true;
+        }
         if (file.size != found->size || file.modified.isEmpty())
             continue;
         found->confirmed = true;
@@ -169,17 +175,87 @@ bool PublishRecord::awaitsConfirmation(const QString& directory) const {
     return false;
 }
 
+PublishRecord::ServerCopy PublishRecord::serverCopy(const QString& remotePath,
+                                                    const RemoteFile& listed) {
+    const QMutexLocker lock(&m_mutex);
+    const auto known = m_serverStates.find(remotePath);
+    if (known != m_serverStates.end()) {
+        if (!known->pendingSizes.isEmpty()) {
+            if (!known->pendingSizes.contains(listed.size))
+                return ServerCopy::Changed;
+            // The first listing after the upload shows the time of our copy.
+            *known = ServerState{listed.size, listed.modified, {}};
+            save();
+            return ServerCopy::Ours;
+        }
+        const bool sameTime =
+            known->time.isEmpty() || listed.modified.isEmpty() || known->time == listed.modified;
+        return known->size == listed.size && sameTime ? ServerCopy::Ours : ServerCopy::Changed;
+    }
+    // A record written before it kept server states knows the server copies of the files it
+    // confirmed.
+    const auto entry = m_entries.constFind(remotePath);
+    if (entry != m_entries.cend() && entry->confirmed)
+        return entry->serverSize == listed.size && entry->serverTime == listed.modified
+                   ? ServerCopy::Ours
+                   : ServerCopy::Changed;
+    return ServerCopy::Unknown;
+}
+
+void PublishRecord::noteServerCopy(const QString& remotePath, const RemoteFile& listed) {
+    const QMutexLocker lock(&m_mutex);
+    m_serverStates.insert(remotePath, ServerState{listed.size, listed.modified, {}});
+    save();
+}
+
+void PublishRecord::noteSentUnlisted(const QString& remotePath, const QList<std::int64_t>& sizes) {
+    const QMutexLocker lock(&m_mutex);
+    m_serverStates.insert(remotePath, ServerState{-1, QString(), sizes});
+    save();
+}
+
+void PublishRecord::noteFetched(const QString& remotePath, const QString& localPath,
+                                const RemoteFile& listed) {
+    Entry entry;
+    const QFileInfo local(localPath);
+    entry.size = local.size();
+    entry.localTime = local.lastModified().toMSecsSinceEpoch();
+    entry.sha256 = fileDigest(localPath);
+    const QMutexLocker lock(&m_mutex);
+    m_serverStates.insert(remotePath, ServerState{listed.size, listed.modified, {}});
+    // Only a download that brought what the listing announced, from a listing with a time,
+    // vouches for the server's copy later on.
+    if (!entry.sha256.isEmpty() && listed.size == entry.size && !listed.modified.isEmpty()) {
+        entry.confirmed = true;
+        entry.serverSize = listed.size;
+        entry.serverTime = listed.modified;
+        m_entries.insert(remotePath, entry);
+    } else {
+        m_entries.remove(remotePath);
+    }
+    save();
+}
+
 void PublishRecord::load() {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return;
     // A file that cannot be read knows of nothing: everything is sent.
-    const QJsonObject site = QJsonDocument::fromJson(file.readAll())
-                                 .object()
-                                 .value(QStringLiteral("sites"))
-                                 .toObject()
-                                 .value(m_site)
-                                 .toObject();
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject site =
+        root.value(QStringLiteral("sites")).toObject().value(m_site).toObject();
+    const QJsonObject states =
+        root.value(QStringLiteral("serverStates")).toObject().value(m_site).toObject();
+    for (auto it = states.begin(); it != states.end(); ++it) {
+        const QJsonObject fields = it.value().toObject();
+        ServerState state;
+        state.size = fields.value(QStringLiteral("size")).toInteger(-1);
+        state.time = fields.value(QStringLiteral("time")).toString();
+        for (const auto& size : fields.value(QStringLiteral("pendingSizes")).toArray())
+            state.pendingSizes.append(size.toInteger(-1));
+        if (state.size >= 0 || !state.pendingSizes.isEmpty())
+            m_serverStates.insert(it.key(), state);
+    }
     for (auto it = site.begin(); it != site.end(); ++it) {
         const QJsonObject fields = it.value().toObject();
         Entry entry;
@@ -216,6 +292,18 @@ void PublishRecord::save() const {
     QJsonObject sites = root.value(QStringLiteral("sites")).toObject();
     sites.insert(m_site, site);
     root.insert(QStringLiteral("sites"), sites);
+    QJsonObject states;
+    for (auto it = m_serverStates.cbegin(); it != m_serverStates.cend(); ++it) {
+        QJsonArray pending;
+        for (const std::int64_t size : it->pendingSizes)
+            pending.append(qint64(size));
+        states.insert(it.key(), QJsonObject{{QStringLiteral("size"), qint64(it->size)},
+                                            {QStringLiteral("time"), it->time},
+                                            {QStringLiteral("pendingSizes"), pending}});
+    }
+    QJsonObject allStates = root.value(QStringLiteral("serverStates")).toObject();
+    allStates.insert(m_site, states);
+    root.insert(QStringLiteral("serverStates"), allStates);
     try {
         writeFileAtomically(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
     } catch (const CommandError&) {

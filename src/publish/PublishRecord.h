@@ -46,6 +46,20 @@ public:
     // Whether files sent into directory wait for confirm().
     bool awaitsConfirmation(const QString& directory) const;
 
+    // Whether the server's copy of remotePath (as its listing shows it now) is the one that this
+    // blog folder last published or fetched there, or has been changed since from elsewhere (by
+    // another computer, say). Unknown when the folder never published or fetched it.
+    enum class ServerCopy { Ours, Changed, Unknown };
+    ServerCopy serverCopy(const QString& remotePath, const RemoteFile& listed);
+    // Notes the listing's entry of remotePath as what this folder knows to be there.
+    void noteServerCopy(const QString& remotePath, const RemoteFile& listed);
+    // Notes that remotePath was sent with one of sizes (what a server that converts line ends
+    // may store) while no listing followed; the next listing that shows one of them is ours.
+    void noteSentUnlisted(const QString& remotePath, const QList<std::int64_t>& sizes);
+    // Notes that localPath was fetched from remotePath, which the listing showed as listed: the
+    // server holds that very file, as if it had been sent.
+    void noteFetched(const QString& remotePath, const QString& localPath, const RemoteFile& listed);
+
     // A path's directory and name joined as the record keys them: "/blog/css/morvane.css".
     static QString remotePath(const QString& directory, const QString& name);
 
@@ -61,6 +75,14 @@ private:
         QString serverTime;
     };
 
+    // What a listing showed of a file after this folder published or fetched it; sizes alone
+    // while it waits for a listing (the page goes last, after every listing).
+    struct ServerState {
+        std::int64_t size = -1;
+        QString time;
+        QList<std::int64_t> pendingSizes;
+    };
+
     void load();
     void save() const;
 
@@ -69,4 +91,5 @@ private:
     // Several connections of one upload note their files at once.
     mutable QMutex m_mutex;
     QHash<QString, Entry> m_entries;
+    QHash<QString, ServerState> m_serverStates;
 };

@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
+#include "publish/PublishRecord.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 
@@ -39,6 +40,35 @@ void reportSkipped(Shell& shell, const QStringList& skipped) {
 bool isDirectoryItself(const QString& name) {
     return name == QStringLiteral(".") || name == QStringLiteral("..");
 }
+
+// Notes each file fetched from the current directory in the publish record, as the directory's
+// listing showed it: the server holds that very file, so an upload after the sync sends only what
+// changed since, and the server's blog counts as this folder's own.
+class FetchNotes {
+public:
+    FetchNotes(const AppState& state, Session& session, const QString& directory)
+        : m_record(session.publishRecord(state)), m_directory(directory) {
+        RemoteSite& site = session.site();
+        try {
+            m_listed = site.listFileDetails();
+        } catch (const FtpAborted&) {
+            throw;
+        } catch (const FtpError&) {
+            // Without the listing nothing is noted: the next upload sends those files again.
+        }
+    }
+
+    void fetched(const QString& name, const QString& localPath) {
+        for (const RemoteFile& file : std::as_const(m_listed))
+            if (file.name == name)
+                m_record.noteFetched(PublishRecord::remotePath(m_directory, name), localPath, file);
+    }
+
+private:
+    PublishRecord& m_record;
+    QString m_directory;
+    QList<RemoteFile> m_listed;
+};
 
 } // namespace
 
@@ -78,6 +108,8 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
     QStringList blogNames;
     ftp.list(blogNames);
+    const QString blogDir = QStringLiteral("/") + state.config.directory;
+    FetchNotes notes(state, session, blogDir);
     ftp.setTransferType(RemoteSite::TransferType::Binary);
 
     // Only blog files come: a hostile or tampered server must not replace the program, a
@@ -100,8 +132,10 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
         }
         shell.showStatus(QStringLiteral("getting file: ") + name);
         try {
-            if (ftp.size(name) > 0)
+            if (ftp.size(name) > 0) {
                 ftp.get(name, state.blogDir + name);
+                notes.fetched(name, state.blogDir + name);
+            }
         } catch (const FtpError&) {
             // A download that Cancel stopped ends as the Cancel after it would have.
             if (!session.cancelRequested())
@@ -128,6 +162,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
     ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/css/"));
     QStringList cssNames;
     ftp.list(cssNames);
+    FetchNotes cssNotes(state, session, blogDir + QStringLiteral("/css"));
     ftp.setTransferType(RemoteSite::TransferType::Binary);
     for (const QString& name : cssNames) {
         if (!isStyleSheetName(name)) {
@@ -137,6 +172,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
         }
         shell.showStatus(QStringLiteral("getting file: ") + name);
         ftp.get(name, state.blogDir + QStringLiteral("css/") + name);
+        cssNotes.fetched(name, state.blogDir + QStringLiteral("css/") + name);
         if (cancelled || session.cancelRequested()) {
             progress.setAction(QStringLiteral("Cancelled..."));
             break;

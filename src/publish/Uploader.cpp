@@ -1,11 +1,15 @@
 #include "publish/Uploader.h"
 
+#include "blog/PostFiles.h"
 #include "core/AppState.h"
 #include "core/Shell.h"
 #include "publish/PublishRecord.h"
 #include "publish/Session.h"
 #include "publish/SftpClient.h"
 #include "publish/SiteConnection.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <exception>
@@ -285,6 +289,81 @@ void Uploader::sendBatch(const QList<QueuedFile>& files) {
         discardOwnFiles(refused);
     }
     sendAll();
+}
+
+bool Uploader::serverHas(const QString& remoteName) const {
+    return m_listingComplete && m_existing.contains(remoteName);
+}
+
+bool Uploader::holdsOurBlog(const std::optional<QByteArray>& newestPost) {
+    PublishRecord& record = m_session.publishRecord(m_state);
+    const auto listed = [&](const QString& name) -> const RemoteFile* {
+        const auto found = std::find_if(m_listed.cbegin(), m_listed.cend(),
+                                        [&](const RemoteFile& file) { return file.name == name; });
+        return found == m_listed.cend() ? nullptr : &*found;
+    };
+    // A server without a newest post file or a page has nothing that publishing could lose.
+    const QString newestName = QStringLiteral("file0.htm");
+    if (const RemoteFile* newest = listed(newestName)) {
+        const QString path = PublishRecord::remotePath(m_directory, newestName);
+        if (record.serverCopy(path, *newest) != PublishRecord::ServerCopy::Ours) {
+            // The record cannot vouch for it: the server's copy itself tells whether it holds
+            // the post that this folder holds as its newest.
+            const QTemporaryDir folder;
+            const QString fetched = folder.path() + QStringLiteral("/file0.htm");
+            try {
+                m_session.site().get(newestName, fetched);
+            } catch (const FtpAborted&) {
+                throw;
+            } catch (const FtpError&) {
+                return false;
+            }
+            QFile file(fetched);
+            if (!newestPost || !file.open(QIODevice::ReadOnly) ||
+                !PostFiles::samePost(*newestPost, file.readAll()))
+                return false;
+            record.noteServerCopy(path, *newest);
+        }
+    }
+    const QString pageName = QStringLiteral("index.htm");
+    if (const RemoteFile* page = listed(pageName))
+        if (record.serverCopy(PublishRecord::remotePath(m_directory, pageName), *page) ==
+            PublishRecord::ServerCopy::Changed)
+            return false;
+    return true;
+}
+
+void Uploader::confirmPublishingOver(const std::optional<QByteArray>& newestPost) {
+    if (holdsOurBlog(newestPost))
+        return;
+    if (m_shell.confirmYesNoDefaultNo(publishOverQuestion()))
+        return;
+    throw PublishDeclined();
+}
+
+QString Uploader::publishOverQuestion() {
+    return QStringLiteral("The blog on the server has changed since this blog folder last "
+                          "published or fetched it, perhaps from another computer.\n\n"
+                          "Publish over it anyway? Posts published from elsewhere would be "
+                          "lost.");
+}
+
+QString Uploader::declinedStatus() {
+    return QStringLiteral(
+        "Nothing published: use Sync From Server first to fetch the blog as the server has it");
+}
+
+void Uploader::notePageSent(const QString& localPath, const QString& remoteName) {
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray content = file.readAll();
+    // A server that stores text with LF line ends, or CR LF for a lone LF, shows another size.
+    const std::int64_t size = content.size();
+    const std::int64_t pairs = content.count("\r\n");
+    const std::int64_t lone = content.count('\n') - pairs;
+    m_session.publishRecord(m_state).noteSentUnlisted(
+        PublishRecord::remotePath(m_directory, remoteName), {size, size - pairs, size + lone});
 }
 
 void Uploader::confirmSent() {

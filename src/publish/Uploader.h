@@ -3,11 +3,13 @@
 #include "publish/RemoteSite.h"
 #include "publish/UploadQueue.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 struct AppState;
 class FtpError;
@@ -16,6 +18,10 @@ class Shell;
 namespace Publish {
 
 class Session;
+
+// Thrown when the user declines to publish over a blog that changed on the server from
+// elsewhere: the command ends, and undoes what it changed locally.
+struct PublishDeclined {};
 
 // Sends files into one directory of the site so that a visitor never meets a missing,
 // half-written or foreign file under a published name:
@@ -72,6 +78,22 @@ public:
     // is thrown on. The page is sent after it, and so goes every time: nothing follows the
     // page, which is the last word of every upload.
     void confirmSent();
+
+    // Whether the server's newest post file and page, as listed, are those that this blog folder
+    // last published or fetched there. newestPost: what file0.htm held locally when the command
+    // began. A newest post file that the record cannot vouch for is fetched and compared with it.
+    bool holdsOurBlog(const std::optional<QByteArray>& newestPost);
+    // Asks, when the server's blog changed from elsewhere, whether to publish over it; throws
+    // PublishDeclined when the user says No (the command then shows declinedStatus()).
+    void confirmPublishingOver(const std::optional<QByteArray>& newestPost);
+    // The question asked before publishing over a blog that changed on the server.
+    static QString publishOverQuestion();
+    // The status that a declined publishing leaves.
+    static QString declinedStatus();
+    // Notes the page just sent from localPath as this folder's copy on the server.
+    void notePageSent(const QString& localPath, const QString& remoteName);
+    // Whether the server holds remoteName, as far as the listing tells.
+    bool serverHas(const QString& remoteName) const;
 
     static QString temporaryName(const QString& name);
     static bool isTemporaryName(const QString& name);

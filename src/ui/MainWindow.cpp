@@ -897,6 +897,9 @@ void MainWindow::uploadPost() {
         if (updated) {
             startNewPost();
             showStatus(QStringLiteral("post updated"));
+        } else {
+            // The post may have left the ten meanwhile: the editor then holds a new post.
+            showEditingMode();
         }
     });
 }
@@ -918,13 +921,23 @@ bool MainWindow::mayReplaceEditor() {
                        "Replace them anyway?"));
 }
 
+void MainWindow::showEditingMode() {
+    if (m_state.editedPost >= 0) {
+        uploadPostAction->setText(QStringLiteral("&UPDATE POST |"));
+        uploadPostAction->setStatusTip(QStringLiteral("Correct the published post and upload it"));
+    } else {
+        uploadPostAction->setText(QStringLiteral("&UPLOAD POST |"));
+        uploadPostAction->setStatusTip(QStringLiteral("Compile post into blog and upload all"));
+    }
+}
+
 void MainWindow::startNewPost() {
     m_state.editedPost = -1;
     m_state.editedPicture.clear();
+    m_state.editedRow.clear();
     m_state.newPictureNeeded = true;
     m_editPictureDropped = false;
-    uploadPostAction->setText(QStringLiteral("&UPLOAD POST |"));
-    uploadPostAction->setStatusTip(QStringLiteral("Compile post into blog and upload all"));
+    showEditingMode();
     datePicker->setDateTime(QDateTime::currentDateTime());
     headlineEdit->clear();
     articleEdit->clear();
@@ -956,11 +969,12 @@ void MainWindow::editPublishedPosts() {
         }
         const int result = dialog.exec();
         const int index = dialog.chosenPost();
+        const QByteArray row = dialog.chosenRow();
         if (index < 0)
             return;
         if (result == PostListDialog::ResultEdit) {
             if (mayReplaceEditor())
-                loadPublishedPost(index);
+                loadPublishedPost(index, row);
         } else if (result == PostListDialog::ResultDelete &&
                    confirmYesNoDefaultNo(
                        QStringLiteral("Delete the post \"%1\" from the blog?\n\nThe older posts "
@@ -968,29 +982,25 @@ void MainWindow::editPublishedPosts() {
                            .arg(dialog.chosenText().simplified()))) {
             bool deleted = false;
             runOnWorker([&](Shell& shell) {
-                deleted = Publish::deletePost(m_state, shell, m_session, index);
+                deleted = Publish::deletePost(m_state, shell, m_session, index, row);
             });
             if (deleted)
                 showStatus(QStringLiteral("post deleted"));
             // The page shows what is on disk now, published or not.
             PageMerge::showLocalIndex(m_state, *this);
-            // The post under correction is gone: what the editor holds can still go up as a
-            // new post.
-            if (m_state.editedPost < 0) {
-                uploadPostAction->setText(QStringLiteral("&UPLOAD POST |"));
-                uploadPostAction->setStatusTip(
-                    QStringLiteral("Compile post into blog and upload all"));
-            }
+            // The post under correction may be gone: what the editor holds can still go up as
+            // a new post.
+            showEditingMode();
         }
     });
 }
 
-void MainWindow::loadPublishedPost(int index) {
-    const std::optional<PublishedPost> post =
-        PostRow::read(m_state.blogDir + QStringLiteral("file%1.htm").arg(index));
+void MainWindow::loadPublishedPost(int index, const QByteArray& row) {
+    const std::optional<PublishedPost> post = PostRow::parse(row);
     if (!post)
         return;
     m_state.editedPost = index;
+    m_state.editedRow = row;
     m_state.editedPicture = post->pictureName;
     // The post's own picture stays its picture unless a new one is dropped.
     m_state.pictureName = post->pictureName;
@@ -1009,8 +1019,7 @@ void MainWindow::loadPublishedPost(int index) {
     showAlignment(post->alignment == Alignment::Left    ? QStringLiteral("left")
                   : post->alignment == Alignment::Right ? QStringLiteral("right")
                                                         : QStringLiteral("none"));
-    uploadPostAction->setText(QStringLiteral("&UPDATE POST |"));
-    uploadPostAction->setStatusTip(QStringLiteral("Correct the published post and upload it"));
+    showEditingMode();
     showStatus(QStringLiteral("editing published post file%1.htm").arg(index));
     // SAVE LOCAL previews the correction in the post's place; UPDATE POST follows it.
     setCommandEnabled(MenuCommand::SaveLocal, true);
@@ -1022,6 +1031,7 @@ void MainWindow::saveLocal() {
         // The picture's conversion runs on the worker: the window keeps painting meanwhile.
         const PostDraft post = draft();
         runOnWorker([&](Shell& shell) { PageMerge::saveLocal(m_state, shell, post); });
+        showEditingMode();
     });
 }
 

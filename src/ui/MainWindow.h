@@ -151,7 +151,9 @@ private:
     void editPublishedPosts();
     // Loads published post file<index>.htm into the editor to correct it; UPLOAD POST becomes
     // UPDATE POST.
-    void loadPublishedPost(int index);
+    void loadPublishedPost(int index, const QByteArray& row);
+    // The UPLOAD POST item's caption and hint for a new post or a correction (editedPost).
+    void showEditingMode();
     // Back to writing a new post: an empty editor, UPLOAD POST as such.
     void startNewPost();
     // Whether the editor's text may be replaced: true when SAVE LOCAL saved it, or when the user

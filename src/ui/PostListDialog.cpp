@@ -10,6 +10,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// Where each listed post keeps its file's content.
+constexpr int RowRole = Qt::UserRole + 1;
+
+} // namespace
+
 PostListDialog::PostListDialog(const AppState& state, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("postListDialog"));
     setWindowTitle(QStringLiteral("Published Posts"));
@@ -21,7 +28,8 @@ PostListDialog::PostListDialog(const AppState& state, QWidget* parent) : QDialog
     postList->setObjectName(QStringLiteral("postList"));
     label->setBuddy(postList);
     for (int n = 0; n <= 9; ++n) {
-        const std::optional<PublishedPost> post = PostRow::read(PostFiles::postFilePath(state, n));
+        const QByteArray row = PostFiles::postFileContent(state, n);
+        const std::optional<PublishedPost> post = PostRow::parse(row);
         if (!post)
             continue;
         // The headline as the page shows it may hold markup and line breaks; the list shows it
@@ -31,6 +39,7 @@ PostListDialog::PostListDialog(const AppState& state, QWidget* parent) : QDialog
         auto* item = new QListWidgetItem(
             PostFiles::formatPostDate(post->date) + QStringLiteral("   ") + headline, postList);
         item->setData(Qt::UserRole, n);
+        item->setData(RowRole, row);
     }
     if (postList->count() > 0)
         postList->setCurrentRow(0);
@@ -66,6 +75,11 @@ int PostListDialog::count() const {
 int PostListDialog::chosenPost() const {
     const QListWidgetItem* item = postList->currentItem();
     return item ? item->data(Qt::UserRole).toInt() : -1;
+}
+
+QByteArray PostListDialog::chosenRow() const {
+    const QListWidgetItem* item = postList->currentItem();
+    return item ? item->data(RowRole).toByteArray() : QByteArray();
 }
 
 QString PostListDialog::chosenText() const {

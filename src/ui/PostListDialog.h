@@ -25,6 +25,8 @@ public:
     int chosenPost() const;
     // The chosen post as the list shows it ("22.Sep.14  Headline").
     QString chosenText() const;
+    // The chosen post's file content as it was listed: the post is found by it again.
+    QByteArray chosenRow() const;
 
     QListWidget* postList;
     QPushButton* editButton;

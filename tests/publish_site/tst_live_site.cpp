@@ -154,6 +154,8 @@ private slots:
         SiteShell shell;
         server.configure(blog.state.config);
         shell.answers = {false};
+        // The old site is none that this new blog folder published: the user publishes over it.
+        shell.standingAnswers[Publish::Uploader::publishOverQuestion()] = true;
 
         const QString error =
             Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); });
@@ -219,6 +221,8 @@ private slots:
             shell.cancelAtStatus = QStringLiteral("send index.htm");
         server.configure(blog.state.config);
         shell.answers = {false};
+        // The old site is none that this new blog folder published: the user publishes over it.
+        shell.standingAnswers[Publish::Uploader::publishOverQuestion()] = true;
 
         const QString error =
             Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); });
@@ -349,6 +353,8 @@ private slots:
         SiteShell shell;
         server.configure(blog.state.config);
         shell.answers = {false};
+        // The old site is none that this new blog folder published: the user publishes over it.
+        shell.standingAnswers[Publish::Uploader::publishOverQuestion()] = true;
 
         QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
                  QString());

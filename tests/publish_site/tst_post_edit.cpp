@@ -103,6 +103,7 @@ void TestPostEdit::updateInPlace() {
     const std::optional<PublishedPost> post = PostRow::read(blog.path(QStringLiteral("file3.htm")));
     QVERIFY(post.has_value());
     blog.state.editedPost = 3;
+    blog.state.editedRow = blog.read(QStringLiteral("file3.htm"));
     blog.state.editedPicture = post->pictureName;
     blog.state.pictureName = post->pictureName;
     if (newPicture) {

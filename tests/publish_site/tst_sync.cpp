@@ -119,6 +119,7 @@ private slots:
                                 "TYPE A",
                                 "CWD /blog/",
                                 "NLST",
+                                "MLSD",
                                 "TYPE I"};
         for (const QString& name : names) {
             if (name == QLatin1String("css"))
@@ -130,6 +131,7 @@ private slots:
         expected << "TYPE A"
                  << "CWD /blog/css/"
                  << "NLST"
+                 << "MLSD"
                  << "TYPE I";
         for (const QString& name : cssNames)
             expected << "RETR " + name;
@@ -180,8 +182,10 @@ private slots:
 
         Publish::syncFromServer(blog.state, shell, shell.session);
 
+        // The record of what was fetched beside the blog files.
         QCOMPARE(FilesBelow(blog.dir.path()),
-                 QStringList({"app/css/morvane.css", "app/index.htm", "app/photo.JPEG"}));
+                 QStringList({"app/css/morvane.css", "app/index.htm", "app/photo.JPEG",
+                              "app/publish-record.json"}));
         QCOMPARE(shell.messages.size(), 1);
         const QString message = shell.messages.first();
         QVERIFY2(message.startsWith("Skipped "), qPrintable(message));
@@ -278,7 +282,7 @@ private slots:
 
         QCOMPARE(blog.read(QStringLiteral("header.htm")), QByteArray("my own header\r\n"));
         QStringList expected = {"app/Oct01-0101.jpg", "app/Sep22-4615.jpg", "app/footer.htm",
-                                "app/header.htm"};
+                                "app/header.htm", "app/publish-record.json"};
         for (int n = 0; n <= 9; ++n)
             expected << QStringLiteral("app/file%1.htm").arg(n);
         expected.sort();

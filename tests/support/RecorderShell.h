@@ -38,6 +38,9 @@ public:
 
     // Answers to questions, taken in order; true for OK/Yes. When empty, questions get false.
     QList<bool> answers;
+    // Standing answers to the questions that start with a key, given every time such a question
+    // comes, before and without taking from answers.
+    QMap<QString, bool> standingAnswers;
     QString openFileAnswer;
     QString saveFileAnswer;
     int eventsLetThrough = 0;
@@ -166,6 +169,9 @@ private:
     bool Ask(const QString& text) {
         questions.append(text);
         events.append(QStringLiteral("question: ") + text);
+        for (auto it = standingAnswers.cbegin(); it != standingAnswers.cend(); ++it)
+            if (text.startsWith(it.key()))
+                return it.value();
         return answers.isEmpty() ? false : answers.takeFirst();
     }
 };
