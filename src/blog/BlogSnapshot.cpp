@@ -38,6 +38,14 @@ std::optional<QByteArray> BlogSnapshot::content(const QString& name) const {
     return std::nullopt;
 }
 
+QList<QByteArray> BlogSnapshot::posts() const {
+    QList<QByteArray> contents;
+    for (int n = 0; n <= 9; ++n)
+        if (const std::optional<QByteArray> post = content(QStringLiteral("file%1.htm").arg(n)))
+            contents.append(*post);
+    return contents;
+}
+
 void BlogSnapshot::restore() const {
     for (const File& file : m_files) {
         const QString path = m_blogDir + file.name;

@@ -23,6 +23,9 @@ public:
     // A file's content as it was; nothing when it did not exist.
     std::optional<QByteArray> content(const QString& name) const;
 
+    // The contents of the post files file0.htm to file9.htm that existed.
+    QList<QByteArray> posts() const;
+
     // Writes every file back as it was, and deletes those that did not exist then. Throws
     // CommandError naming a file that cannot be written.
     void restore() const;

@@ -69,7 +69,10 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
         session.uploads(state).connectAhead();
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
     auto blog = std::make_unique<Uploader>(state, shell, session, blogDir);
-    blog->confirmPublishingOver(PostFiles::postFileContent(state, 0));
+    QList<QByteArray> posts;
+    for (int n = 0; n <= 9; ++n)
+        posts.append(PostFiles::postFileContent(state, n));
+    blog->confirmPublishingOver(posts);
     blog->removeLeftovers();
 
     // The post files (a missing one is skipped without a word) and the pictures, queued now:

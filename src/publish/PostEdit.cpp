@@ -26,7 +26,7 @@ namespace {
 // and the page last. False, with nothing sent, when no connection could be made.
 bool sendChangedFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
                       const QString& picture, const QStringList& textFiles, bool feedWritten,
-                      const std::optional<QByteArray>& newestPost) {
+                      const QList<QByteArray>& knownPosts) {
     shell.showStatus(QStringLiteral("connecting"));
     progress.step(1);
     if (!connectToSite(state, shell, session))
@@ -36,7 +36,7 @@ bool sendChangedFiles(AppState& state, Shell& shell, Session& session, ProgressB
     shell.showStatus(QStringLiteral("read remote file listing..."));
     site.setTransferType(RemoteSite::TransferType::Ascii);
     Uploader blog(state, shell, session, blogDir);
-    blog.confirmPublishingOver(newestPost);
+    blog.confirmPublishingOver(knownPosts);
     blog.removeLeftovers();
     progress.step(2);
 
@@ -87,7 +87,7 @@ bool publishCorrection(AppState& state, Shell& shell, Session& session, const QS
     const QByteArray editedRow = state.editedRow;
     bool done = false;
     try {
-        done = steps(progress, before.content(QStringLiteral("file0.htm")));
+        done = steps(progress, before.posts());
     } catch (const PublishDeclined&) {
         disconnectFromSite(shell, session);
         before.restore();
@@ -154,27 +154,27 @@ bool updatePost(AppState& state, Shell& shell, Session& session, const PostDraft
         return false;
     }
     const int index = state.editedPost;
-    return publishCorrection(
-        state, shell, session, QStringLiteral("Updating post on server..."),
-        [&](ProgressBox& progress, const std::optional<QByteArray>& newestPost) {
-            const QString postFile = QStringLiteral("file%1.htm").arg(index);
-            // Noted before it changes: should the command not get it onto the server, the next
-            // publishing command sends it.
-            UnpublishedChanges::add(state, {postFile});
-            shell.showStatus(QStringLiteral("insert post"));
-            PostFiles::writePost(state, draft, index);
-            state.editedRow = PostFiles::postFileContent(state, index);
-            shell.showStatus(QStringLiteral("merge html"));
-            PageMerge::mergeHtml(state, shell, false);
-            const bool feed = writeFeed(state, shell);
-            // The picture goes up again only when the correction brought a new one.
-            QString picture;
-            if (!PostFiles::imageTag(state, draft).isEmpty() &&
-                state.pictureName != state.editedPicture)
-                picture = state.pictureName + QStringLiteral(".jpg");
-            return sendChangedFiles(state, shell, session, progress, picture, {postFile}, feed,
-                                    newestPost);
-        });
+    return publishCorrection(state, shell, session, QStringLiteral("Updating post on server..."),
+                             [&](ProgressBox& progress, const QList<QByteArray>& knownPosts) {
+                                 const QString postFile = QStringLiteral("file%1.htm").arg(index);
+                                 // Noted before it changes: should the command not get it onto the
+                                 // server, the next publishing command sends it.
+                                 UnpublishedChanges::add(state, {postFile});
+                                 shell.showStatus(QStringLiteral("insert post"));
+                                 PostFiles::writePost(state, draft, index);
+                                 state.editedRow = PostFiles::postFileContent(state, index);
+                                 shell.showStatus(QStringLiteral("merge html"));
+                                 PageMerge::mergeHtml(state, shell, false);
+                                 const bool feed = writeFeed(state, shell);
+                                 // The picture goes up again only when the correction brought a new
+                                 // one.
+                                 QString picture;
+                                 if (!PostFiles::imageTag(state, draft).isEmpty() &&
+                                     state.pictureName != state.editedPicture)
+                                     picture = state.pictureName + QStringLiteral(".jpg");
+                                 return sendChangedFiles(state, shell, session, progress, picture,
+                                                         {postFile}, feed, knownPosts);
+                             });
 }
 
 bool deletePost(AppState& state, Shell& shell, Session& session, int index) {
@@ -191,26 +191,26 @@ bool deletePost(AppState& state, Shell& shell, Session& session, int listedAt,
         reportPostGone(shell, row, QString());
         return false;
     }
-    return publishCorrection(
-        state, shell, session, QStringLiteral("Removing post from server..."),
-        [&](ProgressBox& progress, const std::optional<QByteArray>& newestPost) {
-            QStringList moved;
-            for (int n = index; n <= 9; ++n)
-                moved << QStringLiteral("file%1.htm").arg(n);
-            UnpublishedChanges::add(state, moved);
-            shell.showStatus(QStringLiteral("remove post"));
-            PostFiles::removePost(state, shell, index);
-            // A post being corrected may have moved up with the others, or be the one deleted.
-            if (!PostFiles::locateEditedPost(state)) {
-                state.editedPost = -1;
-                state.editedPicture.clear();
-            }
-            shell.showStatus(QStringLiteral("merge html"));
-            PageMerge::mergeHtml(state, shell, false);
-            const bool feed = writeFeed(state, shell);
-            return sendChangedFiles(state, shell, session, progress, QString(), moved, feed,
-                                    newestPost);
-        });
+    return publishCorrection(state, shell, session, QStringLiteral("Removing post from server..."),
+                             [&](ProgressBox& progress, const QList<QByteArray>& knownPosts) {
+                                 QStringList moved;
+                                 for (int n = index; n <= 9; ++n)
+                                     moved << QStringLiteral("file%1.htm").arg(n);
+                                 UnpublishedChanges::add(state, moved);
+                                 shell.showStatus(QStringLiteral("remove post"));
+                                 PostFiles::removePost(state, shell, index);
+                                 // A post being corrected may have moved up with the others, or be
+                                 // the one deleted.
+                                 if (!PostFiles::locateEditedPost(state)) {
+                                     state.editedPost = -1;
+                                     state.editedPicture.clear();
+                                 }
+                                 shell.showStatus(QStringLiteral("merge html"));
+                                 PageMerge::mergeHtml(state, shell, false);
+                                 const bool feed = writeFeed(state, shell);
+                                 return sendChangedFiles(state, shell, session, progress, QString(),
+                                                         moved, feed, knownPosts);
+                             });
 }
 
 } // namespace Publish

@@ -3,6 +3,7 @@
 #include "blog/BlogSnapshot.h"
 #include "blog/PageMerge.h"
 #include "blog/PostFiles.h"
+#include "blog/TextFile.h"
 #include "core/AppState.h"
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
@@ -116,8 +117,12 @@ bool uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
         shell.showStatus(QStringLiteral("merge html"));
         PageMerge::mergeHtml(state, shell, false);
 
-        sent =
-            sendPost(state, shell, session, progress, before.content(QStringLiteral("file0.htm")));
+        // The posts this folder knows: the ten as they were, and those that rotations pushed out
+        // while their uploads did not complete.
+        QList<QByteArray> knownPosts = before.posts();
+        for (const QString& text : std::as_const(pushedOut))
+            knownPosts.append(TextFile::encode(text));
+        sent = sendPost(state, shell, session, progress, knownPosts);
     } catch (const PublishDeclined&) {
         disconnectFromSite(shell, session);
         before.restore();
@@ -146,20 +151,20 @@ bool uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
 }
 
 bool sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
-              const std::optional<QByteArray>& newestPost) {
+              const QList<QByteArray>& knownPosts) {
     shell.showStatus(QStringLiteral("connecting"));
     progress.step(2);
     const bool connected = connectToSite(state, shell, session);
     shell.showStatus(QStringLiteral("put to host"));
     if (connected)
-        putPostFiles(state, shell, session, progress, newestPost);
+        putPostFiles(state, shell, session, progress, knownPosts);
     shell.showStatus(QStringLiteral("disconnect"));
     disconnectFromSite(shell, session);
     return connected;
 }
 
 void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
-                  const std::optional<QByteArray>& newestPost) {
+                  const QList<QByteArray>& knownPosts) {
     RemoteSite& ftp = session.site();
     if (!ftp.connected())
         return;
@@ -170,7 +175,7 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     if (Session::usesExtraConnections(state))
         session.uploads(state).connectAhead();
     Uploader blog(state, shell, session, blogDir);
-    blog.confirmPublishingOver(newestPost);
+    blog.confirmPublishingOver(knownPosts);
     blog.removeLeftovers();
 
     // The page goes last: until then visitors keep the old page, which links to nothing that

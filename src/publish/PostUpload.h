@@ -3,10 +3,9 @@
 #include "core/PostDraft.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 struct AppState;
 class ProgressBox;
@@ -45,10 +44,11 @@ QString pendingUploadFile(const AppState& state);
 QStringList postsPushedOutUnpublished(const AppState& state);
 
 // Connects, sends the files and disconnects. Returns whether they were sent: false when no
-// connection could be made. newestPost: what file0.htm held locally before the command changed
-// it, to tell whether the server still holds this folder's blog (see putPostFiles()).
+// connection could be made. knownPosts: the post files as the blog folder held them before the
+// command changed them, to tell whether the server still holds this folder's blog (see
+// putPostFiles()).
 bool sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
-              const std::optional<QByteArray>& newestPost);
+              const QList<QByteArray>& knownPosts);
 
 // Sends the post picture, every other picture that the page links and the server lacks,
 // file0.htm to file9.htm, what an interrupted correction left unpublished, the style sheet
@@ -57,7 +57,7 @@ bool sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& prog
 // last published or fetched, it first asks whether to publish over it; No throws
 // PublishDeclined before anything is sent.
 void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
-                  const std::optional<QByteArray>& newestPost);
+                  const QList<QByteArray>& knownPosts);
 
 // The pictures that the page links and the server lacks, as files to queue; those in queued are
 // left out. Used by every command that sends the page.

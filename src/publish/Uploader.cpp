@@ -295,7 +295,7 @@ bool Uploader::serverHas(const QString& remoteName) const {
     return m_listingComplete && m_existing.contains(remoteName);
 }
 
-bool Uploader::holdsOurBlog(const std::optional<QByteArray>& newestPost) {
+bool Uploader::holdsOurBlog(const QList<QByteArray>& knownPosts) {
     PublishRecord& record = m_session.publishRecord(m_state);
     const auto listed = [&](const QString& name) -> const RemoteFile* {
         const auto found = std::find_if(m_listed.cbegin(), m_listed.cend(),
@@ -307,8 +307,9 @@ bool Uploader::holdsOurBlog(const std::optional<QByteArray>& newestPost) {
     if (const RemoteFile* newest = listed(newestName)) {
         const QString path = PublishRecord::remotePath(m_directory, newestName);
         if (record.serverCopy(path, *newest) != PublishRecord::ServerCopy::Ours) {
-            // The record cannot vouch for it: the server's copy itself tells whether it holds
-            // the post that this folder holds as its newest.
+            // The record cannot vouch for it: the server's copy itself tells whether its newest
+            // post is one that this folder knows (after an upload that did not complete, the
+            // server's newest post is an older one here).
             const QTemporaryDir folder;
             const QString fetched = folder.path() + QStringLiteral("/file0.htm");
             try {
@@ -319,8 +320,12 @@ bool Uploader::holdsOurBlog(const std::optional<QByteArray>& newestPost) {
                 return false;
             }
             QFile file(fetched);
-            if (!newestPost || !file.open(QIODevice::ReadOnly) ||
-                !PostFiles::samePost(*newestPost, file.readAll()))
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray theirs = file.readAll();
+            if (std::none_of(knownPosts.cbegin(), knownPosts.cend(), [&](const QByteArray& post) {
+                    return PostFiles::samePost(post, theirs);
+                }))
                 return false;
             record.noteServerCopy(path, *newest);
         }
@@ -333,8 +338,8 @@ bool Uploader::holdsOurBlog(const std::optional<QByteArray>& newestPost) {
     return true;
 }
 
-void Uploader::confirmPublishingOver(const std::optional<QByteArray>& newestPost) {
-    if (holdsOurBlog(newestPost))
+void Uploader::confirmPublishingOver(const QList<QByteArray>& knownPosts) {
+    if (holdsOurBlog(knownPosts))
         return;
     if (m_shell.confirmYesNoDefaultNo(publishOverQuestion()))
         return;

@@ -9,7 +9,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
 
 struct AppState;
 class FtpError;
@@ -80,12 +79,13 @@ public:
     void confirmSent();
 
     // Whether the server's newest post file and page, as listed, are those that this blog folder
-    // last published or fetched there. newestPost: what file0.htm held locally when the command
-    // began. A newest post file that the record cannot vouch for is fetched and compared with it.
-    bool holdsOurBlog(const std::optional<QByteArray>& newestPost);
+    // last published or fetched there, or older ones. knownPosts: the post files' contents as the
+    // blog folder held them when the command began. A newest post file that the record cannot
+    // vouch for is fetched: the server is not ahead of this folder while it is one of them.
+    bool holdsOurBlog(const QList<QByteArray>& knownPosts);
     // Asks, when the server's blog changed from elsewhere, whether to publish over it; throws
     // PublishDeclined when the user says No (the command then shows declinedStatus()).
-    void confirmPublishingOver(const std::optional<QByteArray>& newestPost);
+    void confirmPublishingOver(const QList<QByteArray>& knownPosts);
     // The question asked before publishing over a blog that changed on the server.
     static QString publishOverQuestion();
     // The status that a declined publishing leaves.
