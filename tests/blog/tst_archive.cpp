@@ -12,6 +12,7 @@
 #include "blog/PostRow.h"
 #include "blog/TextFile.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -84,6 +85,7 @@ private slots:
     void framedForm();
     void entries_data();
     void entries();
+    void anyPostBytesStayOnePost();
     void twelvePosts_data();
     void twelvePosts();
     void removePost_data();
@@ -160,6 +162,45 @@ void TestArchive::entries() {
     QFETCH(QByteArray, content);
     QFETCH(QList<QByteArray>, expected);
     QCOMPARE(Archive::entries(content), expected);
+}
+
+// Posts made of the pieces that could mislead a reader (row ends, empty lines, marks, lone CRs and
+// LFs) come back one by one, as written, after the server's LF alone, and after LF turned into
+// CR LF.
+void TestArchive::anyPostBytesStayOnePost() {
+    const QList<QByteArray> pieces = {"x",
+                                      "\r",
+                                      "\n",
+                                      "\r\n",
+                                      " ",
+                                      "</TD></TR>\r\n\r\n",
+                                      "\t<TR class=\"tr1\"><TD class=\"td1\">",
+                                      "<!--morvane-post ",
+                                      "12",
+                                      "-->",
+                                      "<!--morvane-post 5-->\r\n"};
+    QRandomGenerator random(20260715);
+    const auto toCrLf = [](QByteArray bytes) { return bytes.replace("\n", "\r\n"); };
+    for (int round = 0; round < 300; ++round) {
+        QList<QByteArray> posts;
+        for (int n = int(random.bounded(1, 5)); n > 0; --n) {
+            QByteArray post;
+            for (int k = int(random.bounded(0, 12)); k > 0; --k)
+                post += pieces.at(int(random.bounded(qsizetype(pieces.size()))));
+            // A post holds some text: white space alone is no post.
+            post.insert(int(random.bounded(post.size() + 1)), "x");
+            posts.append(post);
+        }
+        const QByteArray content = Archive::joined(posts);
+        QCOMPARE(Archive::entries(content), posts);
+        QList<QByteArray> lineFeeds, crLfs;
+        for (const QByteArray& post : std::as_const(posts)) {
+            lineFeeds.append(WithoutCr(post));
+            crLfs.append(toCrLf(post));
+        }
+        QCOMPARE(Archive::entries(WithoutCr(content)), lineFeeds);
+        QCOMPARE(Archive::entries(toCrLf(content)), crLfs);
+    }
 }
 
 void TestArchive::twelvePosts_data() {
