@@ -67,12 +67,13 @@ bool isPostBoundary(const QByteArray& data, qsizetype pos) {
     return blankFrom(data, pos) || markAt(data, pos).has_value();
 }
 
-// The start of the next line from pos on that is a mark line, or the end of the data.
-qsizetype nextMarkLine(const QByteArray& data, qsizetype pos) {
-    for (qsizetype lf = data.indexOf('\n', pos); lf >= 0; lf = data.indexOf('\n', lf + 1))
+// The start of the first line after pos and before until that is a mark line, or until.
+qsizetype nextMarkLine(const QByteArray& data, qsizetype pos, qsizetype until) {
+    for (qsizetype lf = data.indexOf('\n', pos); lf >= 0 && lf < until;
+         lf = data.indexOf('\n', lf + 1))
         if (markAt(data, lf + 1))
             return lf + 1;
-    return data.size();
+    return until;
 }
 
 // The end of the post that a mark with the given count begins at start: size bytes other than
@@ -89,18 +90,17 @@ qsizetype framedEnd(const QByteArray& data, qsizetype start, qsizetype size) {
         ++crs;
     if (crs == data.size() || data.at(crs) != '\n')
         pos = crs;
-    return isPostBoundary(data, pos) ? pos : nextMarkLine(data, start);
+    return isPostBoundary(data, pos) ? pos : nextMarkLine(data, start, data.size());
 }
 
 // The end of a row of a file of an earlier version, which holds the rows one after the other,
 // each a row end, its line end and an empty line: the first such end followed by the next row,
 // a mark, or the end of the file. A row end inside a post, not followed by a row start, thus
 // stays inside its post. Lines may end in CR LF or in LF alone. Without such an end the post
-// runs to the next mark line or to the end.
+// runs to the end; a mark line before that end ends it there.
 qsizetype unframedEnd(const QByteArray& data, qsizetype start) {
-    const qsizetype limit = nextMarkLine(data, start);
-    for (qsizetype at = data.indexOf(kRowEnd, start); at >= 0 && at < limit;
-         at = data.indexOf(kRowEnd, at + 1)) {
+    qsizetype end = data.size();
+    for (qsizetype at = data.indexOf(kRowEnd, start); at >= 0; at = data.indexOf(kRowEnd, at + 1)) {
         qsizetype pos = at + kRowEnd.size();
         bool twoLineEnds = true;
         for (int n = 0; n < 2 && twoLineEnds; ++n) {
@@ -110,10 +110,12 @@ qsizetype unframedEnd(const QByteArray& data, qsizetype start) {
             ++pos;
         }
         if (twoLineEnds &&
-            (isPostBoundary(data, pos) || QByteArrayView(data).sliced(pos).startsWith(kRowStart)))
-            return pos;
+            (isPostBoundary(data, pos) || QByteArrayView(data).sliced(pos).startsWith(kRowStart))) {
+            end = pos;
+            break;
+        }
     }
-    return limit;
+    return nextMarkLine(data, start, end);
 }
 
 } // namespace
