@@ -19,8 +19,8 @@ std::optional<QByteArray> buildPage(const AppState& state, Shell& shell, bool wi
 // The top of every page: header.htm with the style sheet's link and the generator line before
 // its "</head>" line; nothing (after the message) without a header.
 std::optional<QByteArray> pageHead(const AppState& state, Shell& shell);
-// archive.htm: the top of the page, the archived post rows (newest first), the credit row, the
-// script block and footer.htm.
+// archive.htm: the top of the page, the archived posts (newest first, as Archive::pageRows gives
+// them), the credit row, the script block and footer.htm.
 std::optional<QByteArray> buildArchivePage(const AppState& state, Shell& shell,
                                            const QByteArray& rows);
 

@@ -82,12 +82,16 @@ bool renamePostFiles(const AppState& state, Shell& shell) {
     // do they replace the old post files. A failure on the way (a full disk, a locked file) thus
     // leaves all ten as they were, never one post dropped and the next one shown twice.
     std::vector<std::unique_ptr<AtomicFile>> moved;
-    // The oldest post drops out of the ten: kept on top of the archive when the user wants it.
+    // The oldest post drops out of the ten, when file8.htm takes its place: kept on top of the
+    // archive when the user wants it, as its file holds it, whatever that is; only a file that
+    // holds no post at all is not archived.
     bool archived = false;
     const QString oldest = postFilePath(state, 9);
-    if (state.config.keepArchive && QFile::exists(oldest)) {
+    if (state.config.keepArchive && QFile::exists(oldest) &&
+        QFile::exists(postFilePath(state, 8))) {
         if (const std::optional<QByteArray> row = Archive::archivedRow(readWhole(oldest))) {
-            stage(moved, Archive::rowsPath(state), *row + Archive::joined(Archive::rows(state)));
+            stage(moved, Archive::rowsPath(state),
+                  Archive::joined(QList<QByteArray>{*row} + Archive::rows(state)));
             archived = true;
         }
     }

@@ -27,8 +27,9 @@ QByteArray postRow(const AppState& state, const PostDraft& draft);
 
 // Shifts file0..file8 to file1..file9, dropping the oldest; a missing post file is skipped. All
 // or nothing: when one post cannot be moved, none is, and CommandError names the file. With the
-// archive kept, the oldest post goes on top of the archive instead (true, and archive.htm is
-// built anew).
+// archive kept, the oldest post goes on top of the archive instead, byte for byte, whatever its
+// file holds but for a file without any post (true, and archive.htm is built anew); while
+// file8.htm is missing, file9.htm stays where it is.
 bool renamePostFiles(const AppState& state, Shell& shell);
 
 // Takes the post of file<index>.htm out of the ten: the older ones move up one place and

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace PostRow {
 
 namespace {
@@ -17,25 +19,33 @@ const QString kHeadlineStart = QStringLiteral("<div class=\"headline\">");
 const QString kHeadlineEnd = QStringLiteral("</div><br>");
 const QString kRowEnd = QStringLiteral("</TD></TR>");
 
-// "22.Sep.14" in the given locale's short month names.
+bool isTwoDigits(QStringView text) {
+    return text.size() == 2 && std::all_of(text.begin(), text.end(), [](QChar c) {
+               return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+           });
+}
+
+// "22.Sep.14": two-digit day, a dot, the month as some locale names it, a dot, two-digit year.
+// The month is all that stands between the first and the last dot, as a short name may hold
+// dots itself ("15.ม.ค.26").
 QDate parseDate(const QString& text, const QLocale& locale) {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 3 || parts[0].size() != 2 || parts[2].size() != 2)
+    if (text.size() < 7 || text.at(2) != QLatin1Char('.') ||
+        text.at(text.size() - 3) != QLatin1Char('.'))
         return QDate();
-    bool dayOk = false, yearOk = false;
-    const int day = parts[0].toInt(&dayOk);
-    const int year = parts[2].toInt(&yearOk);
-    if (!dayOk || !yearOk)
+    const QStringView view(text);
+    const QStringView day = view.first(2);
+    const QStringView year = view.last(2);
+    if (!isTwoDigits(day) || !isTwoDigits(year))
         return QDate();
-    for (int month = 1; month <= 12; ++month)
-        if (MonthNames::abbreviation(month, locale) == parts[1])
-            return QDate(2000 + year, month, day);
-    return QDate();
+    const int month = MonthNames::monthOfName(view.sliced(3, view.size() - 6).toString(), locale);
+    if (month == 0)
+        return QDate();
+    return QDate(2000 + year.toInt(), month, day.toInt());
 }
 
 // The row's line ends back to editor line breaks.
 QString lineBreaks(QString text) {
-    text.replace(QStringLiteral("<BR>\r\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("<BR>\n"), QStringLiteral("\n"));
     return text;
 }
 
@@ -44,8 +54,13 @@ QString lineBreaks(QString text) {
 std::optional<PublishedPost> parse(const QByteArray& content, const QLocale& locale) {
     QStringDecoder decoder(QStringConverter::System);
     QString row = decoder.decode(content);
-    // The row is followed by its CR LF and the file's empty line; a file fetched from a server
-    // may have lost the CR or the empty line.
+    // A server that stores text files with LF line ends keeps them so (and one that turns LF into
+    // CR LF on the way back may double a CR): every line end reads as LF, so that a post file
+    // reads the same with any of them.
+    static const QRegularExpression lineEnd(QStringLiteral("\r+\n"));
+    row.replace(lineEnd, QStringLiteral("\n"));
+    // The row is followed by its line end and the file's empty line; a file fetched from a
+    // server may have lost the empty line.
     while (row.endsWith(QLatin1Char('\n')) || row.endsWith(QLatin1Char('\r')))
         row.chop(1);
     if (!row.startsWith(kRowStart) || !row.endsWith(kRowEnd))
@@ -60,8 +75,6 @@ std::optional<PublishedPost> parse(const QByteArray& content, const QLocale& loc
     PublishedPost post;
     const QString dateText = row.mid(kDateStart.size(), dateEnd - kDateStart.size());
     post.date = parseDate(dateText, locale);
-    if (!post.date.isValid())
-        post.date = parseDate(dateText, QLocale::c());
     if (!post.date.isValid())
         return std::nullopt;
     row = row.mid(dateEnd + kDateEnd.size());

@@ -25,9 +25,10 @@ struct PublishedPost {
 namespace PostRow {
 
 // The post of a post file's content (the locale's character set), or nothing when the file holds
-// no post row, such as the placeholder of a fresh blog or a file written by hand. The date's
-// month is read in the locale's short names, or in English ones, as a file from another locale
-// may hold them; its two-digit year is taken as 20yy.
+// no post row, such as the placeholder of a fresh blog or a file written by hand. Lines may end
+// in CR LF or in LF alone. The date's month may be named as any locale names it, as a file may
+// come from a desktop under another locale; where locales disagree on a name, the given locale
+// decides (MonthNames::monthOfName). Its two-digit year is taken as 20yy.
 std::optional<PublishedPost> parse(const QByteArray& content, const QLocale& locale = QLocale());
 
 // The post of a post file, or nothing when the file is missing, unreadable or holds no post row.

@@ -15,7 +15,10 @@ QList<QByteArray> readLines(const QString& path) {
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw CommandError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    return splitLines(data);
+}
 
+QList<QByteArray> splitLines(const QByteArray& data) {
     QList<QByteArray> lines;
     qsizetype start = 0;
     while (start < data.size()) {

@@ -11,6 +11,8 @@ namespace TextFile {
 // The lines of a file as bytes, without their line ends. A file always yields at least one line,
 // so an empty file gives one empty line. Throws CommandError when the file cannot be read.
 QList<QByteArray> readLines(const QString& path);
+// The lines of a text in bytes, as readLines gives those of a file.
+QList<QByteArray> splitLines(const QByteArray& data);
 
 // Editor text to the locale's character set; characters it cannot hold become its substitute.
 QByteArray encode(const QString& text);

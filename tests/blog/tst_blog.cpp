@@ -97,6 +97,8 @@ private slots:
 
     void postRow_data();
     void postRow();
+    void postRowDateOfOtherLocales_data();
+    void postRowDateOfOtherLocales();
     void postRowIsWrittenToPreviewOrNewestFile();
     void renameShiftsFilesAndSkipsMissingOnes();
     void renameIsAllOrNothing_data();
@@ -198,6 +200,35 @@ void TestBlog::postRow() {
         blog.write(QStringLiteral("Sep22-4615.jpg"), "jpeg");
     PostFiles::previewPost(blog.state, MakeDraft(headline, article, Alignment(alignment), date));
     QCOMPARE(blog.read(QStringLiteral("preview.htm")), expected);
+}
+
+void TestBlog::postRowDateOfOtherLocales_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QByteArray>("dateText");
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QTest::newRow("German, dot of the name left off")
+        << german << QDate(2014, 9, 22) << QByteArray("22.Sept.14");
+    QTest::newRow("German, beyond ASCII")
+        << german << QDate(2026, 3, 3) << QByteArray("03.März.26");
+    QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << QDate(2026, 2, 1)
+                            << QByteArray("01.févr.26");
+    QTest::newRow("Thai, dots inside the name") << QLocale(QLocale::Thai, QLocale::Thailand)
+                                                << QDate(2026, 1, 15) << QByteArray("15.ม.ค.26");
+    QTest::newRow("C") << QLocale::c() << QDate(2009, 1, 5) << QByteArray("05.Jan.09");
+}
+
+// The date block carries the short month name of the desktop's locale, without a trailing dot.
+void TestBlog::postRowDateOfOtherLocales() {
+    QFETCH(QLocale, locale);
+    QFETCH(QDate, date);
+    QFETCH(QByteArray, dateText);
+    TempBlog blog;
+    QLocale::setDefault(locale);
+    PostFiles::previewPost(blog.state, MakeDraft("H", "A", Alignment::NoImage, date));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(blog.read(QStringLiteral("preview.htm")),
+             kRowStart + Date(dateText.constData()) + Headline("H") + "A" + kRowEnd);
 }
 
 void TestBlog::postRowIsWrittenToPreviewOrNewestFile() {
