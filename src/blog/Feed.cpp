@@ -1,11 +1,10 @@
 #include "blog/Feed.h"
 
-#include "blog/PostFiles.h"
+#include "blog/PostIndex.h"
 #include "blog/TextFile.h"
 #include "core/AppState.h"
 #include "core/Texts.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -16,8 +15,8 @@ namespace Feed {
 
 namespace {
 
-QString rfc3339(const QDate& date) {
-    return date.toString(Qt::ISODate) + QStringLiteral("T00:00:00Z");
+QString rfc3339(const QDateTime& time) {
+    return time.toUTC().toString(Qt::ISODate);
 }
 
 // The post as a reader shows it: the picture (by absolute address) and the article, whose line
@@ -79,19 +78,22 @@ QUrl siteFolder(const QString& publicUrl) {
     return url;
 }
 
-QString entryId(const QUrl& folder, const PublishedPost& post) {
-    // A tag URI (RFC 4151) of the site's host and the post's date; the headline tells posts of one
-    // day apart. The post's place among the ten plays no part.
-    const QByteArray digest =
-        QCryptographicHash::hash((folder.path() + QLatin1Char('\n') + post.headline).toUtf8(),
-                                 QCryptographicHash::Sha256)
-            .toHex()
-            .left(24);
-    return QStringLiteral("tag:%1,%2:post-%3")
-        .arg(folder.host(), post.date.toString(Qt::ISODate), QString::fromLatin1(digest));
+QUrl feedFolder(const AppState& state) {
+    // The address the program starts with is no page of the user's.
+    if (state.config.publicUrl == Texts::startPublicUrl())
+        return QUrl();
+    return siteFolder(state.config.publicUrl);
 }
 
-QByteArray atom(const QString& title, const QUrl& folder, const QList<PublishedPost>& posts) {
+QString entryId(const QUrl& folder, const QDate& created, const QString& key) {
+    // A tag URI (RFC 4151) of the site's host and the day the identity was made. The post's
+    // place among the ten and its content play no part.
+    return QStringLiteral("tag:%1,%2:post-%3")
+        .arg(folder.host(), created.toString(Qt::ISODate), key);
+}
+
+QByteArray atom(const QString& title, const QUrl& folder, const QList<Entry>& entries,
+                const QDateTime& updated) {
     QByteArray out;
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
@@ -101,13 +103,7 @@ QByteArray atom(const QString& title, const QUrl& folder, const QList<PublishedP
     const QString name = title.isEmpty() ? folder.host() : title;
     xml.writeTextElement(QStringLiteral("title"), name);
     xml.writeTextElement(QStringLiteral("id"), folder.toString(QUrl::FullyEncoded));
-    QDate newest;
-    for (const PublishedPost& post : posts)
-        if (!newest.isValid() || post.date > newest)
-            newest = post.date;
-    // A feed without posts is as new as the day it was written.
-    xml.writeTextElement(QStringLiteral("updated"),
-                         rfc3339(newest.isValid() ? newest : QDate::currentDate()));
+    xml.writeTextElement(QStringLiteral("updated"), rfc3339(updated));
     xml.writeStartElement(QStringLiteral("author"));
     xml.writeTextElement(QStringLiteral("name"), name);
     xml.writeEndElement();
@@ -123,15 +119,16 @@ QByteArray atom(const QString& title, const QUrl& folder, const QList<PublishedP
         folder.resolved(QUrl(QStringLiteral("feed.xml"))).toString(QUrl::FullyEncoded));
     xml.writeTextElement(QStringLiteral("generator"), QStringLiteral("Morvane"));
 
-    for (const PublishedPost& post : posts) {
+    for (const Entry& entry : entries) {
+        const PublishedPost& post = entry.post;
         xml.writeStartElement(QStringLiteral("entry"));
-        xml.writeTextElement(QStringLiteral("id"), entryId(folder, post));
+        xml.writeTextElement(QStringLiteral("id"), entry.id);
         // The headline is written into the page as HTML, so it is HTML here too.
         xml.writeStartElement(QStringLiteral("title"));
         xml.writeAttribute(QStringLiteral("type"), QStringLiteral("html"));
         xml.writeCharacters(post.headline);
         xml.writeEndElement();
-        xml.writeTextElement(QStringLiteral("updated"), rfc3339(post.date));
+        xml.writeTextElement(QStringLiteral("updated"), rfc3339(entry.updated));
         xml.writeEmptyElement(QStringLiteral("link"));
         xml.writeAttribute(QStringLiteral("rel"), QStringLiteral("alternate"));
         xml.writeAttribute(QStringLiteral("type"), QStringLiteral("text/html"));
@@ -148,21 +145,32 @@ QByteArray atom(const QString& title, const QUrl& folder, const QList<PublishedP
 }
 
 bool writeFeed(const AppState& state) {
-    // The address the program starts with is no page of the user's.
-    if (state.config.publicUrl == Texts::startPublicUrl())
-        return false;
-    const QUrl folder = siteFolder(state.config.publicUrl);
+    const QUrl folder = feedFolder(state);
     if (!folder.isValid())
         return false;
-    QList<PublishedPost> posts;
-    for (int n = 0; n <= 9; ++n)
-        if (const std::optional<PublishedPost> post =
-                PostRow::read(PostFiles::postFilePath(state, n)))
-            posts.append(*post);
+    PostIndex index(state);
+    QList<Entry> entries;
+    QDateTime updated = index.lastRemoval();
+    for (int n = 0; n <= 9; ++n) {
+        const std::optional<PublishedPost> post = index.post(n);
+        const std::optional<PostIndex::Entry> identity = index.entry(n);
+        if (!post || !identity)
+            continue;
+        entries.append(
+            {*post, entryId(folder, identity->created, identity->key), identity->updated});
+        if (!updated.isValid() || identity->updated > updated)
+            updated = identity->updated;
+    }
+    // A feed that never had a post is as new as the moment it was written.
+    if (!updated.isValid())
+        updated = QDateTime::currentDateTimeUtc();
     QFile header(state.blogDir + QStringLiteral("header.htm"));
     const QString title =
         header.open(QIODevice::ReadOnly) ? blogTitle(header.readAll()) : QString();
-    TextFile::writeAtomic(state.blogDir + QStringLiteral("feed.xml"), atom(title, folder, posts));
+    // The identities first: the feed never shows an id that the index does not hold.
+    index.save();
+    TextFile::writeAtomic(state.blogDir + QStringLiteral("feed.xml"),
+                          atom(title, folder, entries, updated));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "blog/PostRow.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -22,16 +23,31 @@ QString blogTitle(const QByteArray& header);
 // "http://example.org/blog/index.htm". Invalid when the public address names no web address.
 QUrl siteFolder(const QString& publicUrl);
 
-// An entry's id: the same for a post wherever it stands among the ten, from the site, the post's
-// date and its headline.
-QString entryId(const QUrl& folder, const PublishedPost& post);
+// The site folder of the feed, from the configured public address; invalid when there is no feed
+// to write: no public address, or the one the program starts with.
+QUrl feedFolder(const AppState& state);
 
-// The feed of the posts, newest first: one entry per post with its headline as title, its date as
-// updated and its article (with its picture, by absolute address) as HTML content.
-QByteArray atom(const QString& title, const QUrl& folder, const QList<PublishedPost>& posts);
+// An entry's id: a tag URI (RFC 4151) of the site's host, the day the post's identity was made
+// and its key (PostIndex), the same for a post wherever it stands and however it was corrected.
+QString entryId(const QUrl& folder, const QDate& created, const QString& key);
+
+// One post of the feed with its id and the time of its last change.
+struct Entry {
+    PublishedPost post;
+    QString id;
+    QDateTime updated;
+};
+
+// The feed of the posts, newest first: one entry per post with its headline as title and its
+// article (with its picture, by absolute address) as HTML content; updated is the feed's own.
+QByteArray atom(const QString& title, const QUrl& folder, const QList<Entry>& entries,
+                const QDateTime& updated);
 
 // Writes feed.xml into the blog folder from header.htm and the ten post files (those that hold a
-// post row). False, and nothing written, when the public address names no web address.
+// post row), with the posts' identities from post-index.json, which it updates when it gave a
+// post met for the first time its identity. The feed's updated is the latest change of the
+// posts it shows, or the latest removal of a post when that came later. False, and nothing
+// written, when the public address names no web address.
 bool writeFeed(const AppState& state);
 
 } // namespace Feed

@@ -2,6 +2,7 @@
 
 #include "blog/Archive.h"
 #include "blog/BlogFolder.h"
+#include "blog/PostIndex.h"
 #include "blog/TextFile.h"
 #include "core/AppState.h"
 #include "core/AtomicFile.h"
@@ -122,6 +123,7 @@ bool renamePostFiles(const AppState& state, Shell& shell) {
 bool removePost(const AppState& state, Shell& shell, int index) {
     // All or nothing, as the rotation: the posts below move up one place, and the freed last
     // place takes the newest archived post, or the placeholder of a new blog.
+    PostIndex identities(state);
     Batch batch;
     for (int n = index; n < 9; ++n) {
         const QString below = postFilePath(state, n + 1);
@@ -140,6 +142,8 @@ bool removePost(const AppState& state, Shell& shell, int index) {
     }
     for (const auto& file : batch)
         file->commit();
+    identities.removed(index);
+    identities.save();
     if (fromArchive)
         Archive::buildPage(state, shell);
     return fromArchive;
@@ -217,13 +221,25 @@ bool locateEditedPost(AppState& state) {
 }
 
 void writePost(const AppState& state, const PostDraft& draft, int index) {
-    TextFile::writeAtomic(postFilePath(state, index), postRow(state, draft));
+    const QByteArray row = postRow(state, draft);
+    // The corrected post keeps the identity of the row it replaces.
+    PostIndex identities(state);
+    identities.writingCorrection(index, row);
+    TextFile::writeAtomic(postFilePath(state, index), row);
+    identities.save();
 }
 
 void insertPost(const AppState& state, const PostDraft& draft, bool toDraft) {
-    const QString target =
-        toDraft ? state.blogDir + QStringLiteral("preview.htm") : postFilePath(state, 0);
-    TextFile::writeAtomic(target, postRow(state, draft));
+    const QByteArray row = postRow(state, draft);
+    if (toDraft) {
+        // The draft is no post yet and has no identity.
+        TextFile::writeAtomic(state.blogDir + QStringLiteral("preview.htm"), row);
+        return;
+    }
+    PostIndex identities(state);
+    identities.writingNewest(row);
+    TextFile::writeAtomic(postFilePath(state, 0), row);
+    identities.save();
 }
 
 void previewPost(const AppState& state, const PostDraft& draft) {

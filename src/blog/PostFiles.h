@@ -34,7 +34,7 @@ bool renamePostFiles(const AppState& state, Shell& shell);
 
 // Takes the post of file<index>.htm out of the ten: the older ones move up one place and
 // file9.htm takes the newest archived post (true; it leaves the archive, and archive.htm is built
-// anew) or the placeholder of a new blog. All or nothing.
+// anew) or the placeholder of a new blog. All or nothing. The post's identity goes with it.
 bool removePost(const AppState& state, Shell& shell, int index);
 
 // The content of a post file as bytes; empty when it is missing or cannot be read.
@@ -58,10 +58,12 @@ QStringList linkedPictures(const AppState& state);
 // is being corrected.
 bool locateEditedPost(AppState& state);
 
-// Writes the post row into file<index>.htm in place, as a correction of that published post.
+// Writes the post row into file<index>.htm in place, as a correction of that published post,
+// which keeps its identity (PostIndex).
 void writePost(const AppState& state, const PostDraft& draft, int index);
 
-// Writes the post row into the draft preview.htm (toDraft) or into the newest post file0.htm.
+// Writes the post row into the draft preview.htm (toDraft) or into the newest post file0.htm:
+// there a new post gets its identity (PostIndex), and a post written there again keeps its own.
 void insertPost(const AppState& state, const PostDraft& draft, bool toDraft);
 void previewPost(const AppState& state, const PostDraft& draft);
 
