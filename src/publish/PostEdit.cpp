@@ -5,6 +5,7 @@
 #include "blog/Feed.h"
 #include "blog/PageMerge.h"
 #include "blog/PostFiles.h"
+#include "blog/PostIndex.h"
 #include "blog/PostRow.h"
 #include "core/AppState.h"
 #include "core/ProgressBox.h"
@@ -124,6 +125,12 @@ bool writeFeed(const AppState& state, Shell& shell) {
 }
 
 void sendFeedAndArchive(const AppState& state, Shell& shell, Uploader& blog, bool feedWritten) {
+    // The posts' identities go along, so that another computer's Sync From Server keeps them and
+    // its feed gives each post the id its readers know.
+    if (QFileInfo(PostIndex::path(state)).isFile()) {
+        shell.showStatus(QStringLiteral("put index file: ") + PostIndex::fileName());
+        blog.send(PostIndex::path(state), PostIndex::fileName());
+    }
     if (feedWritten) {
         shell.showStatus(QStringLiteral("put feed file: feed.xml"));
         blog.send(state.blogDir + QStringLiteral("feed.xml"), QStringLiteral("feed.xml"));

@@ -36,8 +36,8 @@ bool deletePost(AppState& state, Shell& shell, Session& session, int listedAt,
 // there is no feed. True when it was written.
 bool writeFeed(const AppState& state, Shell& shell);
 
-// Sends feed.xml (when written by this command) and archive.htm (when the archive is kept)
-// through the uploader; both before the page, which links to them.
+// Sends the post index, feed.xml (when written by this command) and archive.htm (when the archive
+// is kept) through the uploader; both before the page, which links to them.
 void sendFeedAndArchive(const AppState& state, Shell& shell, Uploader& blog, bool feedWritten);
 
 } // namespace Publish

@@ -35,10 +35,10 @@ bool isBlogFileName(const QString& name) {
     if (!isPlainRemoteName(name) || hasControlCharacter(name))
         return false;
     static const QStringList fixed = {
-        QStringLiteral("index.htm"),        QStringLiteral("header.htm"),
-        QStringLiteral("footer.htm"),       QStringLiteral("preview.htm"),
-        QStringLiteral("feed.xml"),         QStringLiteral("archive.htm"),
-        QStringLiteral("archive-posts.htm")};
+        QStringLiteral("index.htm"),         QStringLiteral("header.htm"),
+        QStringLiteral("footer.htm"),        QStringLiteral("preview.htm"),
+        QStringLiteral("feed.xml"),          QStringLiteral("archive.htm"),
+        QStringLiteral("archive-posts.htm"), QStringLiteral("post-index.json")};
     if (fixed.contains(name))
         return true;
     static const QRegularExpression postFile(QStringLiteral("^file[0-9]\\.htm$"));

@@ -18,9 +18,10 @@
 
 namespace {
 
-const QByteArray kRow = "\t<TR class=\"tr1\"><TD class=\"td1\"><div class=\"time\">[02.Mar.26]&nbsp;"
-                        "</div>&nbsp;<div class=\"headline\">Two</div><br>Line one<BR>\r\n"
-                        "Line two</TD></TR>\r\n\r\n";
+const QByteArray kRow =
+    "\t<TR class=\"tr1\"><TD class=\"td1\"><div class=\"time\">[02.Mar.26]&nbsp;"
+    "</div>&nbsp;<div class=\"headline\">Two</div><br>Line one<BR>\r\n"
+    "Line two</TD></TR>\r\n\r\n";
 
 PostDraft Draft(int k) {
     PostDraft draft;
@@ -118,8 +119,9 @@ void TestPostIndex::onlyExistingPostsAreKept() {
     RecorderShell shell;
     PostFiles::removePost(blog.state, shell, 3);
     QCOMPARE(IndexEntries(blog).size(), entries - 1);
-    QVERIFY(!blog.read(PostIndex::fileName())
-                 .contains(index.at(3).toObject().value(QStringLiteral("key")).toString().toLatin1()));
+    QVERIFY(
+        !blog.read(PostIndex::fileName())
+             .contains(index.at(3).toObject().value(QStringLiteral("key")).toString().toLatin1()));
 }
 
 // An index that is no JSON any more: the posts get the ids that their date and headline gave

@@ -144,8 +144,10 @@ QStringList CompleteStatuses(bool picture, int postFiles, qint64 indexSize,
     statuses += QStringList{QStringLiteral("put CSS file: ") + cssFile,
                             QStringLiteral("no feed.xml: set the public URL in File > Edit FTP "
                                            "Config"),
+                            QStringLiteral("put index file: post-index.json"),
                             QStringLiteral("send index.htm, size= %1 bytes").arg(indexSize),
-                            "disconnect", "disconnected"};
+                            "disconnect",
+                            "disconnected"};
     return statuses;
 }
 
@@ -203,8 +205,10 @@ void TestPublish::uploadPost_data() {
     QTest::addColumn<QString>("message");
 
     // Each directory's files sent are confirmed by a listing before the page goes.
-    const QStringList sendCss{"CWD css",    "MLSD", "STOR morvane.css", "MLSD",
-                              "CWD /blog/", "MLSD", "STOR index.htm",   "QUIT"};
+    // The posts' identities go with the page, before it.
+    const QStringList sendCss{"CWD css", "MLSD",           "STOR morvane.css",
+                              "MLSD",    "CWD /blog/",     "STOR post-index.json",
+                              "MLSD",    "STOR index.htm", "QUIT"};
     QTest::newRow("complete") << "pyftpdlib" << QStringList() << true << 10 << "css"
                               << "morvane.css" << UploadCommands("MLSD", true, 10, false, sendCss)
                               << QString() << QString();
@@ -212,8 +216,8 @@ void TestPublish::uploadPost_data() {
         << "vsftpd" << QStringList() << true << 10 << ""
         << "morvane.css"
         << UploadCommands("LIST", true, 10, true,
-                          {"CWD css", "LIST", "STOR morvane.css", "LIST", "CWD /blog/", "LIST",
-                           "STOR index.htm", "QUIT"})
+                          {"CWD css", "LIST", "STOR morvane.css", "LIST", "CWD /blog/",
+                           "STOR post-index.json", "LIST", "STOR index.htm", "QUIT"})
         << QString() << QString();
     QTest::newRow("no picture") << "pyftpdlib" << QStringList() << false << 10 << "css"
                                 << "morvane.css"
@@ -235,14 +239,16 @@ void TestPublish::uploadPost_data() {
     QTest::newRow("empty CSSfile")
         << "pyftpdlib" << QStringList() << true << 10 << "css"
         << ""
-        << UploadCommands("MLSD", true, 10, false,
-                          {"CWD css", "CWD /blog/", "MLSD", "STOR index.htm", "QUIT"})
+        << UploadCommands(
+               "MLSD", true, 10, false,
+               {"CWD css", "CWD /blog/", "STOR post-index.json", "MLSD", "STOR index.htm", "QUIT"})
         << QString() << QString();
     QTest::newRow("MKD refused") << "pyftpdlib" << QStringList{"--refuse", "MKD"} << true << 10
                                  << ""
                                  << "morvane.css"
                                  << UploadCommands("MLSD", true, 10, true,
-                                                   {"CWD /blog/", "MLSD", "STOR index.htm", "QUIT"})
+                                                   {"CWD /blog/", "STOR post-index.json", "MLSD",
+                                                    "STOR index.htm", "QUIT"})
                                  << QString() << "Can not create CSS directory!";
 }
 

@@ -88,7 +88,7 @@ struct PublishedBlog {
         for (const QString& name : QDir(blog.state.blogDir).entryList(QDir::Files)) {
             // The draft and the record of what was published stay local.
             if (name == QLatin1String("preview.htm") || name == PublishRecord::fileName() ||
-                name.endsWith(QLatin1String(".json")))
+                name.startsWith(QLatin1String("upload-")))
                 continue;
             QVERIFY2(server.readBlog(name) == blog.read(name), qPrintable(name));
         }
@@ -107,4 +107,3 @@ struct PublishedBlog {
         return names;
     }
 };
-

@@ -73,8 +73,8 @@ void TestPostEdit::updateInPlace() {
     QStringList expected;
     if (newPicture)
         expected << QStringLiteral("Dec16-1234.jpg");
-    expected << QStringLiteral("file3.htm") << QStringLiteral("feed.xml")
-             << QStringLiteral("index.htm");
+    expected << QStringLiteral("file3.htm") << QStringLiteral("post-index.json")
+             << QStringLiteral("feed.xml") << QStringLiteral("index.htm");
     QCOMPARE(site.sent(), expected);
     site.compareAll();
     QVERIFY(site.server.readBlog(QStringLiteral("feed.xml")).contains("Post 9 (corrected)"));
@@ -99,7 +99,7 @@ void TestPostEdit::deletePost() {
     QStringList expected;
     for (int n = 3; n <= 9; ++n)
         expected << QStringLiteral("file%1.htm").arg(n);
-    expected << QStringLiteral("feed.xml");
+    expected << QStringLiteral("post-index.json") << QStringLiteral("feed.xml");
     if (archive)
         expected << QStringLiteral("archive-posts.htm") << QStringLiteral("archive.htm");
     expected << QStringLiteral("index.htm");
@@ -184,7 +184,8 @@ void TestPostEdit::correctionFindsItsPost() {
     } else {
         QCOMPARE(PostRow::read(blog.path(QStringLiteral("file4.htm")))->headline,
                  QStringLiteral("Post 9 (corrected)"));
-        QCOMPARE(site.sent(), QStringList({"file4.htm", "feed.xml", "index.htm"}));
+        QCOMPARE(site.sent(),
+                 QStringList({"file4.htm", "post-index.json", "feed.xml", "index.htm"}));
     }
     site.compareAll();
 }

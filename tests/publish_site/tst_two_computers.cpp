@@ -88,14 +88,17 @@ void TestTwoComputers::publishingOverChangedBlog_data() {
     QTest::addColumn<bool>("yes");
     for (const bool yes : {false, true}) {
         const char* answer = yes ? "Yes" : "No";
-        QTest::addRow("new post elsewhere, UPLOAD POST here, %s", answer) << "post" << "post" << yes;
-        QTest::addRow("new post elsewhere, Upload Complete here, %s", answer)
-            << "post" << "complete" << yes;
+        QTest::addRow("new post elsewhere, UPLOAD POST here, %s", answer) << "post"
+                                                                          << "post" << yes;
+        QTest::addRow("new post elsewhere, Upload Complete here, %s", answer) << "post"
+                                                                              << "complete" << yes;
         QTest::addRow("correction elsewhere, Upload Complete here, %s", answer)
-            << "correction" << "complete" << yes;
-        QTest::addRow("correction elsewhere, UPDATE POST here, %s", answer)
-            << "correction" << "update" << yes;
-        QTest::addRow("fresh blog folder, UPLOAD POST here, %s", answer) << "fresh" << "post" << yes;
+            << "correction"
+            << "complete" << yes;
+        QTest::addRow("correction elsewhere, UPDATE POST here, %s", answer) << "correction"
+                                                                            << "update" << yes;
+        QTest::addRow("fresh blog folder, UPLOAD POST here, %s", answer) << "fresh"
+                                                                         << "post" << yes;
     }
 }
 

@@ -138,7 +138,7 @@ void TestUploadWindow::uploadPostFromTheMenu() {
     QCOMPARE(form.transferBar->value(), 0);
 
     QStringList expected{QStringLiteral("Sep22-4615.jpg"), QStringLiteral("css/morvane.css"),
-                         QStringLiteral("index.htm")};
+                         QStringLiteral("index.htm"), QStringLiteral("post-index.json")};
     for (int n = 0; n <= 9; ++n)
         expected.append(QStringLiteral("file%1.htm").arg(n));
     expected.sort();
