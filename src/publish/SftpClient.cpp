@@ -206,8 +206,32 @@ struct SftpClient::Reply {
     }
 };
 
+// Who closes the TCP connection that an SSH session runs on. libssh (0.10 and later) gets the
+// descriptor with SSH_OPTIONS_FD, which only notes its number, and takes it over in the first
+// ssh_connect() once that has applied the session's options (an option it cannot apply fails the
+// call before, and the descriptor stays with the caller). From then on libssh closes it itself:
+// at once when the connection fails (the server closes it before its banner, as sshd does past
+// MaxStartups, resets it, or breaks the protocol), and in ssh_free() while it still holds it.
+// ssh_disconnect() alone lets go of it without closing it, which hands it back. Whoever holds it
+// closes it, and only that one: a second close() of the number could hit a file or socket that
+// another thread has just opened under it.
+static_assert(LIBSSH_VERSION_INT >= SSH_VERSION_INT(0, 10, 0),
+              "libssh before 0.10 closes a socket given with SSH_OPTIONS_FD in ssh_disconnect()");
+
+namespace {
+
+// After a call of ssh_connect() on a session given fd: whether libssh has taken the descriptor.
+// It holds it still, or it has closed it already because the connection failed, which leaves
+// the session in error; a call that failed before taking it leaves neither trace.
+bool libsshTookSocket(ssh_session session, int fd) {
+    return ssh_get_fd(session) == fd || (ssh_get_status(session) & SSH_CLOSED_ERROR) != 0;
+}
+
+} // namespace
+
 struct SftpClient::Connection {
-    // The TCP connection that the SSH session runs on; it outlives the session (see below).
+    // The TCP connection while it is ours: from its making until libssh takes it over in
+    // ssh_connect(), and again after ssh_disconnect() has handed it back.
     TcpSocket socket;
     ssh_session session = nullptr;
     ssh_channel channel = nullptr;
@@ -235,8 +259,8 @@ struct SftpClient::Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection() {
-        // Frees the channel with the session. A socket handed to libssh stays ours: it is
-        // closed after the session, as the members go.
+        // Frees the channel with the session, and closes the socket if libssh still holds it.
+        // A socket of ours is closed after the session, as the members go.
         if (session != nullptr)
             ssh_free(session);
     }
@@ -333,7 +357,12 @@ void SftpClient::waitForSocket(std::int64_t deadline) {
     // One slice at most: libssh may hold bytes it has read already, which the socket does not
     // show, so the caller asks it again after every slice.
     const std::int64_t sliceEnd = Transport::steadyNow() + Transport::SliceMs;
-    if (Transport::awaitReady(m_connection->socket.fd(), events, std::min(deadline, sliceEnd),
+    // The socket is libssh's while a call of it waits; libssh has closed it when the connection
+    // failed, and nothing is left to wait for.
+    const int fd = ssh_get_fd(m_connection->session);
+    if (fd < 0)
+        failConnection(QStringLiteral("Connection to %1 lost.").arg(hostName(m_account)));
+    if (Transport::awaitReady(fd, events, std::min(deadline, sliceEnd),
                               [this] { return stopRequested(); }) == Transport::Readiness::Stopped)
         throw FtpAborted(QStringLiteral("Cancelled."));
 }
@@ -416,7 +445,15 @@ void SftpClient::openSession(std::int64_t deadline) {
     if (ssh_options_set(c.session, SSH_OPTIONS_FD, &fd) != SSH_OK)
         throw FtpError(QStringLiteral("Cannot connect to %1: %2")
                            .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
-    const int result = repeat([&] { return ssh_connect(c.session); }, SSH_AGAIN, deadline);
+    const int result = repeat(
+        [&] {
+            const int step = ssh_connect(c.session);
+            // libssh closes the socket from now on, also when this very call has failed.
+            if (c.socket.isOpen() && libsshTookSocket(c.session, fd))
+                static_cast<void>(c.socket.release());
+            return step;
+        },
+        SSH_AGAIN, deadline);
     if (result != SSH_OK)
         failConnection(QStringLiteral("Cannot connect to %1: %2")
                            .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
@@ -698,7 +735,11 @@ void SftpClient::disconnect() {
             ssh_channel_send_eof(c.channel);
             ssh_channel_close(c.channel);
         }
+        // libssh lets go of the socket without closing it: it is ours to close again.
+        const int fd = ssh_get_fd(c.session);
         ssh_disconnect(c.session);
+        if (fd >= 0)
+            c.socket = TcpSocket::adopt(fd);
     }
     close();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <utility>
 #include <vector>
 
 // The network underneath both clients: name resolution, a connection made without blocking, and
@@ -54,7 +55,8 @@ struct SocketAddress {
     QString text() const;
 };
 
-// A TCP connection, non-blocking, closed when the object goes.
+// A TCP connection, non-blocking, closed when the object goes. Its descriptor is closed exactly
+// once: by close() or the destructor, or by whoever it was handed to with release().
 class TcpSocket {
 public:
     TcpSocket() = default;
@@ -78,9 +80,15 @@ public:
     static TcpSocket connectToAny(const std::vector<SocketAddress>& addresses, const QString& host,
                                   int port, int timeoutMs, const Transport::StopCheck& stop);
 
+    // Takes over a connected descriptor that nothing else closes any more.
+    static TcpSocket adopt(int fd) { return TcpSocket(fd); }
+
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
     void close();
+    // Gives the descriptor up without closing it: from now on its new owner closes it. The
+    // number must not be used here any more, as it may soon name another file.
+    [[nodiscard]] int release() { return std::exchange(m_fd, -1); }
 
     // The address of the other end, with its port replaced by port: where a data connection of
     // the same server goes.

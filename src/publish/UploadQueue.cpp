@@ -77,6 +77,12 @@ struct UploadQueue::Connection {
     // One uploader per directory that this connection has sent into.
     std::map<QString, std::unique_ptr<Uploader>> uploaders;
     QString currentDirectory;
+    // Guarded by the queue's lock. Whether the connection is being made (connecting, logging
+    // in, entering a directory) outside the lock; whether it has begun a transfer yet; whether
+    // the queue has given up on it.
+    bool preparing = false;
+    bool hasSent = false;
+    bool abandoned = false;
 };
 
 UploadQueue::UploadQueue(const AppState& state, Session& lead, int extraConnections)
@@ -100,6 +106,9 @@ void UploadQueue::stop() {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_jobs.clear();
+        // Nothing is left for a connection that is still being made: waiting for it would only
+        // keep the command open until its server's time-out.
+        abandonUnready();
     }
     m_changed.notify_all();
     for (std::thread& thread : m_threads)
@@ -213,55 +222,81 @@ std::int64_t UploadQueue::bytesDone() const {
     return std::min(done, m_bytesTotal);
 }
 
+bool UploadQueue::prepare(std::unique_lock<std::mutex>& lock, Connection& connection,
+                          const std::function<void()>& step) {
+    connection.preparing = true;
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+        step();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    lock.lock();
+    connection.preparing = false;
+    if (!error)
+        return !connection.abandoned && !m_stopping;
+    // Before its first transfer a connection that fails is simply not used: the server would
+    // not have another one ("421", "530"), dropped it after the login, never answered, or it
+    // could not log in without a question. The others send its share. A connection that has
+    // sent files fails the queue as a failed transfer does, unless the queue gave up on it.
+    if (connection.hasSent && !connection.abandoned && !m_stopping && !m_failure) {
+        m_failure = error;
+        m_changed.notify_all();
+    }
+    return false;
+}
+
+void UploadQueue::abandonUnready() {
+    // Called with the lock held.
+    for (const std::unique_ptr<Connection>& connection : m_connections) {
+        if (!connection->preparing || connection->abandoned)
+            continue;
+        connection->abandoned = true;
+        // Wakes its waits for the server at once; the thread then closes the connection.
+        connection->session.requestCancel();
+    }
+}
+
 void UploadQueue::run(Connection& connection) {
     RemoteSite& site = connection.session.siteFor(connection.shell);
     bool connected = false;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [&] {
-            return m_stopping || (!m_jobs.empty() && !m_failure) || (m_connectAhead && !connected);
+            return m_stopping || connection.abandoned || (!m_jobs.empty() && !m_failure) ||
+                   (m_connectAhead && !connected);
         });
-        if (m_stopping)
+        if (m_stopping || connection.abandoned)
             break;
         if (!connected) {
-            lock.unlock();
-            try {
-                site.setAccount(siteAccount(connection.state.config));
-                site.connect();
-                connected = true;
-            } catch (...) {
-                // The server will not have another connection ("421", "530"), or this one could
-                // not log in without a question: the others send the files.
-            }
-            lock.lock();
-            if (!connected)
+            if (!prepare(lock, connection, [&] {
+                    site.setAccount(siteAccount(connection.state.config));
+                    site.connect();
+                }))
                 break;
+            connected = true;
+            continue;
+        }
+        if (m_jobs.empty() || m_failure)
+            continue;
+        // The connection enters the directory of the next file before it takes any file, so
+        // that no file waits on a connection that is still on its way.
+        const std::shared_ptr<const DirectoryState> where = m_jobs.front().where;
+        if (connection.currentDirectory != where->directory) {
+            if (!prepare(lock, connection, [&] { site.changeDir(where->directory); }))
+                break;
+            connection.currentDirectory = where->directory;
             continue;
         }
         std::vector<Job> jobs;
-        if (!take(jobs, QString(), filesAtOnce(connection.session)))
+        if (!take(jobs, connection.currentDirectory, filesAtOnce(connection.session)))
             continue;
-        lock.unlock();
-        Uploader* uploader = nullptr;
-        try {
-            const QString& directory = jobs.front().where->directory;
-            std::unique_ptr<Uploader>& made = connection.uploaders[directory];
-            if (!made)
-                made = std::make_unique<Uploader>(connection.state, connection.shell,
+        std::unique_ptr<Uploader>& uploader = connection.uploaders[connection.currentDirectory];
+        if (!uploader)
+            uploader = std::make_unique<Uploader>(connection.state, connection.shell,
                                                   connection.session, *jobs.front().where);
-            if (connection.currentDirectory != directory) {
-                site.changeDir(directory);
-                connection.currentDirectory = directory;
-            }
-            uploader = made.get();
-        } catch (...) {
-            fail(std::current_exception());
-        }
-        lock.lock();
-        if (!uploader) {
-            ended(jobs, false);
-            continue;
-        }
+        connection.hasSent = true;
         for (const Job& job : jobs)
             m_started.append(job.file);
         sendTaken(lock, *uploader, site, jobs);
@@ -346,6 +381,8 @@ void UploadQueue::finish(Uploader& lead, Shell& shell,
         // The queue starts its count anew with the next files.
         m_bytesTotal = 0;
         m_bytesCompleted = 0;
+        // Everything is on the server: a connection still on its way would come too late.
+        abandonUnready();
     }
     lock.unlock();
     shell.transferFinished();

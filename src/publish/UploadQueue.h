@@ -56,6 +56,13 @@ struct DirectoryState {
 // once and keeps them all on their way on its channel (Uploader::sendBatch()); an FTP connection
 // has one control connection for one transfer at a time, and takes one file.
 //
+// An extra connection takes files only once it is logged in and in their directory: until its
+// first transfer, a connection that fails (refused, dropped after the login, entering the
+// directory) is dropped and the others send its share, and one whose server keeps silent holds
+// up no file. Ending the queue (finish() with every file sent, stop(), the destructor) abandons
+// a connection that is still being made at once, without waiting for its server's time-out. A
+// failure after a connection's first transfer counts as any failed transfer does.
+//
 // The extra connections ask nothing: they trust only what the account already trusts. Their
 // status texts and progress reach the window through the lead's finish().
 class UploadQueue {
@@ -83,8 +90,8 @@ public:
 
     // From any thread: every extra connection stops its transfer at once.
     void requestCancel();
-    // Drops what is still queued, lets each connection end the file it is sending, and closes
-    // the extra connections; the destructor does it too.
+    // Drops what is still queued, lets each connection end the file it is sending, abandons
+    // those still being made, and closes the extra connections; the destructor does it too.
     void stop();
 
 private:
@@ -96,6 +103,15 @@ private:
     struct Connection;
 
     void run(Connection& connection);
+    // Runs a step that makes connection ready (connecting, entering a directory) outside the
+    // lock, which is held on entry and on return; whether it worked and the connection is still
+    // wanted. A failure before the connection's first transfer only drops it; a later one stops
+    // the queue.
+    bool prepare(std::unique_lock<std::mutex>& lock, Connection& connection,
+                 const std::function<void()>& step);
+    // Gives up on every connection that is still being made: its waits for the server end at
+    // once. Called with the lock held.
+    void abandonUnready();
     // Takes the next job, of directory when it is not empty, and up to most - 1 more of the same
     // directory; false when none is left or a failure stops the queue. Called with the lock held.
     bool take(std::vector<Job>& jobs, const QString& directory, int most);

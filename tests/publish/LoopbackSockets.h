@@ -3,13 +3,16 @@
 #include <QByteArray>
 #include <QString>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
 // Plain blocking sockets on loopback for the tests' own probes: a port that listens but never
-// answers, a free port, and a client that reads a server's first bytes.
+// answers, a server that closes every connection at once, a free port, and a client that reads a
+// server's first bytes.
 namespace LoopbackSockets {
 
 // A listening socket on 127.0.0.1 (or ::1) on a free port; the system completes connections to
@@ -43,6 +46,7 @@ public:
     Listener& operator=(const Listener&) = delete;
 
     int port() const { return m_port; }
+    int fd() const { return m_fd; }
     void close() {
         if (m_fd >= 0)
             ::close(std::exchange(m_fd, -1));
@@ -51,6 +55,36 @@ public:
 private:
     int m_fd = -1;
     int m_port = 0;
+};
+
+// A server on 127.0.0.1 that accepts every connection and closes it at once, before it has said
+// a word, as sshd does past its MaxStartups. It serves on a thread of its own until it goes.
+class ClosingServer {
+public:
+    ClosingServer() : m_thread([this] { serve(); }) {}
+    ~ClosingServer() {
+        // Ends the wait in accept().
+        ::shutdown(m_listener.fd(), SHUT_RDWR);
+        m_thread.join();
+    }
+    ClosingServer(const ClosingServer&) = delete;
+    ClosingServer& operator=(const ClosingServer&) = delete;
+
+    int port() const { return m_listener.port(); }
+
+private:
+    void serve() {
+        for (;;) {
+            const int connection = ::accept4(m_listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection >= 0)
+                ::close(connection);
+            else if (errno != EINTR && errno != ECONNABORTED)
+                return;
+        }
+    }
+
+    Listener m_listener;
+    std::thread m_thread;
 };
 
 // A loopback port on which nothing listens (until a server is started on it).

@@ -14,6 +14,7 @@ import logging
 import os
 import socket
 import stat
+import struct
 import sys
 import threading
 import time
@@ -83,6 +84,15 @@ def parse_args():
                         help="answer RNTO onto an existing name with 553")
     parser.add_argument("--slow-stor", action="append", default=[], metavar="NAME",
                         help="read the data of a STOR of NAME slowly (about 1 MB/s); repeatable")
+    parser.add_argument("--reset-at", nargs=2, action="append", default=[], metavar=("N", "CMD"),
+                        help="reset the Nth connection (the first is 1) when it sends CMD, "
+                             "FEAT right after the login for example; repeatable")
+    parser.add_argument("--silent-at", nargs=2, action="append", default=[],
+                        metavar=("N", "CMD"),
+                        help="from CMD on, read the commands of the Nth connection but never "
+                             "answer them; repeatable")
+    parser.add_argument("--no-banner", type=int, action="append", default=[], metavar="N",
+                        help="accept the Nth connection and never say a word on it; repeatable")
     parser.add_argument("--max-connections", type=int, default=0, metavar="N",
                         help="take at most N connections from one address; more are answered "
                              "with 421")
@@ -114,6 +124,12 @@ REFUSED = {command.upper() for command in ARGS.refuse}
 DROPPED_ONCE = set()
 # How many more connections are turned away with 421 (--busy).
 BUSY_LEFT = [ARGS.busy]
+# How many connections the server has accepted, for the faults of one connection (--reset-at,
+# --silent-at, --no-banner); threads count them under the lock (--reply-delay).
+ACCEPTED = [0]
+ACCEPTED_LOCK = threading.Lock()
+RESET_AT = {(int(number), command.upper()) for number, command in ARGS.reset_at}
+SILENT_AT = {(int(number), command.upper()) for number, command in ARGS.silent_at}
 
 
 class ListingFS(filesystems.AbstractedFS):
@@ -259,10 +275,26 @@ class Handler(TLS_FTPHandler if ARGS.tls_cert else FTPHandler):
 
     idle_timer = None
     drops = 0
+    # Which connection this is, the first accepted being 1.
+    number = 0
+
+    def note(self, text):
+        """Writes a line of the server's own (in parentheses) to the log."""
+        with open(ARGS.log, "a", encoding="utf-8") as log:
+            log.write("(%s)\n" % text)
 
     def pre_process_command(self, line, cmd, arg):
         with open(ARGS.log, "a", encoding="utf-8") as log:
             log.write(line + "\n")
+        if (self.number, cmd) in RESET_AT:
+            self.note("reset")
+            # An RST instead of an orderly end: the client sees "connection reset".
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.close()
+            return
+        if (self.number, cmd) in SILENT_AT and not self.silent:
+            self.note("silent")
+            self.silent = True
         if ARGS.idle_timeout:
             # The time-out counts from the last command, whatever the session's state.
             if self.idle_timer is not None and not self.idle_timer.cancelled:
@@ -322,6 +354,13 @@ class Handler(TLS_FTPHandler if ARGS.tls_cert else FTPHandler):
         return super().ftp_RNTO(path)
 
     def handle(self):
+        with ACCEPTED_LOCK:
+            ACCEPTED[0] += 1
+            self.number = ACCEPTED[0]
+        if self.number in ARGS.no_banner:
+            self.note("never greeted")
+            self.silent = True
+            return
         if BUSY_LEFT[0] > 0:
             BUSY_LEFT[0] -= 1
             with open(ARGS.log, "a", encoding="utf-8") as log:

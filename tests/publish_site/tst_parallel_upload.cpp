@@ -131,6 +131,54 @@ private slots:
         QCOMPARE(server.logins(), 5);
     }
 
+    void extraConnectionFailsBeforeItsFirstFile_data() {
+        QTest::addColumn<QStringList>("faults");
+        // What the server's log says when the fault has struck.
+        QTest::addColumn<QString>("struck");
+        // The lead is the server's first connection, the two extra ones its second and third.
+        QTest::newRow("reset right after the login")
+            << QStringList{"--reset-at", "2", "FEAT"} << "(reset)";
+        QTest::newRow("reset when it enters the blog directory")
+            << QStringList{"--reset-at", "2", "CWD"} << "(reset)";
+        QTest::newRow("accepted and never greeted")
+            << QStringList{"--no-banner", "2"} << "(never greeted)";
+        QTest::newRow("silent right after the login")
+            << QStringList{"--silent-at", "2", "FEAT"} << "(silent)";
+        QTest::newRow("silent when it enters the blog directory")
+            << QStringList{"--silent-at", "2", "CWD"} << "(silent)";
+    }
+
+    // An extra connection that fails before it has taken a file (dropped or never served by
+    // the server, at the login or in the blog directory) is left out: the other two send its
+    // share, everything arrives, the page last, and the command ends soon after its work
+    // instead of waiting the 15 s of the connection's time-out.
+    void extraConnectionFailsBeforeItsFirstFile() {
+        QFETCH(QStringList, faults);
+        QFETCH(QString, struck);
+        AnyServer server(QStringLiteral("ftp"), m_home->path(), faults);
+        TempBlog blog;
+        MakeBiggerBlog(blog, 150000);
+        SiteShell shell;
+        QElapsedTimer command;
+        command.start();
+        QCOMPARE(UploadOverThree(server, blog, shell), QString());
+        const qint64 elapsed = command.elapsed();
+
+        QVERIFY2(server.pyftpdlib()->commands().contains(struck),
+                 qPrintable(server.pyftpdlib()->commands().join(u'\n')));
+        QCOMPARE(shell.messages, QStringList());
+        const QStringList names = SentNames();
+        for (const QString& name : names)
+            QVERIFY2(server.read(name) == blog.read(name), qPrintable(name));
+        QCOMPARE(Leftovers(server), QStringList());
+        const QDateTime page = QFileInfo(server.blog(QStringLiteral("index.htm"))).lastModified();
+        for (const QString& name : names)
+            QVERIFY2(QFileInfo(server.blog(name)).lastModified() <= page, qPrintable(name));
+        // A generous bound: the work itself takes about a second here, the time-out 15 s.
+        QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+        QVERIFY(!shell.session.site().connected());
+    }
+
     // Cancel while three slow transfers are under way: every connection stops at once, no
     // further file starts, the page stays the old one, and what each connection had begun is
     // gone again (a new file) or never reached its name (a replacement).
