@@ -194,10 +194,20 @@ int PostIndex::postFileOf(const QString& key) const {
 }
 
 QDateTime PostIndex::changedNow(const QDateTime& previous) const {
-    // A change is always later than the one before it, also within one second or when the
-    // clock went back, so that readers see every change as one.
+    // A change is always later than every one before it (the post's own, the other posts', the
+    // last removal), also within one second or when the clock went back, so that readers see
+    // every change as one and the feed's date moves on with it.
+    QDateTime latest = previous;
+    const auto consider = [&](const QDateTime& time) {
+        if (time.isValid() && (!latest.isValid() || time > latest))
+            latest = time;
+    };
+    consider(m_lastRemoval);
+    for (const Place& place : m_places)
+        if (place.entry)
+            consider(place.entry->updated);
     const QDateTime now = nowUtc();
-    return previous.isValid() && now <= previous ? previous.addSecs(1) : now;
+    return latest.isValid() && now <= latest ? latest.addSecs(1) : now;
 }
 
 PostIndex::Entry PostIndex::newEntry(const QByteArray& row) const {
