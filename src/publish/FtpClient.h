@@ -10,12 +10,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 struct ssl_ctx_st;
 struct ssl_session_st;
 
-// The client side of FTP (RFC 959, with SIZE and MLSD of RFC 3659, EPSV of RFC 2428 for IPv6):
+// The client side of FTP (RFC 959, with SIZE and MLSD of RFC 3659, EPSV of RFC 2428 for IPv6, and
+// the digests of server files that HASH of draft-bryan-ftpext-hash or XSHA256, XSHA1, XMD5 give):
 // one control connection, passive data connections, blocking calls on the caller's thread (which
 // requestAbort() may interrupt from another thread). The host may be a name, an IPv4 or an IPv6
 // address; a name's addresses are tried in the resolver's order.
@@ -132,12 +135,24 @@ public:
     // The longest reply taken from the server; a longer one closes the connection.
     static constexpr int MaxReplySize = 64 * 1024;
     // "STOR remoteName" with the local file's bytes, from the first byte.
-    void put(const QString& localPath, const QString& remoteName) override;
+    void put(const QString& localPath, const QString& remoteName,
+             ContentDigest* sent = nullptr) override;
 
     // Sends "TYPE A" or "TYPE I" when the value changes while connected; otherwise the value is
     // kept and sent at the next login.
     void setTransferType(TransferType type) override;
     TransferType getTransferType() const { return m_type; }
+    TransferType transferType() const override { return m_type; }
+
+    // The digests that the server's reply to "FEAT" offered: "HASH" (with the algorithms it
+    // lists, the one it uses now marked with "*"), "XSHA256", "XSHA1" or "XMD5".
+    bool offersDigests() const override { return !m_digestOffers.empty(); }
+    // With the strongest offer: "HASH name" (after "OPTS HASH SHA-256" or the like once per
+    // connection, when the server uses another algorithm now), answered 213 with the algorithm,
+    // the range "0-" to the end, the hex digest and the name; or "XSHA256 name", "XSHA1 name",
+    // "XMD5 name", answered 2xx with the hex digest. An offer that the server then refuses as
+    // unknown (500, 502, 504), or whose algorithm it will not switch to, gives way to the next.
+    std::optional<FileDigest> digest(const QString& name) override;
 
     // Stops a running transfer: closes its data connection, lets the transfer's own reply come,
     // then sends a plain "ABOR" and reads replies until one is neither 1xx nor 4xx. Telnet urgent
@@ -153,6 +168,22 @@ public:
     bool hasMlsd() const { return m_hasMlsd; }
 
 private:
+    enum class DigestCommand { Hash, XSha256, XSha1, XMd5 };
+    struct DigestOffer {
+        ContentDigest::Algorithm algorithm;
+        DigestCommand command;
+    };
+    // The digest offers in a reply to "FEAT", strongest first; current: the algorithm that HASH
+    // uses now, when the reply marks one.
+    static std::vector<DigestOffer> digestOffers(const std::string& features,
+                                                 std::optional<ContentDigest::Algorithm>& current);
+    // digest() with the offers in turn, target already checked for the wire.
+    std::optional<FileDigest> askDigest(const std::string& target);
+    // The digest in the reply (code, all its lines) to offer's command; none when it holds none
+    // of the form the command gives.
+    static std::optional<FileDigest> digestInReply(const DigestOffer& offer, int code,
+                                                   const std::string& reply);
+
     // A connection to the server: its socket and, once TLS is up on it, the TLS session.
     class Channel;
 
@@ -233,6 +264,8 @@ private:
     std::string m_input;
     std::unique_ptr<Channel> m_data;
     bool m_hasMlsd = false;
+    std::vector<DigestOffer> m_digestOffers;
+    std::optional<ContentDigest::Algorithm> m_hashAlgorithm;
     bool m_listingComplete = true;
     bool m_epsvRefused = false;
     bool m_transferRunning = false;

@@ -10,41 +10,27 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <openssl/evp.h>
-
-#include <array>
-#include <memory>
-#include <vector>
-
 namespace {
 
-// The SHA-256 of a file's bytes, in hex; empty when it cannot be read. OpenSSL's digest uses the
-// processor's SHA instructions where it has them: an upload hashes every file it sends, and a
-// blog of some hundred pictures would otherwise spend more time hashing than sending on a fast
-// line.
+// The SHA-256 of a file's bytes, in hex; empty when it cannot be read.
 QByteArray fileDigest(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                          &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return {};
-    std::vector<char> buffer(std::size_t{256} * 1024);
-    for (;;) {
-        const qint64 read = file.read(buffer.data(), qint64(buffer.size()));
-        if (read < 0)
-            return {};
-        if (read == 0)
-            break;
-        if (EVP_DigestUpdate(context.get(), buffer.data(), std::size_t(read)) != 1)
-            return {};
+    return ContentDigest::ofFile(path, ContentDigest::Algorithm::Sha256);
+}
+
+// The longest that a file system may keep a file's modify time over a change: FAT counts in steps
+// of two seconds, and a time read in the same step as a change that follows says nothing of it.
+constexpr std::int64_t kTimeResolutionMs = 3000;
+
+QString lineEndsName(ContentDigest::LineEnds form) {
+    switch (form) {
+    case ContentDigest::LineEnds::Lf:
+        return QStringLiteral("lf");
+    case ContentDigest::LineEnds::CrLf:
+        return QStringLiteral("crlf");
+    case ContentDigest::LineEnds::AsSent:
+        break;
     }
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1)
-        return {};
-    return QByteArray(reinterpret_cast<const char*>(digest.data()), int(length)).toHex();
+    return QString();
 }
 
 QString protocolScheme(SiteProtocol protocol) {
@@ -113,12 +99,24 @@ void PublishRecord::forget(const QString& remotePath) {
 }
 
 void PublishRecord::noteSent(const QString& remotePath, const QString& localPath) {
-    Entry entry;
-    const QFileInfo local(localPath);
-    entry.size = local.size();
-    entry.localTime = local.lastModified().toMSecsSinceEpoch();
+    const std::int64_t localTime = localTimeToNote(localPath);
     // Read outside the lock: the other connections go on noting their files meanwhile.
-    entry.sha256 = fileDigest(localPath);
+    ContentDigest digest;
+    if (digest.addFile(localPath))
+        noteSent(remotePath, digest, localTime, false);
+    else
+        forget(remotePath);
+}
+
+void PublishRecord::noteSent(const QString& remotePath, const ContentDigest& sent,
+                             std::int64_t localTime, bool ascii) {
+    Entry entry;
+    entry.size = sent.size();
+    entry.sha256 = sent.hex();
+    entry.localTime = localTime;
+    entry.ascii = ascii;
+    entry.crLfPairs = sent.crLfPairs();
+    entry.loneLfs = sent.loneLfs();
     const QMutexLocker lock(&m_mutex);
     if (entry.sha256.isEmpty()) {
         if (m_entries.remove(remotePath) > 0)
@@ -129,6 +127,16 @@ void PublishRecord::noteSent(const QString& remotePath, const QString& localPath
     // Not saved yet: an unconfirmed entry counts for nothing.
 }
 
+std::int64_t PublishRecord::localTimeToNote(const QString& localPath) {
+    const QFileInfo local(localPath);
+    if (!local.isFile())
+        return -1;
+    const std::int64_t modified = local.lastModified().toMSecsSinceEpoch();
+    // A time from the future says as little.
+    const std::int64_t age = QDateTime::currentMSecsSinceEpoch() - modified;
+    return age >= kTimeResolutionMs ? modified : -1;
+}
+
 void PublishRecord::confirm(const QString& directory, const QList<RemoteFile>& listing) {
     const QMutexLocker lock(&m_mutex);
     bool changed = false;
@@ -137,15 +145,26 @@ void PublishRecord::confirm(const QString& directory, const QList<RemoteFile>& l
         if (found == m_entries.end() || found->confirmed)
             continue;
         // A listing without a time, or with another size than the one sent, cannot vouch for
-        // the file later on.
-        if (file.size == found->size) {
-            // Ours, also where the listing gives no time to confirm the entry with.
-            m_serverStates.insert(found.key(), ServerState{file.size, file.modified, {}});
-            changed = true;
+        // the file later on. Text sent in ASCII mode may have been stored with the server's own
+        // line ends: LF for each CR LF, or CR LF for each lone LF (where the bytes hold both,
+        // the two sizes differ from each other and from the size sent).
+        ContentDigest::LineEnds form = ContentDigest::LineEnds::AsSent;
+        if (file.size != found->size) {
+            if (found->ascii && file.size == found->size - found->crLfPairs)
+                form = ContentDigest::LineEnds::Lf;
+            else if (found->ascii && file.size == found->size + found->loneLfs)
+                form = ContentDigest::LineEnds::CrLf;
+            else
+                continue;
         }
-        if (file.size != found->size || file.modified.isEmpty())
+        // The server's copy is ours, also where the listing gives no time to confirm the entry
+        // with.
+        m_serverStates.insert(found.key(), ServerState{file.size, file.modified, {}});
+        changed = true;
+        if (file.modified.isEmpty())
             continue;
         found->confirmed = true;
+        found->serverLineEnds = form;
         found->serverSize = file.size;
         found->serverTime = file.modified;
         changed = true;
@@ -219,7 +238,7 @@ void PublishRecord::noteFetched(const QString& remotePath, const QString& localP
     Entry entry;
     const QFileInfo local(localPath);
     entry.size = local.size();
-    entry.localTime = local.lastModified().toMSecsSinceEpoch();
+    entry.localTime = localTimeToNote(localPath);
     entry.sha256 = fileDigest(localPath);
     const QMutexLocker lock(&m_mutex);
     m_serverStates.insert(remotePath, ServerState{listed.size, listed.modified, {}});
@@ -234,6 +253,24 @@ void PublishRecord::noteFetched(const QString& remotePath, const QString& localP
         m_entries.remove(remotePath);
     }
     save();
+}
+
+QByteArray PublishRecord::serverDigest(const QString& remotePath, const QString& localPath,
+                                       ContentDigest::Algorithm algorithm) const {
+    Entry entry;
+    {
+        const QMutexLocker lock(&m_mutex);
+        const auto found = m_entries.constFind(remotePath);
+        if (found == m_entries.cend() || !found->confirmed)
+            return {};
+        entry = *found;
+    }
+    // The bytes that went, when the server keeps them as they came: their SHA-256 is known.
+    // Otherwise the local file is read, which isPublished() has found to be those bytes.
+    if (algorithm == ContentDigest::Algorithm::Sha256 &&
+        entry.serverLineEnds == ContentDigest::LineEnds::AsSent)
+        return entry.sha256;
+    return ContentDigest::ofFile(localPath, algorithm, entry.serverLineEnds);
 }
 
 void PublishRecord::load() {
@@ -264,6 +301,15 @@ void PublishRecord::load() {
         entry.localTime = fields.value(QStringLiteral("localTime")).toInteger(-1);
         entry.serverSize = fields.value(QStringLiteral("serverSize")).toInteger(-1);
         entry.serverTime = fields.value(QStringLiteral("serverTime")).toString();
+        const QString lineEnds = fields.value(QStringLiteral("lineEnds")).toString();
+        for (const ContentDigest::LineEnds form :
+             {ContentDigest::LineEnds::Lf, ContentDigest::LineEnds::CrLf})
+            if (lineEnds == lineEndsName(form))
+                entry.serverLineEnds = form;
+        // A form of line ends that this program does not know could not tell the server's
+        // digest: such an entry vouches for nothing.
+        if (!lineEnds.isEmpty() && entry.serverLineEnds == ContentDigest::LineEnds::AsSent)
+            continue;
         entry.confirmed = entry.size >= 0 && entry.serverSize >= 0 && !entry.sha256.isEmpty() &&
                           !entry.serverTime.isEmpty();
         if (entry.confirmed)
@@ -282,12 +328,14 @@ void PublishRecord::save() const {
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         if (!it->confirmed)
             continue;
-        site.insert(it.key(),
-                    QJsonObject{{QStringLiteral("size"), qint64(it->size)},
-                                {QStringLiteral("sha256"), QString::fromLatin1(it->sha256)},
-                                {QStringLiteral("localTime"), qint64(it->localTime)},
-                                {QStringLiteral("serverSize"), qint64(it->serverSize)},
-                                {QStringLiteral("serverTime"), it->serverTime}});
+        QJsonObject fields{{QStringLiteral("size"), qint64(it->size)},
+                           {QStringLiteral("sha256"), QString::fromLatin1(it->sha256)},
+                           {QStringLiteral("localTime"), qint64(it->localTime)},
+                           {QStringLiteral("serverSize"), qint64(it->serverSize)},
+                           {QStringLiteral("serverTime"), it->serverTime}};
+        if (it->serverLineEnds != ContentDigest::LineEnds::AsSent)
+            fields.insert(QStringLiteral("lineEnds"), lineEndsName(it->serverLineEnds));
+        site.insert(it.key(), fields);
     }
     QJsonObject sites = root.value(QStringLiteral("sites")).toObject();
     sites.insert(m_site, site);

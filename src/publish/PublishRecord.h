@@ -1,5 +1,6 @@
 #pragma once
 
+#include "publish/ContentDigest.h"
 #include "publish/RemoteSite.h"
 
 #include <QByteArray>
@@ -13,13 +14,18 @@ struct Configuration;
 
 // What this account last published, so that an upload can leave out a file whose server copy is
 // already the local file. Per file (by its full path on the server): the size and SHA-256 of the
-// bytes sent, and the size and modify time that the server's listing showed right after the
-// upload. A file counts as published only while all of that still holds: the local bytes are the
-// ones sent, and the server's listing shows the same size and time as after the upload. The local
-// bytes are read again only when the local file's modify time is not the one it had when it was
-// sent (the same size and time stand for the same bytes, as with every tool that mirrors). Any
-// doubt (no record, another size or time, a listing without the file or one that could not be read)
-// means the file is sent.
+// bytes sent (as the transfer read them), and the size and modify time that the server's listing
+// showed right after the upload. A file counts as published only while all of that still holds:
+// the local bytes are the ones sent, and the server's listing shows the same size and time as
+// after the upload. The local bytes are read again only when the local file's modify time is not
+// the one it had before they were sent (the same size and time stand for the same bytes, as with
+// every tool that mirrors; a time too recent to tell a later change apart vouches for nothing).
+// Any doubt (no record, another size or time, a listing without the file or one that could not be
+// read) means the file is sent.
+//
+// A file sent in text (ASCII) mode may be stored with the server's own line ends: LF for each
+// CR LF, or CR LF for each lone LF. Its listing then shows the size that this conversion gives,
+// which confirms it as well as the size sent; serverDigest() knows the form it was stored in.
 //
 // The record lives in the blog folder (publish-record.json), one section per account and blog
 // directory, and is written after every change, so a command that ends half-way never leaves an
@@ -37,14 +43,31 @@ public:
                      const RemoteFile* listed) const;
     // Forgets remotePath: before it is sent again, or once it is deleted.
     void forget(const QString& remotePath);
-    // Notes that localPath went to remotePath; the server's view of it comes with confirm().
+    // Notes that localPath went to remotePath, as its bytes are now; the server's view of it
+    // comes with confirm().
     void noteSent(const QString& remotePath, const QString& localPath);
+    // Notes that the bytes that sent digested went to remotePath, from a local file whose modify
+    // time was localTime (see localTimeToNote()) before they were read. ascii: they went in text
+    // mode, in which the server may store them with its own line ends.
+    void noteSent(const QString& remotePath, const ContentDigest& sent, std::int64_t localTime,
+                  bool ascii);
+    // The modify time of localPath (ms since 1970) to note with the bytes about to be read from
+    // it: -1 when it is so recent that a change right after it could keep it (timestamps have a
+    // resolution, up to two seconds on some file systems), so that the bytes are compared then.
+    static std::int64_t localTimeToNote(const QString& localPath);
     // Takes the size and modify time of each file sent into directory from its listing taken
-    // after the upload. A file that the listing does not show with the size sent stays
-    // unconfirmed and is sent again next time.
+    // after the upload. A file that the listing does not show with the size sent (or, sent in
+    // text mode, with the size that the server's line ends give) stays unconfirmed and is sent
+    // again next time.
     void confirm(const QString& directory, const QList<RemoteFile>& listing);
     // Whether files sent into directory wait for confirm().
     bool awaitsConfirmation(const QString& directory) const;
+    // The digest in algorithm that the server's copy of remotePath has while it is the file at
+    // localPath as published: of the local bytes, with the line ends the server stored them
+    // with. Empty when the record holds no confirmed entry of remotePath or the file cannot be
+    // read. For a server that computes digests of its files (see RemoteSite::digest()).
+    QByteArray serverDigest(const QString& remotePath, const QString& localPath,
+                            ContentDigest::Algorithm algorithm) const;
 
     // Whether the server's copy of remotePath (as its listing shows it now) is the one that this
     // blog folder last published or fetched there, or has been changed since from elsewhere (by
@@ -73,6 +96,12 @@ private:
         bool confirmed = false;
         std::int64_t serverSize = -1;
         QString serverTime;
+        // The line ends that the server stored the bytes with.
+        ContentDigest::LineEnds serverLineEnds = ContentDigest::LineEnds::AsSent;
+        // Until confirmed: whether the bytes went in text mode, and their line ends.
+        bool ascii = false;
+        std::int64_t crLfPairs = 0;
+        std::int64_t loneLfs = 0;
     };
 
     // What a listing showed of a file after this folder published or fetched it; sizes alone

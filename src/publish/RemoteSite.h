@@ -2,6 +2,7 @@
 
 #include "core/CommandError.h"
 #include "core/Configuration.h"
+#include "publish/ContentDigest.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // An error of the exchange with the server. Its message names the step and holds the server's
 // reply (code and text) or what went wrong with the connection; it never holds the password.
@@ -173,9 +175,29 @@ public:
 
     // Downloads into localPath, which is replaced only when the whole file has arrived.
     virtual void get(const QString& remoteName, const QString& localPath) = 0;
-    // Uploads the local file's bytes under remoteName.
-    virtual void put(const QString& localPath, const QString& remoteName) = 0;
+    // Uploads the local file's bytes under remoteName. sent, when given, digests the bytes as
+    // they are read for the transfer: what it tells went to the server, whatever happens to the
+    // local file meanwhile.
+    virtual void put(const QString& localPath, const QString& remoteName,
+                     ContentDigest* sent = nullptr) = 0;
     virtual void setTransferType(TransferType type) = 0;
+    // The type the next transfer uses, as the server is told it. A text (ASCII) transfer lets
+    // the server store its own line ends.
+    virtual TransferType transferType() const = 0;
+
+    // A digest that the server computed of one of its files: lower-case hex in algorithm.
+    struct FileDigest {
+        ContentDigest::Algorithm algorithm = ContentDigest::Algorithm::Sha256;
+        QByteArray hex;
+    };
+    // Whether the server offered at login to compute digests of its files in an algorithm known
+    // here. Asking costs a round trip per file.
+    virtual bool offersDigests() const = 0;
+    // The server's digest of its file name (a path of the server, or a name in the current
+    // directory), in the strongest algorithm it offers (SHA-256, then SHA-1, then MD5); none when
+    // it gives none (no such file, a refusal, a reply of no known form). Throws FtpError when
+    // the connection fails.
+    virtual std::optional<FileDigest> digest(const QString& name) = 0;
 
     // Stops a running transfer from its own thread (a work event's handler); the transfer
     // throws FtpAborted.

@@ -39,10 +39,16 @@ public:
     void get(const QString& remoteName, const QString& localPath) override {
         current().get(remoteName, localPath);
     }
-    void put(const QString& localPath, const QString& remoteName) override {
-        current().put(localPath, remoteName);
+    void put(const QString& localPath, const QString& remoteName,
+             ContentDigest* sent = nullptr) override {
+        current().put(localPath, remoteName, sent);
     }
     void setTransferType(TransferType type) override { current().setTransferType(type); }
+    TransferType transferType() const override { return current().transferType(); }
+    bool offersDigests() const override { return current().offersDigests(); }
+    std::optional<FileDigest> digest(const QString& name) override {
+        return current().digest(name);
+    }
     void abort() override { current().abort(); }
     void requestAbort() override;
     void clearAbortRequest() override;
@@ -52,6 +58,9 @@ public:
 
 private:
     RemoteSite& current() { return m_useSftp ? static_cast<RemoteSite&>(m_sftp) : m_ftp; }
+    const RemoteSite& current() const {
+        return m_useSftp ? static_cast<const RemoteSite&>(m_sftp) : m_ftp;
+    }
 
     FtpClient& m_ftp;
     SftpClient& m_sftp;

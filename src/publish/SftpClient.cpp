@@ -1117,7 +1117,7 @@ std::int64_t SftpClient::size(const QString& name) {
     return std::int64_t(attributes->size);
 }
 
-void SftpClient::put(const QString& localPath, const QString& remoteName) {
+void SftpClient::put(const QString& localPath, const QString& remoteName, ContentDigest* sent) {
     requireConnected();
     // Read in large blocks straight into our buffer, with no second buffer in between.
     QFile file(localPath);
@@ -1162,6 +1162,8 @@ void SftpClient::put(const QString& localPath, const QString& remoteName) {
                         endOfFile = true;
                         break;
                     }
+                    if (sent)
+                        sent->add(data.constData(), n);
                     Writer body;
                     body.string(handle).u64(std::uint64_t(offset)).string(data.constData(), n);
                     inFlight.emplace(send(FxpWrite, body.bytes()), n);
@@ -1309,6 +1311,8 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                                 askClose(item);
                             break;
                         }
+                        if (files[i].sent)
+                            files[i].sent->add(data.constData(), n);
                         Writer body;
                         body.string(item.handle)
                             .u64(std::uint64_t(item.offset))

@@ -66,14 +66,23 @@ public:
     // As FtpClient::get(): a temporary file replaces localPath only when the whole file has
     // arrived, and no more bytes are taken than the size the server reported.
     void get(const QString& remoteName, const QString& localPath) override;
-    void put(const QString& localPath, const QString& remoteName) override;
+    void put(const QString& localPath, const QString& remoteName,
+             ContentDigest* sent = nullptr) override;
     // SFTP has no ASCII mode: every file moves as it is.
     void setTransferType(TransferType type) override;
+    TransferType transferType() const override { return TransferType::Binary; }
+    // None: the digest extensions of SFTP (check-file-name, check-file-handle) are not in the
+    // version 3 extension list of OpenSSH, paramiko or ProFTPD (ProFTPD names them only to
+    // clients of version 5 and later), and a request that the server did not offer is not made.
+    bool offersDigests() const override { return false; }
+    std::optional<FileDigest> digest(const QString& /*name*/) override { return std::nullopt; }
 
-    // A file of putBatch(): the local file and the name it takes on the server.
+    // A file of putBatch(): the local file and the name it takes on the server; sent, when
+    // given, digests its bytes as they are read (see put()).
     struct BatchFile {
         QString localPath;
         QString remoteName;
+        ContentDigest* sent = nullptr;
     };
     // Sends several files on the one channel at once, without a round trip between them: the
     // OPENs of all go out together, then their WRITEs, then their CLOSEs, each as soon as the

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <memory>
 #include <utility>
 
 namespace Publish {
@@ -86,9 +88,46 @@ bool Uploader::isUnchanged(const QString& localPath, const QString& remoteName) 
     const auto listed =
         std::find_if(m_listed.cbegin(), m_listed.cend(),
                      [&](const RemoteFile& file) { return file.name == remoteName; });
-    return m_session.publishRecord(m_state).isPublished(
-        PublishRecord::remotePath(m_directory, remoteName), localPath,
-        listed == m_listed.cend() ? nullptr : &*listed);
+    const QString path = PublishRecord::remotePath(m_directory, remoteName);
+    if (!m_session.publishRecord(m_state).isPublished(
+            path, localPath, listed == m_listed.cend() ? nullptr : &*listed))
+        return false;
+    return serverHoldsDigestOf(path, localPath);
+}
+
+bool Uploader::serverHoldsDigestOf(const QString& path, const QString& localPath) {
+    RemoteSite& site = m_session.site();
+    // Size and time are all that such a server shows of its files.
+    if (!site.offersDigests())
+        return true;
+    PublishRecord& record = m_session.publishRecord(m_state);
+    std::optional<RemoteSite::FileDigest> server;
+    try {
+        server = site.digest(path);
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const FtpError&) {
+        // The file goes, whatever kept the server from answering; a connection lost on the way
+        // is made again for it.
+        if (!site.connected())
+            reconnect();
+    }
+    if (server && record.serverDigest(path, localPath, server->algorithm) == server->hex)
+        return true;
+    // The server's copy is another file, or one it says nothing of: the record no longer vouches
+    // for it, and the send that follows asks no second time.
+    record.forget(path);
+    return false;
+}
+
+void Uploader::putFile(const QString& localPath, const QString& remoteName) {
+    RemoteSite& site = m_session.site();
+    auto sent = std::make_unique<ContentDigest>();
+    const bool ascii = site.transferType() == RemoteSite::TransferType::Ascii;
+    site.put(localPath, remoteName, sent.get());
+    // Only a put that completed tells what is on the server now.
+    m_sent = std::move(sent);
+    m_sentAscii = ascii;
 }
 
 QString Uploader::temporaryName(const QString& name) {
@@ -130,8 +169,16 @@ void Uploader::sendAttempts(const QString& localPath, const QString& remoteName,
     const QString path = PublishRecord::remotePath(m_directory, remoteName);
     for (int attempt = firstAttempt;; ++attempt) {
         try {
+            // The time before the bytes are read: a change while they go makes it another one.
+            const std::int64_t localTime = PublishRecord::localTimeToNote(localPath);
+            m_sent.reset();
             sendOnce(localPath, remoteName);
-            record.noteSent(path, localPath);
+            // What the transfer read is what went: a file saved again meanwhile is not taken
+            // for the one on the server.
+            if (m_sent)
+                record.noteSent(path, *m_sent, localTime, m_sentAscii);
+            else
+                record.forget(path);
             return;
         } catch (const FtpAborted&) {
             discardOwnFile();
@@ -183,6 +230,13 @@ void Uploader::sendBatch(const QList<QueuedFile>& files) {
     // The files that go in the batch, and the name each is written under first.
     QList<QueuedFile> batched;
     QStringList targets;
+    // The bytes of each file as the batch reads them, and the file's time before that, by
+    // remote name.
+    struct Sent {
+        std::unique_ptr<ContentDigest> bytes = std::make_unique<ContentDigest>();
+        std::int64_t localTime = -1;
+    };
+    std::map<QString, Sent> sent;
     for (const QueuedFile& file : files) {
         if (isUnchanged(file.localPath, file.remoteName))
             continue;
@@ -199,10 +253,13 @@ void Uploader::sendBatch(const QList<QueuedFile>& files) {
         batched.append(file);
         targets.append(replacing ? temporaryName(file.remoteName) : file.remoteName);
     }
+    const bool ascii = site.transferType() == RemoteSite::TransferType::Ascii;
     const auto arrived = [&](const QueuedFile& file) {
         if (!m_existing.contains(file.remoteName))
             m_existing.append(file.remoteName);
-        record.noteSent(PublishRecord::remotePath(m_directory, file.remoteName), file.localPath);
+        const Sent& bytes = sent[file.remoteName];
+        record.noteSent(PublishRecord::remotePath(m_directory, file.remoteName), *bytes.bytes,
+                        bytes.localTime, ascii);
     };
     // The connection was lost under files: what arrived of them goes, and they are tried again
     // on a new connection as send() tries a file again.
@@ -224,8 +281,11 @@ void Uploader::sendBatch(const QList<QueuedFile>& files) {
     };
 
     std::vector<SftpClient::BatchFile> batch;
-    for (qsizetype i = 0; i < batched.size(); ++i)
-        batch.push_back({batched[i].localPath, targets[i]});
+    for (qsizetype i = 0; i < batched.size(); ++i) {
+        Sent& bytes = sent[batched[i].remoteName];
+        bytes.localTime = PublishRecord::localTimeToNote(batched[i].localPath);
+        batch.push_back({batched[i].localPath, targets[i], bytes.bytes.get()});
+    }
     std::vector<QString> failures;
     if (!batch.empty()) {
         try {
@@ -408,7 +468,7 @@ void Uploader::sendOnce(const QString& localPath, const QString& remoteName) {
 
 void Uploader::sendNew(const QString& localPath, const QString& remoteName) {
     m_ownFile = remoteName;
-    m_session.site().put(localPath, remoteName);
+    putFile(localPath, remoteName);
     m_ownFile.clear();
     m_existing.append(remoteName);
 }
@@ -421,7 +481,7 @@ void Uploader::replace(const QString& localPath, const QString& remoteName) {
     RemoteSite& site = m_session.site();
     QString temporary = temporaryName(remoteName);
     m_ownFile = temporary;
-    site.put(localPath, temporary);
+    putFile(localPath, temporary);
     try {
         site.rename(temporary, remoteName);
         m_ownFile.clear();
@@ -490,7 +550,7 @@ void Uploader::restoreLiveName(const QString& localPath, const QString& remoteNa
     try {
         if (!site.connected())
             reconnectQuietly();
-        site.put(localPath, remoteName);
+        putFile(localPath, remoteName);
     } catch (const FtpError& error) {
         if (cancelled)
             site.requestAbort();
@@ -512,7 +572,7 @@ void Uploader::writeOver(const QString& localPath, const QString& remoteName) {
         throw FtpAborted(QStringLiteral("Cancelled."));
     m_liveWrite = true;
     try {
-        site.put(localPath, remoteName);
+        putFile(localPath, remoteName);
     } catch (const FtpAborted&) {
         // Stopping now would leave the published file cut off: it is sent whole first, over a
         // quiet new connection when needed, and then the command stops.
@@ -520,7 +580,7 @@ void Uploader::writeOver(const QString& localPath, const QString& remoteName) {
         try {
             if (!site.connected())
                 reconnectQuietly();
-            site.put(localPath, remoteName);
+            putFile(localPath, remoteName);
         } catch (const FtpError&) {
             site.requestAbort();
             throw;

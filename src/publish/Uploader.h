@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 struct AppState;
 class FtpError;
@@ -38,8 +39,10 @@ struct PublishDeclined {};
 // transient reply is tried twice more on a new connection; a refusal fails at once.
 //
 // A file whose server copy is already the local file, as the session's PublishRecord tells with
-// the listing, is not sent again (unless the session sends everything); confirmSent() records
-// what the server shows of the files sent.
+// the listing (and with the server's digest of the file, where the server computes digests), is
+// not sent again (unless the session sends everything). What goes into the record is what each
+// transfer read of the local file, not what the file holds once it is done; confirmSent()
+// records what the server shows of the files sent.
 class Uploader {
 public:
     // Lists directory, the current remote directory, which is entered again after a reconnect.
@@ -107,8 +110,13 @@ public:
 
 private:
     // Whether the server holds the file at localPath under remoteName already, as the record and
-    // the listing tell.
+    // the listing tell, and the server's digest of it where the server computes one.
     bool isUnchanged(const QString& localPath, const QString& remoteName);
+    // Whether the server's digest of the file at path (one the record vouches for) is the one of
+    // the local file as published; true where the server computes none.
+    bool serverHoldsDigestOf(const QString& path, const QString& localPath);
+    // Puts the local file under name; a put that completes leaves what it read in m_sent.
+    void putFile(const QString& localPath, const QString& remoteName);
     // The attempts of send() from firstAttempt on, the file's record entry already forgotten.
     void sendAttempts(const QString& localPath, const QString& remoteName, int firstAttempt);
     void sendOnce(const QString& localPath, const QString& remoteName);
@@ -139,6 +147,9 @@ private:
     QString m_ownFile;
     // Set while a file is written straight over its published name.
     bool m_liveWrite = false;
+    // The bytes of the last put that completed, and whether they went in text mode.
+    std::unique_ptr<ContentDigest> m_sent;
+    bool m_sentAscii = false;
 };
 
 } // namespace Publish

@@ -5,11 +5,13 @@ It serves --root to one account, logs every command line it receives to --log (o
 as received), prints "PORT <n>" once it listens on 127.0.0.1 and runs until it is terminated.
 
 Bytes are stored and sent exactly as they travel, in ASCII mode too, so that the tests can
-compare files byte for byte (unless --ascii-line-ends is given); the fault options make the
-handler misbehave the way real servers do.
+compare files byte for byte (unless --ascii-line-ends or --ascii-store-crlf is given); the fault
+options make the handler misbehave the way real servers do, and --digest adds the digest
+commands that some servers offer (HASH, XSHA256, XSHA1, XMD5).
 """
 
 import argparse
+import hashlib
 import logging
 import os
 import socket
@@ -51,7 +53,15 @@ def parse_args():
                         help="send half of NAME on RETR, then fail the transfer; repeatable")
     parser.add_argument("--ascii-line-ends", action="store_true",
                         help="convert line ends in ASCII mode as pyftpdlib does by default: "
-                             "store this system's, send CR LF")
+                             "store this system's (LF on Linux), send CR LF")
+    parser.add_argument("--ascii-store-crlf", action="store_true",
+                        help="in ASCII mode store CR LF for every LF that follows no CR, as a "
+                             "server on a system with CR LF line ends does")
+    parser.add_argument("--digest", action="append", default=[],
+                        choices=["hash", "xsha256", "xsha1", "xmd5"],
+                        help="offer digests of files in FEAT and answer them: HASH (SHA-256, "
+                             "SHA-1 and MD5, with SHA-1 chosen until OPTS HASH picks another), "
+                             "XSHA256, XSHA1 or XMD5; repeatable")
     parser.add_argument("--masquerade", default="", help="the address that PASV replies name")
     parser.add_argument("--listen", default="127.0.0.1",
                         help="the address to listen on, such as ::1 for IPv6")
@@ -222,11 +232,24 @@ def cut(sock):
 
 
 class RawDTP(*DTP_BASES):
-    """Stores received bytes unchanged, also in ASCII mode (unless --ascii-line-ends); can drop
-    the whole connection."""
+    """Stores received bytes unchanged, also in ASCII mode (unless --ascii-line-ends or
+    --ascii-store-crlf); can drop the whole connection."""
 
     def enable_receiving(self, type, cmd):
         super().enable_receiving(type if ARGS.ascii_line_ends else "i", cmd)
+        if ARGS.ascii_store_crlf and type == "a":
+            self._last_was_cr = False
+            self._data_wrapper = self._crlf_data_wrapper
+
+    def _crlf_data_wrapper(self, chunk):
+        """Makes every LF that follows no CR a CR LF, also where a CR ends the last chunk."""
+        out = bytearray()
+        for byte in chunk:
+            if byte == 0x0A and not self._last_was_cr:
+                out.append(0x0D)
+            out.append(byte)
+            self._last_was_cr = byte == 0x0D
+        return bytes(out)
 
     def handle_read(self):
         if getattr(self.cmd_channel, "stall_receiving", False):
@@ -394,6 +417,63 @@ class Handler(TLS_FTPHandler if ARGS.tls_cert else FTPHandler):
                 time.sleep(0.2)
         return super().ftp_ABOR(line)
 
+    # The algorithm that HASH uses until OPTS HASH picks another.
+    hash_algorithm = "SHA-1"
+    HASH_ALGORITHMS = {"SHA-256": "sha256", "SHA-1": "sha1", "MD5": "md5"}
+
+    def ftp_FEAT(self, line):
+        features = set(self._extra_feats)
+        if "hash" in ARGS.digest:
+            features.add("HASH " + "".join(
+                name + ("*" if name == self.hash_algorithm else "") + ";"
+                for name in self.HASH_ALGORITHMS))
+        features.update(kind.upper() for kind in ARGS.digest if kind != "hash")
+        self._extra_feats = sorted(features)
+        return super().ftp_FEAT(line)
+
+    def ftp_OPTS(self, line):
+        words = line.split()
+        if not words or words[0].upper() != "HASH" or "hash" not in ARGS.digest:
+            return super().ftp_OPTS(line)
+        if len(words) > 1:
+            if words[1].upper() not in self.HASH_ALGORITHMS:
+                self.respond("501 Unknown algorithm %s." % words[1])
+                return None
+            self.hash_algorithm = words[1].upper()
+        self.respond("200 %s" % self.hash_algorithm)
+        return None
+
+    def file_digest(self, path, algorithm):
+        """The hex digest of the file as stored, or None (after a 550) when there is none."""
+        if not os.path.isfile(path):
+            self.respond("550 %s: No such file." % self.fs.fs2ftp(path))
+            return None
+        digest = hashlib.new(algorithm)
+        with open(path, "rb") as stored:
+            for block in iter(lambda: stored.read(65536), b""):
+                digest.update(block)
+        return digest.hexdigest()
+
+    def ftp_HASH(self, path):
+        value = self.file_digest(path, self.HASH_ALGORITHMS[self.hash_algorithm])
+        if value is not None:
+            self.respond("213 %s 0-%d %s %s" % (self.hash_algorithm, os.path.getsize(path),
+                                                value, self.fs.fs2ftp(path)))
+
+    def x_digest(self, path, algorithm):
+        value = self.file_digest(path, algorithm)
+        if value is not None:
+            self.respond("250 %s" % value.upper())
+
+    def ftp_XSHA256(self, path):
+        self.x_digest(path, "sha256")
+
+    def ftp_XSHA1(self, path):
+        self.x_digest(path, "sha1")
+
+    def ftp_XMD5(self, path):
+        self.x_digest(path, "md5")
+
     def ftp_EPSV(self, line):
         if ARGS.refuse_epsv:
             self.respond("500 EPSV not understood.")
@@ -452,6 +532,12 @@ def main():
         Handler.tls_data_required = True
     if ARGS.masquerade:
         Handler.masquerade_address = ARGS.masquerade
+    # The digest commands take a file name, which must be readable.
+    Handler.proto_cmds = dict(Handler.proto_cmds)
+    for kind in ARGS.digest:
+        Handler.proto_cmds[kind.upper()] = dict(
+            perm="r", auth=True, arg=True,
+            help="Syntax: %s <SP> file-name (digest of the file)." % kind.upper())
     if ARGS.list_style:
         Handler.abstracted_fs = ListingFS
         Handler.proto_cmds = {name: value for name, value in Handler.proto_cmds.items()

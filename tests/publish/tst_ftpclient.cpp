@@ -7,6 +7,7 @@
 
 #include "publish/FtpClient.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -112,6 +113,9 @@ private slots:
     void serverClosingAnIdleConnectionIsNoticed();
     void filesOfEveryListingForm_data();
     void filesOfEveryListingForm();
+    void putTellsTheBytesItRead();
+    void digestsOfServerFiles_data();
+    void digestsOfServerFiles();
 };
 
 void TestFtpClient::operationsSendTheirCommands() {
@@ -334,6 +338,7 @@ void TestFtpClient::lineBreaksNeverReachTheServer() {
             ftp->put(local.filePath(QStringLiteral("up.htm")), QStringLiteral("a\nDELE keep.htm"));
         },
         [&] { ftp->get(QStringLiteral("keep.htm\r\nDELE keep.htm"), local.filePath("got.htm")); },
+        [&] { ftp->digest(evil); },
     };
     for (const auto& attempt : attempts)
         QVERIFY_THROWS_EXCEPTION(FtpError, attempt());
@@ -825,6 +830,119 @@ void TestFtpClient::filesOfEveryListingForm() {
     bool readAll = !complete;
     QCOMPARE(FtpClient::filesInListing(listing, mlsd, &readAll), files);
     QCOMPARE(readAll, complete);
+}
+
+// What put() reads is what it reports: its size, SHA-256 and line ends, over several blocks.
+void TestFtpClient::putTellsTheBytesItRead() {
+    PyFtpServer server;
+    server.mkdir(QStringLiteral("blog"));
+    QTemporaryDir local;
+    const QByteArray bytes = Pattern(600000);
+    WriteFile(local.filePath(QStringLiteral("data.bin")), bytes);
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    ftp->connect();
+    ftp->changeDir(QStringLiteral("/blog/"));
+    ftp->setTransferType(FtpClient::TransferType::Binary);
+    ContentDigest sent;
+    ftp->put(local.filePath(QStringLiteral("data.bin")), QStringLiteral("data.bin"), &sent);
+    ftp->disconnect();
+    QCOMPARE(server.read(QStringLiteral("blog/data.bin")), bytes);
+    QCOMPARE(sent.size(), qint64(bytes.size()));
+    QCOMPARE(sent.hex(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    QCOMPARE(sent.crLfPairs(), qint64(bytes.count("\r\n")));
+    QCOMPARE(sent.loneLfs(), qint64(bytes.count('\n') - bytes.count("\r\n")));
+}
+
+// The digests a server offers in its reply to FEAT: the strongest algorithm is taken (SHA-256,
+// then SHA-1, then MD5; HASH before the older commands), HASH switched to it once per
+// connection. A file the server has no digest of gives none, and the connection goes on.
+void TestFtpClient::digestsOfServerFiles_data() {
+    QTest::addColumn<QStringList>("offers");
+    // The commands the digests of one file take after the login, and the algorithm.
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<int>("algorithm");
+    const auto sha256 = int(QCryptographicHash::Sha256);
+    const auto sha1 = int(QCryptographicHash::Sha1);
+    const auto md5 = int(QCryptographicHash::Md5);
+    QTest::newRow("HASH, on SHA-1 until told")
+        << QStringList{QStringLiteral("hash")}
+        << QStringList{QStringLiteral("OPTS HASH SHA-256"), QStringLiteral("HASH blog/page.htm"),
+                       QStringLiteral("HASH /blog/page.htm"),
+                       QStringLiteral("HASH blog/missing.htm")}
+        << sha256;
+    QTest::newRow("XSHA256") << QStringList{QStringLiteral("xsha256")}
+                             << QStringList{QStringLiteral("XSHA256 blog/page.htm"),
+                                            QStringLiteral("XSHA256 /blog/page.htm"),
+                                            QStringLiteral("XSHA256 blog/missing.htm")}
+                             << sha256;
+    QTest::newRow("XMD5 and XSHA1: SHA-1")
+        << QStringList{QStringLiteral("xmd5"), QStringLiteral("xsha1")}
+        << QStringList{QStringLiteral("XSHA1 blog/page.htm"),
+                       QStringLiteral("XSHA1 /blog/page.htm"),
+                       QStringLiteral("XSHA1 blog/missing.htm")}
+        << sha1;
+    QTest::newRow("XMD5") << QStringList{QStringLiteral("xmd5")}
+                          << QStringList{QStringLiteral("XMD5 blog/page.htm"),
+                                         QStringLiteral("XMD5 /blog/page.htm"),
+                                         QStringLiteral("XMD5 blog/missing.htm")}
+                          << md5;
+    QTest::newRow("HASH and XMD5: HASH with SHA-256")
+        << QStringList{QStringLiteral("xmd5"), QStringLiteral("hash")}
+        << QStringList{QStringLiteral("OPTS HASH SHA-256"), QStringLiteral("HASH blog/page.htm"),
+                       QStringLiteral("HASH /blog/page.htm"),
+                       QStringLiteral("HASH blog/missing.htm")}
+        << sha256;
+    QTest::newRow("none") << QStringList() << QStringList() << -1;
+}
+
+void TestFtpClient::digestsOfServerFiles() {
+    QFETCH(QStringList, offers);
+    QFETCH(QStringList, commands);
+    QFETCH(int, algorithm);
+    QStringList arguments;
+    for (const QString& offer : offers)
+        arguments << QStringLiteral("--digest") << offer;
+    PyFtpServer server(arguments);
+    server.mkdir(QStringLiteral("blog"));
+    const QByteArray bytes = Pattern(5000);
+    server.write(QStringLiteral("blog/page.htm"), bytes);
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    QVERIFY(!ftp->offersDigests());
+    ftp->connect();
+    QCOMPARE(ftp->offersDigests(), algorithm >= 0);
+
+    const std::optional<RemoteSite::FileDigest> digest =
+        ftp->digest(QStringLiteral("blog/page.htm"));
+    const std::optional<RemoteSite::FileDigest> absolute =
+        ftp->digest(QStringLiteral("/blog/page.htm"));
+    const std::optional<RemoteSite::FileDigest> missing =
+        ftp->digest(QStringLiteral("blog/missing.htm"));
+    QVERIFY(!missing);
+    QVERIFY(ftp->connected());
+    ftp->disconnect();
+    QCOMPARE(server.commandsAfterLogin(),
+             QStringList({QStringLiteral("FEAT"), QStringLiteral("TYPE A")}) + commands +
+                 QStringList{QStringLiteral("QUIT")});
+    if (algorithm < 0) {
+        QVERIFY(!digest);
+        return;
+    }
+    QVERIFY(digest && absolute);
+    const QByteArray expected =
+        QCryptographicHash::hash(bytes, QCryptographicHash::Algorithm(algorithm)).toHex();
+    QCOMPARE(digest->hex, expected);
+    QCOMPARE(absolute->hex, expected);
+    const ContentDigest::Algorithm named =
+        algorithm == int(QCryptographicHash::Sha256) ? ContentDigest::Algorithm::Sha256
+        : algorithm == int(QCryptographicHash::Sha1) ? ContentDigest::Algorithm::Sha1
+                                                     : ContentDigest::Algorithm::Md5;
+    QCOMPARE(int(digest->algorithm), int(named));
+    // After a new login the server is on its own default again.
+    ftp->connect();
+    QVERIFY(ftp->digest(QStringLiteral("blog/page.htm")));
+    ftp->disconnect();
+    QCOMPARE(server.commands().filter(QStringLiteral("OPTS HASH")).size(),
+             commands.filter(QStringLiteral("OPTS HASH")).size() * 2);
 }
 
 QTEST_GUILESS_MAIN(TestFtpClient)

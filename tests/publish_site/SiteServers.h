@@ -67,6 +67,8 @@ public:
                          {},
                          {}};
             m_root = m_ftp->root();
+            m_storesLf = faults.contains(QStringLiteral("--ascii-line-ends"));
+            m_storesCrLf = faults.contains(QStringLiteral("--ascii-store-crlf"));
         } else if (kind.startsWith(QLatin1String("ftps"))) {
             if (!Certificates().error().isEmpty()) {
                 m_why = Certificates().error();
@@ -196,12 +198,22 @@ public:
     }
     bool has(const QString& name) const { return QFileInfo::exists(blog(name)); }
     // What the server keeps of a file sent as name: text files go in ASCII mode, in which
-    // ProFTPD and Pure-FTPd store their own system's line ends, as the protocol asks.
+    // ProFTPD and Pure-FTPd store their own system's line ends, as the protocol asks (and so
+    // does pyftpdlib when told to: LF, or CR LF for every lone LF).
     QByteArray asStored(const QString& name, QByteArray bytes) const {
         const bool text =
             name.endsWith(QLatin1String(".htm")) || name.endsWith(QLatin1String(".css"));
-        if (m_unpacked && !isSftp() && text)
+        if (((m_unpacked && !isSftp()) || m_storesLf) && text)
             bytes.replace("\r\n", "\n");
+        if (m_storesCrLf && text) {
+            QByteArray stored;
+            for (qsizetype i = 0; i < bytes.size(); ++i) {
+                if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+                    stored += '\r';
+                stored += bytes[i];
+            }
+            bytes = stored;
+        }
         return bytes;
     }
     QStringList names(const QString& folder = QString()) const {
@@ -209,9 +221,9 @@ public:
     }
 
 private:
-    // kind: "proftpd ftp|ftps|sftp", "proftpd no renames", "pure-ftpd ftp|ftps", "pure-ftpd one
-    // per address" or "pure-ftpd no renames" (plain FTP, one connection per address or no
-    // renames).
+    // kind: "proftpd ftp|ftps|sftp", "proftpd no renames", "proftpd digests" (plain FTP with
+    // mod_digest: HASH, XSHA256 and the like), "pure-ftpd ftp|ftps", "pure-ftpd one per address"
+    // or "pure-ftpd no renames" (plain FTP, one connection per address or no renames).
     void startUnpacked(const QString& kind) {
         UnpackedServer* server = nullptr;
         SiteProtocol protocol = SiteProtocol::Ftp;
@@ -229,9 +241,12 @@ private:
                                         : QString();
         if (kind.startsWith(QLatin1String("proftpd"))) {
             // Renames denied to everyone, as a host's configuration may have it.
-            const QString limits = kind.endsWith(QLatin1String("no renames"))
-                                       ? QStringLiteral("<Limit RNFR RNTO>\nDenyAll\n</Limit>\n")
-                                       : QString();
+            const QString limits =
+                kind.endsWith(QLatin1String("no renames"))
+                    ? QStringLiteral("<Limit RNFR RNTO>\nDenyAll\n</Limit>\n")
+                : kind.endsWith(QLatin1String("digests"))
+                    ? QStringLiteral("LoadModule mod_digest.c\nDigestEngine on\n")
+                    : QString();
             m_proftpd = std::make_unique<ProftpdServer>(
                 protocol == SiteProtocol::Ftps   ? ProftpdServer::Mode::Ftps
                 : protocol == SiteProtocol::Sftp ? ProftpdServer::Mode::Sftp
@@ -270,6 +285,9 @@ private:
     std::unique_ptr<ProftpdServer> m_proftpd;
     std::unique_ptr<PureFtpdServer> m_pureFtpd;
     UnpackedServer* m_unpacked = nullptr;
+    // pyftpdlib storing text with other line ends (--ascii-line-ends, --ascii-store-crlf).
+    bool m_storesLf = false;
+    bool m_storesCrLf = false;
 };
 
 // A blog folder as SAVE LOCAL leaves it: the default files, ten distinct posts, pictures and

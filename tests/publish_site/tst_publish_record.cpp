@@ -1,17 +1,21 @@
 // What Upload Complete leaves out: a file whose server copy is the local file, as the record of
-// the last upload and the server's listing tell together. Every row publishes a blog, changes one
-// thing, publishes again and looks at whether file5.htm went up again (it did when the server's
-// file is another one: every replacement goes up under a temporary name and is renamed over the
-// old file). Real servers: pyftpdlib (MLSD with seconds), vsftpd (LIST with minutes), sshd.
+// the last upload and the server's listing tell together (and the server's digests of its files,
+// where it offers them). Every row publishes a blog, changes one thing, publishes again and looks
+// at whether a file went up again (it did when the server's file is another one: every
+// replacement goes up under a temporary name and is renamed over the old file). Real servers:
+// pyftpdlib (MLSD with seconds; with digests, and storing other line ends, when told to), vsftpd
+// (LIST with minutes), sshd, ProFTPD (with mod_digest) and Pure-FTPd.
 
 #include "SiteServers.h"
 #include "publish/FullUpload.h"
 #include "publish/PublishRecord.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 
@@ -28,6 +32,53 @@ QString Identity(const QString& path) {
         .arg(status.st_mtim.tv_nsec);
 }
 
+// The file's modify time, to the nanosecond, and the same put back on it.
+timespec WriteTimeOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        qFatal("cannot read the time of %s", qPrintable(path));
+    return status.st_mtim;
+}
+
+void RestoreWriteTime(const QString& path, const timespec& time) {
+    const timespec times[2] = {time, time};
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
+        qFatal("cannot set the time of %s", qPrintable(path));
+}
+
+// The recording shell that lets a test act in the middle of a transfer: after armAt(status)
+// has seen its status, the first transfer progress that moves runs the action. By then the
+// bytes that the progress counts have been read from the local file for the transfer.
+class TransferShell : public SiteShell {
+public:
+    void armAt(const QString& status, std::function<void()> action) {
+        onStatus[status] = [this, action] {
+            m_action = action;
+            m_armedAt = transferPos;
+        };
+    }
+    bool acted() const { return m_acted; }
+
+    void transferProgressed(std::int64_t done) override {
+        SiteShell::transferProgressed(done);
+        if (m_action && done != m_armedAt) {
+            std::exchange(m_action, nullptr)();
+            m_acted = true;
+        }
+    }
+
+private:
+    std::function<void()> m_action;
+    std::int64_t m_armedAt = 0;
+    bool m_acted = false;
+};
+
+// The same bytes with one changed: a file of the same size.
+QByteArray OneByteChanged(QByteArray bytes) {
+    bytes[10] = bytes[10] == 'x' ? 'y' : 'x';
+    return bytes;
+}
+
 } // namespace
 
 class TestPublishRecord : public QObject {
@@ -37,6 +88,16 @@ private slots:
     void init();
     void onlyWhatChangedIsSent_data();
     void onlyWhatChangedIsSent();
+    void fileSavedDuringItsTransferGoesAgain_data();
+    void fileSavedDuringItsTransferGoesAgain();
+    void serverLineEndsConfirmTextFiles_data();
+    void serverLineEndsConfirmTextFiles();
+    void serverDigestsSeeWhatSizeAndTimeHide_data();
+    void serverDigestsSeeWhatSizeAndTimeHide();
+    void lineEndsOfATextTransfer_data();
+    void lineEndsOfATextTransfer();
+    void digestsAcrossBlocks_data();
+    void digestsAcrossBlocks();
     void accountsKeepTheirOwnRecord();
 
 private:
@@ -145,6 +206,305 @@ void TestPublishRecord::onlyWhatChangedIsSent() {
             continue;
         const bool expected = everything || file == page;
         QVERIFY2((Identity(server.blog(file)) != before.at(i)) == expected, qPrintable(file));
+    }
+}
+
+// The user saves a file again (same size, other bytes) while Upload Complete sends it: the server
+// has the bytes that went, and the record must say so, not what the file holds afterwards, or
+// every later upload leaves the file out. Alone (the style sheet), from the queue (a post file
+// over FTP) and in an SFTP batch (the first of the post files that go together).
+void TestPublishRecord::fileSavedDuringItsTransferGoesAgain_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    // The status that comes right before the file's transfer.
+    QTest::addColumn<QString>("status");
+    const QString styleSheet = QStringLiteral("css/morvane.css");
+    const QString sendStyleSheet = QStringLiteral("send morvane.css= 97 bytes");
+    const QString post = QStringLiteral("file0.htm");
+    const QString sendPost = QStringLiteral("put htm file: file0.htm");
+    QTest::newRow("ftp, style sheet") << QStringLiteral("ftp") << styleSheet << sendStyleSheet;
+    QTest::newRow("ftp, post file") << QStringLiteral("ftp") << post << sendPost;
+    QTest::newRow("sftp key, style sheet")
+        << QStringLiteral("sftp key") << styleSheet << sendStyleSheet;
+    QTest::newRow("sftp key, post file in a batch")
+        << QStringLiteral("sftp key") << post << sendPost;
+}
+
+void TestPublishRecord::fileSavedDuringItsTransferGoesAgain() {
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, status);
+    AnyServer server(kind, m_home->path());
+    if (!server.unavailable().isEmpty())
+        QSKIP(qPrintable(server.unavailable()));
+    server.trustHostKey(m_home->path());
+    TempBlog blog;
+    MakeBlog(blog);
+    TransferShell shell;
+    server.configure(blog.state.config);
+    const auto upload = [&] {
+        shell.answers = {false}; // no clean-up
+        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
+                 QString());
+        QCOMPARE(shell.messages, QStringList());
+    };
+
+    const QByteArray sent = blog.read(name);
+    const QByteArray saved = OneByteChanged(sent);
+    shell.armAt(status, [&] { blog.write(name, saved); });
+    upload();
+    QVERIFY(shell.acted());
+    // The transfer had read the file before it was saved again.
+    QCOMPARE(server.read(name), server.asStored(name, sent));
+
+    shell.onStatus.clear();
+    upload();
+    QCOMPARE(server.read(name), server.asStored(name, saved));
+    // Now the record knows the bytes on the server: the file stays.
+    const QString published = Identity(server.blog(name));
+    upload();
+    QCOMPARE(Identity(server.blog(name)), published);
+}
+
+// A server that stores text sent in ASCII mode with its own line ends (LF, as ProFTPD, Pure-FTPd
+// and pyftpdlib on Linux do, or CR LF for each lone LF, as servers on Windows do) lists another
+// size than the one sent; the upload after the first leaves the text files out all the same.
+// The pictures go in binary and keep their bytes.
+void TestPublishRecord::serverLineEndsConfirmTextFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("options");
+    // Whether the local text files have lines that end in a lone LF.
+    QTest::addColumn<bool>("loneLfs");
+    QTest::newRow("pyftpdlib storing LF")
+        << QStringLiteral("ftp") << QStringList{QStringLiteral("--ascii-line-ends")} << false;
+    QTest::newRow("pyftpdlib storing CR LF for lone LF")
+        << QStringLiteral("ftp") << QStringList{QStringLiteral("--ascii-store-crlf")} << true;
+    QTest::newRow("proftpd") << QStringLiteral("proftpd ftp") << QStringList() << false;
+    QTest::newRow("pure-ftpd") << QStringLiteral("pure-ftpd ftp") << QStringList() << false;
+}
+
+void TestPublishRecord::serverLineEndsConfirmTextFiles() {
+    QFETCH(QString, kind);
+    QFETCH(QStringList, options);
+    QFETCH(bool, loneLfs);
+    AnyServer server(kind, m_home->path(), options);
+    if (!server.unavailable().isEmpty())
+        QSKIP(qPrintable(server.unavailable()));
+    TempBlog blog;
+    MakeBlog(blog);
+    const QStringList texts = kTextFiles + QStringList{QStringLiteral("css/morvane.css")};
+    if (loneLfs) {
+        for (const QString& file : texts) {
+            QByteArray bytes = blog.read(file);
+            // Every other line: a file of both line ends.
+            bool drop = true;
+            for (qsizetype at = bytes.indexOf("\r\n"); at >= 0;
+                 at = bytes.indexOf("\r\n", at + 1)) {
+                if (drop)
+                    bytes.remove(at, 1);
+                drop = !drop;
+            }
+            blog.write(file, bytes);
+        }
+    }
+    SiteShell shell;
+    server.configure(blog.state.config);
+    const auto upload = [&] {
+        shell.answers = {false}; // no clean-up
+        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
+                 QString());
+        QCOMPARE(shell.messages, QStringList());
+    };
+
+    upload();
+    const QString page = QStringLiteral("index.htm");
+    const QStringList files = texts + kPictures;
+    QStringList before;
+    for (const QString& file : files) {
+        if (file != page)
+            QCOMPARE(server.read(file), server.asStored(file, blog.read(file)));
+        before << Identity(server.blog(file));
+    }
+    QVERIFY(server.read(QStringLiteral("file5.htm")) != blog.read(QStringLiteral("file5.htm")));
+
+    upload();
+    for (int i = 0; i < files.size(); ++i)
+        QVERIFY2((Identity(server.blog(files.at(i))) != before.at(i)) == (files.at(i) == page),
+                 qPrintable(files.at(i)));
+}
+
+// Someone replaces files on the server with others of the same size and sets their times back
+// (touch -r, rsync -t): the listing shows nothing, but a server that computes digests of its
+// files tells, and the two go again. Every other file is left out, after one digest each: the
+// server's digest of an unchanged file is the one of the local bytes, in the line ends that the
+// server stored them with.
+void TestPublishRecord::serverDigestsSeeWhatSizeAndTimeHide_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("options");
+    // The digest command that the server hears, where its log tells.
+    QTest::addColumn<QString>("command");
+    const auto offer = [](const char* kind) {
+        return QStringList{QStringLiteral("--digest"), QString::fromLatin1(kind)};
+    };
+    QTest::newRow("pyftpdlib, HASH") << QStringLiteral("ftp") << offer("hash") << "HASH";
+    QTest::newRow("pyftpdlib, XSHA256") << QStringLiteral("ftp") << offer("xsha256") << "XSHA256";
+    QTest::newRow("pyftpdlib, XSHA1") << QStringLiteral("ftp") << offer("xsha1") << "XSHA1";
+    QTest::newRow("pyftpdlib, XMD5") << QStringLiteral("ftp") << offer("xmd5") << "XMD5";
+    QTest::newRow("pyftpdlib storing LF, HASH")
+        << QStringLiteral("ftp") << offer("hash") + QStringList{QStringLiteral("--ascii-line-ends")}
+        << "HASH";
+    QTest::newRow("pyftpdlib storing CR LF, XMD5")
+        << QStringLiteral("ftp")
+        << offer("xmd5") + QStringList{QStringLiteral("--ascii-store-crlf")} << "XMD5";
+    QTest::newRow("proftpd, mod_digest")
+        << QStringLiteral("proftpd digests") << QStringList() << QString();
+}
+
+void TestPublishRecord::serverDigestsSeeWhatSizeAndTimeHide() {
+    QFETCH(QString, kind);
+    QFETCH(QStringList, options);
+    QFETCH(QString, command);
+    AnyServer server(kind, m_home->path(), options);
+    if (!server.unavailable().isEmpty())
+        QSKIP(qPrintable(server.unavailable()));
+    TempBlog blog;
+    MakeBlog(blog);
+    // Lines of both ends, for the servers that store other ones.
+    for (const QString& file : {QStringLiteral("file5.htm"), QStringLiteral("css/morvane.css")}) {
+        QByteArray bytes = blog.read(file);
+        bytes.replace(bytes.indexOf("\r\n"), 2, "\n\n");
+        blog.write(file, bytes);
+    }
+    SiteShell shell;
+    server.configure(blog.state.config);
+    const auto upload = [&] {
+        shell.answers = {false}; // no clean-up
+        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
+                 QString());
+        QCOMPARE(shell.messages, QStringList());
+    };
+
+    upload();
+    const QString page = QStringLiteral("index.htm");
+    const QStringList files =
+        kTextFiles + QStringList{QStringLiteral("css/morvane.css")} + kPictures;
+    const QStringList changed = {QStringLiteral("file5.htm"), kPictures.at(1)};
+    for (const QString& name : changed) {
+        const timespec time = WriteTimeOf(server.blog(name));
+        server.put(name, OneByteChanged(server.read(name)));
+        RestoreWriteTime(server.blog(name), time);
+    }
+    QStringList before;
+    for (const QString& file : files)
+        before << Identity(server.blog(file));
+
+    if (server.pyftpdlib())
+        server.pyftpdlib()->clearLog();
+    upload();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString& file = files.at(i);
+        if (file != page)
+            QCOMPARE(server.read(file), server.asStored(file, blog.read(file)));
+        const bool sent = file == page || changed.contains(file);
+        QVERIFY2((Identity(server.blog(file)) != before.at(i)) == sent, qPrintable(file));
+    }
+    if (server.pyftpdlib()) {
+        // One digest for each file that the record vouched for, none for the page.
+        const QStringList commands = server.pyftpdlib()->commands();
+        QCOMPARE(commands.filter(QRegularExpression(QStringLiteral("^%1 ").arg(command))).size(),
+                 files.size() - 1);
+        QVERIFY(commands.filter(QStringLiteral("index.htm")).filter(command).isEmpty());
+    }
+}
+
+// The record's rule for files sent in text mode: a listed size that the server's line ends
+// explain confirms the file, in binary mode only the size sent; the server's digest is then
+// the one of the bytes with those line ends, also once the record was read back from its file.
+void TestPublishRecord::lineEndsOfATextTransfer_data() {
+    QTest::addColumn<bool>("ascii");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("confirmed");
+    const QByteArray sent("<p>a</p>\r\n<p>b</p>\n<p>c</p>\r\n\r\n", 32);
+    QByteArray crLf = sent;
+    crLf.replace("</p>\n", "</p>\r\n");
+    QByteArray lf = sent;
+    lf.replace("\r\n", "\n");
+    QTest::newRow("as sent, text") << true << sent << true;
+    QTest::newRow("as sent, binary") << false << sent << true;
+    QTest::newRow("LF for CR LF, text") << true << lf << true;
+    QTest::newRow("LF for CR LF, binary") << false << lf << false;
+    QTest::newRow("CR LF for lone LF, text") << true << crLf << true;
+    QTest::newRow("CR LF for lone LF, binary") << false << crLf << false;
+    QTest::newRow("one byte short, text") << true << sent.chopped(1) << false;
+}
+
+void TestPublishRecord::lineEndsOfATextTransfer() {
+    QFETCH(bool, ascii);
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, confirmed);
+    const QByteArray sent("<p>a</p>\r\n<p>b</p>\n<p>c</p>\r\n\r\n", 32);
+    TempBlog blog;
+    blog.write(QStringLiteral("file0.htm"), sent);
+    const QString local = blog.path(QStringLiteral("file0.htm"));
+    Configuration config;
+    config.host = QStringLiteral("example.org");
+    config.directory = QStringLiteral("blog");
+    const QString path = PublishRecord::remotePath(QStringLiteral("/blog"), "file0.htm");
+    const RemoteFile listed{QStringLiteral("file0.htm"), stored.size(),
+                            QStringLiteral("20261216120000")};
+    {
+        PublishRecord record(blog.state.blogDir, config);
+        ContentDigest bytes;
+        bytes.add(sent.constData(), 10);
+        bytes.add(sent.constData() + 10, sent.size() - 10);
+        record.noteSent(path, bytes, PublishRecord::localTimeToNote(local), ascii);
+        record.confirm(QStringLiteral("/blog"), {listed});
+        QCOMPARE(record.isPublished(path, local, &listed), confirmed);
+    }
+    PublishRecord reread(blog.state.blogDir, config);
+    QCOMPARE(reread.isPublished(path, local, &listed), confirmed);
+    for (const auto& [algorithm, qt] :
+         {std::pair{ContentDigest::Algorithm::Sha256, QCryptographicHash::Sha256},
+          std::pair{ContentDigest::Algorithm::Sha1, QCryptographicHash::Sha1},
+          std::pair{ContentDigest::Algorithm::Md5, QCryptographicHash::Md5}})
+        QCOMPARE(reread.serverDigest(path, local, algorithm),
+                 confirmed ? QCryptographicHash::hash(stored, qt).toHex() : QByteArray());
+}
+
+// The digests and the line ends counted do not depend on where the blocks of a transfer end,
+// a CR at the end of one and its LF at the start of the next included.
+void TestPublishRecord::digestsAcrossBlocks_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("CR LF lines") << QByteArray("ab\r\ncd\r\n");
+    QTest::newRow("LF lines") << QByteArray("\nab\ncd\n\n");
+    QTest::newRow("every kind") << QByteArray("\r\r\n\n\rx\r\n\n\r");
+    QTest::newRow("no line end") << QByteArray("abc");
+}
+
+void TestPublishRecord::digestsAcrossBlocks() {
+    QFETCH(QByteArray, bytes);
+    QByteArray lf = bytes;
+    lf.replace("\r\n", "\n");
+    QByteArray crLf;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+            crLf += '\r';
+        crLf += bytes[i];
+    }
+    const qint64 pairs = bytes.count("\r\n");
+    for (qsizetype split = 0; split <= bytes.size(); ++split) {
+        for (const auto& [form, expected] : {std::pair{ContentDigest::LineEnds::AsSent, bytes},
+                                             std::pair{ContentDigest::LineEnds::Lf, lf},
+                                             std::pair{ContentDigest::LineEnds::CrLf, crLf}}) {
+            ContentDigest digest(ContentDigest::Algorithm::Sha1, form);
+            digest.add(bytes.constData(), split);
+            digest.add(bytes.constData() + split, bytes.size() - split);
+            QCOMPARE(digest.hex(),
+                     QCryptographicHash::hash(expected, QCryptographicHash::Sha1).toHex());
+            QCOMPARE(digest.size(), qint64(bytes.size()));
+            QCOMPARE(digest.crLfPairs(), pairs);
+            QCOMPARE(digest.loneLfs(), qint64(bytes.count('\n')) - pairs);
+        }
     }
 }
 
