@@ -57,16 +57,6 @@ QByteArray postRow(const AppState& state, const PostDraft& draft) {
 
 namespace {
 
-QByteArray readWhole(const QString& path) {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        throw CommandError(QStringLiteral("Cannot open %1: %2").arg(path, in.errorString()));
-    QByteArray content = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        throw CommandError(QStringLiteral("Cannot read %1: %2").arg(path, in.errorString()));
-    return content;
-}
-
 using Batch = std::vector<std::unique_ptr<AtomicFile>>;
 
 void stage(Batch& batch, const QString& path, const QByteArray& content) {
@@ -90,7 +80,8 @@ bool renamePostFiles(const AppState& state, Shell& shell) {
     const QString oldest = postFilePath(state, 9);
     if (state.config.keepArchive && QFile::exists(oldest) &&
         QFile::exists(postFilePath(state, 8))) {
-        if (const std::optional<QByteArray> row = Archive::archivedRow(readWhole(oldest))) {
+        if (const std::optional<QByteArray> row =
+                Archive::archivedRow(TextFile::readWhole(oldest))) {
             stage(moved, Archive::rowsPath(state),
                   Archive::joined(QList<QByteArray>{*row} + Archive::rows(state)));
             archived = true;
@@ -128,7 +119,7 @@ bool removePost(const AppState& state, Shell& shell, int index) {
     for (int n = index; n < 9; ++n) {
         const QString below = postFilePath(state, n + 1);
         stage(batch, postFilePath(state, n),
-              QFile::exists(below) ? readWhole(below)
+              QFile::exists(below) ? TextFile::readWhole(below)
                                    : TextFile::encode(BlogFolder::defaultPostFile()));
     }
     QList<QByteArray> archived =

@@ -22,16 +22,6 @@
 
 namespace {
 
-QByteArray readExisting(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw CommandError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw CommandError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    return content;
-}
-
 QDateTime nowUtc() {
     QDateTime now = QDateTime::currentDateTimeUtc();
     now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
@@ -105,7 +95,7 @@ PostIndex::PostIndex(const AppState& state)
     : m_path(path(state)), m_folder(Feed::feedFolder(state)) {
     m_fileExists = QFile::exists(m_path);
     if (m_fileExists) {
-        m_storedBytes = readExisting(m_path);
+        m_storedBytes = TextFile::readWhole(m_path);
         const QJsonObject root = QJsonDocument::fromJson(m_storedBytes).object();
         for (const QJsonValue& value : root.value(QStringLiteral("posts")).toArray())
             if (const std::optional<Entry> entry = entryFromJson(value.toObject()))
@@ -117,7 +107,7 @@ PostIndex::PostIndex(const AppState& state)
     };
     for (int n = 0; n <= 9; ++n) {
         const QString file = PostFiles::postFilePath(state, n);
-        m_places.append(QFile::exists(file) ? place(readExisting(file)) : Place{});
+        m_places.append(QFile::exists(file) ? place(TextFile::readWhole(file)) : Place{});
     }
     for (const QByteArray& row : Archive::rows(state))
         m_places.append(place(row));

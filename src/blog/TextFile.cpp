@@ -9,13 +9,7 @@
 namespace TextFile {
 
 QList<QByteArray> readLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw CommandError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw CommandError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    return splitLines(data);
+    return splitLines(readWhole(path));
 }
 
 QList<QByteArray> splitLines(const QByteArray& data) {
@@ -41,6 +35,16 @@ QList<QByteArray> splitLines(const QByteArray& data) {
 QByteArray encode(const QString& text) {
     QStringEncoder encoder(QStringConverter::System);
     return encoder.encode(text);
+}
+
+QByteArray readWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw CommandError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+    QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw CommandError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    return content;
 }
 
 void writeAtomic(const QString& path, const QByteArray& content) {

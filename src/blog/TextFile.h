@@ -14,6 +14,10 @@ QList<QByteArray> readLines(const QString& path);
 // The lines of a text in bytes, as readLines gives those of a file.
 QList<QByteArray> splitLines(const QByteArray& data);
 
+// The whole content of a file that exists. Throws CommandError naming the file when it cannot be
+// opened or read.
+QByteArray readWhole(const QString& path);
+
 // Editor text to the locale's character set; characters it cannot hold become its substitute.
 QByteArray encode(const QString& text);
 
