@@ -97,7 +97,7 @@ PostIndex::PostIndex(const AppState& state)
     if (m_fileExists) {
         m_storedBytes = TextFile::readWhole(m_path);
         const QJsonObject root = QJsonDocument::fromJson(m_storedBytes).object();
-        for (const QJsonValue& value : root.value(QStringLiteral("posts")).toArray())
+        for (const auto& value : root.value(QStringLiteral("posts")).toArray())
             if (const std::optional<Entry> entry = entryFromJson(value.toObject()))
                 m_stored.append(*entry);
         m_lastRemoval = utcFromText(root.value(QStringLiteral("lastRemoval")).toString());
