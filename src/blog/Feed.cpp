@@ -26,10 +26,13 @@ QString entryHtml(const QUrl& folder, const PublishedPost& post) {
     if (!post.pictureName.isEmpty()) {
         const QString picture = folder.resolved(QUrl(post.pictureName + QStringLiteral(".jpg")))
                                     .toString(QUrl::FullyEncoded);
-        html += QStringLiteral("<img class=\"%1\" src=\"%2\">")
+        html += QStringLiteral("<img class=\"%1\" src=\"%2\"")
                     .arg(post.alignment == Alignment::Left ? QStringLiteral("left")
                                                            : QStringLiteral("right"),
                          picture.toHtmlEscaped());
+        if (!post.pictureDescription.isEmpty())
+            html += QStringLiteral(" alt=\"%1\"").arg(post.pictureDescription.toHtmlEscaped());
+        html += QLatin1Char('>');
     }
     QString article = post.article;
     article.replace(QLatin1Char('\n'), QStringLiteral("<BR>\n"));

@@ -8,6 +8,7 @@
 #include "image/PicturePipeline.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace PageMerge {
@@ -46,6 +47,17 @@ QByteArray scriptBlock() {
     return block;
 }
 
+// Whether the header declares the page's character set: <meta charset=...> or a
+// Content-Type http-equiv whose content names a charset, in any letter case.
+bool declaresCharset(const QList<QByteArray>& lines) {
+    static const QRegularExpression declaration(QStringLiteral("<meta\\b[^>]*\\bcharset\\s*="),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QByteArray header;
+    for (const QByteArray& line : lines)
+        header += line + '\n';
+    return declaration.match(QString::fromLatin1(header)).hasMatch();
+}
+
 } // namespace
 
 std::optional<QByteArray> pageHead(const AppState& state, Shell& shell) {
@@ -61,9 +73,17 @@ std::optional<QByteArray> pageHead(const AppState& state, Shell& shell) {
     const QByteArray generatorLine =
         "\t\t<meta name=\"generator\" content=\"Morvane 1.a Sandrel\" />\r\n";
 
+    // A page that names no character set is read in whatever the host or the browser guesses,
+    // which garbles every letter outside ASCII: when the header declares none, the page declares
+    // the one its files are written in, once, before the first line that closes the head.
+    const QList<QByteArray> lines = TextFile::readLines(headerPath);
+    bool charsetPending = !declaresCharset(lines);
     QByteArray page;
-    for (const QByteArray& line : TextFile::readLines(headerPath)) {
+    for (const QByteArray& line : lines) {
         if (line.toLower().contains("</head>")) {
+            if (charsetPending)
+                page += "\t\t<meta charset=\"" + TextFile::charsetName() + "\">\r\n";
+            charsetPending = false;
             page += linkLine;
             page += generatorLine;
         }

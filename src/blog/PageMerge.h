@@ -17,7 +17,8 @@ void mergeHtml(const AppState& state, Shell& shell, bool withDraft);
 // missing") without a header.
 std::optional<QByteArray> buildPage(const AppState& state, Shell& shell, bool withDraft);
 // The top of every page: header.htm with the style sheet's link and the generator line before
-// its "</head>" line; nothing (after the message) without a header.
+// its "</head>" line; nothing (after the message) without a header. When the header declares no
+// character set, <meta charset="..."> (TextFile::charsetName) goes before the first such line.
 std::optional<QByteArray> pageHead(const AppState& state, Shell& shell);
 // archive.htm: the top of the page, the archived posts (newest first, as Archive::pageRows gives
 // them), the credit row, the script block and footer.htm.

@@ -28,9 +28,19 @@ QString imageTag(const AppState& state, const PostDraft& draft) {
         alignment = QStringLiteral("left");
     if (draft.alignment == Alignment::NoImage)
         return QString();
-    if (!QFile::exists(state.blogDir + state.pictureName + QStringLiteral(".jpg")))
+    // No picture name, no picture: a post whose editor was emptied (New Post) names none.
+    if (state.pictureName.isEmpty() ||
+        !QFile::exists(state.blogDir + state.pictureName + QStringLiteral(".jpg")))
         return QString();
-    return QStringLiteral("<img class=\"%1\" src=\"%2.jpg\">").arg(alignment, state.pictureName);
+    QString tag =
+        QStringLiteral("<img class=\"%1\" src=\"%2.jpg\"").arg(alignment, state.pictureName);
+    // The description is text, never markup, and stays on the row's one line.
+    QString description = draft.pictureDescription;
+    description.replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (!description.trimmed().isEmpty())
+        tag += QStringLiteral(" alt=\"%1\"").arg(description.trimmed().toHtmlEscaped());
+    return tag + QLatin1Char('>');
 }
 
 QString formatPostDate(const QDate& date, const QLocale& locale) {

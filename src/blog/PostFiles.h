@@ -16,7 +16,9 @@ namespace PostFiles {
 QString postFilePath(const AppState& state, int index);
 
 // The picture element of the post, or empty: present only when the converted picture of the
-// current pictureName exists and "no image" is not selected.
+// current pictureName exists and "no image" is not selected. The draft's picture description,
+// when it holds more than blanks, becomes its alt attribute (HTML-escaped, line breaks as blanks,
+// leading and trailing blanks dropped): <img class="left" src="Sep22-4615.jpg" alt="...">.
 QString imageTag(const AppState& state, const PostDraft& draft);
 
 // "22.Sep.14": day, the locale's short month name without a trailing dot, two-digit year.

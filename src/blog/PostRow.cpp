@@ -3,6 +3,7 @@
 #include "image/MonthNames.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -49,6 +50,42 @@ QString lineBreaks(QString text) {
     return text;
 }
 
+// An attribute's text as the post row escapes it (QString::toHtmlEscaped), and the other
+// references a hand-written row may hold (&apos;, &#39;, &#x27;), back to plain text, in one pass
+// so that "&amp;lt;" becomes "&lt;". Anything else stays as it stands.
+QString unescaped(const QString& text) {
+    static const QRegularExpression reference(
+        QStringLiteral("&(?:(lt|gt|quot|amp|apos)|#([0-9]{1,7})|#[xX]([0-9A-Fa-f]{1,6}));"));
+    QString result;
+    qsizetype at = 0;
+    QRegularExpressionMatchIterator it = reference.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        result += text.mid(at, match.capturedStart() - at);
+        at = match.capturedEnd();
+        const QString name = match.captured(1);
+        if (!name.isEmpty()) {
+            static const QHash<QString, QString> named = {
+                {QStringLiteral("lt"), QStringLiteral("<")},
+                {QStringLiteral("gt"), QStringLiteral(">")},
+                {QStringLiteral("quot"), QStringLiteral("\"")},
+                {QStringLiteral("amp"), QStringLiteral("&")},
+                {QStringLiteral("apos"), QStringLiteral("'")}};
+            result += named.value(name);
+            continue;
+        }
+        bool ok = false;
+        const char32_t code = match.hasCaptured(2) ? match.captured(2).toUInt(&ok, 10)
+                                                   : match.captured(3).toUInt(&ok, 16);
+        if (ok && code > 0 && code <= 0x10FFFF && QChar::isPrint(code))
+            result += QString::fromUcs4(&code, 1);
+        else
+            result += match.captured();
+    }
+    result += text.mid(at);
+    return result;
+}
+
 } // namespace
 
 std::optional<PublishedPost> parse(const QByteArray& content, const QLocale& locale) {
@@ -91,13 +128,14 @@ std::optional<PublishedPost> parse(const QByteArray& content, const QLocale& loc
 
     // Only a plain name in the blog folder is a post picture: a post file fetched from a server
     // may name any path, which must never lead the editor to a file outside the blog folder.
-    static const QRegularExpression picture(
-        QStringLiteral("^<img class=\"(left|right)\" src=\"([^\"<>/\\\\]+)\\.jpg\">"));
+    static const QRegularExpression picture(QStringLiteral(
+        "^<img class=\"(left|right)\" src=\"([^\"<>/\\\\]+)\\.jpg\"(?: alt=\"([^\"<>]*)\")?>"));
     const QRegularExpressionMatch match = picture.match(row);
     if (match.hasMatch()) {
         post.alignment =
             match.captured(1) == QLatin1String("left") ? Alignment::Left : Alignment::Right;
         post.pictureName = match.captured(2);
+        post.pictureDescription = unescaped(match.captured(3));
         row = row.mid(match.capturedLength());
     }
     post.article = lineBreaks(row);

@@ -16,6 +16,8 @@ struct PublishedPost {
     QString article;
     // The picture's name without ".jpg"; empty when the post shows none.
     QString pictureName;
+    // The picture's description from its alt attribute, unescaped; empty without one.
+    QString pictureDescription;
     // Left or Right with a picture, NoImage without.
     Alignment alignment = Alignment::NoImage;
 };

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QStringEncoder>
 
+#ifdef Q_OS_UNIX
+#include <langinfo.h>
+#endif
+
 namespace TextFile {
 
 QList<QByteArray> readLines(const QString& path) {
@@ -35,6 +39,18 @@ QList<QByteArray> splitLines(const QByteArray& data) {
 QByteArray encode(const QString& text) {
     QStringEncoder encoder(QStringConverter::System);
     return encoder.encode(text);
+}
+
+QByteArray charsetName() {
+    // Qt writes the locale's text as UTF-8 on every Unix desktop, whatever the locale says; the
+    // probe tells the truth wherever that may differ.
+    if (encode(QStringLiteral("\u00FC\u20AC")) == QByteArray("\xC3\xBC\xE2\x82\xAC"))
+        return QByteArrayLiteral("UTF-8");
+#ifdef Q_OS_UNIX
+    return QByteArray(nl_langinfo(CODESET));
+#else
+    return QByteArray(QStringEncoder(QStringConverter::System).name());
+#endif
 }
 
 QByteArray readWhole(const QString& path) {

@@ -21,6 +21,9 @@ QByteArray readWhole(const QString& path);
 // Editor text to the locale's character set; characters it cannot hold become its substitute.
 QByteArray encode(const QString& text);
 
+// The name of the character set that encode() writes, as a page declares it ("UTF-8").
+QByteArray charsetName();
+
 // Writes the whole content through a temporary file in the same folder that replaces the
 // target only when complete, so a failed write leaves the old file intact.
 // Throws CommandError naming the file when that is not possible.

@@ -14,6 +14,9 @@ struct PostDraft {
     QString headline;
     QString article;
     Alignment alignment = Alignment::NoImage;
+    // What the picture shows, for readers who cannot see it: the picture element's alt text.
+    // Optional; one line.
+    QString pictureDescription;
     int widthStep = 3;
     int qualityStep = 3;
     bool hasPicture = false;

@@ -235,7 +235,8 @@ void TestArchive::twelvePosts() {
     QCOMPARE(Archive::rows(blog.state).last(), PostFiles::postRow(blog.state, first));
     // The archive page: the top of the page, the rows newest first, the footer.
     const QByteArray page = blog.read(QStringLiteral("archive.htm"));
-    QVERIFY(page.startsWith("<HEAD>\r\n\t\t<link href=\"css/morvane.css\""));
+    QVERIFY(page.startsWith("<HEAD>\r\n\t\t<meta charset=\"UTF-8\">\r\n"
+                            "\t\t<link href=\"css/morvane.css\""));
     QVERIFY(page.indexOf("Post 2") < page.indexOf("Post 1"));
     QVERIFY(page.indexOf("Post 1") < page.indexOf("<div class=\"footer\">"));
     QVERIFY(page.endsWith("</BODY>\r\n"));

@@ -41,8 +41,13 @@ QByteArray Headline(const char* text) {
     return QByteArray("<div class=\"headline\">") + text + "</div><br>";
 }
 
+// The declaration the merge adds to a header that names no character set.
+QByteArray CharsetLine() {
+    return "\t\t<meta charset=\"" + TextFile::charsetName() + "\">\r\n";
+}
+
 QByteArray DefaultPageHead(const QByteArray& css = QByteArray()) {
-    return "<HEAD>\r\n\t\t<link href=\"css/" + css +
+    return "<HEAD>\r\n" + CharsetLine() + "\t\t<link href=\"css/" + css +
            "\" rel=\"stylesheet\" type=\"text/css\">\r\n"
            "\t\t<meta name=\"generator\" content=\"Morvane 1.a Sandrel\" />\r\n"
            "</HEAD>\r\n<BODY>\r\n<TABLE class=\"t1\">\r\n"
@@ -97,6 +102,9 @@ private slots:
 
     void postRow_data();
     void postRow();
+    void postRowWithDescription_data();
+    void postRowWithDescription();
+    void postRowWithoutPictureName();
     void postRowDateOfOtherLocales_data();
     void postRowDateOfOtherLocales();
     void postRowIsWrittenToPreviewOrNewestFile();
@@ -111,6 +119,8 @@ private slots:
     void mergeDefaultPage();
     void mergeFragments_data();
     void mergeFragments();
+    void mergeDeclaresTheCharset_data();
+    void mergeDeclaresTheCharset();
     void mergeWithPreviewAndPlaceholders();
     void mergeWithoutHeaderLeavesPageAlone();
     void mergeFailureKeepsPreviousPage();
@@ -200,6 +210,57 @@ void TestBlog::postRow() {
         blog.write(QStringLiteral("Sep22-4615.jpg"), "jpeg");
     PostFiles::previewPost(blog.state, MakeDraft(headline, article, Alignment(alignment), date));
     QCOMPARE(blog.read(QStringLiteral("preview.htm")), expected);
+}
+
+void TestBlog::postRowWithDescription_data() {
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<QByteArray>("picture");
+
+    QTest::newRow("without description, the row as ever")
+        << QString() << int(Alignment::Left)
+        << QByteArray("<img class=\"left\" src=\"Sep22-4615.jpg\">");
+    QTest::newRow("plain description")
+        << "Our cat" << int(Alignment::Left)
+        << QByteArray("<img class=\"left\" src=\"Sep22-4615.jpg\" alt=\"Our cat\">");
+    QTest::newRow("escaped, blanks around it dropped")
+        << QString::fromUtf8("  \"Tom\" & <Jerry> in Köln ") << int(Alignment::Right)
+        << QByteArray("<img class=\"right\" src=\"Sep22-4615.jpg\" alt=\"&quot;Tom&quot; &amp; "
+                      "&lt;Jerry&gt; in K\xC3\xB6ln\">");
+    QTest::newRow("blanks only are no description")
+        << "   " << int(Alignment::Left)
+        << QByteArray("<img class=\"left\" src=\"Sep22-4615.jpg\">");
+    QTest::newRow("pasted line breaks become blanks")
+        << "one\ntwo\r\nthree" << int(Alignment::Left)
+        << QByteArray("<img class=\"left\" src=\"Sep22-4615.jpg\" alt=\"one two  three\">");
+    QTest::newRow("no image: no element, no description")
+        << "Our cat" << int(Alignment::NoImage) << QByteArray();
+}
+
+// The description goes into the picture element only; a post without one keeps the row's bytes.
+void TestBlog::postRowWithDescription() {
+    QFETCH(QString, description);
+    QFETCH(int, alignment);
+    QFETCH(QByteArray, picture);
+
+    TempBlog blog;
+    blog.state.pictureName = QStringLiteral("Sep22-4615");
+    blog.write(QStringLiteral("Sep22-4615.jpg"), "jpeg");
+    PostDraft draft = MakeDraft("H", "A", Alignment(alignment));
+    draft.pictureDescription = description;
+    PostFiles::previewPost(blog.state, draft);
+    QCOMPARE(blog.read(QStringLiteral("preview.htm")),
+             kRowStart + Date("22.Sep.14") + Headline("H") + picture + "A" + kRowEnd);
+}
+
+// With no picture name (a new post after New Post) there is no picture element, even when a
+// file ".jpg" lies in the blog folder.
+void TestBlog::postRowWithoutPictureName() {
+    TempBlog blog;
+    blog.write(QStringLiteral(".jpg"), "jpeg");
+    PostFiles::previewPost(blog.state, MakeDraft("H", "A", Alignment::Left));
+    QCOMPARE(blog.read(QStringLiteral("preview.htm")),
+             kRowStart + Date("22.Sep.14") + Headline("H") + "A" + kRowEnd);
 }
 
 void TestBlog::postRowDateOfOtherLocales_data() {
@@ -388,7 +449,7 @@ void TestBlog::mergeFragments_data() {
     QTest::newRow("</head> twice, in capitals, amid other text")
         << QByteArray("<html><head>x</HEAD>\r\nmid\r\n<p></Head></p>\r\n") << QByteArray("p\r\n")
         << QByteArray("f\r\n")
-        << link + "<html><head>x</HEAD>\r\nmid\r\n" + link + "<p></Head></p>\r\n"
+        << CharsetLine() + link + "<html><head>x</HEAD>\r\nmid\r\n" + link + "<p></Head></p>\r\n"
         << QByteArray("p\r\n") << QByteArray("f\r\n");
     QTest::newRow("no </head> line")
         << QByteArray("<body>\r\n") << QByteArray("p\r\n") << QByteArray("f\r\n")
@@ -428,6 +489,50 @@ void TestBlog::mergeFragments() {
     RecorderShell shell;
     PageMerge::mergeHtml(blog.state, shell, 0);
     QCOMPARE(blog.read("index.htm"), expectedHead + PostsPart(posts) + expectedFooter);
+}
+
+void TestBlog::mergeDeclaresTheCharset_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("added");
+    QTest::newRow("no declaration")
+        << QByteArray("<head>\r\n<title>t</title>\r\n</head>\r\n") << true;
+    QTest::newRow("http-equiv without charset")
+        << QByteArray("<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html\">\r\n"
+                      "</head>\r\n")
+        << true;
+    QTest::newRow("meta charset") << QByteArray("<head>\r\n<meta charset=\"utf-8\">\r\n</head>\r\n")
+                                  << false;
+    QTest::newRow("META CHARSET, unquoted")
+        << QByteArray("<HEAD><META CHARSET=ISO-8859-1></HEAD>\r\n") << false;
+    QTest::newRow("http-equiv with charset, over two lines")
+        << QByteArray("<head>\r\n<meta http-equiv=\"content-type\"\r\n  content=\"text/html; "
+                      "Charset=windows-1252\">\r\n</head>\r\n")
+        << false;
+}
+
+// A header that names no character set gets one declaration, before its first </head> line;
+// one that names one is left as it is, on the page and on the archive page alike.
+void TestBlog::mergeDeclaresTheCharset() {
+    QFETCH(QByteArray, header);
+    QFETCH(bool, added);
+    TempBlog blog;
+    PrepareDefaults(blog);
+    blog.write("header.htm", header + "</head>\r\n");
+    RecorderShell shell;
+    PageMerge::mergeHtml(blog.state, shell, false);
+    const std::optional<QByteArray> archive = PageMerge::buildArchivePage(blog.state, shell, "");
+    QVERIFY(archive);
+    for (const QByteArray& page : {blog.read("index.htm"), *archive}) {
+        QCOMPARE(page.count(CharsetLine()), added ? 1 : 0);
+        QCOMPARE(page.toLower().count("charset"), header.toLower().count("charset") + added);
+        if (!added)
+            continue;
+        const qsizetype declaration = page.indexOf(CharsetLine());
+        QVERIFY(declaration > 0);
+        QCOMPARE(page.mid(declaration + CharsetLine().size(), 13), QByteArray("\t\t<link href="));
+        QVERIFY(declaration < page.toLower().indexOf("</head>"));
+    }
+    QCOMPARE(TextFile::charsetName(), QByteArray("UTF-8"));
 }
 
 void TestBlog::mergeWithPreviewAndPlaceholders() {

@@ -47,7 +47,7 @@ print(json.dumps({
 }
 
 void WritePost(TempBlog& blog, int index, const QString& headline, const QString& article,
-               const QDate& date, const QString& picture) {
+               const QDate& date, const QString& picture, const QString& description = {}) {
     blog.state.pictureName = picture;
     if (!picture.isEmpty())
         blog.write(picture + QStringLiteral(".jpg"), "jpeg");
@@ -56,6 +56,7 @@ void WritePost(TempBlog& blog, int index, const QString& headline, const QString
     draft.headline = headline;
     draft.article = article;
     draft.alignment = picture.isEmpty() ? Alignment::NoImage : Alignment::Left;
+    draft.pictureDescription = description;
     PostFiles::insertPost(blog.state, draft, false);
     if (index != 0 && QFile::remove(blog.path(QStringLiteral("file%1.htm").arg(index))))
         QFile::rename(blog.path(QStringLiteral("file0.htm")),
@@ -179,7 +180,8 @@ void TestFeed::feedOfTheTenPosts() {
         WritePost(blog, n, QStringLiteral("Post %1 <i>here</i>").arg(n),
                   QStringLiteral("Line one of %1\nLine <b>two</b> & three").arg(n),
                   QDate(2026, 12, 16).addDays(-n),
-                  n % 2 ? QString() : QStringLiteral("Dec%1-1200").arg(16 - n));
+                  n % 2 ? QString() : QStringLiteral("Dec%1-1200").arg(16 - n),
+                  n % 4 ? QString() : QStringLiteral("Flowers of post %1").arg(n));
     blog.state.config.publicUrl = QStringLiteral("www.example.org/blog");
     QVERIFY(Feed::writeFeed(blog.state));
     const QDateTime written = Now();
@@ -217,6 +219,10 @@ void TestFeed::feedOfTheTenPosts() {
                      qPrintable(content));
         else
             QVERIFY2(!content.contains(QStringLiteral("<img")), qPrintable(content));
+        // A picture's description reaches the feed reader as its alt text; others have none.
+        QVERIFY2(content.contains(QStringLiteral("alt=\"Flowers of post %1\"").arg(n)) ==
+                     (n % 4 == 0),
+                 qPrintable(content));
         ids << entry.value(QStringLiteral("id")).toString();
     }
     ids.removeDuplicates();

@@ -30,6 +30,10 @@ private slots:
     void dateBlock_data();
     void dateBlock();
     void pictureOutsideTheBlogFolderIsNoPostPicture();
+    void pictureDescriptionReadsBack_data();
+    void pictureDescriptionReadsBack();
+    void handWrittenDescriptions_data();
+    void handWrittenDescriptions();
     void noPostRow_data();
     void noPostRow();
 };
@@ -286,6 +290,69 @@ void TestPostRow::pictureOutsideTheBlogFolderIsNoPostPicture() {
         QCOMPARE(post->alignment, Alignment::NoImage);
         QCOMPARE(post->article, QString::fromLatin1(element) + QLatin1Char('A'));
     }
+}
+
+void TestPostRow::pictureDescriptionReadsBack_data() {
+    QTest::addColumn<QString>("description");
+    QTest::newRow("none") << QString();
+    QTest::newRow("plain") << "Our cat on the sofa";
+    QTest::newRow("every escaped character") << "\"Tom\" & <Jerry>";
+    QTest::newRow("an escape typed as text") << "&amp; &lt;b&gt; &quot;";
+    QTest::newRow("beyond ASCII") << QString::fromUtf8("Grüße aus Köln, 😀");
+}
+
+// The description written into the picture element is read back as it was typed, and the
+// picture with it.
+void TestPostRow::pictureDescriptionReadsBack() {
+    QFETCH(QString, description);
+    TempBlog blog;
+    blog.state.pictureName = QStringLiteral("Sep22-4615");
+    blog.write(QStringLiteral("Sep22-4615.jpg"), "jpeg");
+    PostDraft draft;
+    draft.date = QDate(2026, 3, 4);
+    draft.headline = QStringLiteral("H");
+    draft.article = QStringLiteral("A");
+    draft.alignment = Alignment::Right;
+    draft.pictureDescription = description;
+    const std::optional<PublishedPost> post = PostRow::parse(PostFiles::postRow(blog.state, draft));
+    QVERIFY(post.has_value());
+    QCOMPARE(post->pictureName, QStringLiteral("Sep22-4615"));
+    QCOMPARE(post->alignment, Alignment::Right);
+    QCOMPARE(post->pictureDescription, description);
+    QCOMPARE(post->article, QStringLiteral("A"));
+}
+
+// Descriptions written by hand: other references are read too, markup in the attribute is no
+// picture element of this program, and what follows the element stays the article.
+void TestPostRow::handWrittenDescriptions_data() {
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("numeric and apostrophe references")
+        << QByteArray("<img class=\"left\" src=\"p.jpg\" alt=\"it&#39;s &#x263A; &apos;\">") << "p"
+        << QString::fromUtf8("it's \u263A '");
+    QTest::newRow("unknown reference stays")
+        << QByteArray("<img class=\"left\" src=\"p.jpg\" alt=\"&nbsp;x\">") << "p"
+        << "&nbsp;x";
+    QTest::newRow("empty alt") << QByteArray("<img class=\"left\" src=\"p.jpg\" alt=\"\">") << "p"
+                               << QString();
+    QTest::newRow("raw markup in the alt is no picture element")
+        << QByteArray("<img class=\"left\" src=\"p.jpg\" alt=\"<b>\">") << QString() << QString();
+}
+
+void TestPostRow::handWrittenDescriptions() {
+    QFETCH(QByteArray, element);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    const QByteArray row = "\t<TR class=\"tr1\"><TD class=\"td1\"><div class=\"time\">[22.Sep.14]"
+                           "&nbsp;</div>&nbsp;<div class=\"headline\">H</div><br>" +
+                           element + "A</TD></TR>\r\n\r\n";
+    const std::optional<PublishedPost> post = PostRow::parse(row);
+    QVERIFY(post.has_value());
+    QCOMPARE(post->pictureName, name);
+    QCOMPARE(post->pictureDescription, description);
+    QCOMPARE(post->article,
+             name.isEmpty() ? QString::fromUtf8(element) + QLatin1Char('A') : QStringLiteral("A"));
 }
 
 void TestPostRow::noPostRow_data() {
