@@ -72,6 +72,17 @@ bool gifIsComplete(const QString& path) {
     }
 }
 
+QSize gifCanvas(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QSize();
+    const QByteArray header = file.read(10);
+    if (header.size() != 10 || !(header.startsWith("GIF87a") || header.startsWith("GIF89a")))
+        return QSize();
+    const auto* bytes = reinterpret_cast<const uchar*>(header.constData());
+    return QSize(qFromLittleEndian<quint16>(bytes + 6), qFromLittleEndian<quint16>(bytes + 8));
+}
+
 bool bmpIsComplete(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -82,6 +93,10 @@ bool bmpIsComplete(const QString& path) {
     const auto* bytes = reinterpret_cast<const uchar*>(header.constData());
     const quint32 offset = qFromLittleEndian<quint32>(bytes + 10);
     const quint32 infoSize = qFromLittleEndian<quint32>(bytes + 14);
+    // The information header must be there as far as it is read: the core header whole, any
+    // later one up to its compression and colour fields.
+    if (header.size() < 14 + qint64(infoSize == 12 ? 12 : 40) || (infoSize != 12 && infoSize < 40))
+        return false;
     qint64 width = 0, height = 0;
     quint32 bits = 0, compression = 0;
     if (infoSize == 12) { // OS/2 core header
@@ -96,10 +111,15 @@ bool bmpIsComplete(const QString& path) {
         bits = qFromLittleEndian<quint16>(bytes + 28);
         compression = qFromLittleEndian<quint32>(bytes + 30);
     }
+    if (width <= 0 || height == 0 || bits == 0 || bits > 32 || offset > file.size())
+        return false;
+    // Run-length data (RLE8 for 8 bits, RLE4 for 4 bits) cannot be measured by its header: it
+    // counts as complete. Any other compression is none that Qt reads: its plugin would paint
+    // the whole announced picture in one colour, so the file counts as damaged.
+    if ((compression == 1 && bits == 8) || (compression == 2 && bits == 4))
+        return true;
     // BI_RGB and BI_BITFIELDS store every row uncompressed.
     if (compression != 0 && compression != 3)
-        return true;
-    if (width <= 0 || height == 0 || bits == 0 || bits > 32)
         return false;
     const qint64 rowBytes = ((width * bits + 31) / 32) * 4;
     return qint64(offset) + rowBytes * qAbs(height) <= file.size();

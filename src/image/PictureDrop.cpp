@@ -24,8 +24,6 @@ bool sameFile(const QString& a, const QString& b) {
 // Copies through a temporary file that replaces the target only when complete, so a failed copy
 // never leaves half a display copy behind.
 void copyReplacing(const QString& source, const QString& target) {
-    if (!QFileInfo(source).isFile())
-        throw CommandError(PictureFormats::UnsupportedText);
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw CommandError(QStringLiteral("Cannot open %1: %2").arg(source, in.errorString()));
@@ -42,14 +40,12 @@ void copyReplacing(const QString& source, const QString& target) {
 } // namespace
 
 QImage takeDroppedFile(AppState& state, const QString& droppedPath) {
-    state.displayPicturePath =
-        state.blogDir + QStringLiteral("Display") + PictureFormats::extensionOf(droppedPath);
-    if (!sameFile(droppedPath, state.displayPicturePath))
-        copyReplacing(droppedPath, state.displayPicturePath);
-
-    if (!PictureFormats::isPictureExtension(state.displayPicturePath))
+    // The dropped file is checked and read where it lies; only a picture that is taken becomes
+    // the display copy. A refused file leaves no copy behind, and the display copy and its path
+    // stay those of the picture the panel still shows, which SAVE LOCAL then converts.
+    if (!QFileInfo(droppedPath).isFile() || !PictureFormats::isPictureExtension(droppedPath))
         throw CommandError(PictureFormats::UnsupportedText);
-    const PictureReader reader(state.displayPicturePath);
+    const PictureReader reader(droppedPath);
     QSize shown = reader.size();
     if (shown.width() > DisplayBound.width() || shown.height() > DisplayBound.height())
         shown = shown.scaled(DisplayBound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
@@ -57,7 +53,14 @@ QImage takeDroppedFile(AppState& state, const QString& droppedPath) {
     // it was copied with: writing the picture anew in the format it was read as would give the
     // same picture, at the cost of a full-size decode and encode (for a 12000 x 9000 PNG, over
     // 400 MB and seconds of work).
-    return reader.readStretched(shown);
+    const QImage picture = reader.readStretched(shown);
+
+    const QString displayPath =
+        state.blogDir + QStringLiteral("Display") + PictureFormats::extensionOf(droppedPath);
+    if (!sameFile(droppedPath, displayPath))
+        copyReplacing(droppedPath, displayPath);
+    state.displayPicturePath = displayPath;
+    return picture;
 }
 
 } // namespace PictureDrop

@@ -13,15 +13,15 @@ namespace PictureDrop {
 // cheaply in its DCT), the panel fits what it gets into its own area.
 inline constexpr QSize DisplayBound(720, 720);
 
-// Takes one dropped file: displayPicturePath becomes blogDir + "Display" + the file's extension
-// (from the last dot, letter case as dropped), the file's bytes are copied there (a file that
-// already is the display copy is left in place) and checked to be a readable picture. Returns
-// the picture to show, decoded at most DisplayBound large.
+// Takes one dropped file: it is checked to be a readable picture, then its bytes are copied to
+// blogDir + "Display" + the file's extension (from the last dot, letter case as dropped; a file
+// that already is the display copy is left in place) and displayPicturePath names that copy.
+// Returns the picture to show, decoded at most DisplayBound large.
 //
 // Throws CommandError with PictureFormats::UnsupportedText when the file is no picture the panel
-// shows (unknown extension, not a picture, damaged, truncated, too large) or cannot be copied
-// because it is not a file; with a message naming the file when reading or writing fails.
-// displayPicturePath is set before anything can fail.
+// shows (unknown extension, not a picture, damaged, truncated, too large) or is not a file; with
+// a message naming the file when reading or writing fails. A refused file is not copied, and
+// displayPicturePath and the display copies stay as they were.
 QImage takeDroppedFile(AppState& state, const QString& droppedPath);
 
 } // namespace PictureDrop

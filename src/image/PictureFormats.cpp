@@ -28,7 +28,7 @@ bool isAcceptableSize(qint64 width, qint64 height) {
 
 void limitQtDecoding() {
     static const bool done = [] {
-        QImageReader::setAllocationLimit(int(MaxPixels * 4 / (qint64{1024} * 1024) + 64));
+        QImageReader::setAllocationLimit(int(WholeDecodeBudget / (qint64{1024} * 1024) + 64));
         return true;
     }();
     Q_UNUSED(done);

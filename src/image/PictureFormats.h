@@ -14,6 +14,11 @@ inline const QString OnlyOneFileText =
 // camera pictures (100 megapixels) and every side must fit a JPEG file.
 constexpr qint64 MaxPixels = 150'000'000;
 constexpr int MaxSide = 65500;
+// Pictures that only Qt's plugins read (GIF, BMP, TIFF, ICO) are decoded whole, at full size,
+// before they are scaled: their full-size picture in 32-bit pixels may take at most this much
+// memory (64 megapixels, 8192 x 8192), or they are refused before decoding. A GIF's canvas counts,
+// however small its frames: a few hundred bytes can announce a canvas of gigabytes.
+constexpr qint64 WholeDecodeBudget = qint64{256} * 1024 * 1024;
 
 // The extension of a file name from its last dot, dot included, letter case as given; empty when
 // the name has no dot. Only the file name counts, not the folders above it.

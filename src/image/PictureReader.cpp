@@ -309,13 +309,20 @@ PictureReader::PictureReader(const QString& path) : m_path(path) {
         if ((m_format == "gif" && !FileChecks::gifIsComplete(path)) ||
             (m_format == "bmp" && !FileChecks::bmpIsComplete(path)))
             unsupported();
-        m_size = reader.size();
+        // Qt's GIF plugin tells the first frame's size but paints every frame onto the canvas
+        // and returns that: the canvas is the picture's size.
+        m_size = m_format == "gif" ? FileChecks::gifCanvas(path) : reader.size();
+        if (m_size.isValid() &&
+            qint64(m_size.width()) * m_size.height() * 4 > PictureFormats::WholeDecodeBudget)
+            unsupported();
         if (!m_size.isValid()) {
             // This plugin tells the size only by decoding.
             const QImage picture = reader.read();
             if (picture.isNull())
                 unsupported();
             m_size = picture.size();
+            if (qint64(m_size.width()) * m_size.height() * 4 > PictureFormats::WholeDecodeBudget)
+                unsupported();
         }
     }
     if (!PictureFormats::isAcceptableSize(m_size.width(), m_size.height()))

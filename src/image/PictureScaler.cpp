@@ -59,16 +59,33 @@ QImage stretch(const QImage& source, QSize target) {
     if (source.isNull() || target.isEmpty())
         return QImage();
     const bool opaque = !source.hasAlphaChannel();
-    const QImage pixels =
-        source.convertToFormat(opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+    const QImage::Format format = opaque ? QImage::Format_RGB888 : QImage::Format_RGBA8888;
     QImage result(target, QImage::Format_RGB888);
-    if (result.isNull() || pixels.isNull())
+    if (result.isNull())
         return QImage();
-    const std::vector<int> columns = sampleMap(pixels.width(), target.width());
-    const std::vector<int> rows = sampleMap(pixels.height(), target.height());
-    for (int y = 0; y < target.height(); ++y)
-        stretchRow(pixels.constScanLine(rows[std::size_t(y)]), opaque ? 3 : 4, columns,
-                   result.scanLine(y));
+    const std::vector<int> columns = sampleMap(source.width(), target.width());
+    const std::vector<int> rows = sampleMap(source.height(), target.height());
+    // Only the source rows the target takes are converted, one at a time: a picture decoded
+    // whole is never held a second time in another pixel format.
+    QImage converted;
+    for (int y = 0; y < target.height(); ++y) {
+        const int row = rows[std::size_t(y)];
+        if (y > 0 && row == rows[std::size_t(y) - 1]) {
+            std::memcpy(result.scanLine(y), result.constScanLine(y - 1),
+                        std::size_t(target.width()) * 3);
+            continue;
+        }
+        const uchar* line = nullptr;
+        if (source.format() == format) {
+            line = source.constScanLine(row);
+        } else {
+            converted = source.copy(0, row, source.width(), 1).convertToFormat(format);
+            if (converted.isNull())
+                return QImage();
+            line = converted.constScanLine(0);
+        }
+        stretchRow(line, opaque ? 3 : 4, columns, result.scanLine(y));
+    }
     return result;
 }
 

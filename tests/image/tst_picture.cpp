@@ -10,7 +10,9 @@
 #include "blog/PostFiles.h"
 #include "core/CommandError.h"
 #include "core/Texts.h"
+#include "image/FileChecks.h"
 #include "image/JpegWriter.h"
+#include "image/PictureDrop.h"
 #include "image/PictureFormats.h"
 #include "image/PicturePipeline.h"
 #include "image/PictureReader.h"
@@ -41,6 +43,38 @@ QSet<QRgb> Colours(const QImage& image) {
         for (int x = 0; x < image.width(); ++x)
             colours.insert(image.pixel(x, y));
     return colours;
+}
+
+// A GIF whose frame lies in the top-left corner of a larger canvas (its logical screen).
+QByteArray GifOnCanvas(const QImage& frame, QSize canvas) {
+    QByteArray gif = Gif(frame);
+    gif[6] = char(canvas.width() & 0xFF);
+    gif[7] = char(canvas.width() >> 8);
+    gif[8] = char(canvas.height() & 0xFF);
+    gif[9] = char(canvas.height() >> 8);
+    return gif;
+}
+
+// The first bytes of a BMP file: its file header and a 40-byte information header announcing
+// width x height pixels of the given bit depth and compression, cut to `size` bytes (zeros
+// after the header).
+QByteArray BmpHeader(int width, int height, int bits, quint32 compression, int size) {
+    QByteArray bmp(std::max(size, 54), '\0');
+    auto put = [&bmp](int at, quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp[at + i] = char((value >> (8 * i)) & 0xFF);
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, quint32(size), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, quint32(width), 4);
+    put(22, quint32(height), 4);
+    put(26, 1, 2);
+    put(28, quint32(bits), 2);
+    put(30, compression, 4);
+    return bmp.left(size);
 }
 
 // Runs SAVE LOCAL's picture step with this draft and returns the error text, empty on success.
@@ -87,6 +121,10 @@ private slots:
     void transparentPartsComeOutWhite();
     void damagedFilesFailCleanly_data();
     void damagedFilesFailCleanly();
+    void bmpHeaderCheck_data();
+    void bmpHeaderCheck();
+    void gifIsSizedByItsCanvas_data();
+    void gifIsSizedByItsCanvas();
     void tooTallTargetIsRefused();
     void noPictureDoesNothing();
     void nameKeptUntilANewOneIsNeeded();
@@ -398,6 +436,22 @@ void TestPicture::damagedFilesFailCleanly_data() {
     hugeBmp[24] = char(0x01);
     QTest::newRow("bmp claiming 100000 x 100000") << "Display.bmp" << hugeBmp;
     QTest::newRow("bmp cut in half") << "Display.bmp" << bmp.left(bmp.size() / 2);
+    // 46 bytes announcing 7000 x 7000 pixels in a compression no reader knows: Qt's plugin would
+    // paint them all in one colour.
+    QTest::newRow("bmp of 46 bytes, unknown compression")
+        << "Display.bmp" << BmpHeader(7000, 7000, 24, 7, 46);
+    QByteArray unknown = BmpHeader(7000, 7000, 24, 7, 54);
+    unknown += QByteArray(7000 * 3, '\x40'); // one row of pixels
+    QTest::newRow("bmp with a whole header, unknown compression") << "Display.bmp" << unknown;
+    QTest::newRow("bmp run-length compression that does not fit its bit depth")
+        << "Display.bmp" << BmpHeader(100, 100, 24, 1, 54) + QByteArray("\x00\x01", 2);
+    QTest::newRow("bmp run-length data of 12000 x 12000, beyond the budget")
+        << "Display.bmp"
+        << BmpHeader(12000, 12000, 8, 1, 54) + QByteArray(1024, '\0') + QByteArray("\x00\x01", 2);
+    // A few hundred bytes that announce a canvas of 12000 x 12000: over 500 MB decoded whole.
+    const QByteArray hugeCanvas = GifOnCanvas(Blocks(4, 4), QSize(12000, 12000));
+    QVERIFY(hugeCanvas.size() < 1100);
+    QTest::newRow("gif canvas of 12000 x 12000 beyond the budget") << "Display.gif" << hugeCanvas;
     const QByteArray tiff = Encoded(photo, "tiff");
     QTest::newRow("tiff cut in half") << "Display.tif" << tiff.left(tiff.size() / 2);
     const QByteArray ico = Encoded(Blocks(64, 48), "ico");
@@ -426,6 +480,82 @@ void TestPicture::damagedFilesFailCleanly() {
     QVERIFY2(timer.elapsed() < 20000, "a damaged file must not keep the program busy");
     QCOMPARE(blog.read(QStringLiteral("Sep22-4615.jpg")), QByteArray("earlier picture"));
     QCOMPARE(QDir(blog.state.blogDir).entryList(QDir::Files).size(), 2);
+}
+
+void TestPicture::bmpHeaderCheck_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("complete");
+    const QByteArray rows(4 * 4 * 3, '\x20'); // 4 x 4 pixels of 24 bits
+    QTest::newRow("uncompressed, whole") << BmpHeader(4, 4, 24, 0, 54) + rows << true;
+    QTest::newRow("uncompressed, a row missing")
+        << BmpHeader(4, 4, 24, 0, 54) + rows.left(36) << false;
+    QTest::newRow("bit fields, whole") << BmpHeader(4, 4, 32, 3, 54) + QByteArray(64, '\0') << true;
+    QTest::newRow("run-length of 8 bits")
+        << BmpHeader(4, 4, 8, 1, 54) + QByteArray(8, '\0') << true;
+    QTest::newRow("run-length of 4 bits")
+        << BmpHeader(4, 4, 4, 2, 54) + QByteArray(8, '\0') << true;
+    QTest::newRow("46 bytes, header cut, unknown compression")
+        << BmpHeader(7000, 7000, 24, 7, 46) << false;
+    QTest::newRow("46 bytes, header cut, uncompressed")
+        << BmpHeader(7000, 7000, 24, 0, 46) << false;
+    for (quint32 compression : {4u, 5u, 6u, 7u, 0x1000000u})
+        QTest::addRow("unknown compression %u", compression)
+            << BmpHeader(4, 4, 24, compression, 54) + rows << false;
+    QTest::newRow("run-length of 8 bits on 24-bit pixels")
+        << BmpHeader(4, 4, 24, 1, 54) + rows << false;
+    QTest::newRow("pixel data beyond the end")
+        << BmpHeader(4, 4, 8, 1, 54).replace(10, 1, "\xF0") << false;
+}
+
+// Only bitmaps that Qt reads whole pass: a compression it does not know would come out as one
+// colour over the whole announced size.
+void TestPicture::bmpHeaderCheck() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, complete);
+    TempBlog blog;
+    blog.write(QStringLiteral("Display.bmp"), bytes);
+    QCOMPARE(FileChecks::bmpIsComplete(blog.path(QStringLiteral("Display.bmp"))), complete);
+}
+
+void TestPicture::gifIsSizedByItsCanvas_data() {
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QSize>("converted");
+    QTest::addColumn<QSize>("shown");
+    QTest::newRow("narrow frame on a wide canvas")
+        << QSize(16, 100) << QSize(12000, 100) << 600 << QSize(600, 5) << QSize(720, 6);
+    QTest::newRow("frame on a tall canvas")
+        << QSize(30, 20) << QSize(60, 200) << 150 << QSize(150, 500) << QSize(60, 200);
+    QTest::newRow("frame as large as its canvas")
+        << QSize(64, 48) << QSize(64, 48) << 200 << QSize(200, 150) << QSize(64, 48);
+}
+
+// A GIF's frames are painted onto its canvas, and the decoder hands back the canvas: the post
+// picture and the panel take its proportions, not the first frame's.
+void TestPicture::gifIsSizedByItsCanvas() {
+    QFETCH(QSize, frame);
+    QFETCH(QSize, canvas);
+    QFETCH(int, width);
+    QFETCH(QSize, converted);
+    QFETCH(QSize, shown);
+    TempBlog blog;
+    QImage picture(frame, QImage::Format_RGB32);
+    picture.fill(QColor(200, 20, 20));
+    blog.write(QStringLiteral("Display.gif"), GifOnCanvas(picture, canvas));
+    const QString source = blog.path(QStringLiteral("Display.gif"));
+    QCOMPARE(PictureReader(source).size(), canvas);
+    PicturePipeline::convertFile(source, blog.path(QStringLiteral("out.jpg")), width, 90);
+    const QImage result = QImage::fromData(blog.read(QStringLiteral("out.jpg")), "jpg");
+    QCOMPARE(result.size(), converted);
+    // The frame's red stands in the top-left corner.
+    QVERIFY2(qRed(result.pixel(0, 0)) > 150 && qGreen(result.pixel(0, 0)) < 80,
+             qPrintable(result.pixelColor(0, 0).name()));
+
+    AppState state;
+    state.blogDir = blog.state.blogDir;
+    const QImage display = PictureDrop::takeDroppedFile(state, source);
+    QCOMPARE(display.size(), shown);
 }
 
 // A picture so narrow that the JPEG would be taller than the format allows.
