@@ -63,6 +63,8 @@ constexpr int kFrameWidth = 8;
 constexpr int kFrameHeight = 31;
 constexpr int kClientWidth = 622;
 constexpr int kClientHeight = 412;
+// The web view's top edge, below the picture description's row.
+constexpr int kWebViewTop = 201;
 constexpr int kStatusBarHeight = 17;
 
 // The locale's short date, kept narrow enough for the 81-pixel field: a two-digit year and the
@@ -179,6 +181,17 @@ void MainWindow::buildControls() {
     });
     connect(picturePanel, &PicturePanel::pictureReleased, this, &MainWindow::pictureClicked);
 
+    // Beneath the picture and its sliders, reached with Tab after the panel or with Alt+D.
+    pictureDescriptionLabel = new QLabel(QStringLiteral("Picture &description:"), client);
+    pictureDescriptionLabel->setObjectName(QStringLiteral("pictureDescriptionLabel"));
+    pictureDescriptionLabel->setGeometry(230, 177, 105, 21);
+    pictureDescriptionEdit = new QLineEdit(client);
+    pictureDescriptionEdit->setObjectName(QStringLiteral("pictureDescriptionEdit"));
+    pictureDescriptionEdit->setGeometry(337, 177, 276, 21);
+    pictureDescriptionEdit->setPlaceholderText(QStringLiteral("what the picture shows (optional)"));
+    pictureDescriptionEdit->setAcceptDrops(false);
+    pictureDescriptionLabel->setBuddy(pictureDescriptionEdit);
+
     alignmentGroupBox = new QGroupBox(QStringLiteral("Align image:"), client);
     alignmentGroupBox->setObjectName(QStringLiteral("alignmentGroupBox"));
     alignmentGroupBox->setGeometry(421, 8, 192, 47);
@@ -228,7 +241,7 @@ void MainWindow::buildControls() {
 
     webView = new QWebEngineView(client);
     webView->setObjectName(QStringLiteral("webView"));
-    webView->setGeometry(3, 177, 614, 282);
+    webView->setGeometry(3, kWebViewTop, 614, 459 - kWebViewTop);
     // Only the picture panel takes dropped files.
     articleEdit->setAcceptDrops(false);
     articleEdit->viewport()->setAcceptDrops(false);
@@ -388,6 +401,7 @@ PostDraft MainWindow::draft() const {
         draft.alignment = Alignment::Right;
     else
         draft.alignment = Alignment::None;
+    draft.pictureDescription = pictureDescriptionEdit->text();
     draft.widthStep = widthSlider->value();
     draft.qualityStep = qualitySlider->value();
     // A published post being corrected shows its own picture, which is converted already; only a
@@ -786,8 +800,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize && watched == centralWidget()) {
         // The web view is anchored to all four sides.
         const QSize client = centralWidget()->size();
-        webView->setGeometry(3, 177, std::max(50, client.width() - 8),
-                             std::max(50, client.height() - 177 - 3));
+        webView->setGeometry(3, kWebViewTop, std::max(50, client.width() - 8),
+                             std::max(50, client.height() - kWebViewTop - 3));
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -936,11 +950,15 @@ void MainWindow::startNewPost() {
     m_state.editedPicture.clear();
     m_state.editedRow.clear();
     m_state.newPictureNeeded = true;
+    // The emptied panel holds no picture, so the new post names none: the last post's picture
+    // file stays where it is, but is no longer this post's.
+    m_state.pictureName.clear();
     m_editPictureDropped = false;
     showEditingMode();
     datePicker->setDateTime(QDateTime::currentDateTime());
     headlineEdit->clear();
     articleEdit->clear();
+    pictureDescriptionEdit->clear();
     picturePanel->clearPicture();
     showAlignment(m_state.config.alignment.isEmpty() ? QStringLiteral("none")
                                                      : m_state.config.alignment);
@@ -1009,6 +1027,7 @@ void MainWindow::loadPublishedPost(int index, const QByteArray& row) {
     datePicker->setDate(post->date);
     headlineEdit->setText(post->headline);
     articleEdit->setPlainText(post->article);
+    pictureDescriptionEdit->setText(post->pictureDescription);
     // The loaded text is saved in its post file: nothing is lost when it is replaced unchanged.
     PageMerge::rememberPost(m_state, post->headline, articleText());
     const QString picture = m_state.blogDir + post->pictureName + QStringLiteral(".jpg");

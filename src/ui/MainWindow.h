@@ -89,6 +89,9 @@ public:
     QPlainTextEdit* articleEdit;
     QProgressBar* transferBar;
     PicturePanel* picturePanel;
+    // The optional description of the picture, for readers who cannot see it (its alt text).
+    QLabel* pictureDescriptionLabel;
+    QLineEdit* pictureDescriptionEdit;
     QGroupBox* alignmentGroupBox;
     QRadioButton* alignLeftRadio;
     QRadioButton* noImageRadio;

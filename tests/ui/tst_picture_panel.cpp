@@ -135,6 +135,7 @@ private slots:
     void dropOfALargePictureIsShownSmaller();
     void dropTwoFilesChangesNothing();
     void dropTextFileKeepsThePicture();
+    void refusedFirstDropLeavesNothing();
     void dropTheDisplayCopyItself();
     void pictureIsFittedAndCentred_data();
     void pictureIsFittedAndCentred();
@@ -216,16 +217,19 @@ void TestPicturePanel::dropTwoFilesChangesNothing() {
     QCOMPARE(m_shell->cursorChanges, (QList<bool>{true, false}));
 }
 
-// A file that is no picture is copied and refused; the earlier picture stays on screen while the
-// display path names the refused copy (SAVE LOCAL then refuses it too).
+// A file that is no picture is refused before anything is copied: no display copy of it is
+// left in the blog folder, and the earlier picture stays on screen with its display copy (of the
+// same extension too), which SAVE LOCAL goes on converting.
 void TestPicturePanel::dropTextFileKeepsThePicture() {
-    QVERIFY(DragAndDrop(m_panel.get(), Middle(),
-                        {Offer("first.bmp", Encoded(Filled(30, 20, Qt::green), "bmp"))}));
+    const QByteArray first = Encoded(Filled(30, 20, Qt::green), "bmp");
+    QVERIFY(DragAndDrop(m_panel.get(), Middle(), {Offer("first.bmp", first)}));
     const QImage shown = m_panel->picture();
+    const QString path = m_blog->state.displayPicturePath;
 
     const QList<QUrl> refused = {
         Offer("notes.txt", "just some text\r\n"), Offer("fake.png", "just some text\r\n"),
-        Offer("cut.jpg", Encoded(Filled(300, 200, Qt::red), "jpg").left(400))};
+        Offer("cut.jpg", Encoded(Filled(300, 200, Qt::red), "jpg").left(400)),
+        Offer("cut.bmp", Encoded(Filled(300, 200, Qt::red), "bmp").left(4000))};
     for (const QUrl& url : refused) {
         m_shell->messages.clear();
         m_shell->cursorChanges.clear();
@@ -233,10 +237,20 @@ void TestPicturePanel::dropTextFileKeepsThePicture() {
         QCOMPARE(m_shell->messages, QStringList{PictureFormats::UnsupportedText});
         QCOMPARE(m_shell->cursorChanges, (QList<bool>{true, false}));
         QCOMPARE(m_panel->picture(), shown);
-        const QString extension = url.fileName().mid(url.fileName().lastIndexOf('.'));
-        QCOMPARE(m_blog->state.displayPicturePath, m_blog->path("Display" + extension));
-        QVERIFY(m_blog->exists("Display" + extension));
+        QCOMPARE(m_blog->state.displayPicturePath, path);
+        QCOMPARE(QDir(m_blog->state.blogDir).entryList(QDir::Files),
+                 QStringList{QStringLiteral("Display.bmp")});
+        QCOMPARE(m_blog->read(QStringLiteral("Display.bmp")), first);
     }
+}
+
+// Refused into an empty panel: still no copy, and no display picture.
+void TestPicturePanel::refusedFirstDropLeavesNothing() {
+    QVERIFY(DragAndDrop(m_panel.get(), Middle(), {Offer("notes.txt", "just some text\r\n")}));
+    QCOMPARE(m_shell->messages, QStringList{PictureFormats::UnsupportedText});
+    QVERIFY(!m_panel->hasPicture());
+    QCOMPARE(m_blog->state.displayPicturePath, QString());
+    QCOMPARE(QDir(m_blog->state.blogDir).entryList(QDir::Files), QStringList());
 }
 
 // The current display copy dropped again is not copied onto itself: it is read where it is and

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -80,6 +81,8 @@ private slots:
             draft.headline = QStringLiteral("Post %1").arg(k);
             draft.article = QStringLiteral("Text %1\nline two").arg(k);
             draft.alignment = k % 2 ? Alignment::Left : Alignment::Right;
+            if (k == 10)
+                draft.pictureDescription = QStringLiteral("Blue \"sky\" & sea");
             PostFiles::insertPost(blog.state, draft, false);
         }
         PageMerge::mergeHtml(blog.state, shell, false);
@@ -108,6 +111,7 @@ private slots:
     void deleteAPublishedPost();
     void newPostEndsACorrection();
     void noCorrectionWhileAnUploadIsUnfinished();
+    void newPostShowsNoEarlierPicture();
 };
 
 // The list shows the ten posts by date and headline, newest first, with Edit as its default.
@@ -142,6 +146,7 @@ void TestPostWindow::correctAPublishedPost() {
     QCOMPARE(m_form->datePicker->date(), QDate(2026, 1, 10));
     QVERIFY(m_form->alignRightRadio->isChecked());
     QVERIFY(m_form->picturePanel->hasPicture());
+    QCOMPARE(m_form->pictureDescriptionEdit->text(), QStringLiteral("Blue \"sky\" & sea"));
     QCOMPARE(m_form->uploadPostAction->text(), QStringLiteral("&UPDATE POST |"));
 
     m_form->articleEdit->setPlainText(QStringLiteral("Corrected text"));
@@ -164,6 +169,10 @@ void TestPostWindow::correctAPublishedPost() {
     QCOMPARE(post->headline, QStringLiteral("Post 10"));
     QCOMPARE(post->article, QStringLiteral("Corrected text"));
     QCOMPARE(post->pictureName, QStringLiteral("Jan10-0000"));
+    // The correction keeps the picture's description, escaped in the row as it was.
+    QCOMPARE(post->pictureDescription, QStringLiteral("Blue \"sky\" & sea"));
+    QVERIFY(m_server->readBlog(QStringLiteral("file2.htm"))
+                .contains("src=\"Jan10-0000.jpg\" alt=\"Blue &quot;sky&quot; &amp; sea\">"));
     QCOMPARE(blog.read(QStringLiteral("file3.htm")), olderPost);
     QCOMPARE(m_server->readBlog(QStringLiteral("index.htm")),
              blog.read(QStringLiteral("index.htm")));
@@ -175,6 +184,7 @@ void TestPostWindow::correctAPublishedPost() {
     QCOMPARE(m_form->headlineEdit->text(), QString());
     QCOMPARE(m_form->articleEdit->toPlainText(), QString());
     QVERIFY(!m_form->picturePanel->hasPicture());
+    QCOMPARE(m_form->pictureDescriptionEdit->text(), QString());
     QVERIFY(!m_form->saveLocalAction->isEnabled());
     QCOMPARE(blog.state.editedPost, -1);
 }
@@ -245,6 +255,43 @@ void TestPostWindow::newPostEndsACorrection() {
     QCOMPARE(m_form->headlineEdit->text(), QString());
     QCOMPARE(m_blog->state.editedPost, -1);
     QVERIFY(!m_form->picturePanel->hasPicture());
+}
+
+// After New Post the editor holds no picture, and a post saved with "left" shows none: the last
+// post's picture file is still in the blog folder, but it is not this post's. A description typed
+// for the earlier post is gone too.
+void TestPostWindow::newPostShowsNoEarlierPicture() {
+    TempBlog& blog = *m_blog;
+    QTemporaryDir outside;
+    const QString photo = outside.filePath(QStringLiteral("photo.png"));
+    QImage image(64, 48, QImage::Format_RGB888);
+    image.fill(QColor(200, 40, 40));
+    QVERIFY(image.save(photo));
+    m_form->picturePanel->handleDrop({photo});
+    QVERIFY(m_form->picturePanel->hasPicture());
+    m_form->headlineEdit->setText(QStringLiteral("With picture"));
+    m_form->articleEdit->setPlainText(QStringLiteral("Red"));
+    m_form->pictureDescriptionEdit->setText(QStringLiteral("A red square"));
+    m_form->alignLeftRadio->setChecked(true);
+    m_form->saveLocalAction->trigger();
+    const QString picture = blog.state.pictureName;
+    QVERIFY(!picture.isEmpty());
+    QVERIFY(blog.exists(picture + QStringLiteral(".jpg")));
+    QVERIFY(blog.read(QStringLiteral("preview.htm"))
+                .contains("<img class=\"left\" src=\"" + picture.toUtf8() +
+                          ".jpg\" alt=\"A red square\">"));
+
+    m_form->newPostAction->trigger();
+    QVERIFY(!m_form->picturePanel->hasPicture());
+    QCOMPARE(m_form->pictureDescriptionEdit->text(), QString());
+    m_form->headlineEdit->setText(QStringLiteral("Without picture"));
+    m_form->articleEdit->setPlainText(QStringLiteral("Text only"));
+    m_form->alignLeftRadio->setChecked(true);
+    QVERIFY(m_form->saveLocalAction->isEnabled());
+    m_form->saveLocalAction->trigger();
+    const QByteArray preview = blog.read(QStringLiteral("preview.htm"));
+    QVERIFY2(preview.contains("Without picture") && !preview.contains("<img"), preview.constData());
+    QVERIFY(blog.exists(picture + QStringLiteral(".jpg")));
 }
 
 // An UPLOAD POST that did not complete left its post waiting: corrections wait for it, as they

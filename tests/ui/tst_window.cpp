@@ -116,6 +116,7 @@ private slots:
     void windowAndControls_data();
     void windowAndControls();
     void startTexts();
+    void pictureDescriptionField();
     void menuItems_data();
     void menuItems();
     void hintsGoToPanelZero();
@@ -156,6 +157,9 @@ void TestWindow::windowAndControls_data() {
     QTest::newRow("alignment group") << "alignmentGroupBox" << QRect(421, 8, 192, 47);
     QTest::newRow("width slider") << "widthSlider" << QRect(418, 75, 195, 36);
     QTest::newRow("quality slider") << "qualitySlider" << QRect(418, 136, 195, 35);
+    QTest::newRow("picture description label")
+        << "pictureDescriptionLabel" << QRect(230, 177, 105, 21);
+    QTest::newRow("picture description") << "pictureDescriptionEdit" << QRect(337, 177, 276, 21);
 }
 
 void TestWindow::windowAndControls() {
@@ -169,6 +173,34 @@ void TestWindow::windowAndControls() {
     QVERIFY2(widget, qPrintable(name));
     QCOMPARE(widget->geometry(), geometry);
     QVERIFY(widget->isVisible());
+}
+
+// The picture description is reached by Alt+D and by Tab from the picture panel, starts empty
+// and goes into the draft as typed.
+void TestWindow::pictureDescriptionField() {
+    auto* edit = control<QLineEdit>("pictureDescriptionEdit");
+    auto* label = control<QLabel>("pictureDescriptionLabel");
+    QCOMPARE(label->text(), QStringLiteral("Picture &description:"));
+    QCOMPARE(label->buddy(), edit);
+    QCOMPARE(edit->text(), QString());
+    QCOMPARE(m_form->draft().pictureDescription, QString());
+    // The label's text fits its place.
+    QVERIFY(label->fontMetrics().horizontalAdvance(QStringLiteral("Picture description:")) <=
+            label->width());
+
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_form->headlineEdit->setFocus();
+    QTest::keyClick(m_form.get(), Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), edit);
+    m_form->picturePanel->setFocus();
+    QTest::keyClick(m_form->picturePanel, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), edit);
+
+    QTest::keyClicks(edit, QStringLiteral("sky & <sea>"));
+    QCOMPARE(m_form->draft().pictureDescription, QStringLiteral("sky & <sea>"));
+    // Files dropped on it are not taken: only the picture panel takes them.
+    QVERIFY(!edit->acceptDrops());
 }
 
 void TestWindow::startTexts() {
