@@ -48,7 +48,7 @@ QImage takeDroppedFile(AppState& state, const QString& droppedPath) {
         copyReplacing(droppedPath, state.displayPicturePath);
 
     if (!PictureFormats::isPictureExtension(state.displayPicturePath))
-        throw CommandError(PictureFormats::UnsupportedText);
+        throw CommandError(PictureFormats::NotAPictureFileText);
     const PictureReader reader(state.displayPicturePath);
     QSize shown = reader.size();
     if (shown.width() > DisplayBound.width() || shown.height() > DisplayBound.height())

@@ -18,9 +18,9 @@ inline constexpr QSize DisplayBound(720, 720);
 // already is the display copy is left in place) and checked to be a readable picture. Returns
 // the picture to show, decoded at most DisplayBound large.
 //
-// Throws CommandError with PictureFormats::UnsupportedText when the file is no picture the panel
-// shows (unknown extension, not a picture, damaged, truncated, too large) or cannot be copied
-// because it is not a file; with a message naming the file when reading or writing fails.
+// Throws CommandError with PictureFormats::NotAPictureFileText when the file's extension is none
+// the panel shows, with PictureFormats::UnsupportedText when it is not a picture, damaged,
+// truncated, too large, or cannot be copied because it is not a file; with a message naming the file when reading or writing fails.
 // displayPicturePath is set before anything can fail.
 QImage takeDroppedFile(AppState& state, const QString& droppedPath);
 

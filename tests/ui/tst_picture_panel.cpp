@@ -230,7 +230,7 @@ void TestPicturePanel::dropTextFileKeepsThePicture() {
         m_shell->messages.clear();
         m_shell->cursorChanges.clear();
         QVERIFY(DragAndDrop(m_panel.get(), Middle(), {url}));
-        QCOMPARE(m_shell->messages, QStringList{PictureFormats::UnsupportedText});
+        QCOMPARE(m_shell->messages, QStringList{PictureFormats::NotAPictureFileText});
         QCOMPARE(m_shell->cursorChanges, (QList<bool>{true, false}));
         QCOMPARE(m_panel->picture(), shown);
         const QString extension = url.fileName().mid(url.fileName().lastIndexOf('.'));
@@ -321,7 +321,7 @@ void TestPicturePanel::keyboardChoosesAPicture_data() {
     QTest::newRow("double click, a picture") << "double click"
                                              << "holiday.png" << QString();
     QTest::newRow("Return, a text file") << "return"
-                                         << "notes.txt" << PictureFormats::UnsupportedText;
+                                         << "notes.txt" << PictureFormats::NotAPictureFileText;
     QTest::newRow("Return, dialog cancelled") << "return" << QString() << QString();
 }
 
