@@ -230,7 +230,12 @@ void TestPicturePanel::dropTextFileKeepsThePicture() {
         m_shell->messages.clear();
         m_shell->cursorChanges.clear();
         QVERIFY(DragAndDrop(m_panel.get(), Middle(), {url}));
-        QCOMPARE(m_shell->messages, QStringList{PictureFormats::NotAPictureFileText});
+        // A name that is no picture's is told which names are; a picture name with other
+        // content is refused with the first line alone.
+        QCOMPARE(m_shell->messages,
+                 QStringList{url.fileName() == QLatin1String("notes.txt")
+                                 ? PictureFormats::NotAPictureFileText
+                                 : PictureFormats::UnsupportedText});
         QCOMPARE(m_shell->cursorChanges, (QList<bool>{true, false}));
         QCOMPARE(m_panel->picture(), shown);
         const QString extension = url.fileName().mid(url.fileName().lastIndexOf('.'));
