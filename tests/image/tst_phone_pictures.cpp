@@ -198,9 +198,14 @@ void TestPhonePictures::profilesAreConvertedToSrgb() {
     const QList<QRgb> expected{TopLeft, TopRight, BottomLeft, BottomRight};
     // Not yet understood: a wide-gamut HEIC made by heif-enc 1.15 comes back with one corner
     // off by far more than the coder's loss (green as #00FE8A); the red of Adobe RGB is right.
-    if (format == QLatin1String("heic"))
+    if (format == QLatin1String("heic")) {
+        bool all = true;
+        for (int i = 0; i < 4; ++i)
+            all = all && Near(corners[i], expected[i], tolerance);
         QEXPECT_FAIL("", "wide-gamut HEIC round trip through heif-enc not yet understood",
                      Abort);
+        QVERIFY(all);
+    }
     for (int i = 0; i < 4; ++i)
         QVERIFY2(Near(corners[i], expected[i], tolerance),
                  qPrintable(QStringLiteral("corner %1 is %2, not about %3")
