@@ -162,11 +162,12 @@ void TestPhonePictures::profilesAreConvertedToSrgb() {
     QVERIFY(Write(srgb, Srgb()));
     QVERIFY(Write(wide, profile == QLatin1String("adobe") ? AdobeRgb() : DisplayP3()));
     // The sRGB scene's pixels turned into the wide space, its profile embedded: shown without
-    // the profile, the red would read about #D70800 (Adobe RGB) or #EA3323 (Display P3).
+    // the profile, the red would read about #DA0100 (Adobe RGB) or #EA3323 (Display P3). Written
+    // as true colour: heif-enc 1.15 mixes up the channels of a PNG with a palette.
     const QString widePng = path(QStringLiteral("wide.png"));
     QVERIFY(Ran(Run(Convert(), {scene(400, 300), QStringLiteral("-profile"), srgb,
                                 QStringLiteral("-profile"), wide, QStringLiteral("-depth"),
-                                QStringLiteral("8"), widePng})));
+                                QStringLiteral("8"), QStringLiteral("PNG24:") + widePng})));
     const QString picture = path(QStringLiteral("Display.") + format);
     if (format == QLatin1String("png"))
         QVERIFY(QFile::copy(widePng, picture));
@@ -196,16 +197,6 @@ void TestPhonePictures::profilesAreConvertedToSrgb() {
     // Relative colorimetric conversion gives back the sRGB primaries up to rounding (the red
     // about #FE0000).
     const QList<QRgb> expected{TopLeft, TopRight, BottomLeft, BottomRight};
-    // Not yet understood: a wide-gamut HEIC made by heif-enc 1.15 comes back with one corner
-    // off by far more than the coder's loss (green as #00FE8A); the red of Adobe RGB is right.
-    if (format == QLatin1String("heic")) {
-        bool all = true;
-        for (int i = 0; i < 4; ++i)
-            all = all && Near(corners[i], expected[i], tolerance);
-        QEXPECT_FAIL("", "wide-gamut HEIC round trip through heif-enc not yet understood",
-                     Abort);
-        QVERIFY(all);
-    }
     for (int i = 0; i < 4; ++i)
         QVERIFY2(Near(corners[i], expected[i], tolerance),
                  qPrintable(QStringLiteral("corner %1 is %2, not about %3")
