@@ -3,11 +3,13 @@
 #include "core/CommandError.h"
 #include "image/ColourProfile.h"
 #include "image/PictureFormats.h"
+#include "image/PictureScaler.h"
 
 #include <QFile>
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <avif/avif.h>
 #include <libheif/heif.h>
@@ -157,7 +159,64 @@ QByteArray webpProfile(const QByteArray& data) {
     return icc;
 }
 
-Picture readWebp(const QString& path, bool pixels) {
+// libwebp's own conversion of its YUV (BT.601, limited range) to RGB, in 14-bit fixed point.
+int clip8(int v) {
+    return (v & ~((256 << 6) - 1)) == 0 ? v >> 6 : (v < 0 ? 0 : 255);
+}
+int multHi(int v, int coefficient) {
+    return (v * coefficient) >> 8;
+}
+
+// A lossy WebP decoded to its YUV planes, and only the pixels the target takes turned into RGB:
+// the colour conversion of a 12-megapixel picture costs more than its whole stretch. Chroma is
+// sampled at the same place as luma (nearest neighbour, like the stretch itself).
+QImage stretchedFromYuv(const uint8_t* bytes, std::size_t size, bool alpha, QSize target) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+        unsupported();
+    config.output.colorspace = alpha ? MODE_YUVA : MODE_YUV;
+    if (WebPDecode(bytes, size, &config) != VP8_STATUS_OK) {
+        WebPFreeDecBuffer(&config.output);
+        unsupported();
+    }
+    const WebPYUVABuffer& yuv = config.output.u.YUVA;
+    QImage result(target, QImage::Format_RGB888);
+    if (result.isNull()) {
+        WebPFreeDecBuffer(&config.output);
+        unsupported();
+    }
+    const std::vector<int> columns = PictureScaler::sampleMap(config.output.width, target.width());
+    const std::vector<int> rows = PictureScaler::sampleMap(config.output.height, target.height());
+    for (int r = 0; r < target.height(); ++r) {
+        const int sy = rows[std::size_t(r)];
+        const uint8_t* y = yuv.y + std::size_t(sy) * std::size_t(yuv.y_stride);
+        const uint8_t* u = yuv.u + std::size_t(sy / 2) * std::size_t(yuv.u_stride);
+        const uint8_t* v = yuv.v + std::size_t(sy / 2) * std::size_t(yuv.v_stride);
+        const uint8_t* a = alpha && yuv.a ? yuv.a + std::size_t(sy) * std::size_t(yuv.a_stride)
+                                          : nullptr;
+        uchar* out = result.scanLine(r);
+        for (int sx : columns) {
+            const int luma = multHi(y[sx], 19077);
+            const int cu = u[sx / 2], cv = v[sx / 2];
+            int rgb[3] = {clip8(luma + multHi(cv, 26149) - 14234),
+                          clip8(luma - multHi(cu, 6419) - multHi(cv, 13320) + 8708),
+                          clip8(luma + multHi(cu, 33050) - 17685)};
+            if (a && a[sx] != 255) {
+                const unsigned opacity = a[sx];
+                for (int& c : rgb)
+                    c = int((unsigned(c) * opacity + 255u * (255u - opacity) + 127u) / 255u);
+            }
+            out[0] = uchar(rgb[0]);
+            out[1] = uchar(rgb[1]);
+            out[2] = uchar(rgb[2]);
+            out += 3;
+        }
+    }
+    WebPFreeDecBuffer(&config.output);
+    return result;
+}
+
+Picture readWebp(const QString& path, bool pixels, QSize target) {
     const QByteArray data = readWhole(path);
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
     WebPBitstreamFeatures features;
@@ -169,6 +228,12 @@ Picture readWebp(const QString& path, bool pixels) {
     picture.icc = webpProfile(data);
     if (!pixels)
         return picture;
+    // Lossy, still pictures (format 1); lossless ones are stored as RGB and decoded so.
+    if (target.isValid() && features.format == 1 && !features.has_animation) {
+        picture.pixels =
+            stretchedFromYuv(bytes, std::size_t(data.size()), features.has_alpha, target);
+        return picture;
+    }
     picture.pixels = canvas(picture.size);
     // Decoded straight into the picture's own rows.
     WebPDecoderConfig config;
@@ -284,18 +349,27 @@ Codec codecOf(const QByteArray& head) {
     return Codec::None;
 }
 
-Picture read(const QString& path, Codec codec, bool pixels) {
+Picture read(const QString& path, Codec codec, bool pixels, QSize target) {
+    Picture picture;
     switch (codec) {
     case Codec::Heif:
-        return readHeif(path, pixels);
-    case Codec::Webp:
-        return readWebp(path, pixels);
-    case Codec::Avif:
-        return readAvif(path, pixels);
-    case Codec::None:
+        picture = readHeif(path, pixels);
         break;
+    case Codec::Webp:
+        picture = readWebp(path, pixels, target);
+        break;
+    case Codec::Avif:
+        picture = readAvif(path, pixels);
+        break;
+    case Codec::None:
+        unsupported();
     }
-    unsupported();
+    if (pixels && target.isValid() && picture.pixels.size() != target) {
+        picture.pixels = PictureScaler::stretch(picture.pixels, target);
+        if (picture.pixels.isNull())
+            unsupported();
+    }
+    return picture;
 }
 
 } // namespace PictureDecoders

@@ -19,7 +19,8 @@ Codec codecOf(const QByteArray& head);
 struct Picture {
     // The size of the stored pixels.
     QSize size;
-    // The stored pixels (RGBA8888, alpha not premultiplied); null when only the header was read.
+    // The stored pixels (RGBA8888, alpha not premultiplied), or with a target size those pixels
+    // stretched onto it (RGB888, transparent parts on white); null when only the header was read.
     QImage pixels;
     // The Exif-style orientation (1..8) that brings the stored pixels upright. HEIF pictures come
     // upright from libheif, which applies the file's own turns and flips; AVIF ones carry them
@@ -29,9 +30,10 @@ struct Picture {
     QByteArray icc;
 };
 
-// Reads the picture's header, or with `pixels` true the whole picture. Throws CommandError
-// with PictureFormats::UnsupportedText when the file is damaged, not of this codec, or larger
-// than PictureFormats allows.
-Picture read(const QString& path, Codec codec, bool pixels);
+// Reads the picture's header, or with `pixels` true the whole picture; with a valid `target`
+// (in the stored pixels' frame) the pixels come stretched onto it by nearest-neighbour sampling.
+// Throws CommandError with PictureFormats::UnsupportedText when the file is damaged, not of this
+// codec, or larger than PictureFormats allows.
+Picture read(const QString& path, Codec codec, bool pixels, QSize target = QSize());
 
 } // namespace PictureDecoders

@@ -424,14 +424,12 @@ QImage PictureReader::readStretchedAsStored(QSize target, QByteArray& icc) const
         const PictureDecoders::Codec codec = m_kind == Kind::Heif   ? PictureDecoders::Codec::Heif
                                              : m_kind == Kind::Webp ? PictureDecoders::Codec::Webp
                                                                     : PictureDecoders::Codec::Avif;
-        const PictureDecoders::Picture picture = PictureDecoders::read(m_path, codec, true);
-        if (picture.size != m_storedSize)
+        const PictureDecoders::Picture picture =
+            PictureDecoders::read(m_path, codec, true, target);
+        if (picture.size != m_storedSize || picture.pixels.size() != target)
             unsupported();
         icc = picture.icc;
-        QImage stretched = PictureScaler::stretch(picture.pixels, target);
-        if (stretched.isNull())
-            unsupported();
-        return stretched;
+        return picture.pixels;
     }
 
     QImage result(target, QImage::Format_RGB888);
