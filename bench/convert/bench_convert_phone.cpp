@@ -46,8 +46,8 @@ int main(int argc, char* argv[]) {
     double processPeak = 0;
     const double memory =
         BenchSupport::MeasureMemoryMiB(argv[0], source, target, 600, 30, &processPeak);
-    const QString title = QStringLiteral("4000 x 3000 %1 to 600 pixels wide at quality 30")
-                              .arg(extension.toUpper());
+    const QString title =
+        QStringLiteral("4000 x 3000 %1 to 600 pixels wide at quality 30").arg(extension.toUpper());
     return BenchSupport::Compare(
         qPrintable(title), command,
         [&] { return BenchSupport::TimeConversion(source, target, 600, 30); }, memory, processPeak);

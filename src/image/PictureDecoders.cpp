@@ -57,8 +57,8 @@ QByteArray heifProfile(const heif_image_handle* handle) {
     case heif_color_profile_type_prof:
     case heif_color_profile_type_rICC: {
         QByteArray icc(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)), '\0');
-        if (icc.isEmpty() || heif_image_handle_get_raw_color_profile(handle, icc.data()).code !=
-                                 heif_error_Ok)
+        if (icc.isEmpty() ||
+            heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok)
             return QByteArray();
         return icc;
     }
@@ -67,11 +67,10 @@ QByteArray heifProfile(const heif_image_handle* handle) {
         if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok)
             return QByteArray();
         const std::unique_ptr<heif_color_profile_nclx, HeifNclxFree> nclx(raw);
-        const float primaries[8] = {
-            nclx->color_primary_red_x,   nclx->color_primary_red_y,
-            nclx->color_primary_green_x, nclx->color_primary_green_y,
-            nclx->color_primary_blue_x,  nclx->color_primary_blue_y,
-            nclx->color_primary_white_x, nclx->color_primary_white_y};
+        const float primaries[8] = {nclx->color_primary_red_x,   nclx->color_primary_red_y,
+                                    nclx->color_primary_green_x, nclx->color_primary_green_y,
+                                    nclx->color_primary_blue_x,  nclx->color_primary_blue_y,
+                                    nclx->color_primary_white_x, nclx->color_primary_white_y};
         return ColourProfile::fromPrimaries(primaries);
     }
     default:
@@ -192,8 +191,8 @@ QImage stretchedFromYuv(const uint8_t* bytes, std::size_t size, bool alpha, QSiz
         const uint8_t* y = yuv.y + std::size_t(sy) * std::size_t(yuv.y_stride);
         const uint8_t* u = yuv.u + std::size_t(sy / 2) * std::size_t(yuv.u_stride);
         const uint8_t* v = yuv.v + std::size_t(sy / 2) * std::size_t(yuv.v_stride);
-        const uint8_t* a = alpha && yuv.a ? yuv.a + std::size_t(sy) * std::size_t(yuv.a_stride)
-                                          : nullptr;
+        const uint8_t* a =
+            alpha && yuv.a ? yuv.a + std::size_t(sy) * std::size_t(yuv.a_stride) : nullptr;
         uchar* out = result.scanLine(r);
         for (int sx : columns) {
             const int luma = multHi(y[sx], 19077);
@@ -324,9 +323,8 @@ bool hasBrand(const QByteArray& head, const char* brand) {
     // The ftyp box: its size, "ftyp", the major brand, a minor version, then compatible brands.
     if (head.size() < 16 || head.mid(4, 4) != "ftyp")
         return false;
-    const qsizetype boxSize =
-        qsizetype(uchar(head[0])) << 24 | uchar(head[1]) << 16 | uchar(head[2]) << 8 |
-        uchar(head[3]);
+    const qsizetype boxSize = qsizetype(uchar(head[0])) << 24 | uchar(head[1]) << 16 |
+                              uchar(head[2]) << 8 | uchar(head[3]);
     const qsizetype end = std::min(boxSize, head.size());
     if (head.mid(8, 4) == brand)
         return true;

@@ -20,8 +20,8 @@ inline constexpr QSize DisplayBound(720, 720);
 //
 // Throws CommandError with PictureFormats::NotAPictureFileText when the file's extension is none
 // the panel shows, with PictureFormats::UnsupportedText when it is not a picture, damaged,
-// truncated, too large, or cannot be copied because it is not a file; with a message naming the file when reading or writing fails.
-// displayPicturePath is set before anything can fail.
+// truncated, too large, or cannot be copied because it is not a file; with a message naming the
+// file when reading or writing fails. displayPicturePath is set before anything can fail.
 QImage takeDroppedFile(AppState& state, const QString& droppedPath);
 
 } // namespace PictureDrop

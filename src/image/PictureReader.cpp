@@ -232,8 +232,7 @@ bool runPng(PngJob& job) {
     int compression = 0;
     png_bytep profile = nullptr;
     png_uint_32 profileLength = 0;
-    if (png_get_iCCP(png, info, &profileName, &compression, &profile, &profileLength) &&
-        profile)
+    if (png_get_iCCP(png, info, &profileName, &compression, &profile, &profileLength) && profile)
         job.icc = QByteArray(reinterpret_cast<const char*>(profile), qsizetype(profileLength));
 
     png_set_expand(png);
@@ -393,7 +392,8 @@ QImage PictureReader::readStretched(QSize target) const {
     if (target.isEmpty())
         unsupported();
     QByteArray icc;
-    QImage result = readStretchedAsStored(PictureOrientation::shownSize(target, m_orientation), icc);
+    QImage result =
+        readStretchedAsStored(PictureOrientation::shownSize(target, m_orientation), icc);
     if (m_orientation != 1) {
         result = PictureOrientation::upright(result, m_orientation);
         if (result.format() != QImage::Format_RGB888)
@@ -424,8 +424,7 @@ QImage PictureReader::readStretchedAsStored(QSize target, QByteArray& icc) const
         const PictureDecoders::Codec codec = m_kind == Kind::Heif   ? PictureDecoders::Codec::Heif
                                              : m_kind == Kind::Webp ? PictureDecoders::Codec::Webp
                                                                     : PictureDecoders::Codec::Avif;
-        const PictureDecoders::Picture picture =
-            PictureDecoders::read(m_path, codec, true, target);
+        const PictureDecoders::Picture picture = PictureDecoders::read(m_path, codec, true, target);
         if (picture.size != m_storedSize || picture.pixels.size() != target)
             unsupported();
         icc = picture.icc;

@@ -30,9 +30,8 @@ inline QImage Scene(int width, int height) {
         for (int x = 0; x < width; ++x) {
             const bool right = x >= width / 2;
             const bool bottom = y >= height / 2;
-            image.setPixel(x, y,
-                           bottom ? (right ? BottomRight : BottomLeft)
-                                  : (right ? TopRight : TopLeft));
+            image.setPixel(
+                x, y, bottom ? (right ? BottomRight : BottomLeft) : (right ? TopRight : TopLeft));
         }
     return image;
 }

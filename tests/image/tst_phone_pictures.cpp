@@ -108,19 +108,19 @@ void TestPhonePictures::turnedPicturesComeOutUpright() {
     QVERIFY(Ran(Run(Convert(), QStringList{scene(1200, 900)} + turn + QStringList{stored})));
     const QString picture = path(QStringLiteral("Display.") + format);
     if (format == QLatin1String("jpg")) {
-        QVERIFY(Ran(Run(Convert(), {stored, QStringLiteral("-quality"), QStringLiteral("95"),
-                                    picture})));
-        QVERIFY(Ran(Run(QStringLiteral("exiftool"),
-                        QStringList{QStringLiteral("-q"), QStringLiteral("-n"),
-                                    QStringLiteral("-overwrite_original")} +
-                            tag + QStringList{picture})));
+        QVERIFY(Ran(
+            Run(Convert(), {stored, QStringLiteral("-quality"), QStringLiteral("95"), picture})));
+        QVERIFY(Ran(
+            Run(QStringLiteral("exiftool"), QStringList{QStringLiteral("-q"), QStringLiteral("-n"),
+                                                        QStringLiteral("-overwrite_original")} +
+                                                tag + QStringList{picture})));
     } else {
-        QVERIFY(Ran(Run(QStringLiteral("avifenc"),
-                        QStringList{QStringLiteral("-s"), QStringLiteral("10"),
-                                    QStringLiteral("-y"), QStringLiteral("444"),
-                                    QStringLiteral("--min"), QStringLiteral("0"),
-                                    QStringLiteral("--max"), QStringLiteral("10")} +
-                            tag + QStringList{stored, picture})));
+        QVERIFY(
+            Ran(Run(QStringLiteral("avifenc"),
+                    QStringList{QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-y"),
+                                QStringLiteral("444"), QStringLiteral("--min"), QStringLiteral("0"),
+                                QStringLiteral("--max"), QStringLiteral("10")} +
+                        tag + QStringList{stored, picture})));
     }
 
     QCOMPARE(PictureReader(picture).size(), QSize(1200, 900));
@@ -172,19 +172,18 @@ void TestPhonePictures::profilesAreConvertedToSrgb() {
     if (format == QLatin1String("png"))
         QVERIFY(QFile::copy(widePng, picture));
     else if (format == QLatin1String("jpg") || format == QLatin1String("tif"))
-        QVERIFY(Ran(Run(Convert(), {widePng, QStringLiteral("-quality"), QStringLiteral("100"),
-                                    QStringLiteral("-sampling-factor"), QStringLiteral("1x1"),
-                                    picture})));
+        QVERIFY(Ran(
+            Run(Convert(), {widePng, QStringLiteral("-quality"), QStringLiteral("100"),
+                            QStringLiteral("-sampling-factor"), QStringLiteral("1x1"), picture})));
     else if (format == QLatin1String("heic"))
         QVERIFY(Ran(Run(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("95"),
                                                      QStringLiteral("--enable-two-colr-boxes"),
-                                                     widePng,
-                                                     QStringLiteral("-o"), picture})));
+                                                     widePng, QStringLiteral("-o"), picture})));
     else if (format == QLatin1String("webp"))
-        QVERIFY(Ran(Run(QStringLiteral("cwebp"),
-                        {QStringLiteral("-quiet"), QStringLiteral("-lossless"),
-                         QStringLiteral("-metadata"), QStringLiteral("icc"), widePng,
-                         QStringLiteral("-o"), picture})));
+        QVERIFY(
+            Ran(Run(QStringLiteral("cwebp"), {QStringLiteral("-quiet"), QStringLiteral("-lossless"),
+                                              QStringLiteral("-metadata"), QStringLiteral("icc"),
+                                              widePng, QStringLiteral("-o"), picture})));
     else
         QVERIFY(Ran(Run(QStringLiteral("avifenc"),
                         {QStringLiteral("-s"), QStringLiteral("10"), QStringLiteral("-y"),
@@ -227,9 +226,8 @@ void TestPhonePictures::phoneFormatsAreTaken() {
         QVERIFY(Ran(Run(QStringLiteral("avifenc"),
                         {QStringLiteral("-s"), QStringLiteral("10"), source, picture})));
     else
-        QVERIFY(Ran(Run(QStringLiteral("heif-enc"),
-                        {QStringLiteral("-q"), QStringLiteral("90"), source,
-                         QStringLiteral("-o"), picture})));
+        QVERIFY(Ran(Run(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("90"),
+                                                     source, QStringLiteral("-o"), picture})));
     const PictureReader reader(picture);
     QCOMPARE(reader.size(), QSize(400, 300));
     QCOMPARE(reader.format(), kind == QLatin1String("heic") ? QByteArray("heif") : kind.toLatin1());
@@ -259,8 +257,8 @@ void TestPhonePictures::damagedPhoneFormatsAreRefused() {
         QVERIFY(Ran(Run(QStringLiteral("cwebp"),
                         {QStringLiteral("-quiet"), source, QStringLiteral("-o"), whole})));
     else if (name.endsWith(QLatin1String("avif")))
-        QVERIFY(Ran(Run(QStringLiteral("avifenc"), {QStringLiteral("-s"), QStringLiteral("10"),
-                                                    source, whole})));
+        QVERIFY(Ran(Run(QStringLiteral("avifenc"),
+                        {QStringLiteral("-s"), QStringLiteral("10"), source, whole})));
     else
         QVERIFY(Ran(Run(QStringLiteral("heif-enc"), {source, QStringLiteral("-o"), whole})));
     QFile file(whole);
@@ -279,23 +277,23 @@ void TestPhonePictures::damagedPhoneFormatsAreRefused() {
 
 void TestPhonePictures::publishedJpegCarriesNoMetadata() {
     const QString picture = path(QStringLiteral("Display.jpg"));
-    QVERIFY(Ran(Run(Convert(), {scene(400, 300), QStringLiteral("-quality"),
-                                QStringLiteral("95"), picture})));
+    QVERIFY(Ran(Run(Convert(),
+                    {scene(400, 300), QStringLiteral("-quality"), QStringLiteral("95"), picture})));
     const QString icc = path(QStringLiteral("wide.icc"));
     QVERIFY(Write(icc, AdobeRgb()));
-    QVERIFY(Ran(Run(
-        QStringLiteral("exiftool"),
-        {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-         QStringLiteral("-GPSLatitude=50.9413"), QStringLiteral("-GPSLatitudeRef=N"),
-         QStringLiteral("-GPSLongitude=6.9583"), QStringLiteral("-GPSLongitudeRef=E"),
-         QStringLiteral("-SerialNumber=CAM-0042-7781"),
-         QStringLiteral("-BodySerialNumber=CAM-0042-7781"),
-         QStringLiteral("-LensSerialNumber=LENS-99"), QStringLiteral("-Make=Phonemaker"),
-         QStringLiteral("-Model=Pocket 9"), QStringLiteral("-Artist=Jo Blogger"),
-         QStringLiteral("-DateTimeOriginal=2014:09:22 14:46:15"),
-         QStringLiteral("-XMP:Creator=Jo Blogger"), QStringLiteral("-IPTC:City=Cologne"),
-         QStringLiteral("-Comment=holiday"), QStringLiteral("-Orientation#=1"),
-         QStringLiteral("-ICC_Profile<=") + icc, picture})));
+    QVERIFY(
+        Ran(Run(QStringLiteral("exiftool"),
+                {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                 QStringLiteral("-GPSLatitude=50.9413"), QStringLiteral("-GPSLatitudeRef=N"),
+                 QStringLiteral("-GPSLongitude=6.9583"), QStringLiteral("-GPSLongitudeRef=E"),
+                 QStringLiteral("-SerialNumber=CAM-0042-7781"),
+                 QStringLiteral("-BodySerialNumber=CAM-0042-7781"),
+                 QStringLiteral("-LensSerialNumber=LENS-99"), QStringLiteral("-Make=Phonemaker"),
+                 QStringLiteral("-Model=Pocket 9"), QStringLiteral("-Artist=Jo Blogger"),
+                 QStringLiteral("-DateTimeOriginal=2014:09:22 14:46:15"),
+                 QStringLiteral("-XMP:Creator=Jo Blogger"), QStringLiteral("-IPTC:City=Cologne"),
+                 QStringLiteral("-Comment=holiday"), QStringLiteral("-Orientation#=1"),
+                 QStringLiteral("-ICC_Profile<=") + icc, picture})));
 
     auto tags = [](const QString& file) {
         const QByteArray json =
@@ -316,8 +314,8 @@ void TestPhonePictures::publishedJpegCarriesNoMetadata() {
     QVERIFY(!published.isEmpty());
     // Only what exiftool says about the file itself and the JFIF header the JPEG needs.
     const QStringList allowed{QStringLiteral("SourceFile"), QStringLiteral("ExifTool"),
-                              QStringLiteral("System"), QStringLiteral("File"),
-                              QStringLiteral("JFIF"), QStringLiteral("Composite")};
+                              QStringLiteral("System"),     QStringLiteral("File"),
+                              QStringLiteral("JFIF"),       QStringLiteral("Composite")};
     for (auto it = published.constBegin(); it != published.constEnd(); ++it) {
         const QString group = it.key().section(u':', 0, 0);
         QVERIFY2(allowed.contains(group),

@@ -205,8 +205,10 @@ void TestPicturePanel::dropOfALargePictureIsShownSmaller() {
 void TestPicturePanel::phonePicturesAreShownUpright_data() {
     QTest::addColumn<QString>("dropped");
     QTest::addColumn<QString>("displayCopy");
-    QTest::newRow("JPEG with Exif orientation 6") << "phone.JPG" << "Display.JPG";
-    QTest::newRow("HEIC") << "phone.HEIC" << "Display.HEIC";
+    QTest::newRow("JPEG with Exif orientation 6") << "phone.JPG"
+                                                  << "Display.JPG";
+    QTest::newRow("HEIC") << "phone.HEIC"
+                          << "Display.HEIC";
 }
 
 void TestPicturePanel::phonePicturesAreShownUpright() {
@@ -221,14 +223,12 @@ void TestPicturePanel::phonePicturesAreShownUpright() {
         QVERIFY(Ran(Run(Convert(), {scene, QStringLiteral("-rotate"), QStringLiteral("270"),
                                     QStringLiteral("-quality"), QStringLiteral("95"),
                                     QStringLiteral("jpg:") + made})));
-        QVERIFY(Ran(Run(QStringLiteral("exiftool"),
-                        {QStringLiteral("-q"), QStringLiteral("-n"),
-                         QStringLiteral("-overwrite_original"), QStringLiteral("-Orientation=6"),
-                         made})));
+        QVERIFY(Ran(Run(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-n"),
+                                                     QStringLiteral("-overwrite_original"),
+                                                     QStringLiteral("-Orientation=6"), made})));
     } else {
-        QVERIFY(Ran(Run(QStringLiteral("heif-enc"),
-                        {QStringLiteral("-q"), QStringLiteral("90"), scene, QStringLiteral("-o"),
-                         made})));
+        QVERIFY(Ran(Run(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("90"),
+                                                     scene, QStringLiteral("-o"), made})));
     }
     QFile file(made);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -283,10 +283,9 @@ void TestPicturePanel::dropTextFileKeepsThePicture() {
         QVERIFY(DragAndDrop(m_panel.get(), Middle(), {url}));
         // A name that is no picture's is told which names are; a picture name with other
         // content is refused with the first line alone.
-        QCOMPARE(m_shell->messages,
-                 QStringList{url.fileName() == QLatin1String("notes.txt")
-                                 ? PictureFormats::NotAPictureFileText
-                                 : PictureFormats::UnsupportedText});
+        QCOMPARE(m_shell->messages, QStringList{url.fileName() == QLatin1String("notes.txt")
+                                                    ? PictureFormats::NotAPictureFileText
+                                                    : PictureFormats::UnsupportedText});
         QCOMPARE(m_shell->cursorChanges, (QList<bool>{true, false}));
         QCOMPARE(m_panel->picture(), shown);
         const QString extension = url.fileName().mid(url.fileName().lastIndexOf('.'));
