@@ -134,7 +134,7 @@ QByteArray readWhole(const QString& path) {
         throw CommandError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
     if (file.size() > PictureFormats::MaxPixels * 4)
         unsupported();
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
     if (data.size() != file.size())
         unsupported();
     return data;

@@ -83,6 +83,12 @@ void TestPhonePictures::turnedPicturesComeOutUpright_data() {
     QTest::newRow("jpeg 8 on its right side")
         << "jpg" << QStringList{QStringLiteral("-rotate"), QStringLiteral("90")}
         << QStringList{QStringLiteral("-Orientation=8")};
+    // TIFF carries the same tag in its own directory.
+    QTest::newRow("tiff 6") << "tif"
+                            << QStringList{QStringLiteral("-rotate"), QStringLiteral("270")}
+                            << QStringList{QStringLiteral("-Orientation=6")};
+    QTest::newRow("tiff 7") << "tif" << QStringList{QStringLiteral("-transverse")}
+                            << QStringList{QStringLiteral("-Orientation=7")};
     // AVIF: irot turns anticlockwise by quarters, imir mirrors (0 top to bottom, 1 left to right).
     QTest::newRow("avif irot 3") << "avif"
                                  << QStringList{QStringLiteral("-rotate"), QStringLiteral("270")}
@@ -105,9 +111,10 @@ void TestPhonePictures::turnedPicturesComeOutUpright() {
     QFETCH(QStringList, turn);
     QFETCH(QStringList, tag);
     const QString stored = path(QStringLiteral("stored.png"));
-    QVERIFY(Ran(Run(Convert(), QStringList{scene(1200, 900)} + turn + QStringList{stored})));
+    QVERIFY(Ran(Run(Convert(), QStringList{scene(1200, 900)} + turn +
+                                   QStringList{QStringLiteral("+repage"), stored})));
     const QString picture = path(QStringLiteral("Display.") + format);
-    if (format == QLatin1String("jpg")) {
+    if (format == QLatin1String("jpg") || format == QLatin1String("tif")) {
         QVERIFY(Ran(
             Run(Convert(), {stored, QStringLiteral("-quality"), QStringLiteral("95"), picture})));
         QVERIFY(Ran(
