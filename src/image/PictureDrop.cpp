@@ -43,7 +43,9 @@ QImage takeDroppedFile(AppState& state, const QString& droppedPath) {
     // The dropped file is checked and read where it lies; only a picture that is taken becomes
     // the display copy. A refused file leaves no copy behind, and the display copy and its path
     // stay those of the picture the panel still shows, which SAVE LOCAL then converts.
-    if (!QFileInfo(droppedPath).isFile() || !PictureFormats::isPictureExtension(droppedPath))
+    if (!PictureFormats::isPictureExtension(droppedPath))
+        throw CommandError(PictureFormats::NotAPictureFileText);
+    if (!QFileInfo(droppedPath).isFile())
         throw CommandError(PictureFormats::UnsupportedText);
     const PictureReader reader(droppedPath);
     QSize shown = reader.size();

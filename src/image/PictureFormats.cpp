@@ -14,10 +14,11 @@ QString extensionOf(const QString& path) {
 }
 
 bool isPictureExtension(const QString& path) {
-    static const QStringList known = {QStringLiteral(".bmp"),  QStringLiteral(".jpg"),
-                                      QStringLiteral(".jpeg"), QStringLiteral(".png"),
-                                      QStringLiteral(".gif"),  QStringLiteral(".tif"),
-                                      QStringLiteral(".tiff"), QStringLiteral(".ico")};
+    static const QStringList known = {
+        QStringLiteral(".bmp"),  QStringLiteral(".jpg"),  QStringLiteral(".jpeg"),
+        QStringLiteral(".png"),  QStringLiteral(".gif"),  QStringLiteral(".tif"),
+        QStringLiteral(".tiff"), QStringLiteral(".ico"),  QStringLiteral(".heic"),
+        QStringLiteral(".heif"), QStringLiteral(".webp"), QStringLiteral(".avif")};
     return known.contains(extensionOf(path), Qt::CaseInsensitive);
 }
 

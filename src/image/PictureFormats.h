@@ -6,6 +6,11 @@
 namespace PictureFormats {
 
 inline const QString UnsupportedText = QStringLiteral("Unsupported image file, or not an image!");
+// The refusal of a file whose name is no picture's: the text above, then the files that are taken.
+inline const QString NotAPictureFileText =
+    UnsupportedText +
+    QStringLiteral("\nAccepted picture files: .jpg, .jpeg, .png, .gif, .bmp, .tif, .tiff, .ico, "
+                   ".heic, .heif, .webp and .avif.");
 inline const QString OnlyOneFileText =
     QStringLiteral("You can drop only one image file at a time!");
 
@@ -25,7 +30,7 @@ constexpr qint64 WholeDecodeBudget = qint64{256} * 1024 * 1024;
 QString extensionOf(const QString& path);
 
 // True for the extensions the picture panel shows, letter case ignored: .bmp, .jpg, .jpeg, .png,
-// .gif, .tif, .tiff and .ico.
+// .gif, .tif, .tiff, .ico, .heic, .heif, .webp and .avif.
 bool isPictureExtension(const QString& path);
 
 // True when a picture of this size may be decoded (see MaxPixels and MaxSide).

@@ -1,15 +1,20 @@
 #include "image/PictureReader.h"
 
 #include "core/CommandError.h"
+#include "image/ColourProfile.h"
 #include "image/FileChecks.h"
+#include "image/PictureDecoders.h"
 #include "image/PictureFormats.h"
+#include "image/PictureOrientation.h"
 #include "image/PictureScaler.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -75,6 +80,9 @@ struct JpegJob {
     bool headerOnly = false;
     QSize size;
     QImage* result = nullptr;
+    // From the Exif segment, and (when pixels are decoded) the ICC profile of the APP2 segments.
+    int orientation = 1;
+    QByteArray icc;
     std::vector<unsigned char> row;
     std::vector<unsigned char> rgb;
     std::vector<int> columns;
@@ -108,8 +116,26 @@ bool runJpeg(JpegJob& job) {
     // that unbounded.
     cinfo.mem->max_memory_to_use = 512L * 1024 * 1024;
     jpeg_stdio_src(&cinfo, job.file);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    if (!job.headerOnly)
+        jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     job.size = QSize(int(cinfo.image_width), int(cinfo.image_height));
+    for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 &&
+            std::memcmp(marker->data, "Exif\0\0", 6) == 0) {
+            job.orientation = PictureOrientation::fromExif(marker->data, marker->data_length);
+            break;
+        }
+    }
+    if (!job.headerOnly) {
+        JOCTET* icc = nullptr;
+        unsigned int iccLength = 0;
+        if (jpeg_read_icc_profile(&cinfo, &icc, &iccLength) && icc) {
+            job.icc = QByteArray(reinterpret_cast<const char*>(icc), qsizetype(iccLength));
+            std::free(icc);
+        }
+    }
     if (job.headerOnly ||
         !PictureFormats::isAcceptableSize(cinfo.image_width, cinfo.image_height)) {
         jpeg_destroy_decompress(&cinfo);
@@ -168,6 +194,7 @@ struct PngJob {
     bool headerOnly = false;
     QSize size;
     QImage* result = nullptr;
+    QByteArray icc;
     std::vector<unsigned char> row;
     std::vector<unsigned char> kept;
     std::vector<int> keptIndex;
@@ -201,6 +228,13 @@ bool runPng(PngJob& job) {
 
     // Everything becomes 8-bit RGB or RGBA: palettes and low bit depths expanded, transparency
     // chunks turned into alpha, 16-bit samples scaled down, grey spread over three channels.
+    png_charp profileName = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if (png_get_iCCP(png, info, &profileName, &compression, &profile, &profileLength) && profile)
+        job.icc = QByteArray(reinterpret_cast<const char*>(profile), qsizetype(profileLength));
+
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
@@ -277,8 +311,9 @@ PictureReader::PictureReader(const QString& path) : m_path(path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw CommandError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
-    const QByteArray magic = file.read(8);
+    const QByteArray magic = file.read(64);
     file.close();
+    const PictureDecoders::Codec codec = PictureDecoders::codecOf(magic);
 
     if (magic.startsWith("\xFF\xD8\xFF")) {
         m_kind = Kind::Jpeg;
@@ -289,8 +324,9 @@ PictureReader::PictureReader(const QString& path) : m_path(path) {
         job.headerOnly = true;
         if (!runJpeg(job))
             unsupported();
-        m_size = job.size;
-    } else if (magic == QByteArray("\x89PNG\r\n\x1A\n", 8)) {
+        m_storedSize = job.size;
+        m_orientation = job.orientation;
+    } else if (magic.startsWith(QByteArray("\x89PNG\r\n\x1A\n", 8))) {
         m_kind = Kind::Png;
         m_format = "png";
         CFile input(path);
@@ -299,7 +335,23 @@ PictureReader::PictureReader(const QString& path) : m_path(path) {
         job.headerOnly = true;
         if (!runPng(job))
             unsupported();
-        m_size = job.size;
+        m_storedSize = job.size;
+    } else if (codec != PictureDecoders::Codec::None) {
+        static const struct {
+            PictureDecoders::Codec codec;
+            Kind kind;
+            const char* name;
+        } kinds[] = {{PictureDecoders::Codec::Heif, Kind::Heif, "heif"},
+                     {PictureDecoders::Codec::Webp, Kind::Webp, "webp"},
+                     {PictureDecoders::Codec::Avif, Kind::Avif, "avif"}};
+        for (const auto& entry : kinds)
+            if (entry.codec == codec) {
+                m_kind = entry.kind;
+                m_format = entry.name;
+            }
+        const PictureDecoders::Picture header = PictureDecoders::read(path, codec, false);
+        m_storedSize = header.size;
+        m_orientation = header.orientation;
     } else {
         PictureFormats::limitQtDecoding();
         QImageReader reader(path);
@@ -309,6 +361,9 @@ PictureReader::PictureReader(const QString& path) : m_path(path) {
         if ((m_format == "gif" && !FileChecks::gifIsComplete(path)) ||
             (m_format == "bmp" && !FileChecks::bmpIsComplete(path)))
             unsupported();
+        // Qt turns TIFF pictures upright itself (autoTransform); the size it gives is the
+        // stored one.
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
         // Qt's GIF plugin tells the first frame's size but paints every frame onto the canvas
         // and returns that: the canvas is the picture's size.
         m_size = m_format == "gif" ? FileChecks::gifCanvas(path) : reader.size();
@@ -317,6 +372,7 @@ PictureReader::PictureReader(const QString& path) : m_path(path) {
             unsupported();
         if (!m_size.isValid()) {
             // This plugin tells the size only by decoding.
+            reader.setAutoTransform(false);
             const QImage picture = reader.read();
             if (picture.isNull())
                 unsupported();
@@ -324,7 +380,17 @@ PictureReader::PictureReader(const QString& path) : m_path(path) {
             if (qint64(m_size.width()) * m_size.height() * 4 > PictureFormats::WholeDecodeBudget)
                 unsupported();
         }
+        m_storedSize = m_size;
+        if (turned)
+            m_size.transpose();
+        checkSize();
+        return;
     }
+    m_size = PictureOrientation::shownSize(m_storedSize, m_orientation);
+    checkSize();
+}
+
+void PictureReader::checkSize() const {
     if (!PictureFormats::isAcceptableSize(m_size.width(), m_size.height()))
         unsupported();
 }
@@ -332,17 +398,44 @@ PictureReader::PictureReader(const QString& path) : m_path(path) {
 QImage PictureReader::readStretched(QSize target) const {
     if (target.isEmpty())
         unsupported();
+    QByteArray icc;
+    QImage result =
+        readStretchedAsStored(PictureOrientation::shownSize(target, m_orientation), icc);
+    if (m_orientation != 1) {
+        result = PictureOrientation::upright(result, m_orientation);
+        if (result.format() != QImage::Format_RGB888)
+            result = result.convertToFormat(QImage::Format_RGB888);
+        if (result.isNull() || result.size() != target)
+            unsupported();
+    }
+    ColourProfile::toSrgb(result, icc);
+    return result;
+}
+
+QImage PictureReader::readStretchedAsStored(QSize target, QByteArray& icc) const {
     if (m_kind == Kind::Other) {
         PictureFormats::limitQtDecoding();
         QImageReader reader(m_path);
+        reader.setAutoTransform(true);
         const QImage picture = reader.read();
         if (picture.isNull() ||
             !PictureFormats::isAcceptableSize(picture.width(), picture.height()))
             unsupported();
+        icc = picture.colorSpace().iccProfile();
         QImage stretched = PictureScaler::stretch(picture, target);
         if (stretched.isNull())
             unsupported();
         return stretched;
+    }
+    if (m_kind == Kind::Heif || m_kind == Kind::Webp || m_kind == Kind::Avif) {
+        const PictureDecoders::Codec codec = m_kind == Kind::Heif   ? PictureDecoders::Codec::Heif
+                                             : m_kind == Kind::Webp ? PictureDecoders::Codec::Webp
+                                                                    : PictureDecoders::Codec::Avif;
+        const PictureDecoders::Picture picture = PictureDecoders::read(m_path, codec, true, target);
+        if (picture.size != m_storedSize || picture.pixels.size() != target)
+            unsupported();
+        icc = picture.icc;
+        return picture.pixels;
     }
 
     QImage result(target, QImage::Format_RGB888);
@@ -354,12 +447,14 @@ QImage PictureReader::readStretched(QSize target) const {
         JpegJob job;
         job.file = input.get();
         job.result = &result;
-        ok = runJpeg(job) && job.size == m_size;
+        ok = runJpeg(job) && job.size == m_storedSize;
+        icc = job.icc;
     } else {
         PngJob job;
         job.file = input.get();
         job.result = &result;
-        ok = runPng(job) && job.size == m_size;
+        ok = runPng(job) && job.size == m_storedSize;
+        icc = job.icc;
     }
     if (!ok)
         unsupported();

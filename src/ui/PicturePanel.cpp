@@ -81,8 +81,9 @@ void PicturePanel::choosePicture() {
         return;
     QFileDialog dialog(this, QStringLiteral("Choose Picture"), m_chooseFolder);
     dialog.setNameFilters(
-        {QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff "
-                        "*.ico *.JPG *.JPEG *.PNG *.GIF *.BMP *.TIF *.TIFF *.ICO)"),
+        {QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff *.ico *.heic *.heif "
+                        "*.webp *.avif *.JPG *.JPEG *.PNG *.GIF *.BMP *.TIF *.TIFF *.ICO *.HEIC "
+                        "*.HEIF *.WEBP *.AVIF)"),
          QStringLiteral("All Files (*)")});
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -2,6 +2,7 @@
 // by the window as the platform routes them, and what the panel then shows.
 
 #include "ModalWait.h"
+#include "PhonePictures.h"
 #include "PictureSamples.h"
 #include "RecorderShell.h"
 #include "TempBlog.h"
@@ -133,6 +134,8 @@ private slots:
     void dropOneFile_data();
     void dropOneFile();
     void dropOfALargePictureIsShownSmaller();
+    void phonePicturesAreShownUpright_data();
+    void phonePicturesAreShownUpright();
     void dropTwoFilesChangesNothing();
     void dropTextFileKeepsThePicture();
     void refusedFirstDropLeavesNothing();
@@ -198,6 +201,54 @@ void TestPicturePanel::dropOfALargePictureIsShownSmaller() {
     QCOMPARE(m_blog->read(QStringLiteral("Display.png")), bytes);
 }
 
+// A phone's picture stored on its side, and one as HEIC (the format phones hand out), are shown
+// upright in the panel, and the display copy keeps the dropped bytes.
+void TestPicturePanel::phonePicturesAreShownUpright_data() {
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<QString>("displayCopy");
+    QTest::newRow("JPEG with Exif orientation 6") << "phone.JPG"
+                                                  << "Display.JPG";
+    QTest::newRow("HEIC") << "phone.HEIC"
+                          << "Display.HEIC";
+}
+
+void TestPicturePanel::phonePicturesAreShownUpright() {
+    using namespace PhonePictures;
+    QFETCH(QString, dropped);
+    QFETCH(QString, displayCopy);
+    QTemporaryDir work;
+    const QString scene = work.filePath(QStringLiteral("scene.png"));
+    QVERIFY(Scene(400, 300).save(scene));
+    const QString made = work.filePath(dropped);
+    if (dropped.endsWith(QLatin1String(".JPG"))) {
+        QVERIFY(Ran(Run(Convert(), {scene, QStringLiteral("-rotate"), QStringLiteral("270"),
+                                    QStringLiteral("-quality"), QStringLiteral("95"),
+                                    QStringLiteral("jpg:") + made})));
+        QVERIFY(Ran(Run(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-n"),
+                                                     QStringLiteral("-overwrite_original"),
+                                                     QStringLiteral("-Orientation=6"), made})));
+    } else {
+        QVERIFY(Ran(Run(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("90"),
+                                                     scene, QStringLiteral("-o"), made})));
+    }
+    QFile file(made);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    QVERIFY(DragAndDrop(m_panel.get(), Middle(), {Offer(dropped, bytes)}));
+    QCOMPARE(m_shell->messages, QStringList());
+    QVERIFY(m_panel->hasPicture());
+    QCOMPARE(m_panel->picture().size(), QSize(400, 300));
+    const QList<QRgb> corners = Corners(m_panel->picture());
+    const QList<QRgb> expected{TopLeft, TopRight, BottomLeft, BottomRight};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(Near(corners[i], expected[i], 24), qPrintable(Hex(corners[i])));
+    // The label shows it the same way round: wider than tall.
+    const QPixmap shown = m_panel->pictureLabel->pixmap();
+    QVERIFY(shown.width() > shown.height());
+    QCOMPARE(m_blog->read(displayCopy), bytes);
+}
+
 // More than one file: a message, and nothing changes.
 void TestPicturePanel::dropTwoFilesChangesNothing() {
     const QImage picture = PictureSamples::Blocks(40, 30);
@@ -234,7 +285,11 @@ void TestPicturePanel::dropTextFileKeepsThePicture() {
         m_shell->messages.clear();
         m_shell->cursorChanges.clear();
         QVERIFY(DragAndDrop(m_panel.get(), Middle(), {url}));
-        QCOMPARE(m_shell->messages, QStringList{PictureFormats::UnsupportedText});
+        // A name that is no picture's is told which names are; a picture name with other
+        // content is refused with the first line alone.
+        QCOMPARE(m_shell->messages, QStringList{url.fileName() == QLatin1String("notes.txt")
+                                                    ? PictureFormats::NotAPictureFileText
+                                                    : PictureFormats::UnsupportedText});
         QCOMPARE(m_shell->cursorChanges, (QList<bool>{true, false}));
         QCOMPARE(m_panel->picture(), shown);
         QCOMPARE(m_blog->state.displayPicturePath, path);
@@ -335,7 +390,7 @@ void TestPicturePanel::keyboardChoosesAPicture_data() {
     QTest::newRow("double click, a picture") << "double click"
                                              << "holiday.png" << QString();
     QTest::newRow("Return, a text file") << "return"
-                                         << "notes.txt" << PictureFormats::UnsupportedText;
+                                         << "notes.txt" << PictureFormats::NotAPictureFileText;
     QTest::newRow("Return, dialog cancelled") << "return" << QString() << QString();
 }
 
