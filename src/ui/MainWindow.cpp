@@ -1218,9 +1218,14 @@ bool MainWindow::recoveryHoldsMore(const RecoveredEditor& editor) const {
         const std::optional<PublishedPost> post = PostRow::parse(row);
         return post && post->headline == editor.headline && post->article == editor.article;
     };
-    if (editor.editedPost >= 0)
-        return !holdsSameText(editor.editedRow);
-    for (const QString& name : {QStringLiteral("preview.htm"), QStringLiteral("file0.htm")}) {
+    if (editor.editedPost >= 0 && holdsSameText(editor.editedRow))
+        return false;
+    // SAVE LOCAL keeps a new post and a correction in the preview; UPLOAD POST a new post in
+    // file0.htm.
+    QStringList files{QStringLiteral("preview.htm")};
+    if (editor.editedPost < 0)
+        files.append(QStringLiteral("file0.htm"));
+    for (const QString& name : files) {
         QFile file(m_state.blogDir + name);
         if (file.open(QIODevice::ReadOnly) && holdsSameText(file.readAll()))
             return false;
