@@ -69,8 +69,8 @@ QStringList pictureCopies(const QString& path) {
     const QFileInfo info(path);
     const QDir folder = info.absoluteDir();
     QStringList copies;
-    for (const QString& name : folder.entryList({info.completeBaseName() + QStringLiteral("-picture*")},
-                                                QDir::Files | QDir::Hidden))
+    for (const QString& name : folder.entryList(
+             {info.completeBaseName() + QStringLiteral("-picture*")}, QDir::Files | QDir::Hidden))
         copies.append(folder.filePath(name));
     return copies;
 }
@@ -109,8 +109,8 @@ void write(const QString& path, const RecoveredEditor& editor, bool copyPicture)
     if (!QDir().mkpath(folder))
         throw CommandError(QStringLiteral("Cannot write %1: the folder cannot be made").arg(path));
     // Headlines and articles not yet published are the user's business alone.
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QString copyName;
     QString pictureFailure;
@@ -160,8 +160,8 @@ std::optional<RecoveredEditor> read(const QString& path) {
         object.value(QStringLiteral("version")).toInt() != kVersion)
         return std::nullopt;
     RecoveredEditor editor;
-    editor.savedAt =
-        QDateTime::fromString(object.value(QStringLiteral("savedAt")).toString(), Qt::ISODateWithMs);
+    editor.savedAt = QDateTime::fromString(object.value(QStringLiteral("savedAt")).toString(),
+                                           Qt::ISODateWithMs);
     editor.date =
         QDateTime::fromString(object.value(QStringLiteral("date")).toString(), Qt::ISODateWithMs);
     editor.headline = object.value(QStringLiteral("headline")).toString();

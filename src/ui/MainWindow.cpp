@@ -771,6 +771,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Closing asks nothing: the recovery keeps what is unsaved, including the last changes that
+    // its timer has not written yet.
+    if (m_recoveryIdleTimer->isActive() || m_recoveryLongestTimer->isActive())
+        writeRecovery();
     QMainWindow::closeEvent(event);
 }
 
@@ -1187,8 +1191,7 @@ void MainWindow::writeRecovery() {
     if (!editor.picturePath.isEmpty()) {
         const QFileInfo picture(editor.picturePath);
         stamp = picture.absoluteFilePath() + QLatin1Char('|') + QString::number(picture.size()) +
-                QLatin1Char('|') +
-                picture.lastModified().toString(Qt::ISODateWithMs);
+                QLatin1Char('|') + picture.lastModified().toString(Qt::ISODateWithMs);
     }
     try {
         EditorRecovery::write(m_recoveryFile, editor, stamp != m_recoveryPictureStamp);
@@ -1242,11 +1245,11 @@ void MainWindow::offerRecovery(const QString& stateFolder) {
     m_storedEditorKey = currentEditor().contentKey();
     const std::optional<RecoveredEditor> recovered = EditorRecovery::read(path);
     if (recovered && recoveryHoldsMore(*recovered) &&
-        confirmYesNo(QStringLiteral("The post \"%1\" was not saved when the program last ended. "
-                                    "It was kept on %2.\n\nPut it back into the editor?")
-                         .arg(recovered->headline.simplified(),
-                              QLocale().toString(recovered->savedAt.toLocalTime(),
-                                                 QLocale::ShortFormat)))) {
+        confirmYesNo(
+            QStringLiteral("The post \"%1\" was not saved when the program last ended. "
+                           "It was kept on %2.\n\nPut it back into the editor?")
+                .arg(recovered->headline.simplified(),
+                     QLocale().toString(recovered->savedAt.toLocalTime(), QLocale::ShortFormat)))) {
         restoreEditor(*recovered);
     } else {
         EditorRecovery::remove(path);

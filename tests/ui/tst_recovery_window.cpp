@@ -194,7 +194,8 @@ class TestRecoveryWindow : public QObject {
             if (!clock.isValid())
                 clock.start();
             const std::optional<RecoveredEditor> kept = EditorRecovery::read(recoveryFile());
-            if (kept && kept->headline == headline && (!withPicture || !kept->pictureCopy.isEmpty()))
+            if (kept && kept->headline == headline &&
+                (!withPicture || !kept->pictureCopy.isEmpty()))
                 return true;
         }
         return false;
@@ -227,6 +228,8 @@ private slots:
     void noDiscardsIt();
     void storedOrPlaceholderEditorRemovesIt();
     void changesThatNeverPauseAreKept();
+    void recoveryOfAStoredPostIsNotOffered();
+    void closingAsksNothingAndKeepsTheLastChanges();
     void unwritableStateFolder_data();
     void unwritableStateFolder();
 };
@@ -396,6 +399,43 @@ void TestRecoveryWindow::changesThatNeverPauseAreKept() {
     QVERIFY(keptWhileTyping);
 }
 
+// A recovery left from the moment between SAVE LOCAL and its removal holds nothing more than
+// the preview: the start asks nothing and drops it.
+void TestRecoveryWindow::recoveryOfAStoredPostIsNotOffered() {
+    startWindow();
+    typePost(*m_window, m_picture, false);
+    QVERIFY(waitForRecovery(kTypedHeadline, true));
+    const QByteArray kept = readAll(recoveryFile());
+    m_window->saveLocalAction->trigger();
+    QTRY_VERIFY(!m_state->commandRunning);
+    QVERIFY(!QFileInfo::exists(recoveryFile()));
+    m_window.reset();
+    QFile file(recoveryFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kept);
+    file.close();
+
+    QVERIFY(!startWindow().asked);
+    QCOMPARE(m_window->headlineEdit->text(), QStringLiteral("Put HEADER here"));
+    QVERIFY(!QFileInfo::exists(recoveryFile()));
+}
+
+// Closing the window right after typing asks nothing, and the recovery holds the last keys.
+void TestRecoveryWindow::closingAsksNothingAndKeepsTheLastChanges() {
+    startWindow();
+    typePost(*m_window, m_picture, false);
+    type(m_window->headlineEdit, QStringLiteral("!"));
+    QVERIFY(m_window->close());
+    QVERIFY(!QApplication::activeModalWidget());
+    const std::optional<RecoveredEditor> kept = EditorRecovery::read(recoveryFile());
+    QVERIFY(kept);
+    QCOMPARE(kept->headline, kTypedHeadline + QStringLiteral("!"));
+
+    const Question question = startWindow(QMessageBox::Yes);
+    QVERIFY(question.asked);
+    QCOMPARE(m_window->headlineEdit->text(), kTypedHeadline + QStringLiteral("!"));
+}
+
 void TestRecoveryWindow::unwritableStateFolder_data() {
     QTest::addColumn<bool>("fullDisk");
     QTest::newRow("read-only state folder") << false;
@@ -415,16 +455,17 @@ void TestRecoveryWindow::unwritableStateFolder() {
         disk.fill();
     } else {
         // Root passes every permission check: only a read-only mount refuses root.
-        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
-                                   {QStringLiteral("-o"), QStringLiteral("remount,ro"),
-                                    disk.path()}),
-                 0);
+        QCOMPARE(
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-o"), QStringLiteral("remount,ro"), disk.path()}),
+            0);
     }
 
     QVERIFY(!startWindow().asked);
     MainWindow& window = *m_window;
     typePost(window, m_picture, false);
-    QTRY_COMPARE_WITH_TIMEOUT(window.statusLabel->text(), QStringLiteral("recovery cannot be written"),
+    QTRY_COMPARE_WITH_TIMEOUT(window.statusLabel->text(),
+                              QStringLiteral("recovery cannot be written"),
                               MainWindow::RecoveryIdleMs + 3000);
     QVERIFY(!QApplication::activeModalWidget());
 
