@@ -271,8 +271,16 @@ void TestRecoveryWindow::killedProgramComesBack() {
             child.waitForFinished();
         }
     });
-    QVERIFY2(child.waitForReadyRead(30000), "the child did not type");
-    QCOMPARE(child.readLine().trimmed(), QByteArray("typed"));
+    bool typed = false;
+    for (QElapsedTimer clock; !typed && (!clock.isValid() || clock.elapsed() < 30000);) {
+        if (!clock.isValid())
+            clock.start();
+        if (child.canReadLine() || child.waitForReadyRead(1000))
+            while (child.canReadLine())
+                if (child.readLine().trimmed() == "typed")
+                    typed = true;
+    }
+    QVERIFY2(typed, "the child did not type");
     QVERIFY2(waitForRecovery(headline, true), "no recovery file was written");
 
     // The user's eyes only: the folder and each file, from the moment they exist.
