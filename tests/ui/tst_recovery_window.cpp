@@ -4,6 +4,7 @@
 // recovery file is written; a new window on the same blog and state folders then asks.
 
 #include "ModalWait.h"
+#include "PyFtpServer.h"
 #include "RecorderShell.h"
 #include "SmallDisk.h"
 
@@ -230,6 +231,8 @@ private slots:
     void changesThatNeverPauseAreKept();
     void recoveryOfAStoredPostIsNotOffered();
     void closingAsksNothingAndKeepsTheLastChanges();
+    void publishingRemovesIt_data();
+    void publishingRemovesIt();
     void unwritableStateFolder_data();
     void unwritableStateFolder();
 };
@@ -442,6 +445,45 @@ void TestRecoveryWindow::closingAsksNothingAndKeepsTheLastChanges() {
     const Question question = startWindow(QMessageBox::Yes);
     QVERIFY(question.asked);
     QCOMPARE(m_window->headlineEdit->text(), kTypedHeadline + QStringLiteral("!"));
+}
+
+void TestRecoveryWindow::publishingRemovesIt_data() {
+    QTest::addColumn<bool>("correct");
+    QTest::newRow("UPLOAD POST") << false;
+    QTest::newRow("UPDATE POST") << true;
+}
+
+// Text typed after SAVE LOCAL is kept until UPLOAD POST or UPDATE POST stores it; then the
+// recovery goes.
+void TestRecoveryWindow::publishingRemovesIt() {
+    QFETCH(bool, correct);
+    PyFtpServer server;
+    server.mkdir(QStringLiteral("blog"));
+    for (const QString& name : QDir(m_blogDir).entryList(QDir::Files))
+        server.put(name, readAll(m_blogDir + name));
+    startWindow();
+    MainWindow& window = *m_window;
+    m_state->config.styleSheet = QStringLiteral("morvane.css");
+    server.configure(*m_state, m_session->client());
+
+    typePost(window, m_picture, correct);
+    window.saveLocalAction->trigger();
+    QTRY_VERIFY(!m_state->commandRunning);
+    QVERIFY(!QFileInfo::exists(recoveryFile()));
+    window.headlineEdit->end(false);
+    type(window.headlineEdit, QStringLiteral(" more"));
+    const QString headline = window.headlineEdit->text();
+    QVERIFY(waitForRecovery(headline, true));
+
+    window.uploadPostAction->trigger();
+    QTRY_VERIFY(!m_state->commandRunning);
+    if (correct)
+        QCOMPARE(window.statusLabel->text(), QStringLiteral("post updated"));
+    const QString postFile = correct ? QStringLiteral("file1.htm") : QStringLiteral("file0.htm");
+    QVERIFY(readAll(m_blogDir + postFile).contains(headline.toLatin1()));
+    QVERIFY(server.readBlog(postFile).contains(headline.toLatin1()));
+    QVERIFY(!QFileInfo::exists(recoveryFile()));
+    QVERIFY(QDir(m_stateFolder).entryList(QDir::Files).isEmpty());
 }
 
 void TestRecoveryWindow::unwritableStateFolder_data() {
