@@ -2,6 +2,7 @@
 #include "app/StartUp.h"
 #include "config/PasswordKeyring.h"
 #include "core/AppState.h"
+#include "core/StateFolder.h"
 #include "publish/ConnectionLog.h"
 #include "publish/Session.h"
 #include "ui/MainWindow.h"
@@ -29,7 +30,12 @@ int main(int argc, char* argv[]) {
         // The configuration on the window's thread (the keyring answers there); the fetch of
         // missing files on the command worker, so the window paints and Cancel works meanwhile.
         StartUp::loadSettings(state, window);
+        // What the editor held when the program last ended unsaved, over the configuration's
+        // posting defaults.
+        window.offerRecovery(StateFolder::path());
         window.runOnWorker([&](Shell& shell) { StartUp::ensureBlogFiles(state, shell, session); });
     });
+    // A start-up that stopped early still keeps the editor from here on (and asks first).
+    window.offerRecovery(StateFolder::path());
     return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "publish/ConnectionLog.h"
 
+#include "core/StateFolder.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -48,12 +50,7 @@ ConnectionLog& ConnectionLog::instance() {
 }
 
 QString ConnectionLog::defaultFolder() {
-    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directories count only as absolute paths; a relative one is ignored.
-    const QString base = !state.isEmpty() && QDir::isAbsolutePath(state)
-                             ? state
-                             : QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/morvane");
+    return StateFolder::path();
 }
 
 void ConnectionLog::start(const QString& folder) {

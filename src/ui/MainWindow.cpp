@@ -4,7 +4,9 @@
 #include "blog/PostRow.h"
 #include "config/ConfigFile.h"
 #include "core/AppState.h"
+#include "core/CommandError.h"
 #include "core/CommandLock.h"
+#include "core/EditorRecovery.h"
 #include "core/Texts.h"
 #include "publish/Cleanup.h"
 #include "publish/FullUpload.h"
@@ -47,6 +49,7 @@
 #include <QStatusTipEvent>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -124,6 +127,23 @@ MainWindow::MainWindow(AppState& state, Publish::Session& session, QWidget* pare
     connect(progressDialog, &ProgressDialog::cancelRequested, this, &MainWindow::cancelCommand);
     progressDialog->setFont(font);
     progressDialog->hide();
+
+    // The recovery follows every control of the editor.
+    m_recoveryIdleTimer = new QTimer(this);
+    m_recoveryIdleTimer->setSingleShot(true);
+    m_recoveryIdleTimer->setInterval(RecoveryIdleMs);
+    m_recoveryLongestTimer = new QTimer(this);
+    m_recoveryLongestTimer->setSingleShot(true);
+    m_recoveryLongestTimer->setInterval(RecoveryLongestMs);
+    connect(m_recoveryIdleTimer, &QTimer::timeout, this, &MainWindow::writeRecovery);
+    connect(m_recoveryLongestTimer, &QTimer::timeout, this, &MainWindow::writeRecovery);
+    connect(headlineEdit, &QLineEdit::textChanged, this, &MainWindow::editorChanged);
+    connect(articleEdit, &QPlainTextEdit::textChanged, this, &MainWindow::editorChanged);
+    connect(datePicker, &QDateTimeEdit::dateTimeChanged, this, &MainWindow::editorChanged);
+    connect(alignmentButtons, &QButtonGroup::buttonToggled, this, &MainWindow::editorChanged);
+    connect(widthSlider, &QSlider::valueChanged, this, &MainWindow::editorChanged);
+    connect(qualitySlider, &QSlider::valueChanged, this, &MainWindow::editorChanged);
+    connect(picturePanel, &PicturePanel::pictureTaken, this, &MainWindow::editorChanged);
 
     resize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
     setMinimumSize(630 - kFrameWidth, 412 - kFrameHeight);
@@ -765,6 +785,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Closing asks nothing: the recovery keeps what is unsaved, including the last changes that
+    // its timer has not written yet.
+    if (m_recoveryIdleTimer->isActive() || m_recoveryLongestTimer->isActive())
+        writeRecovery();
     QMainWindow::closeEvent(event);
 }
 
@@ -901,8 +925,12 @@ void MainWindow::uploadPost() {
     runCommand([this] {
         const PostDraft post = draft();
         if (m_state.editedPost < 0) {
+            const RecoveredEditor stored = currentEditor();
+            // The post is in file0.htm from here on, whether its upload completes or waits for
+            // a retry.
             runOnWorker(
                 [&](Shell& shell) { Publish::uploadPost(m_state, shell, m_session, post); });
+            markEditorStored(stored);
             return;
         }
         bool updated = false;
@@ -967,6 +995,7 @@ void MainWindow::startNewPost() {
     setCommandEnabled(MenuCommand::SaveLocal, false);
     setCommandEnabled(MenuCommand::UploadPost, false);
     headlineEdit->setFocus();
+    markEditorStored(currentEditor());
 }
 
 void MainWindow::editPublishedPosts() {
@@ -1043,14 +1072,18 @@ void MainWindow::loadPublishedPost(int index, const QByteArray& row) {
     // SAVE LOCAL previews the correction in the post's place; UPDATE POST follows it.
     setCommandEnabled(MenuCommand::SaveLocal, true);
     setCommandEnabled(MenuCommand::UploadPost, false);
+    // The post as loaded is its post file.
+    markEditorStored(currentEditor());
 }
 
 void MainWindow::saveLocal() {
     runCommand([this] {
         // The picture's conversion runs on the worker: the window keeps painting meanwhile.
         const PostDraft post = draft();
+        const RecoveredEditor saved = currentEditor();
         runOnWorker([&](Shell& shell) { PageMerge::saveLocal(m_state, shell, post); });
         showEditingMode();
+        markEditorStored(saved);
     });
 }
 
@@ -1096,4 +1129,205 @@ void MainWindow::exitProgram() {
             runOnWorker([this](Shell& shell) { Publish::disconnectFromSite(shell, m_session); });
         }))
         close();
+}
+
+// ---- recovery ----
+
+namespace {
+
+const QString kHeadlinePlaceholder = QStringLiteral("Put HEADER here");
+const QString kArticlePlaceholder = QStringLiteral("Put ARTICLE here");
+
+// An editor with nothing of the user's in its texts.
+bool holdsNoText(const RecoveredEditor& editor) {
+    return (editor.headline == kHeadlinePlaceholder && editor.article == kArticlePlaceholder) ||
+           (editor.headline.isEmpty() && editor.article.isEmpty());
+}
+
+QString alignmentText(Alignment alignment) {
+    switch (alignment) {
+    case Alignment::Left:
+        return QStringLiteral("left");
+    case Alignment::Right:
+        return QStringLiteral("right");
+    case Alignment::NoImage:
+        return QStringLiteral("none");
+    case Alignment::None:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+void MainWindow::setRecoveryIntervals(int idleMs, int longestMs) {
+    m_recoveryIdleTimer->setInterval(idleMs);
+    m_recoveryLongestTimer->setInterval(longestMs);
+}
+
+RecoveredEditor MainWindow::currentEditor() const {
+    const PostDraft post = draft();
+    RecoveredEditor editor;
+    editor.date = datePicker->dateTime();
+    editor.headline = post.headline;
+    editor.article = post.article;
+    editor.alignment = post.alignment;
+    editor.widthStep = post.widthStep;
+    editor.qualityStep = post.qualityStep;
+    if (post.hasPicture)
+        editor.picturePath = m_state.displayPicturePath;
+    editor.pictureName = m_state.pictureName;
+    editor.newPictureNeeded = m_state.newPictureNeeded;
+    editor.editedPost = m_state.editedPost;
+    editor.editedPicture = m_state.editedPicture;
+    editor.editedRow = m_state.editedRow;
+    editor.editPictureDropped = m_editPictureDropped;
+    return editor;
+}
+
+void MainWindow::editorChanged() {
+    if (m_recoveryFile.isEmpty())
+        return;
+    m_recoveryIdleTimer->start();
+    // Typing that never pauses is kept all the same.
+    if (!m_recoveryLongestTimer->isActive())
+        m_recoveryLongestTimer->start();
+}
+
+void MainWindow::writeRecovery() {
+    m_recoveryIdleTimer->stop();
+    m_recoveryLongestTimer->stop();
+    if (m_recoveryFile.isEmpty())
+        return;
+    RecoveredEditor editor = currentEditor();
+    if (holdsNoText(editor) || editor.contentKey() == m_storedEditorKey) {
+        EditorRecovery::remove(m_recoveryFile);
+        m_recoveryPictureStamp.clear();
+        return;
+    }
+    editor.savedAt = QDateTime::currentDateTime();
+    QString stamp;
+    if (!editor.picturePath.isEmpty()) {
+        const QFileInfo picture(editor.picturePath);
+        stamp = picture.absoluteFilePath() + QLatin1Char('|') + QString::number(picture.size()) +
+                QLatin1Char('|') + picture.lastModified().toString(Qt::ISODateWithMs);
+    }
+    try {
+        EditorRecovery::write(m_recoveryFile, editor, stamp != m_recoveryPictureStamp);
+        m_recoveryPictureStamp = stamp;
+        m_recoveryFailureShown = false;
+    } catch (const CommandError&) {
+        // The editor goes on as before; the user learns once that the text is not kept, not at
+        // every key.
+        m_recoveryPictureStamp.clear();
+        if (!m_recoveryFailureShown) {
+            m_recoveryFailureShown = true;
+            showStatus(QStringLiteral("recovery cannot be written"));
+        }
+    }
+}
+
+void MainWindow::markEditorStored(const RecoveredEditor& stored) {
+    m_storedEditorKey = stored.contentKey();
+    writeRecovery();
+}
+
+bool MainWindow::recoveryHoldsMore(const RecoveredEditor& editor) const {
+    if (holdsNoText(editor))
+        return false;
+    // The post was stored just before the program ended, and the recovery was not yet removed.
+    const auto holdsSameText = [&editor](const QByteArray& row) {
+        const std::optional<PublishedPost> post = PostRow::parse(row);
+        return post && post->headline == editor.headline && post->article == editor.article;
+    };
+    if (editor.editedPost >= 0 && holdsSameText(editor.editedRow))
+        return false;
+    // SAVE LOCAL keeps a new post and a correction in the preview; UPLOAD POST a new post in
+    // file0.htm.
+    QStringList files{QStringLiteral("preview.htm")};
+    if (editor.editedPost < 0)
+        files.append(QStringLiteral("file0.htm"));
+    for (const QString& name : files) {
+        QFile file(m_state.blogDir + name);
+        if (file.open(QIODevice::ReadOnly) && holdsSameText(file.readAll()))
+            return false;
+    }
+    return true;
+}
+
+void MainWindow::offerRecovery(const QString& stateFolder) {
+    if (m_recoveryOffered)
+        return;
+    m_recoveryOffered = true;
+    const QString path = EditorRecovery::filePath(stateFolder, m_state.blogDir);
+    // The editor as start-up left it, with the configuration's defaults, holds nothing to keep.
+    m_storedEditorKey = currentEditor().contentKey();
+    const std::optional<RecoveredEditor> recovered = EditorRecovery::read(path);
+    if (recovered && recoveryHoldsMore(*recovered) &&
+        confirmYesNo(
+            QStringLiteral("The post \"%1\" was not saved when the program last ended. "
+                           "It was kept on %2.\n\nPut it back into the editor?")
+                .arg(recovered->headline.simplified(),
+                     QLocale().toString(recovered->savedAt.toLocalTime(), QLocale::ShortFormat)))) {
+        restoreEditor(*recovered);
+    } else {
+        EditorRecovery::remove(path);
+    }
+    m_recoveryFile = path;
+    // A restored editor is kept again at once, its picture copy taken from the new working copy.
+    writeRecovery();
+}
+
+void MainWindow::restoreEditor(const RecoveredEditor& editor) {
+    m_state.editedPost = editor.editedPost;
+    m_state.editedPicture = editor.editedPicture;
+    m_state.editedRow = editor.editedRow;
+    datePicker->setDateTime(editor.date);
+    headlineEdit->setText(editor.headline);
+    articleEdit->setPlainText(editor.article);
+    showAlignment(alignmentText(editor.alignment));
+    widthSlider->setValue(editor.widthStep);
+    qualitySlider->setValue(editor.qualityStep);
+
+    // A dropped picture comes back from the copy kept with the recovery, as a new drop of it.
+    const bool dropped =
+        editor.editedPost >= 0 ? editor.editPictureDropped : !editor.picturePath.isEmpty();
+    bool pictureTaken = false;
+    if (dropped && !editor.pictureCopy.isEmpty()) {
+        try {
+            picturePanel->takePictureFile(editor.pictureCopy);
+            pictureTaken = true;
+        } catch (const CommandError& error) {
+            showMessage(error.message());
+        }
+    }
+    m_editPictureDropped = editor.editedPost >= 0 && pictureTaken;
+    const QString ownPicture = m_state.blogDir + editor.editedPicture + QStringLiteral(".jpg");
+    if (!pictureTaken) {
+        if (editor.editedPost >= 0 && !editor.editedPicture.isEmpty() &&
+            QFileInfo::exists(ownPicture))
+            picturePanel->showPictureFile(ownPicture);
+        else
+            picturePanel->clearPicture();
+    }
+    if (editor.editedPost >= 0 && !pictureTaken) {
+        // The post keeps its own picture.
+        m_state.pictureName = editor.editedPicture;
+        m_state.newPictureNeeded = false;
+    } else {
+        m_state.pictureName = editor.pictureName;
+        m_state.newPictureNeeded = editor.newPictureNeeded || (dropped && !pictureTaken);
+    }
+
+    showEditingMode();
+    if (editor.editedPost >= 0) {
+        // The correction compares with the post as it was loaded.
+        if (const std::optional<PublishedPost> post = PostRow::parse(editor.editedRow))
+            PageMerge::rememberPost(m_state, post->headline, post->article);
+        setCommandEnabled(MenuCommand::SaveLocal, true);
+    } else {
+        offerSaveWhenChanged();
+    }
+    setCommandEnabled(MenuCommand::UploadPost, false);
+    showStatus(QStringLiteral("editor restored"));
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 struct AppState;
+struct RecoveredEditor;
 namespace Publish {
 class Session;
 }
@@ -29,6 +30,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QRadioButton;
 class QSlider;
+class QTimer;
 class QWebEngineView;
 
 // The main window: the post editor, the status bar and the menu that starts every command.
@@ -47,6 +49,19 @@ public:
     // thread, speaking to the window through the Shell it is given; returns once it has ended.
     // Called inside runCommand().
     void runOnWorker(const std::function<void(Shell&)>& job);
+
+    // Keeps the editor in its recovery file in stateFolder from now on, so that what is typed
+    // survives a crash: written RecoveryIdleMs after the last change and at least every
+    // RecoveryLongestMs while changes go on, removed once the post is stored or the editor holds
+    // nothing of its own. First, a recovery left by an earlier run that holds more than the
+    // saved post is offered back with a question. Runs once; later calls do nothing.
+    void offerRecovery(const QString& stateFolder);
+    // The recovery file of this blog folder; empty until offerRecovery() ran.
+    QString recoveryFile() const { return m_recoveryFile; }
+    static constexpr int RecoveryIdleMs = 2000;
+    static constexpr int RecoveryLongestMs = 30000;
+    // Other timings than the two above, for tests that cannot type for half a minute.
+    void setRecoveryIntervals(int idleMs, int longestMs);
 
     // The editor's content as a command sees it.
     PostDraft draft() const;
@@ -179,6 +194,20 @@ private:
     // Enables SAVE LOCAL when the editor differs from the post last saved.
     void offerSaveWhenChanged();
 
+    // The editor as the recovery file keeps it.
+    RecoveredEditor currentEditor() const;
+    // Any change in the editor: the recovery is written once the changes pause.
+    void editorChanged();
+    // Writes the recovery file now, or removes it when the editor holds nothing to lose.
+    void writeRecovery();
+    // The editor as stored is in the preview or a post file (or is the empty or placeholder
+    // editor): the recovery goes, unless the editor changed since.
+    void markEditorStored(const RecoveredEditor& stored);
+    // Puts a recovered editor back, picture and correction included.
+    void restoreEditor(const RecoveredEditor& editor);
+    // Whether a recovered editor holds more than what the blog folder has saved.
+    bool recoveryHoldsMore(const RecoveredEditor& editor) const;
+
     AppState& m_state;
     Publish::Session& m_session;
     std::unique_ptr<CommandWorker> m_worker;
@@ -193,4 +222,15 @@ private:
     // While a published post is corrected: a new picture was dropped for it. The panel shows the
     // post's own picture until then, which is no dropped picture to convert.
     bool m_editPictureDropped = false;
+
+    QString m_recoveryFile;
+    QTimer* m_recoveryIdleTimer = nullptr;
+    QTimer* m_recoveryLongestTimer = nullptr;
+    // The editor as it was last stored; the recovery holds only an editor that differs.
+    QByteArray m_storedEditorKey;
+    // The picture whose copy the recovery holds (path, size and time of change).
+    QString m_recoveryPictureStamp;
+    // The status says so once when the recovery cannot be written, not at every change.
+    bool m_recoveryFailureShown = false;
+    bool m_recoveryOffered = false;
 };

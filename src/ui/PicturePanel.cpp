@@ -103,6 +103,12 @@ void PicturePanel::showPictureFile(const QString& path) {
     update();
 }
 
+void PicturePanel::takePictureFile(const QString& path) {
+    m_picture = PictureDrop::takeDroppedFile(m_state, path);
+    showPicture();
+    update();
+}
+
 void PicturePanel::clearPicture() {
     m_picture = QImage();
     showPicture();

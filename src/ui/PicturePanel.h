@@ -36,6 +36,10 @@ public:
     // Shows a picture file as it is, without taking it as a drop: the picture of a published
     // post loaded into the editor. A file that cannot be read leaves the panel empty.
     void showPictureFile(const QString& path);
+    // Takes a picture file as the post's dropped picture, as a drop does but without its lock,
+    // cursor and messages: the picture kept with a recovered editor. Throws CommandError when it
+    // cannot be taken.
+    void takePictureFile(const QString& path);
     // Empties the panel; its caption shows through again.
     void clearPicture();
 

@@ -9,6 +9,7 @@
 #include "core/CommandError.h"
 #include "core/CommandLock.h"
 #include "core/ProgressBox.h"
+#include "core/StateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,6 +81,33 @@ private slots:
     // also when the command throws or hid it itself.
     void atomicWriteKeepsTheOldFile_data();
     void atomicWriteKeepsTheOldFile();
+
+    // The state folder follows XDG_STATE_HOME when it is an absolute path, else HOME.
+    void stateFolderFollowsTheBaseDirectories_data() {
+        QTest::addColumn<QByteArray>("stateHome");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("set") << QByteArray("/srv/state") << QStringLiteral("/srv/state/morvane");
+        QTest::newRow("relative, ignored")
+            << QByteArray("state") << QDir::homePath() + QStringLiteral("/.local/state/morvane");
+        QTest::newRow("unset") << QByteArray()
+                               << QDir::homePath() + QStringLiteral("/.local/state/morvane");
+    }
+    void stateFolderFollowsTheBaseDirectories() {
+        QFETCH(QByteArray, stateHome);
+        QFETCH(QString, expected);
+        const QByteArray before = qgetenv("XDG_STATE_HOME");
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+        if (stateHome.isEmpty())
+            qunsetenv("XDG_STATE_HOME");
+        else
+            qputenv("XDG_STATE_HOME", stateHome);
+        const QString folder = StateFolder::path();
+        if (wasSet)
+            qputenv("XDG_STATE_HOME", before);
+        else
+            qunsetenv("XDG_STATE_HOME");
+        QCOMPARE(folder, expected);
+    }
 
     void progressBoxHidesOnEveryPath() {
         RecorderShell shell;
