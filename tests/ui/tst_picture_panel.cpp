@@ -302,7 +302,7 @@ void TestPicturePanel::dropTextFileKeepsThePicture() {
 // Refused into an empty panel: still no copy, and no display picture.
 void TestPicturePanel::refusedFirstDropLeavesNothing() {
     QVERIFY(DragAndDrop(m_panel.get(), Middle(), {Offer("notes.txt", "just some text\r\n")}));
-    QCOMPARE(m_shell->messages, QStringList{PictureFormats::UnsupportedText});
+    QCOMPARE(m_shell->messages, QStringList{PictureFormats::NotAPictureFileText});
     QVERIFY(!m_panel->hasPicture());
     QCOMPARE(m_blog->state.displayPicturePath, QString());
     QCOMPARE(QDir(m_blog->state.blogDir).entryList(QDir::Files), QStringList());
