@@ -1,11 +1,15 @@
 #include "publish/ConnectionLog.h"
 
+#include "publish/ServerText.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
 
 #include <atomic>
+#include <cerrno>
+#include <sys/stat.h>
 
 // Silent by default: the program turns it on with its log, the tests that read it likewise.
 Q_LOGGING_CATEGORY(lcConnection, "morvane.connection", QtWarningMsg)
@@ -40,6 +44,30 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         g_previousHandler(type, context, message);
 }
 
+// Makes folder and every missing folder above it private to the user from the start (0700, as
+// the XDG base directories ask for new ones), never with the umask's modes for a while. A folder
+// that is there already keeps its mode.
+bool makePrivateFolder(const QString& folder) {
+    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+    QString path;
+    for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        if (::mkdir(QFile::encodeName(path).constData(), S_IRWXU) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(absolute).isDir();
+}
+
+// Host names, user names and folders are the user's business alone: the file is made 0600, and
+// one that is there already becomes so.
+bool openPrivately(QFile& file) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
 } // namespace
 
 ConnectionLog& ConnectionLog::instance() {
@@ -61,11 +89,9 @@ void ConnectionLog::start(const QString& folder) {
         const QMutexLocker lock(&m_mutex);
         m_file.close();
         m_path = QDir(folder).filePath(QStringLiteral("connection.log"));
-        QDir().mkpath(folder);
         m_file.setFileName(m_path);
-        // Host names, user names and folders are the user's business alone.
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-            m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (makePrivateFolder(folder))
+            openPrivately(m_file);
     }
     if (!g_active.exchange(true)) {
         g_previousHandler = qInstallMessageHandler(handleMessage);
@@ -102,8 +128,13 @@ void ConnectionLog::clear() {
 }
 
 void ConnectionLog::append(const QString& text) {
+    // One message is one line, whoever reads the file (cat, tail, an editor) or the window: a
+    // line break, a CR, a terminal's escape sequence or a bidirectional override that a server
+    // put into its text shows as an escape, so it can neither fake a line nor act on the reader's
+    // terminal.
     const QString line =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) + text;
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) +
+        ServerText::escaped(text);
     {
         const QMutexLocker lock(&m_mutex);
         m_lines.push_back(line);
@@ -131,6 +162,5 @@ void ConnectionLog::rotate() {
         QFile::rename(m_path + QStringLiteral(".%1").arg(i),
                       m_path + QStringLiteral(".%1").arg(i + 1));
     QFile::rename(m_path, m_path + QStringLiteral(".1"));
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-        m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    openPrivately(m_file);
 }

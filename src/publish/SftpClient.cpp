@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "publish/ConnectionLog.h"
+#include "publish/ServerText.h"
 #include "publish/SftpMessages.h"
 #include "publish/TcpSocket.h"
 
@@ -75,7 +76,7 @@ QString hostName(const SiteAccount& account) {
 // The reason a request failed, from a status reply: the server's own words when it gave any.
 QString statusText(std::uint32_t status, const QByteArray& message) {
     if (!message.trimmed().isEmpty())
-        return QString::fromUtf8(message.trimmed());
+        return ServerText::escaped(QString::fromUtf8(message.trimmed()));
     switch (status) {
     case 2:
         return QStringLiteral("No such file or directory");
@@ -302,7 +303,18 @@ template <typename Step> auto SftpClient::naming(const QString& what, Step step)
     }
 }
 
+QString SftpClient::sshError(ssh_session session) const {
+    // libssh's error texts carry the server's words (a disconnect's reason, the methods it
+    // takes), which may repeat the password once the login has begun.
+    ServerTextFilter filter;
+    filter.setPassword(m_account.password);
+    if (m_loginStarted)
+        filter.passwordSent();
+    return filter.text(QString::fromUtf8(ssh_get_error(session)));
+}
+
 void SftpClient::close() {
+    m_loginStarted = false;
     m_connection.reset();
     m_windingUp = false;
 }
@@ -384,6 +396,7 @@ void SftpClient::connect() {
     try {
         openSession(deadline);
         checkHostKey();
+        m_loginStarted = true;
         logIn(deadline);
         startSftp(deadline);
     } catch (...) {
@@ -420,11 +433,11 @@ void SftpClient::openSession(std::int64_t deadline) {
         ssh_options_set(c.session, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) != SSH_OK ||
         ssh_options_set(c.session, SSH_OPTIONS_NODELAY, &noDelay) != SSH_OK)
         throw FtpError(QStringLiteral("Cannot connect to %1: %2")
-                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+                           .arg(hostName(m_account), sshError(c.session)));
     if (!m_account.user.isEmpty() &&
         ssh_options_set(c.session, SSH_OPTIONS_USER, m_account.user.toUtf8().constData()) != SSH_OK)
         throw FtpError(QStringLiteral("Cannot connect to %1: %2")
-                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+                           .arg(hostName(m_account), sshError(c.session)));
 
     // Every call returns at once; the waits happen here, in slices that look at the stop
     // request and the deadline.
@@ -444,7 +457,7 @@ void SftpClient::openSession(std::int64_t deadline) {
     int fd = c.socket.fd();
     if (ssh_options_set(c.session, SSH_OPTIONS_FD, &fd) != SSH_OK)
         throw FtpError(QStringLiteral("Cannot connect to %1: %2")
-                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+                           .arg(hostName(m_account), sshError(c.session)));
     const int result = repeat(
         [&] {
             const int step = ssh_connect(c.session);
@@ -456,7 +469,7 @@ void SftpClient::openSession(std::int64_t deadline) {
         SSH_AGAIN, deadline);
     if (result != SSH_OK)
         failConnection(QStringLiteral("Cannot connect to %1: %2")
-                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+                           .arg(hostName(m_account), sshError(c.session)));
     note(QStringLiteral("%1, key exchange %2, cipher %3 in, %4 out, MAC %5 in, %6 out (%7 ms)")
              .arg(sshText(ssh_get_serverbanner(c.session)), sshText(ssh_get_kex_algo(c.session)),
                   sshText(ssh_get_cipher_in(c.session)), sshText(ssh_get_cipher_out(c.session)),
@@ -511,7 +524,7 @@ void SftpClient::checkHostKey() {
         if (ssh_session_update_known_hosts(c.session) != SSH_OK)
             failConnection(QStringLiteral("Cannot add the host key of %1 to %2: %3")
                                .arg(hostName(m_account), sshDir + QStringLiteral("/known_hosts"),
-                                    QString::fromUtf8(ssh_get_error(c.session))));
+                                    sshError(c.session)));
         note(shownKey + QStringLiteral("accepted and added to the known hosts"));
         return;
     }
@@ -534,7 +547,7 @@ void SftpClient::checkHostKey() {
     case SSH_KNOWN_HOSTS_ERROR:
     default:
         failConnection(QStringLiteral("Cannot check the host key of %1: %2")
-                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+                           .arg(hostName(m_account), sshError(c.session)));
     }
 }
 
@@ -596,8 +609,8 @@ void SftpClient::logIn(std::int64_t deadline) {
     if (result == SSH_AUTH_SUCCESS)
         return;
     if (result == SSH_AUTH_ERROR)
-        failConnection(QStringLiteral("Login to %1 failed: %2")
-                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+        failConnection(
+            QStringLiteral("Login to %1 failed: %2").arg(hostName(m_account), sshError(c.session)));
     const int methods = ssh_userauth_list(c.session, nullptr);
     const QString how = withPassword ? QStringLiteral("with the password")
                                      : QStringLiteral("with the SSH agent or the keys in ~/.ssh");
@@ -663,7 +676,7 @@ void SftpClient::startSftp(std::int64_t deadline) {
             SSH_OK ||
         repeat([&] { return ssh_channel_request_subsystem(c.channel, "sftp"); }, SSH_AGAIN,
                deadline) != SSH_OK)
-        failConnection(what + QStringLiteral(": ") + QString::fromUtf8(ssh_get_error(c.session)));
+        failConnection(what + QStringLiteral(": ") + sshError(c.session));
 
     // The version message carries no request id; it is filed under 0.
     Writer init;
@@ -753,9 +766,8 @@ bool SftpClient::pump() {
             ssh_channel_write(c.channel, c.output.constData() + c.outputAt,
                               std::uint32_t(std::min<qsizetype>(left, qsizetype{1} << 20)));
         if (sent == SSH_ERROR)
-            failConnection(
-                QStringLiteral("Connection to %1 lost: %2")
-                    .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+            failConnection(QStringLiteral("Connection to %1 lost: %2")
+                               .arg(hostName(m_account), sshError(c.session)));
         if (sent <= 0)
             break; // the server's window is full
         c.outputAt += sent;
@@ -774,9 +786,8 @@ bool SftpClient::pump() {
         if (got == SSH_EOF)
             failConnection(QStringLiteral("%1 closed the connection.").arg(hostName(m_account)));
         if (got < 0)
-            failConnection(
-                QStringLiteral("Connection to %1 lost: %2")
-                    .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+            failConnection(QStringLiteral("Connection to %1 lost: %2")
+                               .arg(hostName(m_account), sshError(c.session)));
         c.input.append(c.buffer.data(), got);
         moved = true;
     }

@@ -132,6 +132,8 @@ private:
     [[noreturn]] void failConnection(const QString& what);
     // A reply that breaks the protocol: the exchange cannot go on.
     [[noreturn]] void failMalformed();
+    // libssh's last error on the session, as the log and messages may show it.
+    QString sshError(struct ssh_session_struct* session) const;
     // Whether requestAbort() asked to stop and no stopped transfer is being wound up.
     bool stopRequested() const;
     // Waits until the socket may have moved (at most one slice of the transport's waits).
@@ -161,6 +163,8 @@ private:
     template <typename Step> auto naming(const QString& what, Step step);
 
     std::unique_ptr<Connection> m_connection;
+    // The login has begun on this connection: the server may repeat the password from now on.
+    bool m_loginStarted = false;
     SiteAccount m_account;
     WorkEvents m_events;
     int m_timeoutMs = 15000;
