@@ -74,9 +74,9 @@ QString hostName(const SiteAccount& account) {
 }
 
 // The reason a request failed, from a status reply: the server's own words when it gave any.
-QString statusText(std::uint32_t status, const QByteArray& message) {
+QString statusText(std::uint32_t status, const QByteArray& message, const ServerTextFilter& shown) {
     if (!message.trimmed().isEmpty())
-        return ServerText::escaped(QString::fromUtf8(message.trimmed()));
+        return shown.text(QString::fromUtf8(message.trimmed()));
     switch (status) {
     case 2:
         return QStringLiteral("No such file or directory");
@@ -158,13 +158,13 @@ QString requestText(std::uint8_t type, const QByteArray& body) {
     return name;
 }
 
-QString replyText(std::uint8_t type, const QByteArray& body) {
+QString replyText(std::uint8_t type, const QByteArray& body, const ServerTextFilter& shown) {
     switch (type) {
     case FxpStatus: {
         const Status status = readStatus(body).value_or(Status{});
         return QStringLiteral("STATUS %1 %2")
             .arg(status.code)
-            .arg(QString::fromUtf8(status.message.trimmed()));
+            .arg(shown.text(QString::fromUtf8(status.message.trimmed())));
     }
     case FxpHandle:
         return QStringLiteral("HANDLE");
@@ -189,6 +189,8 @@ struct SftpClient::Reply {
     std::uint8_t type = 0;
     // The message after its request id.
     QByteArray body;
+    // How its text may be shown: escaped, and without the password once the login began.
+    ServerTextFilter shown;
 
     // The code and message of a status reply; a reply too short for its code reads as code 0
     // without a message.
@@ -199,7 +201,7 @@ struct SftpClient::Reply {
             throw FtpError(QStringLiteral("Unexpected reply %1 from the server.").arg(type),
                            kRefused);
         const Status reason = status();
-        throw FtpError(statusText(reason.code, reason.message), kRefused);
+        throw FtpError(statusText(reason.code, reason.message, shown), kRefused);
     }
     void expectOk() const {
         if (type != FxpStatus || status().code != FxOk)
@@ -303,14 +305,18 @@ template <typename Step> auto SftpClient::naming(const QString& what, Step step)
     }
 }
 
-QString SftpClient::sshError(ssh_session session) const {
-    // libssh's error texts carry the server's words (a disconnect's reason, the methods it
-    // takes), which may repeat the password once the login has begun.
+ServerTextFilter SftpClient::serverTextFilter() const {
     ServerTextFilter filter;
     filter.setPassword(m_account.password);
     if (m_loginStarted)
         filter.passwordSent();
-    return filter.text(QString::fromUtf8(ssh_get_error(session)));
+    return filter;
+}
+
+QString SftpClient::sshError(ssh_session session) const {
+    // libssh's error texts carry the server's words (a disconnect's reason, the methods it
+    // takes), which may repeat the password once the login has begun.
+    return serverTextFilter().text(QString::fromUtf8(ssh_get_error(session)));
 }
 
 void SftpClient::close() {
@@ -805,7 +811,7 @@ bool SftpClient::pump() {
                 QStringLiteral("%1 sent a malformed SFTP packet.").arg(hostName(m_account)));
         c.inputAt += frame.size;
         const std::uint32_t id = frame.packet.id;
-        Reply reply{frame.packet.type, std::move(frame.packet.body)};
+        Reply reply{frame.packet.type, std::move(frame.packet.body), serverTextFilter()};
         // A reply to no request would be kept for nobody: a server that floods them could take
         // all memory while every one of them looked like progress.
         if (reply.type != FxpVersion && c.outstanding.erase(id) == 0)
@@ -868,7 +874,7 @@ SftpClient::Reply SftpClient::request(std::uint8_t type, const QByteArray& body)
     const std::int64_t started = Transport::steadyNow();
     Reply reply = awaitReply(send(type, body));
     note(QStringLiteral("< %1 (%2 ms)")
-             .arg(replyText(reply.type, reply.body))
+             .arg(replyText(reply.type, reply.body, reply.shown))
              .arg(Transport::steadyNow() - started));
     return reply;
 }
@@ -1045,7 +1051,7 @@ QList<RemoteFile> SftpClient::readDirectory(bool filesOnly) {
                 const Reply reply = awaitReply(asked.front());
                 asked.pop_front();
                 if (lcConnection().isInfoEnabled())
-                    note(QStringLiteral("< ") + replyText(reply.type, reply.body));
+                    note(QStringLiteral("< ") + replyText(reply.type, reply.body, reply.shown));
                 if (reply.type == FxpStatus && reply.status().code == FxEof)
                     break;
                 if (reply.type != FxpName)
@@ -1355,13 +1361,15 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                         }
                         moved = true;
                         if (logging)
-                            note(QStringLiteral("< ") + replyText(reply->type, reply->body));
+                            note(QStringLiteral("< ") +
+                                 replyText(reply->type, reply->body, reply->shown));
                         if (reply->type != FxpHandle) {
                             const Status status = reply->status();
                             failures[i] = QStringLiteral("Could not send %1: %2")
                                               .arg(files[i].remoteName,
                                                    reply->type == FxpStatus
-                                                       ? statusText(status.code, status.message)
+                                                       ? statusText(status.code, status.message,
+                                                                    serverTextFilter())
                                                        : QStringLiteral("Unexpected reply %1")
                                                              .arg(reply->type));
                             item.stage = Stage::Failed;
@@ -1389,7 +1397,8 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                                 const Status status = reply->status();
                                 for (const auto& [id, bytes] : item.writes)
                                     inFlightBytes -= bytes;
-                                refuse(i, statusText(status.code, status.message));
+                                refuse(i,
+                                       statusText(status.code, status.message, serverTextFilter()));
                                 break;
                             }
                             done += count;
@@ -1404,14 +1413,16 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                         }
                         moved = true;
                         if (logging)
-                            note(QStringLiteral("< ") + replyText(reply->type, reply->body));
+                            note(QStringLiteral("< ") +
+                                 replyText(reply->type, reply->body, reply->shown));
                         if (reply->type == FxpStatus && reply->status().code == FxOk) {
                             item.stage = Stage::Arrived;
                         } else {
                             const Status status = reply->status();
                             failures[i] = QStringLiteral("Could not send %1: %2")
                                               .arg(files[i].remoteName,
-                                                   statusText(status.code, status.message));
+                                                   statusText(status.code, status.message,
+                                                              serverTextFilter()));
                             item.stage = Stage::Failed;
                         }
                     }
@@ -1464,13 +1475,13 @@ SftpClient::renameBatch(const std::vector<std::pair<QString, QString>>& moves) {
         for (std::size_t i = 0; i < moves.size(); ++i) {
             const Reply reply = awaitReply(ids[i]);
             if (logging)
-                note(QStringLiteral("< ") + replyText(reply.type, reply.body));
+                note(QStringLiteral("< ") + replyText(reply.type, reply.body, reply.shown));
             if (reply.type == FxpStatus && reply.status().code == FxOk)
                 continue;
             const Status status = reply.status();
-            failures[i] =
-                QStringLiteral("Could not rename %1 to %2: %3")
-                    .arg(moves[i].first, moves[i].second, statusText(status.code, status.message));
+            failures[i] = QStringLiteral("Could not rename %1 to %2: %3")
+                              .arg(moves[i].first, moves[i].second,
+                                   statusText(status.code, status.message, serverTextFilter()));
         }
     } catch (const FtpAborted&) {
         throw;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "publish/RemoteSite.h"
+#include "publish/ServerText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -132,6 +133,8 @@ private:
     [[noreturn]] void failConnection(const QString& what);
     // A reply that breaks the protocol: the exchange cannot go on.
     [[noreturn]] void failMalformed();
+    // How server text may be shown now: escaped, without the password once the login began.
+    ServerTextFilter serverTextFilter() const;
     // libssh's last error on the session, as the log and messages may show it.
     QString sshError(struct ssh_session_struct* session) const;
     // Whether requestAbort() asked to stop and no stopped transfer is being wound up.

@@ -1,7 +1,9 @@
 #include "PyFtpServer.h"
+#include "SftpTestServer.h"
 #include "publish/ConnectionLog.h"
 #include "publish/FtpClient.h"
 #include "publish/ServerText.h"
+#include "publish/SftpClient.h"
 #include "ui/ConnectionLogWindow.h"
 
 #include <QPlainTextEdit>
@@ -60,6 +62,8 @@ private slots:
     void serverTextIsEscaped();
     void passwordNeverShown_data();
     void passwordNeverShown();
+    void sftpStatusText_data();
+    void sftpStatusText();
     void filterRules_data();
     void filterRules();
     void modesFromCreation();
@@ -229,6 +233,40 @@ void TestConnectionLog::passwordNeverShown() {
     QVERIFY2(!HoldsWord(all.mid(sent), password), qPrintable(all));
     QVERIFY(!HoldsWord(message, password) || message.isEmpty());
     QTRY_COMPARE(window.logView->toPlainText(), all);
+}
+
+void TestConnectionLog::sftpStatusText_data() {
+    QTest::addColumn<QString>("statusText");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("control characters") << "No\x1b[31m \u202eway\rhere"
+                                        << "No\\x1b[31m \\u202eway\\rhere";
+    QTest::newRow("the password repeated") << "No file for blogger with {password}" << kWithheld;
+}
+
+// A server that checks the login and serves the files in one may word its refusals as it likes:
+// the SFTP status text reaches the log and the error message escaped, and a repeat of the
+// password is withheld.
+void TestConnectionLog::sftpStatusText() {
+    QFETCH(QString, statusText);
+    QFETCH(QString, shown);
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    SftpTestServer server({QStringLiteral("--status-text"), statusText});
+    SftpClient client;
+    client.setAccount(server.account());
+    client.setTimeout(10000);
+    client.connect();
+    QString message;
+    try {
+        client.remove(QStringLiteral("missing.htm"));
+    } catch (const FtpError& error) {
+        message = error.message();
+    }
+    client.disconnect();
+    QCOMPARE(message, QStringLiteral("Could not delete missing.htm: ") + shown);
+    const QString all = ConnectionLog::instance().lines().join(QLatin1Char('\n'));
+    QVERIFY2(all.contains(QStringLiteral("< STATUS 2 ") + shown), qPrintable(all));
+    QVERIFY(!all.contains(SftpTestServer::kPassword));
 }
 
 void TestConnectionLog::filterRules_data() {
