@@ -141,6 +141,7 @@ void readKeys(const IniFile& file, Configuration& config) {
     config.directory = file.readString(kFtp, QStringLiteral("Subdir"), kMissing);
     config.passwordInKeyring =
         file.readString(kFtp, kPasswordStore, kInFile).trimmed().toLower() == kInKeyring;
+    config.passwordUnknown = false;
     // A password in the keyring is fetched by readConfig; a stored form that a hand-edited file
     // may hold beside the mark counts for nothing.
     config.password = config.passwordInKeyring
@@ -189,9 +190,15 @@ void writeKeys(IniFile& file, const Configuration& config) {
 
 namespace {
 
+// What the user can do when the keyring fails in a way it does not explain, after the
+// connection to it was opened anew and the call tried once more.
+const QString kKeyringAdvice = QStringLiteral(
+    "\n\nIf the keyring was just restarted, try again; if it keeps failing, restart the program, "
+    "or log out and in again so that the desktop starts the keyring anew.");
+
 // The password of a configuration whose file says it is in the keyring. When the keyring cannot
-// give it, the user is told why and asked for it; cancelled, the password stays empty.
-QString passwordFromKeyring(const Configuration& config, Shell& shell) {
+// give it, the user is told why and asked for it; nothing when the user cancels.
+std::optional<QString> passwordFromKeyring(const Configuration& config, Shell& shell) {
     const QString key = PasswordKeyring::keyFor(config);
     const PasswordKeyring::Result result = PasswordKeyring::readPassword(key);
     QString reason;
@@ -213,18 +220,54 @@ QString passwordFromKeyring(const Configuration& config, Shell& shell) {
         break;
     case PasswordKeyring::Outcome::Failed:
         reason = QStringLiteral("The system keyring did not give the password for %1: %2")
-                     .arg(key, result.detail);
+                     .arg(key, result.detail) +
+                 kKeyringAdvice;
         break;
     }
-    return shell.askPassword(reason).value_or(QString());
+    return shell.askPassword(reason);
 }
 
-// Where a save puts the password: true for the keyring, which took it; false for the file, as
-// the configuration keeps it there or as the user agreed when the keyring refused it. Nothing
-// when the user would rather not save than have the password in the file.
-std::optional<bool> placePassword(const Configuration& config, Shell& shell) {
-    if (!config.passwordInKeyring)
+// Makes the password known before a save, where it can be: the keyring that could not give it
+// at the load may give it now (unlocked meanwhile). Whether it is known afterwards.
+bool learnPassword(Configuration& config) {
+    if (!config.passwordUnknown)
+        return true;
+    const PasswordKeyring::Result result =
+        PasswordKeyring::readPassword(PasswordKeyring::keyFor(config));
+    if (result.outcome != PasswordKeyring::Outcome::Done)
         return false;
+    config.password = result.password;
+    config.passwordUnknown = false;
+    return true;
+}
+
+// Where a save puts the password: true for the keyring, false for the file, as the
+// configuration keeps it there or as the user agreed when the keyring refused it. Nothing when
+// the user would rather not save than have the password in the file, or gave no password that
+// the file could hold.
+//
+// The keyring's entry is written only with a password that is known and not empty: an unknown
+// one (the keyring was locked at the load and the user typed none) or an empty one would replace
+// the stored password with nothing, so the entry stays as it is and the file keeps pointing to
+// it.
+std::optional<bool> placePassword(Configuration& config, Shell& shell) {
+    const bool known = learnPassword(config);
+    if (!config.passwordInKeyring) {
+        if (known)
+            return false;
+        // The file is to hold a password that no one knows: it is asked for first.
+        const std::optional<QString> typed = shell.askPassword(
+            QStringLiteral("The password for %1 could not be read from the system keyring, so it "
+                           "is not known. Type it to save it in the configuration file.")
+                .arg(PasswordKeyring::keyFor(config)));
+        if (!typed)
+            return std::nullopt;
+        config.password = *typed;
+        config.passwordUnknown = false;
+        return false;
+    }
+    if (!known || config.password.isEmpty())
+        return true;
     const PasswordKeyring::Result result =
         PasswordKeyring::writePassword(PasswordKeyring::keyFor(config), config.password);
     QString reason;
@@ -239,7 +282,7 @@ std::optional<bool> placePassword(const Configuration& config, Shell& shell) {
         break;
     case PasswordKeyring::Outcome::NotFound:
     case PasswordKeyring::Outcome::Failed:
-        reason = QStringLiteral("the system keyring answered: ") + result.detail;
+        reason = QStringLiteral("the system keyring answered: ") + result.detail + kKeyringAdvice;
         break;
     }
     if (shell.confirmOkCancel(QStringLiteral("The password could not be stored in the system "
@@ -260,8 +303,11 @@ void readConfig(AppState& state, Shell& shell, const QString& path) {
         if (!file.load(path))
             throw CommandError(QStringLiteral("Unable to read ") + path);
         readKeys(file, state.config);
-        if (state.config.passwordInKeyring)
-            state.config.password = passwordFromKeyring(state.config, shell);
+        if (state.config.passwordInKeyring) {
+            const std::optional<QString> password = passwordFromKeyring(state.config, shell);
+            state.config.password = password.value_or(QString());
+            state.config.passwordUnknown = !password;
+        }
     }
     const Configuration& config = state.config;
     shell.showPostingDefaults(config.widthStep, config.qualityStep, config.alignment);
@@ -275,6 +321,8 @@ void writeConfig(AppState& state, Shell& shell, const QString& path) {
         // file that cannot be read is not replaced by one that lost those lines.
         if (QFileInfo::exists(path) && !file.load(path))
             throw CommandError(QStringLiteral("Unable to write to ") + path);
+        // The password may become known here (from the keyring, or typed), whether or not the
+        // save goes on.
         const std::optional<bool> inKeyring = placePassword(state.config, shell);
         if (!inKeyring)
             return;

@@ -37,13 +37,17 @@ void writeKeys(IniFile& file, const Configuration& config);
 // Reads the file at path into the configuration, when there is one, and shows the
 // configuration in the window. A password kept in the keyring is read from there; when the
 // keyring cannot give it (none running, locked, no entry), the user is told why and asked for
-// it. Throws CommandError when the file exists but cannot be read.
+// it; cancelled, the password is empty and marked unknown. Throws CommandError when the file
+// exists but cannot be read.
 void readConfig(AppState& state, Shell& shell, const QString& path);
 // Writes the configuration to path (nothing for an empty path) and shows its name as the
 // caption. A configuration that keeps its password in the keyring stores it there first; when
 // the keyring refuses it, the user is told why and chooses between the stored form in the file
-// and no save at all. Throws CommandError("Unable to write to " + path) when the write is
-// refused; the file is then as it was.
+// and no save at all. An unknown or empty password is never stored over the keyring's entry:
+// the entry stays as it is (read back into the configuration when the keyring gives it now),
+// and a file that is to hold an unknown password gets it only after the user typed it. Throws
+// CommandError("Unable to write to " + path) when the write is refused; the file is then as it
+// was.
 void writeConfig(AppState& state, Shell& shell, const QString& path);
 
 // File > Load Config, and the load at start-up: asks for a file, reads it and enables the

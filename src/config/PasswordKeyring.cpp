@@ -9,10 +9,13 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QEventLoop>
+#include <QLibrary>
 #include <QStringList>
 #include <QUrl>
 
 #include <qt6keychain/keychain.h>
+
+#include <memory>
 
 namespace PasswordKeyring {
 
@@ -74,6 +77,50 @@ void runToEnd(QKeychain::Job& job) {
     job.start();
     if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// libsecret, which QtKeychain opens at run time, keeps one connection to the Secret Service for
+// the whole process, with the encryption session it opened there. A keyring daemon that was
+// stopped and started again knows neither, and every call on that connection fails ("The
+// session does not exist", "The session wrapping the secret does not exist") for as long as the
+// program runs. secret_service_disconnect drops it; the next call opens a new one.
+bool dropSecretServiceConnection() {
+    using Disconnect = void (*)();
+    const auto disconnect = reinterpret_cast<Disconnect>(
+        QLibrary::resolve(QStringLiteral("secret-1"), 0, "secret_service_disconnect"));
+    if (disconnect == nullptr)
+        return false;
+    disconnect();
+    return true;
+}
+
+// An error that is not the keyring's answer about the entry (none there, access refused, no
+// keyring at all): the connection to the keyring may be what failed.
+bool mayBeConnectionFailure(QKeychain::Error error) {
+    switch (error) {
+    case QKeychain::NoError:
+    case QKeychain::EntryNotFound:
+    case QKeychain::AccessDeniedByUser:
+    case QKeychain::AccessDenied:
+    case QKeychain::NoBackendAvailable:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Runs a job that setUp prepares. When it fails in a way that a stale connection explains, the
+// connection to the keyring is opened anew and a fresh job tries once more.
+template <typename Job, typename SetUp> std::unique_ptr<Job> runJob(SetUp setUp) {
+    auto job = std::make_unique<Job>(serviceName());
+    setUp(*job);
+    runToEnd(*job);
+    if (mayBeConnectionFailure(job->error()) && dropSecretServiceConnection()) {
+        job = std::make_unique<Job>(serviceName());
+        setUp(*job);
+        runToEnd(*job);
+    }
+    return job;
 }
 
 // What a finished job's error means for the user. QtKeychain's codes are not enough on their
@@ -142,28 +189,27 @@ bool serviceAvailable() {
 }
 
 Result readPassword(const QString& key) {
-    QKeychain::ReadPasswordJob job(serviceName());
-    job.setKey(key);
-    runToEnd(job);
-    Result result = resultOf(job);
+    const auto job = runJob<QKeychain::ReadPasswordJob>(
+        [&key](QKeychain::ReadPasswordJob& made) { made.setKey(key); });
+    Result result = resultOf(*job);
     if (result.outcome == Outcome::Done)
-        result.password = job.textData();
+        result.password = job->textData();
     return result;
 }
 
 Result writePassword(const QString& key, const QString& password) {
-    QKeychain::WritePasswordJob job(serviceName());
-    job.setKey(key);
-    job.setTextData(password);
-    runToEnd(job);
-    return resultOf(job);
+    const auto job =
+        runJob<QKeychain::WritePasswordJob>([&key, &password](QKeychain::WritePasswordJob& made) {
+            made.setKey(key);
+            made.setTextData(password);
+        });
+    return resultOf(*job);
 }
 
 Result deletePassword(const QString& key) {
-    QKeychain::DeletePasswordJob job(serviceName());
-    job.setKey(key);
-    runToEnd(job);
-    return resultOf(job);
+    const auto job = runJob<QKeychain::DeletePasswordJob>(
+        [&key](QKeychain::DeletePasswordJob& made) { made.setKey(key); });
+    return resultOf(*job);
 }
 
 } // namespace PasswordKeyring

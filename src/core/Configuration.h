@@ -17,6 +17,9 @@ struct Configuration {
     QString password;
     // The password lives in the system keyring, and the file says so instead of holding it.
     bool passwordInKeyring = false;
+    // The keyring did not give the password when the file was read, and the user typed none:
+    // password is empty, but the real one may still be in the keyring and must not be replaced.
+    bool passwordUnknown = false;
     SiteProtocol protocol = SiteProtocol::Ftp;
     // The server's port; 0 means the protocol's default (21 for FTP and FTPS, 22 for SFTP).
     std::int32_t port = 0;

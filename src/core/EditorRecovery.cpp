@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/CommandError.h"
+#include "core/StateFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -106,7 +107,7 @@ QString picturePath(const QString& recoveryFile, const QString& extension) {
 
 void write(const QString& path, const RecoveredEditor& editor, bool copyPicture) {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!StateFolder::makePrivate(folder))
         throw CommandError(QStringLiteral("Cannot write %1: the folder cannot be made").arg(path));
     // Headlines and articles not yet published are the user's business alone.
     QFile::setPermissions(folder,

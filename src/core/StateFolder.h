@@ -10,4 +10,9 @@ namespace StateFolder {
 // the XDG base directories have it.
 QString path();
 
+// Makes folder and every missing folder above it private to the user from the start (0700, as
+// the XDG base directories ask for new ones), never with the umask's modes for a while. A folder
+// that is there already keeps its mode. Whether folder exists afterwards.
+bool makePrivate(const QString& folder);
+
 } // namespace StateFolder

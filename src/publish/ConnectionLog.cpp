@@ -1,6 +1,7 @@
 #include "publish/ConnectionLog.h"
 
 #include "core/StateFolder.h"
+#include "publish/ServerText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,6 +43,16 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         g_previousHandler(type, context, message);
 }
 
+// Host names, user names and folders are the user's business alone: the file is made 0600, and
+// one that is there already becomes so.
+bool openPrivately(QFile& file) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
 } // namespace
 
 ConnectionLog& ConnectionLog::instance() {
@@ -58,11 +69,9 @@ void ConnectionLog::start(const QString& folder) {
         const QMutexLocker lock(&m_mutex);
         m_file.close();
         m_path = QDir(folder).filePath(QStringLiteral("connection.log"));
-        QDir().mkpath(folder);
         m_file.setFileName(m_path);
-        // Host names, user names and folders are the user's business alone.
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-            m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (StateFolder::makePrivate(folder))
+            openPrivately(m_file);
     }
     if (!g_active.exchange(true)) {
         g_previousHandler = qInstallMessageHandler(handleMessage);
@@ -99,8 +108,13 @@ void ConnectionLog::clear() {
 }
 
 void ConnectionLog::append(const QString& text) {
+    // One message is one line, whoever reads the file (cat, tail, an editor) or the window: a
+    // line break, a CR, a terminal's escape sequence or a bidirectional override that a server
+    // put into its text shows as an escape, so it can neither fake a line nor act on the reader's
+    // terminal.
     const QString line =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) + text;
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz ")) +
+        ServerText::escaped(text);
     {
         const QMutexLocker lock(&m_mutex);
         m_lines.push_back(line);
@@ -128,6 +142,5 @@ void ConnectionLog::rotate() {
         QFile::rename(m_path + QStringLiteral(".%1").arg(i),
                       m_path + QStringLiteral(".%1").arg(i + 1));
     QFile::rename(m_path, m_path + QStringLiteral(".1"));
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-        m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    openPrivately(m_file);
 }

@@ -36,7 +36,8 @@ public:
 
     // Turns the category on, takes its messages from Qt's message handler (every other message
     // goes on to the handler that was there before) and appends them to connection.log in
-    // folder, which is made when missing. A log that cannot be written keeps its lines in memory.
+    // folder, which is made when missing. The folder is made 0700 and the file 0600 from the
+    // start. A log that cannot be written keeps its lines in memory.
     void start(const QString& folder);
     // Turns the category off again and closes the file; the lines in memory stay.
     void stop();
@@ -47,7 +48,8 @@ public:
     // Empties the lines in memory (the file keeps them).
     void clear();
 
-    // Takes one line: a time stamp goes in front of it. Called by the message handler.
+    // Takes one line: a time stamp goes in front of it, and every control or format character
+    // in it is written as an escape (ServerText::escaped). Called by the message handler.
     void append(const QString& text);
 
 signals:

@@ -4,6 +4,7 @@
 #include "core/HostName.h"
 #include "publish/ConnectionLog.h"
 #include "publish/DirectoryListing.h"
+#include "publish/ServerText.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -207,7 +208,9 @@ QString nameText(const X509_NAME* name) {
         return QString();
     char* data = nullptr;
     const long length = BIO_get_mem_data(bio.get(), &data);
-    return QString::fromUtf8(data, qsizetype(length));
+    // The certificate's names are the server's words: a bidirectional override in them would
+    // turn round what the trust question shows.
+    return ServerText::escaped(QString::fromUtf8(data, qsizetype(length)));
 }
 
 QString timeText(const ASN1_TIME* time) {
@@ -316,6 +319,7 @@ void FtpClient::close() {
     m_digestOffers.clear();
     m_hashAlgorithm.reset();
     m_epsvRefused = false;
+    m_passwordSent = false;
 }
 
 void FtpClient::failConnection(const QString& what) {
@@ -333,14 +337,23 @@ void FtpClient::note(const QString& text) const {
 }
 
 void FtpClient::fail(const std::string& reply, int code) {
-    throw FtpError(QString::fromUtf8(reply.c_str()), code);
+    throw FtpError(shown(reply), code);
+}
+
+QString FtpClient::shown(const std::string& reply) const {
+    ServerTextFilter filter;
+    filter.setPassword(m_password);
+    if (m_passwordSent)
+        filter.passwordSent();
+    return filter.text(reply);
 }
 
 void FtpClient::sendLine(const std::string& line) {
     // The password is never put into a log line: its command goes there as a word and a mask.
-    if (line.size() >= 5 && ::strncasecmp(line.c_str(), "PASS ", 5) == 0)
+    if (line.size() >= 5 && ::strncasecmp(line.c_str(), "PASS ", 5) == 0) {
         note(QStringLiteral("> PASS ****"));
-    else
+        m_passwordSent = true;
+    } else
         note(QStringLiteral("> ") + QString::fromUtf8(line.c_str()));
     m_lastSentAt = steadyNow();
     const std::string wire = line + "\r\n";
@@ -404,8 +417,7 @@ int FtpClient::readReply(std::string& text) {
     const int code = replyCode(text);
     if (code == 0)
         // A line without a reply code: the exchange is out of step and cannot go on.
-        failConnection(QStringLiteral("Unexpected reply from %1: %2")
-                           .arg(m_host, QString::fromUtf8(text.c_str())));
+        failConnection(QStringLiteral("Unexpected reply from %1: %2").arg(m_host, shown(text)));
     if (text.size() > 3 && text[3] == '-') {
         // A multi-line reply ends with a line that starts with the same code and a blank.
         const std::string last = text.substr(0, 3) + ' ';
@@ -418,11 +430,8 @@ int FtpClient::readReply(std::string& text) {
         }
     }
     if (lcConnection().isInfoEnabled()) {
-        QString shown = QString::fromUtf8(text.c_str());
         // A server that repeats what it was given must not carry the password into the log.
-        if (!m_password.isEmpty())
-            shown.replace(m_password, QStringLiteral("****"));
-        const QStringList lines = shown.split(QLatin1Char('\n'));
+        const QStringList lines = shown(text).split(QLatin1Char('\n'));
         for (qsizetype i = 0; i + 1 < lines.size(); ++i)
             note(QStringLiteral("< ") + lines.at(i));
         note(QStringLiteral("< %1 (%2 ms)").arg(lines.last()).arg(steadyNow() - m_lastSentAt));
@@ -493,7 +502,7 @@ void FtpClient::connect() {
         if (code / 100 == 5)
             throw ConnectFailure(
                 QStringLiteral("The server refused the login of user %1.").arg(m_user),
-                QString::fromUtf8(reply.c_str()), code);
+                shown(reply), code);
         if (code != 230 && code != 202)
             fail(reply, code);
 
@@ -507,7 +516,7 @@ void FtpClient::connect() {
                 throw UnsafeConnection(
                     QStringLiteral("%1 does not encrypt data connections (PROT P: %2); the "
                                    "connection was closed.")
-                        .arg(m_host, QString::fromUtf8(reply.c_str())));
+                        .arg(m_host, shown(reply)));
         }
 
         // Which detailed listing the server offers; a server without FEAT answers 5xx.
@@ -950,7 +959,7 @@ void FtpClient::startControlTls() {
                            "protocol in File > Edit FTP Config. Choose plain FTP only if the host "
                            "offers nothing else: it sends your password readable to anyone on "
                            "the way.")
-                .arg(QString::fromUtf8(reply.c_str())));
+                .arg(shown(reply)));
     // Whatever follows the 234 in the clear was not protected by TLS, yet would be read as
     // the server's next reply: someone on the way may have put it there.
     if (!m_input.empty())
@@ -1093,9 +1102,9 @@ void FtpClient::startDataTls() {
     m_transferRunning = false;
     std::string reply;
     const int code = readFinalReply(reply);
-    throw FtpError(QStringLiteral("TLS on the data connection failed (%1): %2")
-                       .arg(failure, QString::fromUtf8(reply.c_str())),
-                   code);
+    throw FtpError(
+        QStringLiteral("TLS on the data connection failed (%1): %2").arg(failure, shown(reply)),
+        code);
 }
 
 void FtpClient::endDataTls() {

@@ -198,6 +198,9 @@ private:
     int sendCommand(const std::string& line, std::string& reply);
     int readFinalReply(std::string& reply);
     [[noreturn]] void fail(const std::string& reply, int code);
+    // A reply or other server text as the log and messages may show it: escaped, and without
+    // the password once it has been sent (ServerTextFilter).
+    QString shown(const std::string& reply) const;
     [[noreturn]] void failConnection(const QString& what);
     // A data connection on which nothing moved for the stall time-out: the server is gone or
     // holds the transfer; the connection is closed.
@@ -248,6 +251,8 @@ private:
     QString m_host;
     QString m_user;
     QString m_password;
+    // PASS has gone out on this connection: from now on the server may repeat the password.
+    bool m_passwordSent = false;
     int m_port = DefaultPort;
     // FTPS: every connection encrypted, after "AUTH TLS" or (implicit TLS) from the first byte.
     bool m_tls = false;

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "publish/ConnectionLog.h"
+#include "publish/ServerText.h"
 #include "publish/SftpMessages.h"
 #include "publish/TcpSocket.h"
 
@@ -73,9 +74,9 @@ QString hostName(const SiteAccount& account) {
 }
 
 // The reason a request failed, from a status reply: the server's own words when it gave any.
-QString statusText(std::uint32_t status, const QByteArray& message) {
+QString statusText(std::uint32_t status, const QByteArray& message, const ServerTextFilter& shown) {
     if (!message.trimmed().isEmpty())
-        return QString::fromUtf8(message.trimmed());
+        return shown.text(QString::fromUtf8(message.trimmed()));
     switch (status) {
     case 2:
         return QStringLiteral("No such file or directory");
@@ -157,13 +158,13 @@ QString requestText(std::uint8_t type, const QByteArray& body) {
     return name;
 }
 
-QString replyText(std::uint8_t type, const QByteArray& body) {
+QString replyText(std::uint8_t type, const QByteArray& body, const ServerTextFilter& shown) {
     switch (type) {
     case FxpStatus: {
         const Status status = readStatus(body).value_or(Status{});
         return QStringLiteral("STATUS %1 %2")
             .arg(status.code)
-            .arg(QString::fromUtf8(status.message.trimmed()));
+            .arg(shown.text(QString::fromUtf8(status.message.trimmed())));
     }
     case FxpHandle:
         return QStringLiteral("HANDLE");
@@ -188,6 +189,8 @@ struct SftpClient::Reply {
     std::uint8_t type = 0;
     // The message after its request id.
     QByteArray body;
+    // How its text may be shown: escaped, and without the password once the login began.
+    ServerTextFilter shown;
 
     // The code and message of a status reply; a reply too short for its code reads as code 0
     // without a message.
@@ -198,7 +201,7 @@ struct SftpClient::Reply {
             throw FtpError(QStringLiteral("Unexpected reply %1 from the server.").arg(type),
                            kRefused);
         const Status reason = status();
-        throw FtpError(statusText(reason.code, reason.message), kRefused);
+        throw FtpError(statusText(reason.code, reason.message, shown), kRefused);
     }
     void expectOk() const {
         if (type != FxpStatus || status().code != FxOk)
@@ -302,7 +305,22 @@ template <typename Step> auto SftpClient::naming(const QString& what, Step step)
     }
 }
 
+ServerTextFilter SftpClient::serverTextFilter() const {
+    ServerTextFilter filter;
+    filter.setPassword(m_account.password);
+    if (m_loginStarted)
+        filter.passwordSent();
+    return filter;
+}
+
+QString SftpClient::sshError(ssh_session session) const {
+    // libssh's error texts carry the server's words (a disconnect's reason, the methods it
+    // takes), which may repeat the password once the login has begun.
+    return serverTextFilter().text(QString::fromUtf8(ssh_get_error(session)));
+}
+
 void SftpClient::close() {
+    m_loginStarted = false;
     m_connection.reset();
     m_windingUp = false;
 }
@@ -384,6 +402,7 @@ void SftpClient::connect() {
     try {
         openSession(deadline);
         checkHostKey();
+        m_loginStarted = true;
         logIn(deadline);
         startSftp(deadline);
     } catch (...) {
@@ -420,11 +439,11 @@ void SftpClient::openSession(std::int64_t deadline) {
         ssh_options_set(c.session, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) != SSH_OK ||
         ssh_options_set(c.session, SSH_OPTIONS_NODELAY, &noDelay) != SSH_OK)
         throw FtpError(QStringLiteral("Cannot connect to %1: %2")
-                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+                           .arg(hostName(m_account), sshError(c.session)));
     if (!m_account.user.isEmpty() &&
         ssh_options_set(c.session, SSH_OPTIONS_USER, m_account.user.toUtf8().constData()) != SSH_OK)
         throw FtpError(QStringLiteral("Cannot connect to %1: %2")
-                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+                           .arg(hostName(m_account), sshError(c.session)));
 
     // Every call returns at once; the waits happen here, in slices that look at the stop
     // request and the deadline.
@@ -444,7 +463,7 @@ void SftpClient::openSession(std::int64_t deadline) {
     int fd = c.socket.fd();
     if (ssh_options_set(c.session, SSH_OPTIONS_FD, &fd) != SSH_OK)
         throw FtpError(QStringLiteral("Cannot connect to %1: %2")
-                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+                           .arg(hostName(m_account), sshError(c.session)));
     const int result = repeat(
         [&] {
             const int step = ssh_connect(c.session);
@@ -456,7 +475,7 @@ void SftpClient::openSession(std::int64_t deadline) {
         SSH_AGAIN, deadline);
     if (result != SSH_OK)
         failConnection(QStringLiteral("Cannot connect to %1: %2")
-                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+                           .arg(hostName(m_account), sshError(c.session)));
     note(QStringLiteral("%1, key exchange %2, cipher %3 in, %4 out, MAC %5 in, %6 out (%7 ms)")
              .arg(sshText(ssh_get_serverbanner(c.session)), sshText(ssh_get_kex_algo(c.session)),
                   sshText(ssh_get_cipher_in(c.session)), sshText(ssh_get_cipher_out(c.session)),
@@ -511,7 +530,7 @@ void SftpClient::checkHostKey() {
         if (ssh_session_update_known_hosts(c.session) != SSH_OK)
             failConnection(QStringLiteral("Cannot add the host key of %1 to %2: %3")
                                .arg(hostName(m_account), sshDir + QStringLiteral("/known_hosts"),
-                                    QString::fromUtf8(ssh_get_error(c.session))));
+                                    sshError(c.session)));
         note(shownKey + QStringLiteral("accepted and added to the known hosts"));
         return;
     }
@@ -534,7 +553,7 @@ void SftpClient::checkHostKey() {
     case SSH_KNOWN_HOSTS_ERROR:
     default:
         failConnection(QStringLiteral("Cannot check the host key of %1: %2")
-                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+                           .arg(hostName(m_account), sshError(c.session)));
     }
 }
 
@@ -596,8 +615,8 @@ void SftpClient::logIn(std::int64_t deadline) {
     if (result == SSH_AUTH_SUCCESS)
         return;
     if (result == SSH_AUTH_ERROR)
-        failConnection(QStringLiteral("Login to %1 failed: %2")
-                           .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+        failConnection(
+            QStringLiteral("Login to %1 failed: %2").arg(hostName(m_account), sshError(c.session)));
     const int methods = ssh_userauth_list(c.session, nullptr);
     const QString how = withPassword ? QStringLiteral("with the password")
                                      : QStringLiteral("with the SSH agent or the keys in ~/.ssh");
@@ -663,7 +682,7 @@ void SftpClient::startSftp(std::int64_t deadline) {
             SSH_OK ||
         repeat([&] { return ssh_channel_request_subsystem(c.channel, "sftp"); }, SSH_AGAIN,
                deadline) != SSH_OK)
-        failConnection(what + QStringLiteral(": ") + QString::fromUtf8(ssh_get_error(c.session)));
+        failConnection(what + QStringLiteral(": ") + sshError(c.session));
 
     // The version message carries no request id; it is filed under 0.
     Writer init;
@@ -753,9 +772,8 @@ bool SftpClient::pump() {
             ssh_channel_write(c.channel, c.output.constData() + c.outputAt,
                               std::uint32_t(std::min<qsizetype>(left, qsizetype{1} << 20)));
         if (sent == SSH_ERROR)
-            failConnection(
-                QStringLiteral("Connection to %1 lost: %2")
-                    .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+            failConnection(QStringLiteral("Connection to %1 lost: %2")
+                               .arg(hostName(m_account), sshError(c.session)));
         if (sent <= 0)
             break; // the server's window is full
         c.outputAt += sent;
@@ -774,9 +792,8 @@ bool SftpClient::pump() {
         if (got == SSH_EOF)
             failConnection(QStringLiteral("%1 closed the connection.").arg(hostName(m_account)));
         if (got < 0)
-            failConnection(
-                QStringLiteral("Connection to %1 lost: %2")
-                    .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+            failConnection(QStringLiteral("Connection to %1 lost: %2")
+                               .arg(hostName(m_account), sshError(c.session)));
         c.input.append(c.buffer.data(), got);
         moved = true;
     }
@@ -794,7 +811,7 @@ bool SftpClient::pump() {
                 QStringLiteral("%1 sent a malformed SFTP packet.").arg(hostName(m_account)));
         c.inputAt += frame.size;
         const std::uint32_t id = frame.packet.id;
-        Reply reply{frame.packet.type, std::move(frame.packet.body)};
+        Reply reply{frame.packet.type, std::move(frame.packet.body), serverTextFilter()};
         // A reply to no request would be kept for nobody: a server that floods them could take
         // all memory while every one of them looked like progress.
         if (reply.type != FxpVersion && c.outstanding.erase(id) == 0)
@@ -857,7 +874,7 @@ SftpClient::Reply SftpClient::request(std::uint8_t type, const QByteArray& body)
     const std::int64_t started = Transport::steadyNow();
     Reply reply = awaitReply(send(type, body));
     note(QStringLiteral("< %1 (%2 ms)")
-             .arg(replyText(reply.type, reply.body))
+             .arg(replyText(reply.type, reply.body, reply.shown))
              .arg(Transport::steadyNow() - started));
     return reply;
 }
@@ -1034,7 +1051,7 @@ QList<RemoteFile> SftpClient::readDirectory(bool filesOnly) {
                 const Reply reply = awaitReply(asked.front());
                 asked.pop_front();
                 if (lcConnection().isInfoEnabled())
-                    note(QStringLiteral("< ") + replyText(reply.type, reply.body));
+                    note(QStringLiteral("< ") + replyText(reply.type, reply.body, reply.shown));
                 if (reply.type == FxpStatus && reply.status().code == FxEof)
                     break;
                 if (reply.type != FxpName)
@@ -1344,13 +1361,15 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                         }
                         moved = true;
                         if (logging)
-                            note(QStringLiteral("< ") + replyText(reply->type, reply->body));
+                            note(QStringLiteral("< ") +
+                                 replyText(reply->type, reply->body, reply->shown));
                         if (reply->type != FxpHandle) {
                             const Status status = reply->status();
                             failures[i] = QStringLiteral("Could not send %1: %2")
                                               .arg(files[i].remoteName,
                                                    reply->type == FxpStatus
-                                                       ? statusText(status.code, status.message)
+                                                       ? statusText(status.code, status.message,
+                                                                    serverTextFilter())
                                                        : QStringLiteral("Unexpected reply %1")
                                                              .arg(reply->type));
                             item.stage = Stage::Failed;
@@ -1378,7 +1397,8 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                                 const Status status = reply->status();
                                 for (const auto& [id, bytes] : item.writes)
                                     inFlightBytes -= bytes;
-                                refuse(i, statusText(status.code, status.message));
+                                refuse(i,
+                                       statusText(status.code, status.message, serverTextFilter()));
                                 break;
                             }
                             done += count;
@@ -1393,14 +1413,16 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                         }
                         moved = true;
                         if (logging)
-                            note(QStringLiteral("< ") + replyText(reply->type, reply->body));
+                            note(QStringLiteral("< ") +
+                                 replyText(reply->type, reply->body, reply->shown));
                         if (reply->type == FxpStatus && reply->status().code == FxOk) {
                             item.stage = Stage::Arrived;
                         } else {
                             const Status status = reply->status();
                             failures[i] = QStringLiteral("Could not send %1: %2")
                                               .arg(files[i].remoteName,
-                                                   statusText(status.code, status.message));
+                                                   statusText(status.code, status.message,
+                                                              serverTextFilter()));
                             item.stage = Stage::Failed;
                         }
                     }
@@ -1453,13 +1475,13 @@ SftpClient::renameBatch(const std::vector<std::pair<QString, QString>>& moves) {
         for (std::size_t i = 0; i < moves.size(); ++i) {
             const Reply reply = awaitReply(ids[i]);
             if (logging)
-                note(QStringLiteral("< ") + replyText(reply.type, reply.body));
+                note(QStringLiteral("< ") + replyText(reply.type, reply.body, reply.shown));
             if (reply.type == FxpStatus && reply.status().code == FxOk)
                 continue;
             const Status status = reply.status();
-            failures[i] =
-                QStringLiteral("Could not rename %1 to %2: %3")
-                    .arg(moves[i].first, moves[i].second, statusText(status.code, status.message));
+            failures[i] = QStringLiteral("Could not rename %1 to %2: %3")
+                              .arg(moves[i].first, moves[i].second,
+                                   statusText(status.code, status.message, serverTextFilter()));
         }
     } catch (const FtpAborted&) {
         throw;

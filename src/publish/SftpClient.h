@@ -1,6 +1,7 @@
 #pragma once
 
 #include "publish/RemoteSite.h"
+#include "publish/ServerText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -132,6 +133,10 @@ private:
     [[noreturn]] void failConnection(const QString& what);
     // A reply that breaks the protocol: the exchange cannot go on.
     [[noreturn]] void failMalformed();
+    // How server text may be shown now: escaped, without the password once the login began.
+    ServerTextFilter serverTextFilter() const;
+    // libssh's last error on the session, as the log and messages may show it.
+    QString sshError(struct ssh_session_struct* session) const;
     // Whether requestAbort() asked to stop and no stopped transfer is being wound up.
     bool stopRequested() const;
     // Waits until the socket may have moved (at most one slice of the transport's waits).
@@ -161,6 +166,8 @@ private:
     template <typename Step> auto naming(const QString& what, Step step);
 
     std::unique_ptr<Connection> m_connection;
+    // The login has begun on this connection: the server may repeat the password from now on.
+    bool m_loginStarted = false;
     SiteAccount m_account;
     WorkEvents m_events;
     int m_timeoutMs = 15000;

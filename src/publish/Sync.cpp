@@ -4,6 +4,7 @@
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
 #include "publish/PublishRecord.h"
+#include "publish/ServerText.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 
@@ -22,11 +23,8 @@ void reportSkipped(Shell& shell, const QStringList& skipped) {
         return;
     QStringList shown;
     for (const QString& name : skipped.mid(0, kNamesReported)) {
-        QString printable = name;
-        for (QChar& c : printable)
-            if (c.category() == QChar::Other_Control)
-                c = QLatin1Char('?');
-        shown.append(QLatin1Char('"') + printable + QLatin1Char('"'));
+        // A name is the server's text: its control and format characters show as escapes.
+        shown.append(QLatin1Char('"') + ServerText::escaped(name) + QLatin1Char('"'));
     }
     QString text =
         QStringLiteral("Skipped %1 server file(s) that are no blog files: ").arg(skipped.size()) +

@@ -412,6 +412,10 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     dialog.hostEdit->setText(config.host);
     dialog.directoryEdit->setText(config.directory);
     dialog.passwordEdit->setText(config.password);
+    // An empty field stands for the password that the keyring did not give, which stays there
+    // unless one is typed.
+    dialog.passwordEdit->setPlaceholderText(
+        config.passwordUnknown ? QStringLiteral("kept in the keyring, not read") : QString());
     dialog.nameEdit->setText(config.name);
     dialog.publicUrlEdit->setText(config.publicUrl);
     dialog.protocolBox->setCurrentIndex(static_cast<int>(config.protocol));
@@ -441,6 +445,8 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     config.user = dialog.userEdit->text();
     config.directory = dialog.directoryEdit->text();
     config.password = dialog.passwordEdit->text();
+    if (!config.password.isEmpty())
+        config.passwordUnknown = false;
     // Where the password goes takes effect with the next save.
     config.passwordInKeyring = dialog.keyringCheckBox->isChecked();
     config.connections = dialog.connectionsBox->currentIndex() + 1;

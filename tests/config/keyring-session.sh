@@ -34,7 +34,7 @@ daemon)
         daemon=$!
         status=0
         "$@" || status=$?
-        kill "$daemon"
+        kill "$daemon" 2>/dev/null || true
         wait "$daemon" || true
         exit "$status"' keyring-session "$@"
     ;;

@@ -6,14 +6,21 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <csignal>
+#include <memory>
 
 // The password in the system keyring, against a real GNOME Keyring on a D-Bus session of the
 // test's own. keyring-session.sh starts each run in a temporary home and names its set-up in
@@ -69,6 +76,69 @@ bool LockKeyring() {
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
+// The process id of the keyring daemon that holds the Secret Service's name; 0 when none does.
+uint KeyringDaemonPid() {
+    QDBusConnectionInterface* names = QDBusConnection::sessionBus().interface();
+    const QDBusReply<uint> pid = names->servicePid(QStringLiteral("org.freedesktop.secrets"));
+    return pid.isValid() ? pid.value() : 0;
+}
+
+// A secret as the Secret Service passes it: (session, parameters, value, content type).
+struct TransferredSecret {
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(TransferredSecret)
+
+namespace {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const TransferredSecret& secret) {
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, TransferredSecret& secret) {
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+// Unlocks the login keyring with its password, as the desktop's unlock prompt does once the user
+// typed it: GNOME Keyring takes the password over a plain session of this connection.
+bool UnlockKeyring() {
+    qDBusRegisterMetaType<TransferredSecret>();
+    QDBusMessage open = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("OpenSession"));
+    open << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
+    const QDBusMessage opened = QDBusConnection::sessionBus().call(open);
+    if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() != 2)
+        return false;
+    const TransferredSecret secret{opened.arguments().at(1).value<QDBusObjectPath>(),
+                                   {},
+                                   QByteArrayLiteral("testpw"),
+                                   QStringLiteral("text/plain")};
+    QDBusMessage unlock = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"),
+        QStringLiteral("UnlockWithMasterPassword"));
+    unlock << QVariant::fromValue(
+                  QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login")))
+           << QVariant::fromValue(secret);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(unlock);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        qWarning() << reply.errorMessage();
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
 bool FileHoldsPassword(const QByteArray& content, const QString& password) {
     return content.contains(password.toUtf8()) ||
            content.contains(ConfigFile::scramblePassword(password).toUtf8()) ||
@@ -82,16 +152,25 @@ class TestKeyring : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     // daemon
     void storeAndLoad();
     void oldFileLoadsUnchangedAndMovesIntoKeyring();
     // daemon, in a session of its own: the keyring stays locked
     void lockedKeyring();
+    // daemon, after lockedKeyring: locked at the load, unlocked before the save
+    void unknownPasswordIsNeverStored();
+    // daemon, in a session of its own: the daemon is stopped and started again
+    void restartedKeyring();
     // no-daemon and no-bus
     void noKeyringService();
 
 private:
     void RequireSetup(const QStringList& setups);
+    // Stops the keyring daemon and starts a new one, its login keyring unlocked.
+    void RestartKeyring();
+
+    std::unique_ptr<QProcess> m_daemon;
 };
 
 void TestKeyring::RequireSetup(const QStringList& setups) {
@@ -289,6 +368,143 @@ void TestKeyring::lockedKeyring() {
     ConfigFile::readConfig(other.state, loader, blog.path("l.ini"));
     QCOMPARE(other.state.config, blog.state.config);
     QCOMPARE(loader.passwordReasons.size(), 1);
+}
+
+void TestKeyring::unknownPasswordIsNeverStored() {
+    RequireSetup({QStringLiteral("daemon")});
+    QVERIFY(UnlockKeyring());
+
+    TempBlog blog;
+    ConfigShell shell;
+    blog.state.config = Account(QStringLiteral("unknown"));
+    // FTP, which cannot log in without the password.
+    blog.state.config.protocol = SiteProtocol::Ftp;
+    blog.state.config.port = 0;
+    blog.state.config.passwordInKeyring = true;
+    ConfigFile::writeConfig(blog.state, shell, blog.path("u.ini"));
+    const QByteArray saved = blog.read("u.ini");
+    const QString key = PasswordKeyring::keyFor(blog.state.config);
+    QCOMPARE(SecretToolLookup(key), kPassword);
+
+    // Loaded while the keyring is locked, the password question cancelled: nothing is known of
+    // the password, and the account cannot publish.
+    QVERIFY(LockKeyring());
+    TempBlog other;
+    ConfigShell loader;
+    loader.openFileAnswer = blog.path("u.ini");
+    ConfigFile::loadConfig(other.state, loader);
+    QCOMPARE(loader.passwordReasons.size(), 1);
+    QCOMPARE(other.state.config.password, QString());
+    QVERIFY(other.state.config.passwordUnknown);
+    QVERIFY(!loader.enabled[MenuCommand::UploadComplete]);
+
+    // The FTP dialog says where the password is, and OK without typing one keeps it unknown.
+    FtpConfigDialog dialog;
+    QString placeholder;
+    QTimer::singleShot(0, &dialog, [&] {
+        QTRY_VERIFY(dialog.isVisible());
+        placeholder = dialog.passwordEdit->placeholderText();
+        QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    });
+    runFtpConfigDialog(other.state, loader, dialog);
+    QCOMPARE(placeholder, QStringLiteral("kept in the keyring, not read"));
+    QVERIFY(other.state.config.passwordUnknown);
+
+    // Saved while still locked: the file goes on pointing to the entry, nothing is asked.
+    ConfigFile::writeConfig(other.state, loader, blog.path("u.ini"));
+    QCOMPARE(blog.read("u.ini"), saved);
+    QVERIFY(loader.questions.isEmpty());
+    QCOMPARE(loader.passwordReasons.size(), 1);
+
+    // Unlocked, then saved: the entry keeps the password, which the save reads back.
+    QVERIFY(UnlockKeyring());
+    QCOMPARE(SecretToolLookup(key), kPassword);
+    ConfigFile::writeConfig(other.state, loader, blog.path("u.ini"));
+    QCOMPARE(SecretToolLookup(key), kPassword);
+    QCOMPARE(other.state.config.password, kPassword);
+    QVERIFY(!other.state.config.passwordUnknown);
+    QCOMPARE(blog.read("u.ini"), saved);
+    QVERIFY(loader.questions.isEmpty());
+
+    // An empty password, as a cleared field leaves it, does not replace the entry either.
+    other.state.config.password.clear();
+    ConfigFile::writeConfig(other.state, loader, blog.path("u.ini"));
+    QCOMPARE(SecretToolLookup(key), kPassword);
+    QCOMPARE(blog.read("u.ini"), saved);
+
+    // An unknown password that is to move into the file: asked for first, and Cancel saves
+    // nothing. An entry the keyring no longer has cannot be read back either.
+    QCOMPARE(PasswordKeyring::deletePassword(key).outcome, PasswordKeyring::Outcome::Done);
+    other.state.config.passwordUnknown = true;
+    other.state.config.passwordInKeyring = false;
+    ConfigFile::writeConfig(other.state, loader, blog.path("u.ini"));
+    QCOMPARE(loader.passwordReasons.size(), 2);
+    QCOMPARE(loader.passwordReasons.last(),
+             QStringLiteral("The password for ftp://unknown@ftp.example.org could not be read "
+                            "from the system keyring, so it is not known. Type it to save it in "
+                            "the configuration file."));
+    QCOMPARE(blog.read("u.ini"), saved);
+    loader.passwordAnswers = {QStringLiteral("typed")};
+    ConfigFile::writeConfig(other.state, loader, blog.path("u.ini"));
+    QVERIFY(blog.read("u.ini").contains("PW=" + ConfigFile::scramblePassword("typed").toUtf8()));
+    QCOMPARE(other.state.config.password, QStringLiteral("typed"));
+    QVERIFY(!other.state.config.passwordUnknown);
+}
+
+void TestKeyring::RestartKeyring() {
+    const uint pid = KeyringDaemonPid();
+    QVERIFY(pid != 0);
+    QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(KeyringDaemonPid(), 0u, 10000);
+    if (m_daemon)
+        m_daemon->waitForFinished();
+    m_daemon = std::make_unique<QProcess>();
+    m_daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_daemon->start(QStringLiteral("gnome-keyring-daemon"),
+                    {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                     QStringLiteral("--components=secrets")});
+    QVERIFY(m_daemon->waitForStarted());
+    m_daemon->write("testpw");
+    m_daemon->closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(KeyringDaemonPid() != 0, 10000);
+}
+
+void TestKeyring::cleanupTestCase() {
+    if (m_daemon) {
+        m_daemon->terminate();
+        m_daemon->waitForFinished();
+    }
+}
+
+void TestKeyring::restartedKeyring() {
+    RequireSetup({QStringLiteral("daemon")});
+
+    TempBlog blog;
+    ConfigShell shell;
+    blog.state.config = Account(QStringLiteral("restarted"));
+    blog.state.config.passwordInKeyring = true;
+    ConfigFile::writeConfig(blog.state, shell, blog.path("r.ini"));
+    const QString key = PasswordKeyring::keyFor(blog.state.config);
+
+    // The daemon goes and a new one comes up on the same keyring files, as when the desktop's
+    // keyring crashed or was replaced. Every kind of call works on right away, without a word
+    // to the user: the first one after the restart opens a new connection to the keyring.
+    RestartKeyring();
+    TempBlog other;
+    ConfigShell loader;
+    ConfigFile::readConfig(other.state, loader, blog.path("r.ini"));
+    QCOMPARE(loader.passwordReasons, QStringList());
+    QCOMPARE(other.state.config.password, kPassword);
+
+    RestartKeyring();
+    other.state.config.password = QStringLiteral("after restart");
+    ConfigFile::writeConfig(other.state, loader, blog.path("r.ini"));
+    QCOMPARE(loader.questions, QStringList());
+    QCOMPARE(SecretToolLookup(key), QStringLiteral("after restart"));
+
+    RestartKeyring();
+    QCOMPARE(PasswordKeyring::deletePassword(key).outcome, PasswordKeyring::Outcome::Done);
+    QCOMPARE(SecretToolLookup(key), QString());
 }
 
 void TestKeyring::noKeyringService() {

@@ -122,6 +122,15 @@ def parse_args():
                         help="no FTP at all: greet every client with a multi-line reply that "
                              "never ends, as fast as possible (endless) or one line every "
                              "0.3 s (trickle), or never say a word (silent)")
+    parser.add_argument("--greeting", default="", metavar="TEXT",
+                        help="greet with TEXT as it is, code(s) included; lines are separated "
+                             "by CR LF within TEXT, which may hold any character (ESC, a bare "
+                             "CR, bidirectional overrides)")
+    parser.add_argument("--reply", nargs=2, action="append", default=[], metavar=("CMD", "TEXT"),
+                        help="carry out CMD as usual, but send TEXT as it is in place of the "
+                             "first reply to it; {arg} in TEXT stands for the command's "
+                             "argument (a password the server repeats), and TEXT need not "
+                             "start with a code; repeatable")
     return parser.parse_args()
 
 
@@ -140,6 +149,11 @@ ACCEPTED = [0]
 ACCEPTED_LOCK = threading.Lock()
 RESET_AT = {(int(number), command.upper()) for number, command in ARGS.reset_at}
 SILENT_AT = {(int(number), command.upper()) for number, command in ARGS.silent_at}
+# The replies that --greeting and --reply put in place of the server's own, by command; the
+# greeting is filed under "".
+REPLACED = {command.upper(): text for command, text in ARGS.reply}
+if ARGS.greeting:
+    REPLACED[""] = ARGS.greeting
 
 
 class ListingFS(filesystems.AbstractedFS):
@@ -306,9 +320,15 @@ class Handler(TLS_FTPHandler if ARGS.tls_cert else FTPHandler):
         with open(ARGS.log, "a", encoding="utf-8") as log:
             log.write("(%s)\n" % text)
 
+    # The command whose first reply --reply replaces, and its argument; "" for the greeting.
+    replacing = None
+    replacing_arg = ""
+
     def pre_process_command(self, line, cmd, arg):
         with open(ARGS.log, "a", encoding="utf-8") as log:
             log.write(line + "\n")
+        if cmd in REPLACED:
+            self.replacing, self.replacing_arg = cmd, arg or ""
         if (self.number, cmd) in RESET_AT:
             self.note("reset")
             # An RST instead of an orderly end: the client sees "connection reset".
@@ -365,6 +385,9 @@ class Handler(TLS_FTPHandler if ARGS.tls_cert else FTPHandler):
     def respond(self, resp, logfun=None):
         if ARGS.reply_delay:
             time.sleep(ARGS.reply_delay)
+        if self.replacing is not None:
+            resp = REPLACED[self.replacing].replace("{arg}", self.replacing_arg)
+            self.replacing = None
         if logfun is None:
             return super().respond(resp)
         return super().respond(resp, logfun=logfun)
@@ -384,6 +407,8 @@ class Handler(TLS_FTPHandler if ARGS.tls_cert else FTPHandler):
             self.note("never greeted")
             self.silent = True
             return
+        if "" in REPLACED:
+            self.replacing = ""
         if BUSY_LEFT[0] > 0:
             BUSY_LEFT[0] -= 1
             with open(ARGS.log, "a", encoding="utf-8") as log:

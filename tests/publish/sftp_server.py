@@ -67,6 +67,10 @@ def parse_args():
                              "denied, as a server without rename permission")
     parser.add_argument("--refuse-remove", action="store_true",
                         help="refuse every remove with permission denied")
+    parser.add_argument("--status-text", default="", metavar="TEXT",
+                        help="give every status reply but OK and EOF the message TEXT, in which "
+                             "{password} stands for the account's password, as a server that "
+                             "checks logins and serves files in one repeats it")
     parser.add_argument("--reply-delay", type=float, default=0, metavar="SECONDS",
                         help="send every SFTP reply this long after its request arrived, as a "
                              "distant server; requests sent ahead are handled meanwhile")
@@ -377,6 +381,11 @@ class Sftp(SFTPServer):
             message.add_string("1")
         self._send_packet(CMD_VERSION, message)
         return 3
+
+    def _send_status(self, request_number, code, desc=None):
+        if ARGS.status_text and code not in (paramiko.SFTP_OK, paramiko.SFTP_EOF):
+            desc = ARGS.status_text.replace("{password}", ARGS.password)
+        super()._send_status(request_number, code, desc)
 
     def _process(self, t, request_number, msg):
         # Replies to ids no request had: a client must not keep them, nor wait on them.

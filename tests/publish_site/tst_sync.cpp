@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(shell.messages.size(), 1);
         const QString message = shell.messages.first();
         QVERIFY2(message.startsWith("Skipped "), qPrintable(message));
-        for (const QString& name : foreign + QStringList{"sub", "css/run.sh", "bad?name.htm"})
+        for (const QString& name : foreign + QStringList{"sub", "css/run.sh", "bad\\rname.htm"})
             QVERIFY2(message.contains('"' + name + '"'), qPrintable(name));
         // The unsafe names were listed in both directories and skipped in both.
         for (const QString& name : unsafe.mid(0, 3)) {
