@@ -55,7 +55,7 @@ QImage takeDroppedFile(AppState& state, const QString& droppedPath) {
     // it was copied with: writing the picture anew in the format it was read as would give the
     // same picture, at the cost of a full-size decode and encode (for a 12000 x 9000 PNG, over
     // 400 MB and seconds of work).
-    const QImage picture = reader.readStretched(shown);
+    QImage picture = reader.readStretched(shown);
 
     const QString displayPath =
         state.blogDir + QStringLiteral("Display") + PictureFormats::extensionOf(droppedPath);
