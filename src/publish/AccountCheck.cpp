@@ -61,8 +61,8 @@ struct LoginAttempt {
     QString why;
 };
 
-bool isPlausibleAccount(const SiteAccount& account) {
-    return isPlausibleHost(account.host) && account.user.length() >= 2;
+QString accountProblem(const SiteAccount& account) {
+    return accountProblem(account.host, account.user);
 }
 
 // The first paragraph of a message: what happened, without the advice that follows it.
@@ -242,10 +242,11 @@ bool checkFolder(RemoteSite& site, const QString& folder, CheckListener& listene
 AccountCheckResult checkAccount(CheckClients& clients, SiteAccount account,
                                 const QString& directory, CheckListener& listener) {
     AccountCheckResult result;
-    if (!isPlausibleAccount(account)) {
-        listener.stepDone({Outcome::Failed, QStringLiteral("Invalid FTP user account!")});
+    if (const QString problem = accountProblem(account); !problem.isEmpty()) {
+        listener.stepDone({Outcome::Failed, problem});
         return result;
     }
+    account.host = bareHost(account.host);
     RemoteSite& site = clients.forProtocol(account.protocol);
     const int port = effectivePort(account.protocol, account.port);
     listener.stepStarted(QStringLiteral("Connecting to %1 on port %2 with %3...")
@@ -299,13 +300,15 @@ QList<DetectCandidate> detectCandidates(int typedPort) {
             {SiteProtocol::Ftp, FtpClient::DefaultPort}};
 }
 
-DetectResult detectProtocol(CheckClients& clients, const SiteAccount& account,
+DetectResult detectProtocol(CheckClients& clients, const SiteAccount& typed,
                             const QList<DetectCandidate>& candidates, CheckListener& listener) {
     DetectResult result;
-    if (!isPlausibleAccount(account)) {
-        listener.stepDone({Outcome::Failed, QStringLiteral("Invalid FTP user account!")});
+    if (const QString problem = accountProblem(typed); !problem.isEmpty()) {
+        listener.stepDone({Outcome::Failed, problem});
         return result;
     }
+    SiteAccount account = typed;
+    account.host = bareHost(account.host);
     // Whether a server answered in TLS or SSH: then plain FTP is not even tried.
     bool secureServer = false;
     for (const DetectCandidate& candidate : candidates) {

@@ -59,7 +59,8 @@ QString styleSheetPath(const AppState& state) {
 SiteAccount siteAccount(const Configuration& config) {
     SiteAccount account;
     account.protocol = config.protocol;
-    account.host = config.host;
+    // "[::1]" as typed is the address ::1.
+    account.host = bareHost(config.host);
     account.port = config.port;
     account.user = config.user;
     account.password = config.password;
@@ -109,8 +110,9 @@ bool connectToSite(AppState& state, Shell& shell, Session& session) {
     if (ftp.connected())
         ftp.disconnect();
 
-    if (!isPlausibleHost(state.config.host) || state.config.user.length() < 2) {
-        shell.showMessage(QStringLiteral("Invalid FTP user account!"));
+    if (const QString problem = accountProblem(state.config.host, state.config.user);
+        !problem.isEmpty()) {
+        shell.showMessage(problem);
         return false;
     }
 

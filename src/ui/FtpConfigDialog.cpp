@@ -2,6 +2,7 @@
 
 #include "config/ConfigFile.h"
 #include "core/AppState.h"
+#include "core/HostName.h"
 #include "core/Shell.h"
 #include "publish/AccountCheck.h"
 #include "publish/PeerTrust.h"
@@ -142,10 +143,11 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     connect(hostEdit, &QLineEdit::editingFinished, this, [this] {
         QString host = hostEdit->text();
         int port = 0;
-        if (takePortFromHost(host, port)) {
+        const bool moved = takePortFromHost(host, port);
+        if (host != hostEdit->text())
             hostEdit->setText(host);
+        if (moved)
             portEdit->setText(QString::number(port));
-        }
     });
 
     certificateLabel = addLabel(this, "certificateLabel", 261, 174);
@@ -364,8 +366,11 @@ bool takePortFromHost(QString& host, int& port) {
     static const QRegularExpression withPort(
         QStringLiteral("^(\\[[^\\]]*\\]|[^:\\[\\]]+):([0-9]{1,5})$"));
     const QRegularExpressionMatch match = withPort.match(host);
-    if (!match.hasMatch())
+    if (!match.hasMatch()) {
+        // "[::1]" alone is the address ::1 on the port of the port field.
+        host = bareHost(host);
         return false;
+    }
     const int number = match.captured(2).toInt();
     if (number < 1 || number > 65535)
         return false;

@@ -104,7 +104,8 @@ private:
 };
 
 // A host typed as "name:port" or "[address]:port": the port (1..65535) moves to port and host
-// keeps the rest. Returns whether it did; a host without a port, or a bare IPv6 address, stays.
+// keeps the rest, without the brackets. Returns whether it did; a host without a port, or a bare
+// IPv6 address, stays, but "[address]" alone loses its brackets.
 bool takePortFromHost(QString& host, int& port);
 
 // File > Edit FTP Config: fills the dialog from the configuration, shows it, and takes the edits

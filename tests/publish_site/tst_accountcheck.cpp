@@ -4,6 +4,8 @@
 // server.
 
 #include "SiteServers.h"
+#include "SiteShell.h"
+#include "core/AppState.h"
 #include "publish/AccountCheck.h"
 #include "publish/SiteConnection.h"
 
@@ -61,6 +63,8 @@ private slots:
     void checkAccount_data();
     void checkAccount();
     void cancelStopsTheCheck();
+    void hostForms_data();
+    void hostForms();
     void candidates();
     void detect_data();
     void detect();
@@ -268,6 +272,103 @@ void TestAccountCheck::cancelStopsTheCheck() {
     QVERIFY(result.cancelled);
     QVERIFY2(took < 1300, qPrintable(QString::number(took)));
     QCOMPARE(recorder.steps, QList<CheckStep>());
+}
+
+void TestAccountCheck::hostForms_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("user");
+    // The one message of a refused account, or empty when the login works.
+    QTest::addColumn<QString>("refused");
+
+    QTest::newRow("[::1], FTP") << "ftp ipv6"
+                                << "[::1]"
+                                << ""
+                                << "";
+    QTest::newRow("[::1], SFTP") << "sftp ipv6"
+                                 << "[::1]"
+                                 << ""
+                                 << "";
+    QTest::newRow("long form in brackets, FTP") << "ftp ipv6"
+                                                << "[0:0:0:0:0:0:0:1]"
+                                                << ""
+                                                << "";
+    QTest::newRow("::1, FTP") << "ftp ipv6"
+                              << "::1"
+                              << ""
+                              << "";
+    // A short name is taken for a typing error, and the message says it is the host.
+    QTest::newRow("host of 5 characters")
+        << ""
+        << "127.1"
+        << "blogger"
+        << "Invalid FTP server: \"127.1\" is no host name or address.";
+    QTest::newRow("name in brackets")
+        << ""
+        << "[ftp.example.org]"
+        << "blogger"
+        << "Invalid FTP server: \"[ftp.example.org]\" is no host name or address.";
+    QTest::newRow("open bracket") << ""
+                                  << "[::1"
+                                  << "blogger"
+                                  << "Invalid FTP server: \"[::1\" is no host name or address.";
+    QTest::newRow("empty host") << ""
+                                << ""
+                                << "blogger"
+                                << "Invalid FTP server: \"\" is no host name or address.";
+    QTest::newRow("[::1], user of 1 character") << ""
+                                                << "[::1]"
+                                                << "b"
+                                                << "Invalid FTP user account!";
+}
+
+// A host in any form that names an address logs in, by the account check and by the
+// publishing commands' connection alike; a host that names no server is refused, before any
+// traffic, with a message about the host.
+void TestAccountCheck::hostForms() {
+    QFETCH(QString, kind);
+    QFETCH(QString, host);
+    QFETCH(QString, user);
+    QFETCH(QString, refused);
+
+    std::unique_ptr<AnyServer> server;
+    Configuration config;
+    if (!kind.isEmpty()) {
+        server = std::make_unique<AnyServer>(kind, m_home->path());
+        if (!server->unavailable().isEmpty())
+            QSKIP(qPrintable(server->unavailable()));
+        server->trustHostKey(m_home->path());
+        server->configure(config);
+    } else {
+        config.port = 2121;
+    }
+    config.host = host;
+    if (!user.isEmpty())
+        config.user = user;
+
+    // Test, with the host as typed.
+    SiteAccount account = Publish::siteAccount(config);
+    account.host = host;
+    Publish::CheckClients clients(10000);
+    StepRecorder recorder;
+    Publish::checkAccount(clients, account, QStringLiteral("blog"), recorder);
+    QVERIFY(recorder.questions.isEmpty());
+    QVERIFY(!recorder.lines().isEmpty());
+    if (refused.isEmpty())
+        QCOMPARE(recorder.lines().first(),
+                 QStringLiteral("passed: Logged in as %1.").arg(config.user));
+    else
+        QCOMPARE(recorder.lines(), QStringList{QStringLiteral("failed: ") + refused});
+
+    // A publishing command's connection.
+    AppState state;
+    state.config = config;
+    SiteShell shell;
+    shell.client.setReadTimeout(10000);
+    const bool connected = Publish::connectToSite(state, shell, shell.session);
+    QCOMPARE(connected, refused.isEmpty());
+    QCOMPARE(shell.messages, refused.isEmpty() ? QStringList() : QStringList{refused});
+    Publish::disconnectFromSite(shell, shell.session);
 }
 
 void TestAccountCheck::candidates() {

@@ -551,6 +551,10 @@ void TestConfigDialogs::portFromHost_data() {
                                  << "2001:db8::1" << 990;
     QTest::newRow("bare IPv6 stays") << "2001:db8::1"
                                      << "2001:db8::1" << 0;
+    QTest::newRow("[IPv6] loses its brackets") << "[::1]"
+                                               << "::1" << 0;
+    QTest::newRow("[name] stays") << "[ftp.example.org]"
+                                  << "[ftp.example.org]" << 0;
     QTest::newRow("no port") << "ftp.example.org"
                              << "ftp.example.org" << 0;
     QTest::newRow("port 0 stays") << "ftp.example.org:0"
