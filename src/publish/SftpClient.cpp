@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <poll.h>
 #include <set>
+#include <sys/socket.h>
 #include <utility>
 #include <vector>
 
@@ -227,6 +229,52 @@ bool libsshTookSocket(ssh_session session, int fd) {
     return ssh_get_fd(session) == fd || (ssh_get_status(session) & SSH_CLOSED_ERROR) != 0;
 }
 
+// What the server has sent on a fresh connection before libssh read any of it.
+enum class Greeting {
+    // Nothing yet.
+    None,
+    // The start of an SSH version line, or other text that may come before it.
+    Ssh,
+    // A reply of a protocol that greets with a code (FTP: "220 ..."): no SSH server.
+    ReplyCode,
+    // The server closed the connection without a byte.
+    Closed,
+    // sshd's line before it closes a connection that comes while too many logins are under way.
+    Busy
+};
+
+// Looks at the bytes waiting on fd without taking them; line gets the first line of a reply.
+Greeting peekGreeting(int fd, QByteArray& line) {
+    char buffer[256];
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
+    if (got == 0 || (got < 0 && (errno == ECONNRESET || errno == EPIPE)))
+        return Greeting::Closed;
+    if (got < 0)
+        return Greeting::None;
+    const QByteArray bytes(buffer, got);
+    const qsizetype end = bytes.indexOf('\n');
+    if (end < 0 && bytes.size() < 4)
+        return Greeting::None;
+    if (end >= 0 && bytes.left(end).trimmed() == "Exceeded MaxStartups") {
+        line = bytes.left(end).trimmed();
+        return Greeting::Busy;
+    }
+    static const QRegularExpression replyCode(QStringLiteral("^[0-9]{3}[ -]"));
+    if (end >= 0 && replyCode.match(QString::fromLatin1(bytes.left(4))).hasMatch()) {
+        line = bytes.left(end).trimmed();
+        return Greeting::ReplyCode;
+    }
+    return Greeting::Ssh;
+}
+
+// Server text for a message: printable characters only, and not too much of it.
+QString shownServerText(const QByteArray& bytes) {
+    QString text;
+    for (const QChar c : QString::fromUtf8(bytes.left(120)))
+        text.append(c.isPrint() ? c : QChar(u'?'));
+    return text;
+}
+
 } // namespace
 
 struct SftpClient::Connection {
@@ -311,6 +359,17 @@ void SftpClient::failConnection(const QString& what) {
     note(QStringLiteral("closed: ") + what);
     close();
     throw FtpError(what);
+}
+
+void SftpClient::failBusy() {
+    const QString reason = QStringLiteral("The server is busy: it closed the connection before "
+                                          "its SSH greeting, as sshd does while too many logins "
+                                          "are under way.");
+    note(QStringLiteral("closed: ") + reason);
+    close();
+    // As FTP's "421": the server took the connection and may take the next one.
+    throw ConnectFailure(
+        reason, QStringLiteral("Cannot connect to %1: %2").arg(hostName(m_account), reason), 421);
 }
 
 void SftpClient::note(const QString& text) const {
@@ -445,15 +504,55 @@ void SftpClient::openSession(std::int64_t deadline) {
     if (ssh_options_set(c.session, SSH_OPTIONS_FD, &fd) != SSH_OK)
         throw FtpError(QStringLiteral("Cannot connect to %1: %2")
                            .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
-    const int result = repeat(
-        [&] {
-            const int step = ssh_connect(c.session);
-            // libssh closes the socket from now on, also when this very call has failed.
-            if (c.socket.isOpen() && libsshTookSocket(c.session, fd))
-                static_cast<void>(c.socket.release());
-            return step;
-        },
-        SSH_AGAIN, deadline);
+    // Until the server's first bytes have come, each wait ends with a look at them before libssh
+    // reads them: a server of another protocol that greets first (FTP's "220") is told at once
+    // rather than after the whole time-out, in which libssh would wait for an SSH line after
+    // it; a server that says "Exceeded MaxStartups" (sshd while too many logins are under way) or
+    // takes the connection and closes it without a byte is busy.
+    bool looking = true;
+    int result = SSH_AGAIN;
+    for (;;) {
+        result = ssh_connect(c.session);
+        // libssh closes the socket from now on, also when this very call has failed.
+        if (c.socket.isOpen() && libsshTookSocket(c.session, fd))
+            static_cast<void>(c.socket.release());
+        if (result != SSH_AGAIN)
+            break;
+        waitForSocket(deadline);
+        if (looking) {
+            QByteArray line;
+            switch (peekGreeting(fd, line)) {
+            case Greeting::None:
+                break;
+            case Greeting::Ssh:
+                looking = false;
+                break;
+            case Greeting::ReplyCode: {
+                const QString reason =
+                    QStringLiteral("The server answers with %1, not with SSH: %2")
+                        .arg(line.startsWith("220") ? QStringLiteral("FTP")
+                                                    : QStringLiteral("another protocol"),
+                             shownServerText(line));
+                note(QStringLiteral("closed: ") + reason);
+                close();
+                throw ConnectFailure(
+                    reason,
+                    QStringLiteral("Cannot connect to %1: %2").arg(hostName(m_account), reason));
+            }
+            case Greeting::Busy:
+                failBusy();
+            case Greeting::Closed:
+                if (ssh_get_serverbanner(c.session) == nullptr)
+                    failBusy();
+                looking = false;
+                break;
+            }
+        }
+    }
+    // libssh, holding the socket, met the close (or reset) itself before any byte came.
+    if (result == SSH_ERROR && looking && !c.socket.isOpen() &&
+        ssh_get_serverbanner(c.session) == nullptr)
+        failBusy();
     if (result != SSH_OK)
         failConnection(QStringLiteral("Cannot connect to %1: %2")
                            .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));

@@ -130,6 +130,9 @@ private:
     void note(const QString& text) const;
     void close();
     [[noreturn]] void failConnection(const QString& what);
+    // The server closed the connection before any byte of its greeting: ConnectFailure with the
+    // code 421, a busy server's.
+    [[noreturn]] void failBusy();
     // A reply that breaks the protocol: the exchange cannot go on.
     [[noreturn]] void failMalformed();
     // Whether requestAbort() asked to stop and no stopped transfer is being wound up.

@@ -8,11 +8,13 @@
 #include "core/AppState.h"
 #include "publish/AccountCheck.h"
 #include "publish/SiteConnection.h"
+#include "publish/TcpSocket.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <poll.h>
 #include <thread>
 
 using Publish::CheckStep;
@@ -68,6 +70,8 @@ private slots:
     void candidates();
     void detect_data();
     void detect();
+    void detectAnswersAtOnce_data();
+    void detectAnswersAtOnce();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -489,6 +493,72 @@ void TestAccountCheck::detect() {
                                .arg(server.port())
                                .arg(account.user));
     QCOMPARE(result.trustedCertificate.isEmpty(), kind != QLatin1String("ftps self-signed"));
+}
+
+void TestAccountCheck::detectAnswersAtOnce_data() {
+    QTest::addColumn<QString>("kind");
+    // The SFTP step's outcome.
+    QTest::addColumn<QString>("sftpStep");
+    // The last step, plain FTP's.
+    QTest::addColumn<QString>("ftpStep");
+    // The questions asked.
+    QTest::addColumn<int>("questions");
+
+    // An FTP server greets at once: the SFTP step needs no time-out to know it.
+    QTest::newRow("FTP server on its port")
+        << "ftp"
+        << "failed: SFTP (SSH) on port %1: The server answers with FTP, not with SSH: 220 Morvane "
+           "test "
+           "server ready."
+        << "failed: FTP on port %1: not tried, as it would send the password readable." << 1;
+    // sshd with one login under way and MaxStartups 1 closes the next connection at once: a
+    // secure server, busy, so plain FTP is not offered.
+    QTest::newRow("busy sshd")
+        << "sftp key, one login at a time"
+        << "failed: SFTP (SSH) on port %1: The server is busy: it closed the connection before its "
+           "SSH greeting, as sshd does while too many logins are under way."
+        << "failed: FTP on port %1: not tried, as the server speaks an encrypted protocol." << 0;
+}
+
+// Detect with a long time-out ends quickly where the server has answered already, and a busy
+// secure server keeps plain FTP out.
+void TestAccountCheck::detectAnswersAtOnce() {
+    QFETCH(QString, kind);
+    QFETCH(QString, sftpStep);
+    QFETCH(QString, ftpStep);
+    QFETCH(int, questions);
+
+    AnyServer server(kind, m_home->path());
+    if (!server.unavailable().isEmpty())
+        QSKIP(qPrintable(server.unavailable()));
+    SiteAccount account = AccountOf(server);
+    account.protocol = SiteProtocol::Ftp;
+    // A login under way: a connection that has not said a word yet.
+    TcpSocket pending;
+    if (server.isSftp()) {
+        pending = TcpSocket::connectToHost(account.host, server.port(), 5000, {});
+        // sshd's greeting: the login has started.
+        pollfd greeting{pending.fd(), POLLIN, 0};
+        QCOMPARE(::poll(&greeting, 1, 5000), 1);
+    }
+
+    Publish::CheckClients clients(8000);
+    StepRecorder recorder;
+    recorder.answers = {false};
+    QElapsedTimer timer;
+    timer.start();
+    const Publish::DetectResult result = Publish::detectProtocol(
+        clients, account, Publish::detectCandidates(server.port()), recorder);
+    const qint64 took = timer.elapsed();
+
+    QVERIFY(!result.found);
+    const QStringList lines = recorder.lines();
+    QVERIFY(lines.size() >= 2);
+    QCOMPARE(lines.first(), sftpStep.arg(server.port()));
+    QCOMPARE(lines.at(lines.size() - 2), ftpStep.arg(server.port()));
+    QCOMPARE(recorder.questions.size(), questions);
+    // No step waited out its time-out.
+    QVERIFY2(took < 6000, qPrintable(QString::number(took)));
 }
 
 QTEST_GUILESS_MAIN(TestAccountCheck)
