@@ -127,26 +127,48 @@ QString testFileName(const QStringList& taken) {
 
 // The steps of the test after the login, in the blog directory folder. maybeLeft names the test
 // file while it may be on the server.
-bool checkFolder(RemoteSite& site, const QString& folder, CheckListener& listener,
-                 QString& maybeLeft) {
+// Where a folder that was not found may be instead: the full path tried, and for a server that
+// takes "/" for the root of its whole file system (FTP servers that log in to the home folder
+// without rooting the login there) the folder the blog needs below that home.
+QString whereToLook(const QString& folder, const QString& full, const QString& login) {
+    if (full != folder)
+        return QStringLiteral(" The full path tried is %1.").arg(full);
+    if (login.isEmpty() || login == QStringLiteral("/") || !login.startsWith(QLatin1Char('/')))
+        return QString();
+    QString below = login.mid(1);
+    if (!below.endsWith(QLatin1Char('/')))
+        below.append(QLatin1Char('/'));
+    return QStringLiteral(" The server logged in to %1 and takes the folder from /, so a blog "
+                          "below %1 needs the folder %2%3.")
+        .arg(login, below, folder.mid(1).chopped(folder.endsWith(QLatin1Char('/')) ? 1 : 0));
+}
+
+bool checkFolder(RemoteSite& site, const QString& folder, const QString& login,
+                 CheckListener& listener, QString& maybeLeft) {
     auto done = [&listener](Outcome outcome, const QString& text) {
         listener.stepDone({outcome, text});
         return outcome != Outcome::Failed;
     };
 
+    const QString full = site.serverPath(folder);
     listener.stepStarted(QStringLiteral("Entering the folder %1...").arg(folder));
     try {
         site.changeDir(folder);
     } catch (const FtpAborted&) {
         throw;
     } catch (const FtpError& error) {
-        return done(Outcome::Failed,
-                    error.code() == 550
-                        ? QStringLiteral("The folder %1 does not exist on the server.").arg(folder)
-                        : QStringLiteral("The folder %1 cannot be entered on the server: %2")
-                              .arg(folder, error.message()));
+        return done(
+            Outcome::Failed,
+            error.code() == 550
+                ? QStringLiteral("The folder %1 does not exist on the server.").arg(folder) +
+                      whereToLook(folder, full, login)
+                : QStringLiteral("The folder %1 cannot be entered on the server: %2")
+                      .arg(folder, error.message()));
     }
-    done(Outcome::Passed, QStringLiteral("Entered the folder %1.").arg(folder));
+    done(Outcome::Passed,
+         full == folder
+             ? QStringLiteral("Entered the folder %1.").arg(folder)
+             : QStringLiteral("Entered the folder %1 (%2 on the server).").arg(folder, full));
 
     QStringList names;
     try {
@@ -262,7 +284,21 @@ AccountCheckResult checkAccount(CheckClients& clients, SiteAccount account,
         listener.stepDone({Outcome::Failed, login.why});
         return result;
     }
-    listener.stepDone({Outcome::Passed, QStringLiteral("Logged in as %1.").arg(account.user)});
+    QString loginFolder;
+    try {
+        loginFolder = site.loginFolder();
+    } catch (const FtpAborted&) {
+        site.disconnect();
+        result.cancelled = true;
+        return result;
+    } catch (const FtpError&) {
+        // A server that does not say where it is: the steps below say what they find.
+    }
+    listener.stepDone(
+        {Outcome::Passed,
+         loginFolder.isEmpty()
+             ? QStringLiteral("Logged in as %1.").arg(account.user)
+             : QStringLiteral("Logged in as %1 to the folder %2.").arg(account.user, loginFolder)});
     if (account.protocol == SiteProtocol::Ftp)
         listener.stepDone(
             {Outcome::Warning, QStringLiteral("Plain FTP: the password travels readable over the "
@@ -272,7 +308,7 @@ AccountCheckResult checkAccount(CheckClients& clients, SiteAccount account,
     const QString folder = QStringLiteral("/") + directory + QStringLiteral("/");
     QString maybeLeft;
     try {
-        result.passed = checkFolder(site, folder, listener, maybeLeft);
+        result.passed = checkFolder(site, folder, loginFolder, listener, maybeLeft);
         site.disconnect();
     } catch (const FtpAborted&) {
         site.disconnect();

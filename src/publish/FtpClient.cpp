@@ -569,6 +569,29 @@ void FtpClient::changeDir(const QString& path) {
     });
 }
 
+QString FtpClient::loginFolder() {
+    std::string reply;
+    if (sendCommand("PWD", reply) != 257)
+        return QString();
+    // 257 "<path>" with any quote in the path doubled.
+    const QString text = QString::fromUtf8(reply.c_str());
+    const qsizetype open = text.indexOf(QLatin1Char('"'));
+    if (open < 0)
+        return QString();
+    QString path;
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('"')) {
+            path.append(text.at(i));
+        } else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+            path.append(QLatin1Char('"'));
+            ++i;
+        } else {
+            return path;
+        }
+    }
+    return QString();
+}
+
 void FtpClient::makeDir(const QString& name) {
     naming(QStringLiteral("Could not create the directory %1").arg(name), [&] {
         std::string reply;

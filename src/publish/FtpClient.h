@@ -103,6 +103,8 @@ public:
 
     // "CWD path"; 200 or 250.
     void changeDir(const QString& path) override;
+    QString loginFolder() override;
+    QString serverPath(const QString& path) const override { return path; }
     // "MKD name"; 257.
     void makeDir(const QString& name) override;
     // "DELE name"; 250.

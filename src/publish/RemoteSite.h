@@ -156,6 +156,12 @@ public:
     virtual void disconnect() = 0;
 
     virtual void changeDir(const QString& path) = 0;
+    // The folder the server put the login in, as the server names it (FTP asks with PWD);
+    // empty when the server does not say.
+    virtual QString loginFolder() = 0;
+    // path, as changeDir() takes it, as the server's full path: FTP sends it as it is, SFTP takes
+    // it below the login folder.
+    virtual QString serverPath(const QString& path) const = 0;
     virtual void makeDir(const QString& name) = 0;
     virtual void remove(const QString& name) = 0;
     // Renames from to to within the current directory.

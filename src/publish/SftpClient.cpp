@@ -961,6 +961,16 @@ SftpClient::Reply SftpClient::request(std::uint8_t type, const QByteArray& body)
     return reply;
 }
 
+QString SftpClient::serverPath(const QString& path) const {
+    if (!m_connection)
+        return path;
+    const QString full = resolve(path);
+    // A folder keeps the slash it was named with.
+    return path.endsWith(QLatin1Char('/')) && !full.endsWith(QLatin1Char('/'))
+               ? full + QLatin1Char('/')
+               : full;
+}
+
 QString SftpClient::resolve(const QString& name) const {
     const Connection& c = *m_connection;
     // An absolute path lies below the login directory, as "/" of an FTP account is its home.

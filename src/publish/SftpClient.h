@@ -51,6 +51,8 @@ public:
     void disconnect() override;
 
     void changeDir(const QString& path) override;
+    QString loginFolder() override { return homeDir(); }
+    QString serverPath(const QString& path) const override;
     void makeDir(const QString& name) override;
     void remove(const QString& name) override;
     // "posix-rename@openssh.com" when the server offers it, which replaces an existing file;

@@ -100,17 +100,17 @@ void TestAccountCheck::checkAccount_data() {
         "warning: Plain FTP: the password travels readable over the network. Choose FTP over TLS "
         "or SFTP if the server offers one (Detect finds out).");
     QTest::newRow("pyftpdlib") << "ftp" << QStringList() << "" << QList<bool>()
-                               << QStringList{"passed: Logged in as blogger.", plain, entered,
-                                              writable, cssMade}
+                               << QStringList{"passed: Logged in as blogger to the folder /.",
+                                              plain, entered, writable, cssMade}
                                << true;
     QTest::newRow("pyftpdlib, css there")
         << "ftp" << QStringList() << "css" << QList<bool>()
-        << QStringList{"passed: Logged in as blogger.", plain, entered, writable,
+        << QStringList{"passed: Logged in as blogger to the folder /.", plain, entered, writable,
                        "passed: The folder /blog/css/ is there."}
         << true;
     QTest::newRow("pyftpdlib refuses writes")
         << "ftp" << QStringList{"--refuse", "STOR", "--refuse", "MKD"} << "" << QList<bool>()
-        << QStringList{"passed: Logged in as blogger.", plain, entered,
+        << QStringList{"passed: Logged in as blogger to the folder /.", plain, entered,
                        "failed: Files cannot be written in /blog/. Could not send %1: 550 STOR "
                        "refused by the test server.",
                        "failed: The folder /blog/css/ is missing. Could not create the directory "
@@ -118,31 +118,40 @@ void TestAccountCheck::checkAccount_data() {
         << false;
     QTest::newRow("pyftpdlib, missing folder")
         << "ftp" << QStringList() << "missing folder" << QList<bool>()
-        << QStringList{"passed: Logged in as blogger.", plain,
+        << QStringList{"passed: Logged in as blogger to the folder /.", plain,
                        "failed: The folder /nothere/ does not exist on the server."}
+        << false;
+    // A server that logs in to the home folder but takes paths from the root of the whole file
+    // system: the message names the folder that the blog needs.
+    QTest::newRow("pyftpdlib, login in the home folder")
+        << "ftp" << QStringList{"--login-folder", "home/blogger"} << "home login" << QList<bool>()
+        << QStringList{"passed: Logged in as blogger to the folder /home/blogger.", plain,
+                       "failed: The folder /site/ does not exist on the server. The server logged "
+                       "in to /home/blogger and takes the folder from /, so a blog below "
+                       "/home/blogger needs the folder home/blogger/site."}
         << false;
     QTest::newRow("pyftpdlib, wrong password")
         << "ftp" << QStringList() << "wrong password" << QList<bool>()
         << QStringList{"failed: The server refused the login of user blogger."} << false;
     QTest::newRow("vsftpd FTP") << "vsftpd ftp" << QStringList() << "" << QList<bool>()
-                                << QStringList{"passed: Logged in as anonymous.", plain, entered,
-                                               writable, cssMade}
+                                << QStringList{"passed: Logged in as anonymous to the folder /.",
+                                               plain, entered, writable, cssMade}
                                 << true;
     QTest::newRow("vsftpd FTP, read-only folder")
         << "vsftpd ftp" << QStringList() << "read-only" << QList<bool>()
-        << QStringList{"passed: Logged in as anonymous.", plain, entered,
+        << QStringList{"passed: Logged in as anonymous to the folder /.", plain, entered,
                        "failed: Files cannot be written in /blog/. Could not send %1: 553 Could "
                        "not create file.",
                        "failed: The folder /blog/css/ is missing. Could not create the directory "
                        "css: 550 Create directory operation failed."}
         << false;
     QTest::newRow("vsftpd FTPS") << "ftps" << QStringList() << "" << QList<bool>()
-                                 << QStringList{"passed: Logged in as anonymous.", entered,
-                                                writable, cssMade}
+                                 << QStringList{"passed: Logged in as anonymous to the folder /.",
+                                                entered, writable, cssMade}
                                  << true;
     QTest::newRow("vsftpd FTPS, read-only folder")
         << "ftps" << QStringList() << "read-only" << QList<bool>()
-        << QStringList{"passed: Logged in as anonymous.", entered,
+        << QStringList{"passed: Logged in as anonymous to the folder /.", entered,
                        "failed: Files cannot be written in /blog/. Could not send %1: 553 Could "
                        "not create file.",
                        "failed: The folder /blog/css/ is missing. Could not create the directory "
@@ -150,26 +159,39 @@ void TestAccountCheck::checkAccount_data() {
         << false;
     QTest::newRow("vsftpd implicit TLS")
         << "ftps implicit" << QStringList() << "" << QList<bool>()
-        << QStringList{"passed: Logged in as anonymous.", entered, writable, cssMade} << true;
+        << QStringList{"passed: Logged in as anonymous to the folder /.", entered, writable,
+                       cssMade}
+        << true;
     QTest::newRow("vsftpd self-signed, trusted")
         << "ftps self-signed" << QStringList() << "" << QList<bool>{true}
-        << QStringList{"passed: Logged in as anonymous.", entered, writable, cssMade} << true;
+        << QStringList{"passed: Logged in as anonymous to the folder /.", entered, writable,
+                       cssMade}
+        << true;
     QTest::newRow("vsftpd self-signed, not trusted")
         << "ftps self-signed" << QStringList() << "" << QList<bool>{false}
         << QStringList{"failed: The certificate was not trusted: nothing was sent."} << false;
     QTest::newRow("sshd, key login")
         << "sftp key" << QStringList() << "" << QList<bool>{true}
-        << QStringList{"passed: Logged in as %2.", entered, writable, cssMade} << true;
+        << QStringList{"passed: Logged in as %2 to the folder %4.",
+                       "passed: Entered the folder /blog/ (%4/blog/ on the server).", writable,
+                       cssMade}
+        << true;
+    QTest::newRow("sshd, missing folder")
+        << "sftp key" << QStringList() << "missing folder" << QList<bool>{true}
+        << QStringList{"passed: Logged in as %2 to the folder %4.",
+                       "failed: The folder /nothere/ does not exist on the server. The full path "
+                       "tried is %4/nothere/."}
+        << false;
     QTest::newRow("paramiko") << "sftp password" << QStringList() << "" << QList<bool>{true}
-                              << QStringList{"passed: Logged in as blogger.", entered, writable,
-                                             cssMade}
+                              << QStringList{"passed: Logged in as blogger to the folder /.",
+                                             entered, writable, cssMade}
                               << true;
     QTest::newRow("paramiko, host key not trusted")
         << "sftp password" << QStringList() << "" << QList<bool>{false}
         << QStringList{"failed: The host key was not trusted: nothing was sent."} << false;
     QTest::newRow("paramiko refuses renames")
         << "sftp password" << QStringList{"--refuse-rename"} << "css" << QList<bool>{true}
-        << QStringList{"passed: Logged in as blogger.", entered,
+        << QStringList{"passed: Logged in as blogger to the folder /.", entered,
                        "warning: Files can be written in /blog/, but not renamed (Could not "
                        "rename %1 to %3: Permission denied). Uploads then write each file "
                        "straight over its name.",
@@ -204,7 +226,10 @@ void TestAccountCheck::checkAccount() {
     SiteAccount account = AccountOf(server);
     if (setting == QLatin1String("wrong password"))
         account.password = QStringLiteral("not-the-password");
+    if (setting == QLatin1String("home login"))
+        server.put(QStringLiteral("../home/blogger/site/index.htm"), "published page");
     const QString directory = setting == QLatin1String("missing folder") ? QStringLiteral("nothere")
+                              : setting == QLatin1String("home login")   ? QStringLiteral("site")
                                                                          : QStringLiteral("blog");
 
     Publish::CheckClients clients(10000);
@@ -225,6 +250,8 @@ void TestAccountCheck::checkAccount() {
         wanted.append(QString(line)
                           .replace(QStringLiteral("%1"), testFile)
                           .replace(QStringLiteral("%2"), account.user)
+                          .replace(QStringLiteral("%4"),
+                                   QFileInfo(server.blog(QString())).canonicalFilePath().chopped(5))
                           .replace(QStringLiteral("%3"),
                                    QString(testFile).replace(QStringLiteral(".tmp"),
                                                              QStringLiteral("-renamed.tmp"))));
@@ -359,8 +386,9 @@ void TestAccountCheck::hostForms() {
     QVERIFY(recorder.questions.isEmpty());
     QVERIFY(!recorder.lines().isEmpty());
     if (refused.isEmpty())
-        QCOMPARE(recorder.lines().first(),
-                 QStringLiteral("passed: Logged in as %1.").arg(config.user));
+        QVERIFY2(recorder.lines().first().startsWith(
+                     QStringLiteral("passed: Logged in as %1 to the folder ").arg(config.user)),
+                 qPrintable(recorder.lines().first()));
     else
         QCOMPARE(recorder.lines(), QStringList{QStringLiteral("failed: ") + refused});
 
