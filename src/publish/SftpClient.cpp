@@ -702,14 +702,19 @@ void SftpClient::logIn(std::int64_t deadline) {
                                      : QStringLiteral("with the SSH agent or the keys in ~/.ssh");
     QString offered = unanswered;
     if (withPassword && (methods & (SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE)) == 0)
-        offered = QStringLiteral(" The server does not take passwords.");
+        offered = (methods & SSH_AUTH_METHOD_PUBLICKEY) != 0
+                      ? QStringLiteral(" The server takes no passwords, only keys: with the "
+                                       "password left empty, Morvane logs in with the SSH agent "
+                                       "and the keys in ~/.ssh.")
+                      : QStringLiteral(" The server does not take passwords.");
     else if (!withPassword && (methods & SSH_AUTH_METHOD_PUBLICKEY) == 0)
         offered = QStringLiteral(" The server does not take keys.");
     const QString user = m_account.user;
     const QString host = hostName(m_account);
     close();
+    // The hint goes with the short form too: Test and Detect show that one.
     throw ConnectFailure(
-        QStringLiteral("The server refused the login of user %1.").arg(user),
+        QStringLiteral("The server refused the login of user %1.%2").arg(user, offered),
         QStringLiteral("%1 refused the login of user \"%2\" %3.%4").arg(host, user, how, offered),
         530);
 }

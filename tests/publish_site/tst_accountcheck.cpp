@@ -176,6 +176,13 @@ void TestAccountCheck::checkAccount_data() {
                        "passed: Entered the folder /blog/ (%4/blog/ on the server).", writable,
                        cssMade}
         << true;
+    // sshd here takes keys only: a password filled in gets the hint to leave it empty.
+    QTest::newRow("sshd, password filled in")
+        << "sftp key" << QStringList() << "wrong password" << QList<bool>{true}
+        << QStringList{"failed: The server refused the login of user %2. The server takes no "
+                       "passwords, only keys: with the password left empty, Morvane logs in with "
+                       "the SSH agent and the keys in ~/.ssh."}
+        << false;
     QTest::newRow("sshd, missing folder")
         << "sftp key" << QStringList() << "missing folder" << QList<bool>{true}
         << QStringList{"passed: Logged in as %2 to the folder %4.",
