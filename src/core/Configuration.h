@@ -17,6 +17,9 @@ struct Configuration {
     QString password;
     // The password lives in the system keyring, and the file says so instead of holding it.
     bool passwordInKeyring = false;
+    // SFTP: the private key file to log in with (when the password is empty), "~/" for the home
+    // folder; empty for the SSH agent, the IdentityFile of ~/.ssh/config and the default keys.
+    QString keyFile;
     SiteProtocol protocol = SiteProtocol::Ftp;
     // The server's port; 0 means the protocol's default (21 for FTP and FTPS, 22 for SFTP).
     std::int32_t port = 0;

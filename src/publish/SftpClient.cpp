@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -227,6 +228,126 @@ namespace {
 // the session in error; a call that failed before taking it leaves neither trace.
 bool libsshTookSocket(ssh_session session, int fd) {
     return ssh_get_fd(session) == fd || (ssh_get_status(session) & SSH_CLOSED_ERROR) != 0;
+}
+
+// A path of ~/.ssh/config or the settings with "~" and the tokens ssh expands in IdentityFile:
+// %d the home folder, %h the host, %r the remote user, %u the local user, %% a "%".
+QString expandedKeyPath(const QString& path, const SiteAccount& account) {
+    const QString home = QDir::homePath();
+    QString text = path;
+    if (text == QStringLiteral("~") || text.startsWith(QStringLiteral("~/")))
+        text = home + text.mid(1);
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('%') || i + 1 == text.size()) {
+            result.append(text.at(i));
+            continue;
+        }
+        const QChar token = text.at(++i);
+        if (token == QLatin1Char('d'))
+            result.append(home);
+        else if (token == QLatin1Char('h'))
+            result.append(account.host);
+        else if (token == QLatin1Char('r'))
+            result.append(account.user);
+        else if (token == QLatin1Char('u'))
+            result.append(qEnvironmentVariable("USER"));
+        else if (token == QLatin1Char('%'))
+            result.append(QLatin1Char('%'));
+        else
+            result.append(QLatin1Char('%')).append(token);
+    }
+    if (!result.startsWith(QLatin1Char('/')))
+        result = home + QStringLiteral("/.ssh/") + result;
+    return result;
+}
+
+// Whether host matches one pattern of a Host line ("*" and "?" as wildcards).
+bool hostMatches(const QString& host, const QString& pattern) {
+    const QRegularExpression expression(
+        QRegularExpression::wildcardToRegularExpression(
+            pattern, QRegularExpression::UnanchoredWildcardConversion),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = expression.match(host);
+    return match.hasMatch() && match.capturedStart() == 0 && match.capturedLength() == host.size();
+}
+
+// The IdentityFile entries of ~/.ssh/config for host, in their order, as ssh takes them: from
+// every Host block that matches (and from the lines before the first block). Match blocks and
+// Include are not followed; nothing else of the file is used.
+QStringList configuredIdentityFiles(const SiteAccount& account) {
+    QFile file(QDir::homePath() + QStringLiteral("/.ssh/config"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList files;
+    bool applies = true;
+    static const QRegularExpression separator(QStringLiteral("[\\s=]+"));
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        QStringList words = line.split(separator, Qt::SkipEmptyParts);
+        const QString keyword = words.takeFirst().toLower();
+        if (keyword == QLatin1String("host")) {
+            bool matched = false;
+            bool negated = false;
+            for (const QString& pattern : words) {
+                if (pattern.startsWith(QLatin1Char('!'))) {
+                    if (hostMatches(account.host, pattern.mid(1)))
+                        negated = true;
+                } else if (hostMatches(account.host, pattern)) {
+                    matched = true;
+                }
+            }
+            applies = matched && !negated;
+        } else if (keyword == QLatin1String("match")) {
+            applies = false;
+        } else if (applies && keyword == QLatin1String("identityfile") && !words.isEmpty()) {
+            QString path = words.join(QLatin1Char(' '));
+            if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) &&
+                path.endsWith(QLatin1Char('"')))
+                path = path.mid(1, path.size() - 2);
+            if (path.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0)
+                files.append(expandedKeyPath(path, account));
+        }
+    }
+    return files;
+}
+
+// The key files of a login without password: the one of the settings, or else the IdentityFile
+// entries of ~/.ssh/config for the host.
+QStringList loginKeyFiles(const SiteAccount& account) {
+    if (!account.keyFile.isEmpty())
+        return {expandedKeyPath(account.keyFile, account)};
+    return configuredIdentityFiles(account);
+}
+
+// Whether a private key file is protected by a passphrase: OpenSSH's own format names its
+// cipher ("none" when it is not), PEM files say ENCRYPTED.
+bool keyFileIsProtected(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.read(64 * 1024);
+    if (text.contains("ENCRYPTED"))
+        return true;
+    const qsizetype begin = text.indexOf("-----BEGIN OPENSSH PRIVATE KEY-----");
+    if (begin < 0)
+        return false;
+    const qsizetype start = text.indexOf('\n', begin) + 1;
+    const qsizetype end = text.indexOf("-----END", start);
+    if (start <= 0 || end < 0)
+        return false;
+    const QByteArray bytes =
+        QByteArray::fromBase64(text.mid(start, end - start).replace("\n", "").replace("\r", ""));
+    static const QByteArray magic("openssh-key-v1", 15);
+    if (!bytes.startsWith(magic) || bytes.size() < magic.size() + 4)
+        return false;
+    const qsizetype at = magic.size();
+    const quint32 length = (quint32(quint8(bytes[at])) << 24) |
+                           (quint32(quint8(bytes[at + 1])) << 16) |
+                           (quint32(quint8(bytes[at + 2])) << 8) | quint32(quint8(bytes[at + 3]));
+    return bytes.mid(at + 4, qsizetype(length)) != "none";
 }
 
 // What the server has sent on a fresh connection before libssh read any of it.
@@ -485,6 +606,18 @@ void SftpClient::openSession(std::int64_t deadline) {
         throw FtpError(QStringLiteral("Cannot connect to %1: %2")
                            .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
 
+    // The key files to log in with, before the defaults; libssh takes them in at connecting and
+    // puts each added one before those it has, so the first goes in last.
+    if (m_account.password.isEmpty()) {
+        const QStringList keyFiles = loginKeyFiles(m_account);
+        for (auto file = keyFiles.crbegin(); file != keyFiles.crend(); ++file)
+            if (ssh_options_set(c.session, SSH_OPTIONS_ADD_IDENTITY,
+                                QFile::encodeName(*file).constData()) != SSH_OK)
+                throw FtpError(
+                    QStringLiteral("Cannot connect to %1: %2")
+                        .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+    }
+
     // Every call returns at once; the waits happen here, in slices that look at the stop
     // request and the deadline.
     ssh_set_blocking(c.session, 0);
@@ -681,16 +814,40 @@ void SftpClient::logIn(std::int64_t deadline) {
                      .arg(Transport::steadyNow() - started));
         }
     } else {
-        // The SSH agent's keys, then ~/.ssh/id_ed25519, id_ecdsa and id_rsa; a key with a
-        // passphrase works through the agent only, as nothing here could ask for it.
-        note(QStringLiteral("> login \"publickey\" as %1 with the SSH agent and ~/.ssh keys")
-                 .arg(m_account.user));
+        // The SSH agent's keys, then the key file of the settings or the IdentityFile entries of
+        // ~/.ssh/config for the host, then ~/.ssh/id_ed25519, id_ecdsa and id_rsa. A protected key
+        // file takes the passphrase of the account, which the caller asks the user for.
+        const QStringList keyFiles = loginKeyFiles(m_account);
+        if (!m_account.keyFile.isEmpty() && !QFileInfo(keyFiles.first()).isReadable())
+            failConnection(QStringLiteral("The key file %1 cannot be read.").arg(keyFiles.first()));
+        note(QStringLiteral("> login \"publickey\" as %1 with the SSH agent and %2")
+                 .arg(m_account.user, keyFiles.isEmpty() ? QStringLiteral("~/.ssh keys")
+                                                         : keyFiles.join(QStringLiteral(", ")) +
+                                                               QStringLiteral(" and ~/.ssh keys")));
+        struct Wiped {
+            QByteArray bytes;
+            ~Wiped() { bytes.fill('\0'); }
+        } passphrase{m_account.keyPassphrase.toUtf8()};
         const std::int64_t started = Transport::steadyNow();
-        result = repeat([&] { return ssh_userauth_publickey_auto(c.session, nullptr, nullptr); },
-                        SSH_AUTH_AGAIN, deadline);
+        result = repeat(
+            [&] {
+                return ssh_userauth_publickey_auto(
+                    c.session, nullptr,
+                    passphrase.bytes.isEmpty() ? nullptr : passphrase.bytes.constData());
+            },
+            SSH_AUTH_AGAIN, deadline);
         note(QStringLiteral("< %1 (%2 ms)")
                  .arg(authResult(result))
                  .arg(Transport::steadyNow() - started));
+        if (result == SSH_AUTH_DENIED) {
+            // A protected key that could not be opened: the passphrase is missing or wrong.
+            for (const QString& file : keyFiles) {
+                if (keyFileIsProtected(file)) {
+                    close();
+                    throw KeyPassphraseNeeded(file, !m_account.keyPassphrase.isEmpty());
+                }
+            }
+        }
     }
     if (result == SSH_AUTH_SUCCESS)
         return;

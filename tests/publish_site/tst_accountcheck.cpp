@@ -11,9 +11,13 @@
 #include "publish/TcpSocket.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include <mutex>
 #include <poll.h>
 #include <thread>
 
@@ -72,6 +76,8 @@ private slots:
     void detect();
     void detectAnswersAtOnce_data();
     void detectAnswersAtOnce();
+    void keyFileLogin_data();
+    void keyFileLogin();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -594,6 +600,179 @@ void TestAccountCheck::detectAnswersAtOnce() {
     QCOMPARE(recorder.questions.size(), questions);
     // No step waited out its time-out.
     QVERIFY2(took < 6000, qPrintable(QString::number(took)));
+}
+
+namespace {
+
+const QString kPassphrase = QStringLiteral("Kf-pass-7q");
+
+// The lines of the connection log while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        s_lines.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("morvane.connection.info=true"));
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    static QString text() {
+        const std::lock_guard lock(s_mutex);
+        return s_lines.join(QLatin1Char('\n'));
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
+        const std::lock_guard lock(s_mutex);
+        s_lines.append(message);
+    }
+    static inline QStringList s_lines;
+    static inline std::mutex s_mutex;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// ssh-agent on a socket of its own, with one key added; stopped with the test.
+class TestAgent {
+public:
+    TestAgent(const QString& folder, const QString& key, const QString& passphrase) {
+        m_socket = folder + QStringLiteral("/agent.sock");
+        m_agent.start(QStringLiteral("ssh-agent"),
+                      {QStringLiteral("-D"), QStringLiteral("-a"), m_socket});
+        for (int i = 0; i < 100 && !QFileInfo::exists(m_socket); ++i)
+            QThread::msleep(50);
+        // ssh-add takes the passphrase from an askpass program.
+        const QString askpass = folder + QStringLiteral("/askpass");
+        QFile script(askpass);
+        if (!script.open(QIODevice::WriteOnly))
+            return;
+        script.write("#!/bin/sh\necho '" + passphrase.toUtf8() + "'\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        QProcess add;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SSH_AUTH_SOCK"), m_socket);
+        environment.insert(QStringLiteral("SSH_ASKPASS"), askpass);
+        environment.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0"));
+        add.setProcessEnvironment(environment);
+        add.start(QStringLiteral("ssh-add"), {key});
+        m_ready = add.waitForFinished(10000) && add.exitCode() == 0;
+    }
+    ~TestAgent() {
+        m_agent.terminate();
+        m_agent.waitForFinished(5000);
+    }
+    bool ready() const { return m_ready; }
+    QString socket() const { return m_socket; }
+
+private:
+    QProcess m_agent;
+    QString m_socket;
+    bool m_ready = false;
+};
+
+} // namespace
+
+void TestAccountCheck::keyFileLogin_data() {
+    // "settings": the key file is named in the settings; "ssh config": by IdentityFile of
+    // ~/.ssh/config for the host; "agent": named in the settings, and held by an agent.
+    QTest::addColumn<QString>("named");
+    // The answers to the passphrase questions, in turn (Cancel when used up).
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("asked");
+
+    QTest::newRow("settings, passphrase given")
+        << "settings" << QStringList{kPassphrase} << true << 1;
+    QTest::newRow("settings, wrong passphrase first")
+        << "settings" << QStringList{"not-it", kPassphrase} << true << 2;
+    QTest::newRow("settings, cancelled") << "settings" << QStringList() << false << 1;
+    QTest::newRow("ssh config, passphrase given")
+        << "ssh config" << QStringList{kPassphrase} << true << 1;
+    QTest::newRow("agent, nothing asked") << "agent" << QStringList() << true << 0;
+}
+
+// A keys-only sshd that knows one protected ed25519 key, no default key and (but in the agent
+// row) no agent: the passphrase is asked through the window, Cancel ends quietly, and the
+// passphrase never reaches the connection log or any text shown.
+void TestAccountCheck::keyFileLogin() {
+    QFETCH(QString, named);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, connected);
+    QFETCH(int, asked);
+
+    AnyServer server(QStringLiteral("sftp key"), m_home->path());
+    if (!server.unavailable().isEmpty())
+        QSKIP(qPrintable(server.unavailable()));
+    server.trustHostKey(m_home->path());
+    const QString home = m_home->path();
+    // The default key goes: only the protected one logs in.
+    QFile::remove(home + QStringLiteral("/.ssh/id_ed25519"));
+    QFile::remove(home + QStringLiteral("/.ssh/id_ed25519.pub"));
+    QDir().mkpath(home + QStringLiteral("/keys"));
+    const QString key = home + QStringLiteral("/keys/blog key");
+    QProcess keygen;
+    keygen.start(QStringLiteral("ssh-keygen"),
+                 {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                  QStringLiteral("-N"), kPassphrase, QStringLiteral("-f"), key});
+    QVERIFY(keygen.waitForFinished(30000) && keygen.exitCode() == 0);
+    // Only the private key: libssh must open it to know its public half.
+    QFile authorized(server.sshd()->authorizedKeysPath());
+    QVERIFY(authorized.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    authorized.write(SshTestKeys::ReadFile(key + QStringLiteral(".pub")));
+    authorized.close();
+    QFile::remove(key + QStringLiteral(".pub"));
+
+    Configuration config;
+    server.configure(config);
+    config.password.clear();
+    std::unique_ptr<TestAgent> agent;
+    if (named == QLatin1String("ssh config")) {
+        QFile sshConfig(home + QStringLiteral("/.ssh/config"));
+        QVERIFY(sshConfig.open(QIODevice::WriteOnly));
+        sshConfig.write("Host other.example\n    IdentityFile ~/keys/other\n"
+                        "Host 127.0.0.* !127.0.0.2\n    IdentityFile \"~/keys/blog key\"\n");
+    } else {
+        config.keyFile = QStringLiteral("~/keys/blog key");
+    }
+    if (named == QLatin1String("agent")) {
+        agent = std::make_unique<TestAgent>(home, key, kPassphrase);
+        QVERIFY(agent->ready());
+        qputenv("SSH_AUTH_SOCK", QFile::encodeName(agent->socket()));
+    }
+
+    AppState state;
+    state.config = config;
+    SiteShell shell;
+    shell.client.setReadTimeout(10000);
+    shell.passwordAnswers = answers;
+    bool result = false;
+    QString log;
+    {
+        const LogCapture capture;
+        result = Publish::connectToSite(state, shell, shell.session);
+        Publish::disconnectFromSite(shell, shell.session);
+        log = LogCapture::text();
+    }
+    qputenv("SSH_AUTH_SOCK", "");
+    QVERIFY2(result == connected,
+             qPrintable(shell.messages.join(u'|') + QStringLiteral("\n") + log));
+    QCOMPARE(shell.passwordReasons.size(), asked);
+    if (asked > 0)
+        QVERIFY2(
+            shell.passwordReasons.first().contains(QStringLiteral("is protected by a passphrase")),
+            qPrintable(shell.passwordReasons.first()));
+    if (asked > 1)
+        QVERIFY2(shell.passwordReasons.at(1).contains(QStringLiteral("is wrong")),
+                 qPrintable(shell.passwordReasons.at(1)));
+    QCOMPARE(shell.messages, QStringList());
+    QVERIFY(log.contains(QStringLiteral("publickey")));
+    const QString seen =
+        (shell.statuses + shell.messages + shell.questions + shell.passwordReasons).join(u'\n');
+    QVERIFY(!log.contains(kPassphrase));
+    QVERIFY(!seen.contains(kPassphrase));
 }
 
 QTEST_GUILESS_MAIN(TestAccountCheck)
