@@ -70,6 +70,9 @@ public:
     QLabel* certificateLabel;
     // Forgets the certificate trusted for the site; enabled while one is trusted.
     QPushButton* forgetCertificateButton;
+    // SFTP: the private key file to log in with; the row shows for SFTP only.
+    QLabel* keyFileLabel = nullptr;
+    QLineEdit* keyFileEdit = nullptr;
     // Save Config keeps the password in the system keyring, and the file only says so.
     QCheckBox* keyringCheckBox;
     // How many connections an upload uses at once: "1" to "8", the index plus one.
@@ -89,6 +92,8 @@ protected:
 
 private:
     void initFields();
+    // Shows the key file row for SFTP, moving the rows below it down, and hides it otherwise.
+    void placeKeyFileRow();
     void testAccount();
     void detectProtocol();
     QString m_trustedCertificate;
