@@ -76,6 +76,7 @@ QString firstParagraph(const QString& message) {
 LoginAttempt logIn(RemoteSite& site, SiteAccount& account, CheckListener& listener,
                    QString& trusted) {
     bool asked = false;
+    int passphraseAsks = 0;
     for (;;) {
         site.setAccount(account);
         try {
@@ -102,6 +103,16 @@ LoginAttempt logIn(RemoteSite& site, SiteAccount& account, CheckListener& listen
             } else {
                 account.acceptedHostKey = peer.fingerprint();
             }
+        } catch (const KeyPassphraseNeeded& needed) {
+            site.disconnect();
+            // Asked as a command asks it; Cancel ends the check.
+            if (passphraseAsks++ == 3)
+                return {Login::RefusedSecurely, needed.message()};
+            const std::optional<QString> passphrase = listener.askPassphrase(
+                needed.message() + QStringLiteral("\n\nEnter the passphrase of the key:"));
+            if (!passphrase)
+                return {Login::Cancelled, {}};
+            account.keyPassphrase = *passphrase;
         } catch (const ConnectFailure& failure) {
             site.disconnect();
             // A reply code: the server took the connection and refused the user and password.

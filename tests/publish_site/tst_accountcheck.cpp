@@ -35,8 +35,17 @@ public:
     QList<CheckStep> steps;
     QStringList questions;
     QList<bool> answers;
+    // Answers to the passphrase questions, in turn (Cancel when used up).
+    QStringList passphrases;
+    QStringList passphraseReasons;
 
     void stepDone(const CheckStep& step) override { steps.append(step); }
+    std::optional<QString> askPassphrase(const QString& reason) override {
+        passphraseReasons.append(reason);
+        if (passphrases.isEmpty())
+            return std::nullopt;
+        return passphrases.takeFirst();
+    }
     bool confirmDefaultNo(const QString& question) override {
         questions.append(question);
         return answers.isEmpty() || answers.takeFirst();
@@ -756,7 +765,6 @@ void TestAccountCheck::keyFileLogin() {
         Publish::disconnectFromSite(shell, shell.session);
         log = LogCapture::text();
     }
-    qputenv("SSH_AUTH_SOCK", "");
     QVERIFY2(result == connected,
              qPrintable(shell.messages.join(u'|') + QStringLiteral("\n") + log));
     QCOMPARE(shell.passwordReasons.size(), asked);
@@ -769,6 +777,21 @@ void TestAccountCheck::keyFileLogin() {
                  qPrintable(shell.passwordReasons.at(1)));
     QCOMPARE(shell.messages, QStringList());
     QVERIFY(log.contains(QStringLiteral("publickey")));
+
+    // Test asks the same way, and Cancel ends it.
+    state.keyPassphrase.clear();
+    Publish::CheckClients clients(10000);
+    StepRecorder recorder;
+    recorder.passphrases = answers;
+    const Publish::AccountCheckResult checked = Publish::checkAccount(
+        clients, Publish::siteAccount(config), QStringLiteral("blog"), recorder);
+    QCOMPARE(recorder.passphraseReasons.size(), asked);
+    QCOMPARE(checked.cancelled, !connected);
+    if (connected)
+        QVERIFY2(recorder.lines().value(0).startsWith(QStringLiteral("passed: Logged in as ")),
+                 qPrintable(recorder.lines().join(u'\n')));
+    // The next row's init() empties it as well.
+    qputenv("SSH_AUTH_SOCK", "");
     const QString seen =
         (shell.statuses + shell.messages + shell.questions + shell.passwordReasons).join(u'\n');
     QVERIFY(!log.contains(kPassphrase));
