@@ -589,7 +589,8 @@ void SftpClient::openSession(std::int64_t deadline) {
     // ~/.ssh/config is not read: the account names host, port and user, and a Host entry could
     // point the connection at another host, port or user than the one shown in the settings,
     // or run a ProxyCommand that none of this client's time-outs or stop requests reach. The
-    // default keys and the agent are used all the same.
+    // default keys and the agent are used all the same, and so are the IdentityFile entries
+    // for the host, which this client reads itself (configuredIdentityFiles).
     const int processConfig = 0;
     const int noDelay = 1;
     if (ssh_options_set(c.session, SSH_OPTIONS_HOST, host.constData()) != SSH_OK ||

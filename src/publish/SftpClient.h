@@ -23,7 +23,12 @@
 // The server's host key is checked against the user's ~/.ssh/known_hosts as OpenSSH does: an
 // unknown key ends connect() with UnverifiedPeer (unless it is the one SiteAccount says the user
 // has just accepted, which is then added to the file), a changed key with UnsafeConnection. The
-// login uses the password, or the SSH agent and the user's default keys when the password is empty.
+// login uses the password, or, when the password is empty, the SSH agent, the account's key file
+// (or else the IdentityFile entries of ~/.ssh/config for the host) and the user's default keys; a
+// protected key file without its passphrase (or with a wrong one) ends connect() with
+// KeyPassphraseNeeded. A server that closes the connection before its greeting (sshd's
+// "Exceeded MaxStartups") ends it with ConnectFailure code 421, as a busy FTP server does; one
+// that greets with a reply code (FTP's "220") ends it at once.
 //
 // Paths: an FTP server shows the account's home as "/", so the commands address the blog as
 // "/subdir/". This client reads such an absolute path below the login directory (the path the
