@@ -152,6 +152,7 @@ void readKeys(const IniFile& file, Configuration& config) {
     config.protocol = readProtocol(file);
     config.port = readPort(file);
     config.tlsFingerprint = file.readString(kFtp, kTlsFingerprint, QString());
+    config.keyFile = file.readString(kFtp, QStringLiteral("KeyFile"), QString());
     config.connections = readConnections(file);
     config.widthStep = file.readInteger(kCss, QStringLiteral("ImgWidthPos"), kMissingStep);
     config.qualityStep = file.readInteger(kCss, QStringLiteral("ImgSharpPos"), kMissingStep);
@@ -175,6 +176,7 @@ void writeKeys(IniFile& file, const Configuration& config) {
     if (config.port != 0 || file.hasKey(kFtp, kPort))
         file.writeInteger(kFtp, kPort, config.port);
     writeStringUnlessDefault(file, kTlsFingerprint, config.tlsFingerprint, QString());
+    writeStringUnlessDefault(file, QStringLiteral("KeyFile"), config.keyFile, QString());
     if (config.connections != Configuration::DefaultConnections || file.hasKey(kFtp, kConnections))
         file.writeInteger(kFtp, kConnections, config.connections);
     writeStringUnlessDefault(file, kPasswordStore, config.passwordInKeyring ? kInKeyring : kInFile,

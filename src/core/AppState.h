@@ -15,6 +15,8 @@ struct SavedPost {
 // every command; tests make their own against a temporary folder.
 struct AppState {
     Configuration config;
+    // The passphrase of the SFTP key file as the user gave it in this session; never saved.
+    QString keyPassphrase;
     SavedPost lastSaved;
     // The blog folder, always ending in "/".
     QString blogDir;

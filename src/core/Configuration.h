@@ -20,6 +20,9 @@ struct Configuration {
     // The keyring did not give the password when the file was read, and the user typed none:
     // password is empty, but the real one may still be in the keyring and must not be replaced.
     bool passwordUnknown = false;
+    // SFTP: the private key file to log in with (when the password is empty), "~/" for the home
+    // folder; empty for the SSH agent, the IdentityFile of ~/.ssh/config and the default keys.
+    QString keyFile;
     SiteProtocol protocol = SiteProtocol::Ftp;
     // The server's port; 0 means the protocol's default (21 for FTP and FTPS, 22 for SFTP).
     std::int32_t port = 0;

@@ -61,8 +61,8 @@ struct LoginAttempt {
     QString why;
 };
 
-bool isPlausibleAccount(const SiteAccount& account) {
-    return isPlausibleHost(account.host) && account.user.length() >= 2;
+QString accountProblem(const SiteAccount& account) {
+    return accountProblem(account.host, account.user);
 }
 
 // The first paragraph of a message: what happened, without the advice that follows it.
@@ -76,6 +76,7 @@ QString firstParagraph(const QString& message) {
 LoginAttempt logIn(RemoteSite& site, SiteAccount& account, CheckListener& listener,
                    QString& trusted) {
     bool asked = false;
+    int passphraseAsks = 0;
     for (;;) {
         site.setAccount(account);
         try {
@@ -102,6 +103,16 @@ LoginAttempt logIn(RemoteSite& site, SiteAccount& account, CheckListener& listen
             } else {
                 account.acceptedHostKey = peer.fingerprint();
             }
+        } catch (const KeyPassphraseNeeded& needed) {
+            site.disconnect();
+            // Asked as a command asks it; Cancel ends the check.
+            if (passphraseAsks++ == 3)
+                return {Login::RefusedSecurely, needed.message()};
+            const std::optional<QString> passphrase = listener.askPassphrase(
+                needed.message() + QStringLiteral("\n\nEnter the passphrase of the key:"));
+            if (!passphrase)
+                return {Login::Cancelled, {}};
+            account.keyPassphrase = *passphrase;
         } catch (const ConnectFailure& failure) {
             site.disconnect();
             // A reply code: the server took the connection and refused the user and password.
@@ -127,26 +138,48 @@ QString testFileName(const QStringList& taken) {
 
 // The steps of the test after the login, in the blog directory folder. maybeLeft names the test
 // file while it may be on the server.
-bool checkFolder(RemoteSite& site, const QString& folder, CheckListener& listener,
-                 QString& maybeLeft) {
+// Where a folder that was not found may be instead: the full path tried, and for a server that
+// takes "/" for the root of its whole file system (FTP servers that log in to the home folder
+// without rooting the login there) the folder the blog needs below that home.
+QString whereToLook(const QString& folder, const QString& full, const QString& login) {
+    if (full != folder)
+        return QStringLiteral(" The full path tried is %1.").arg(full);
+    if (login.isEmpty() || login == QStringLiteral("/") || !login.startsWith(QLatin1Char('/')))
+        return QString();
+    QString below = login.mid(1);
+    if (!below.endsWith(QLatin1Char('/')))
+        below.append(QLatin1Char('/'));
+    return QStringLiteral(" The server logged in to %1 and takes the folder from /, so a blog "
+                          "below %1 needs the folder %2%3.")
+        .arg(login, below, folder.mid(1).chopped(folder.endsWith(QLatin1Char('/')) ? 1 : 0));
+}
+
+bool checkFolder(RemoteSite& site, const QString& folder, const QString& login,
+                 CheckListener& listener, QString& maybeLeft) {
     auto done = [&listener](Outcome outcome, const QString& text) {
         listener.stepDone({outcome, text});
         return outcome != Outcome::Failed;
     };
 
+    const QString full = site.serverPath(folder);
     listener.stepStarted(QStringLiteral("Entering the folder %1...").arg(folder));
     try {
         site.changeDir(folder);
     } catch (const FtpAborted&) {
         throw;
     } catch (const FtpError& error) {
-        return done(Outcome::Failed,
-                    error.code() == 550
-                        ? QStringLiteral("The folder %1 does not exist on the server.").arg(folder)
-                        : QStringLiteral("The folder %1 cannot be entered on the server: %2")
-                              .arg(folder, error.message()));
+        return done(
+            Outcome::Failed,
+            error.code() == 550
+                ? QStringLiteral("The folder %1 does not exist on the server.").arg(folder) +
+                      whereToLook(folder, full, login)
+                : QStringLiteral("The folder %1 cannot be entered on the server: %2")
+                      .arg(folder, error.message()));
     }
-    done(Outcome::Passed, QStringLiteral("Entered the folder %1.").arg(folder));
+    done(Outcome::Passed,
+         full == folder
+             ? QStringLiteral("Entered the folder %1.").arg(folder)
+             : QStringLiteral("Entered the folder %1 (%2 on the server).").arg(folder, full));
 
     QStringList names;
     try {
@@ -242,10 +275,11 @@ bool checkFolder(RemoteSite& site, const QString& folder, CheckListener& listene
 AccountCheckResult checkAccount(CheckClients& clients, SiteAccount account,
                                 const QString& directory, CheckListener& listener) {
     AccountCheckResult result;
-    if (!isPlausibleAccount(account)) {
-        listener.stepDone({Outcome::Failed, QStringLiteral("Invalid FTP user account!")});
+    if (const QString problem = accountProblem(account); !problem.isEmpty()) {
+        listener.stepDone({Outcome::Failed, problem});
         return result;
     }
+    account.host = bareHost(account.host);
     RemoteSite& site = clients.forProtocol(account.protocol);
     const int port = effectivePort(account.protocol, account.port);
     listener.stepStarted(QStringLiteral("Connecting to %1 on port %2 with %3...")
@@ -261,7 +295,21 @@ AccountCheckResult checkAccount(CheckClients& clients, SiteAccount account,
         listener.stepDone({Outcome::Failed, login.why});
         return result;
     }
-    listener.stepDone({Outcome::Passed, QStringLiteral("Logged in as %1.").arg(account.user)});
+    QString loginFolder;
+    try {
+        loginFolder = site.loginFolder();
+    } catch (const FtpAborted&) {
+        site.disconnect();
+        result.cancelled = true;
+        return result;
+    } catch (const FtpError&) {
+        // A server that does not say where it is: the steps below say what they find.
+    }
+    listener.stepDone(
+        {Outcome::Passed,
+         loginFolder.isEmpty()
+             ? QStringLiteral("Logged in as %1.").arg(account.user)
+             : QStringLiteral("Logged in as %1 to the folder %2.").arg(account.user, loginFolder)});
     if (account.protocol == SiteProtocol::Ftp)
         listener.stepDone(
             {Outcome::Warning, QStringLiteral("Plain FTP: the password travels readable over the "
@@ -271,7 +319,7 @@ AccountCheckResult checkAccount(CheckClients& clients, SiteAccount account,
     const QString folder = QStringLiteral("/") + directory + QStringLiteral("/");
     QString maybeLeft;
     try {
-        result.passed = checkFolder(site, folder, listener, maybeLeft);
+        result.passed = checkFolder(site, folder, loginFolder, listener, maybeLeft);
         site.disconnect();
     } catch (const FtpAborted&) {
         site.disconnect();
@@ -299,13 +347,15 @@ QList<DetectCandidate> detectCandidates(int typedPort) {
             {SiteProtocol::Ftp, FtpClient::DefaultPort}};
 }
 
-DetectResult detectProtocol(CheckClients& clients, const SiteAccount& account,
+DetectResult detectProtocol(CheckClients& clients, const SiteAccount& typed,
                             const QList<DetectCandidate>& candidates, CheckListener& listener) {
     DetectResult result;
-    if (!isPlausibleAccount(account)) {
-        listener.stepDone({Outcome::Failed, QStringLiteral("Invalid FTP user account!")});
+    if (const QString problem = accountProblem(typed); !problem.isEmpty()) {
+        listener.stepDone({Outcome::Failed, problem});
         return result;
     }
+    SiteAccount account = typed;
+    account.host = bareHost(account.host);
     // Whether a server answered in TLS or SSH: then plain FTP is not even tried.
     bool secureServer = false;
     for (const DetectCandidate& candidate : candidates) {

@@ -34,6 +34,12 @@ public:
     // A "Confirm" question whose Yes weakens a safeguard (trusting a certificate or a host key,
     // sending the password readable): No is its default. True for Yes.
     virtual bool confirmDefaultNo(const QString& question) = 0;
+    // The passphrase of a protected SFTP key file, asked with reason; empty after Cancel, which
+    // ends the check.
+    virtual std::optional<QString> askPassphrase(const QString& reason) {
+        (void)reason;
+        return std::nullopt;
+    }
 };
 
 // The network clients of a check, one for each kind of protocol, with its time-outs. A stop

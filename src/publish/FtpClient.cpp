@@ -578,6 +578,29 @@ void FtpClient::changeDir(const QString& path) {
     });
 }
 
+QString FtpClient::loginFolder() {
+    std::string reply;
+    if (sendCommand("PWD", reply) != 257)
+        return QString();
+    // 257 "<path>" with any quote in the path doubled.
+    const QString text = QString::fromUtf8(reply.c_str());
+    const qsizetype open = text.indexOf(QLatin1Char('"'));
+    if (open < 0)
+        return QString();
+    QString path;
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('"')) {
+            path.append(text.at(i));
+        } else if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+            path.append(QLatin1Char('"'));
+            ++i;
+        } else {
+            return path;
+        }
+    }
+    return QString();
+}
+
 void FtpClient::makeDir(const QString& name) {
     naming(QStringLiteral("Could not create the directory %1").arg(name), [&] {
         std::string reply;
@@ -734,6 +757,27 @@ std::optional<RemoteSite::FileDigest> FtpClient::digestInReply(const DigestOffer
     return std::nullopt;
 }
 
+int passivePort(const QString& reply) {
+    // The address in the reply is not used: the data goes to the host we are talking to. Only
+    // the port, the last two numbers, counts, so an address in any form will do: "h1,h2,h3,h4"
+    // as the standard has it, or "::1" from servers that listen on IPv6. The numbers are the
+    // ones in parentheses when there are any, as some servers add more numbers after them.
+    QString numbers = reply.mid(3);
+    static const QRegularExpression inParentheses(QStringLiteral("\\(([^()]*,[^()]*)\\)"));
+    if (const QRegularExpressionMatch match = inParentheses.match(numbers); match.hasMatch())
+        numbers = match.captured(1);
+    static const QRegularExpression lastTwo(
+        QStringLiteral("(?:^|[^0-9])([0-9]{1,3})\\s*,\\s*([0-9]{1,3})[^0-9]*$"));
+    const QRegularExpressionMatch match = lastTwo.match(numbers);
+    if (!match.hasMatch())
+        return 0;
+    const int high = match.captured(1).toInt();
+    const int low = match.captured(2).toInt();
+    if (high > 255 || low > 255)
+        return 0;
+    return high * 256 + low;
+}
+
 std::unique_ptr<FtpClient::Channel> FtpClient::openDataConnection() {
     std::string reply;
     int port = 0;
@@ -753,13 +797,11 @@ std::unique_ptr<FtpClient::Channel> FtpClient::openDataConnection() {
     }
     if (port == 0) {
         const int code = sendCommand("PASV", reply);
-        static const QRegularExpression pasv(
-            QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
-        const QRegularExpressionMatch match = pasv.match(QString::fromUtf8(reply.c_str()));
-        if (code != 227 || !match.hasMatch())
+        if (code != 227)
             fail(reply, code);
-        // The address in the reply is not used: the data goes to the host we are talking to.
-        port = match.captured(5).toInt() * 256 + match.captured(6).toInt();
+        port = passivePort(QString::fromUtf8(reply.c_str()));
+        if (port <= 0)
+            fail(reply, code);
     }
     if (port <= 0 || port > 65535)
         fail(reply, 0);

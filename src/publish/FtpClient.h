@@ -37,6 +37,13 @@ struct ssl_session_st;
 //
 // Data connections always go to the address of the control connection's peer: the host part of
 // a PASV reply is ignored, so a server can never steer a connection to another host.
+class FtpClient;
+
+// The port of a "227" reply to PASV (the whole line, code included): its last two numbers, in
+// the parentheses when there are any; the address before them may have any form, such as "::1".
+// 0 when the reply names no port.
+int passivePort(const QString& reply);
+
 class FtpClient : public RemoteSite {
 public:
     FtpClient();
@@ -96,6 +103,8 @@ public:
 
     // "CWD path"; 200 or 250.
     void changeDir(const QString& path) override;
+    QString loginFolder() override;
+    QString serverPath(const QString& path) const override { return path; }
     // "MKD name"; 257.
     void makeDir(const QString& name) override;
     // "DELE name"; 250.

@@ -97,6 +97,27 @@ struct SiteAccount {
     // SFTP: the fingerprint of an unknown host key that the user has just accepted; when the
     // server shows that key, it is added to the known hosts and the connection goes on.
     QString acceptedHostKey;
+    // SFTP: the key file named in the settings, and the passphrase of a protected key (empty
+    // until the user has given it).
+    QString keyFile;
+    QString keyPassphrase;
+};
+
+// SFTP: the key file to log in with is protected by a passphrase that the account does not hold
+// (or holds wrong): the caller asks for it and connects again.
+class KeyPassphraseNeeded : public FtpError {
+public:
+    KeyPassphraseNeeded(const QString& keyFile, bool wrong)
+        : FtpError(
+              wrong ? QStringLiteral("The passphrase of the key file %1 is wrong.").arg(keyFile)
+                    : QStringLiteral("The key file %1 is protected by a passphrase.").arg(keyFile)),
+          m_keyFile(keyFile), m_wrong(wrong) {}
+    QString keyFile() const { return m_keyFile; }
+    bool wrong() const { return m_wrong; }
+
+private:
+    QString m_keyFile;
+    bool m_wrong;
 };
 
 // A file as its directory's listing shows it.
@@ -156,6 +177,12 @@ public:
     virtual void disconnect() = 0;
 
     virtual void changeDir(const QString& path) = 0;
+    // The folder the server put the login in, as the server names it (FTP asks with PWD);
+    // empty when the server does not say.
+    virtual QString loginFolder() = 0;
+    // path, as changeDir() takes it, as the server's full path: FTP sends it as it is, SFTP takes
+    // it below the login folder.
+    virtual QString serverPath(const QString& path) const = 0;
     virtual void makeDir(const QString& name) = 0;
     virtual void remove(const QString& name) = 0;
     // Renames from to to within the current directory.

@@ -28,6 +28,8 @@ public:
     bool connected() override { return current().connected(); }
     void disconnect() override { current().disconnect(); }
     void changeDir(const QString& path) override { current().changeDir(path); }
+    QString loginFolder() override { return current().loginFolder(); }
+    QString serverPath(const QString& path) const override { return current().serverPath(path); }
     void makeDir(const QString& name) override { current().makeDir(name); }
     void remove(const QString& name) override { current().remove(name); }
     void rename(const QString& from, const QString& to) override { current().rename(from, to); }

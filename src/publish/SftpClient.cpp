@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +24,7 @@
 #include <optional>
 #include <poll.h>
 #include <set>
+#include <sys/socket.h>
 #include <utility>
 #include <vector>
 
@@ -230,6 +233,170 @@ bool libsshTookSocket(ssh_session session, int fd) {
     return ssh_get_fd(session) == fd || (ssh_get_status(session) & SSH_CLOSED_ERROR) != 0;
 }
 
+// A path of ~/.ssh/config or the settings with "~" and the tokens ssh expands in IdentityFile:
+// %d the home folder, %h the host, %r the remote user, %u the local user, %% a "%".
+QString expandedKeyPath(const QString& path, const SiteAccount& account) {
+    const QString home = QDir::homePath();
+    QString text = path;
+    if (text == QStringLiteral("~") || text.startsWith(QStringLiteral("~/")))
+        text = home + text.mid(1);
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('%') || i + 1 == text.size()) {
+            result.append(text.at(i));
+            continue;
+        }
+        const QChar token = text.at(++i);
+        if (token == QLatin1Char('d'))
+            result.append(home);
+        else if (token == QLatin1Char('h'))
+            result.append(account.host);
+        else if (token == QLatin1Char('r'))
+            result.append(account.user);
+        else if (token == QLatin1Char('u'))
+            result.append(qEnvironmentVariable("USER"));
+        else if (token == QLatin1Char('%'))
+            result.append(QLatin1Char('%'));
+        else
+            result.append(QLatin1Char('%')).append(token);
+    }
+    if (!result.startsWith(QLatin1Char('/')))
+        result = home + QStringLiteral("/.ssh/") + result;
+    return result;
+}
+
+// Whether host matches one pattern of a Host line ("*" and "?" as wildcards).
+bool hostMatches(const QString& host, const QString& pattern) {
+    const QRegularExpression expression(
+        QRegularExpression::wildcardToRegularExpression(
+            pattern, QRegularExpression::UnanchoredWildcardConversion),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = expression.match(host);
+    return match.hasMatch() && match.capturedStart() == 0 && match.capturedLength() == host.size();
+}
+
+// The IdentityFile entries of ~/.ssh/config for host, in their order, as ssh takes them: from
+// every Host block that matches (and from the lines before the first block). Match blocks and
+// Include are not followed; nothing else of the file is used.
+QStringList configuredIdentityFiles(const SiteAccount& account) {
+    QFile file(QDir::homePath() + QStringLiteral("/.ssh/config"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList files;
+    bool applies = true;
+    static const QRegularExpression separator(QStringLiteral("[\\s=]+"));
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        QStringList words = line.split(separator, Qt::SkipEmptyParts);
+        const QString keyword = words.takeFirst().toLower();
+        if (keyword == QLatin1String("host")) {
+            bool matched = false;
+            bool negated = false;
+            for (const QString& pattern : words) {
+                if (pattern.startsWith(QLatin1Char('!'))) {
+                    if (hostMatches(account.host, pattern.mid(1)))
+                        negated = true;
+                } else if (hostMatches(account.host, pattern)) {
+                    matched = true;
+                }
+            }
+            applies = matched && !negated;
+        } else if (keyword == QLatin1String("match")) {
+            applies = false;
+        } else if (applies && keyword == QLatin1String("identityfile") && !words.isEmpty()) {
+            QString path = words.join(QLatin1Char(' '));
+            if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) &&
+                path.endsWith(QLatin1Char('"')))
+                path = path.mid(1, path.size() - 2);
+            if (path.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0)
+                files.append(expandedKeyPath(path, account));
+        }
+    }
+    return files;
+}
+
+// The key files of a login without password: the one of the settings, or else the IdentityFile
+// entries of ~/.ssh/config for the host.
+QStringList loginKeyFiles(const SiteAccount& account) {
+    if (!account.keyFile.isEmpty())
+        return {expandedKeyPath(account.keyFile, account)};
+    return configuredIdentityFiles(account);
+}
+
+// Whether a private key file is protected by a passphrase: OpenSSH's own format names its
+// cipher ("none" when it is not), PEM files say ENCRYPTED.
+bool keyFileIsProtected(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.read(64 * 1024);
+    if (text.contains("ENCRYPTED"))
+        return true;
+    const qsizetype begin = text.indexOf("-----BEGIN OPENSSH PRIVATE KEY-----");
+    if (begin < 0)
+        return false;
+    const qsizetype start = text.indexOf('\n', begin) + 1;
+    const qsizetype end = text.indexOf("-----END", start);
+    if (start <= 0 || end < 0)
+        return false;
+    const QByteArray bytes =
+        QByteArray::fromBase64(text.mid(start, end - start).replace("\n", "").replace("\r", ""));
+    static const QByteArray magic("openssh-key-v1", 15);
+    if (!bytes.startsWith(magic) || bytes.size() < magic.size() + 4)
+        return false;
+    const qsizetype at = magic.size();
+    const quint32 length = (quint32(quint8(bytes[at])) << 24) |
+                           (quint32(quint8(bytes[at + 1])) << 16) |
+                           (quint32(quint8(bytes[at + 2])) << 8) | quint32(quint8(bytes[at + 3]));
+    return bytes.mid(at + 4, qsizetype(length)) != "none";
+}
+
+// What the server has sent on a fresh connection before libssh read any of it.
+enum class Greeting {
+    // Nothing yet.
+    None,
+    // The start of an SSH version line, or other text that may come before it.
+    Ssh,
+    // A reply of a protocol that greets with a code (FTP: "220 ..."): no SSH server.
+    ReplyCode,
+    // The server closed the connection without a byte.
+    Closed,
+    // sshd's line before it closes a connection that comes while too many logins are under way.
+    Busy
+};
+
+// Looks at the bytes waiting on fd without taking them; line gets the first line of a reply.
+Greeting peekGreeting(int fd, QByteArray& line) {
+    char buffer[256];
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
+    if (got == 0 || (got < 0 && (errno == ECONNRESET || errno == EPIPE)))
+        return Greeting::Closed;
+    if (got < 0)
+        return Greeting::None;
+    const QByteArray bytes(buffer, got);
+    const qsizetype end = bytes.indexOf('\n');
+    if (end < 0 && bytes.size() < 4)
+        return Greeting::None;
+    if (end >= 0 && bytes.left(end).trimmed() == "Exceeded MaxStartups") {
+        line = bytes.left(end).trimmed();
+        return Greeting::Busy;
+    }
+    static const QRegularExpression replyCode(QStringLiteral("^[0-9]{3}[ -]"));
+    if (end >= 0 && replyCode.match(QString::fromLatin1(bytes.left(4))).hasMatch()) {
+        line = bytes.left(end).trimmed();
+        return Greeting::ReplyCode;
+    }
+    return Greeting::Ssh;
+}
+
+// Server text for a message: not too much of it, with its control characters escaped. It comes
+// before any login, so it cannot repeat the password.
+QString shownServerText(const QByteArray& bytes) {
+    return ServerText::escaped(QString::fromUtf8(bytes.left(120)));
+}
+
 } // namespace
 
 struct SftpClient::Connection {
@@ -331,6 +498,17 @@ void SftpClient::failConnection(const QString& what) {
     throw FtpError(what);
 }
 
+void SftpClient::failBusy() {
+    const QString reason = QStringLiteral("The server is busy: it closed the connection before "
+                                          "its SSH greeting, as sshd does while too many logins "
+                                          "are under way.");
+    note(QStringLiteral("closed: ") + reason);
+    close();
+    // As FTP's "421": the server took the connection and may take the next one.
+    throw ConnectFailure(
+        reason, QStringLiteral("Cannot connect to %1: %2").arg(hostName(m_account), reason), 421);
+}
+
 void SftpClient::note(const QString& text) const {
     if (!lcConnection().isInfoEnabled())
         return;
@@ -428,7 +606,8 @@ void SftpClient::openSession(std::int64_t deadline) {
     // ~/.ssh/config is not read: the account names host, port and user, and a Host entry could
     // point the connection at another host, port or user than the one shown in the settings,
     // or run a ProxyCommand that none of this client's time-outs or stop requests reach. The
-    // default keys and the agent are used all the same.
+    // default keys and the agent are used all the same, and so are the IdentityFile entries
+    // for the host, which this client reads itself (configuredIdentityFiles).
     const int processConfig = 0;
     const int noDelay = 1;
     if (ssh_options_set(c.session, SSH_OPTIONS_HOST, host.constData()) != SSH_OK ||
@@ -444,6 +623,18 @@ void SftpClient::openSession(std::int64_t deadline) {
         ssh_options_set(c.session, SSH_OPTIONS_USER, m_account.user.toUtf8().constData()) != SSH_OK)
         throw FtpError(QStringLiteral("Cannot connect to %1: %2")
                            .arg(hostName(m_account), sshError(c.session)));
+
+    // The key files to log in with, before the defaults; libssh takes them in at connecting and
+    // puts each added one before those it has, so the first goes in last.
+    if (m_account.password.isEmpty()) {
+        const QStringList keyFiles = loginKeyFiles(m_account);
+        for (auto file = keyFiles.crbegin(); file != keyFiles.crend(); ++file)
+            if (ssh_options_set(c.session, SSH_OPTIONS_ADD_IDENTITY,
+                                QFile::encodeName(*file).constData()) != SSH_OK)
+                throw FtpError(
+                    QStringLiteral("Cannot connect to %1: %2")
+                        .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+    }
 
     // Every call returns at once; the waits happen here, in slices that look at the stop
     // request and the deadline.
@@ -464,15 +655,55 @@ void SftpClient::openSession(std::int64_t deadline) {
     if (ssh_options_set(c.session, SSH_OPTIONS_FD, &fd) != SSH_OK)
         throw FtpError(QStringLiteral("Cannot connect to %1: %2")
                            .arg(hostName(m_account), sshError(c.session)));
-    const int result = repeat(
-        [&] {
-            const int step = ssh_connect(c.session);
-            // libssh closes the socket from now on, also when this very call has failed.
-            if (c.socket.isOpen() && libsshTookSocket(c.session, fd))
-                static_cast<void>(c.socket.release());
-            return step;
-        },
-        SSH_AGAIN, deadline);
+    // Until the server's first bytes have come, each wait ends with a look at them before libssh
+    // reads them: a server of another protocol that greets first (FTP's "220") is told at once
+    // rather than after the whole time-out, in which libssh would wait for an SSH line after
+    // it; a server that says "Exceeded MaxStartups" (sshd while too many logins are under way) or
+    // takes the connection and closes it without a byte is busy.
+    bool looking = true;
+    int result = SSH_AGAIN;
+    for (;;) {
+        result = ssh_connect(c.session);
+        // libssh closes the socket from now on, also when this very call has failed.
+        if (c.socket.isOpen() && libsshTookSocket(c.session, fd))
+            static_cast<void>(c.socket.release());
+        if (result != SSH_AGAIN)
+            break;
+        waitForSocket(deadline);
+        if (looking) {
+            QByteArray line;
+            switch (peekGreeting(fd, line)) {
+            case Greeting::None:
+                break;
+            case Greeting::Ssh:
+                looking = false;
+                break;
+            case Greeting::ReplyCode: {
+                const QString reason =
+                    QStringLiteral("The server answers with %1, not with SSH: %2")
+                        .arg(line.startsWith("220") ? QStringLiteral("FTP")
+                                                    : QStringLiteral("another protocol"),
+                             shownServerText(line));
+                note(QStringLiteral("closed: ") + reason);
+                close();
+                throw ConnectFailure(
+                    reason,
+                    QStringLiteral("Cannot connect to %1: %2").arg(hostName(m_account), reason));
+            }
+            case Greeting::Busy:
+                failBusy();
+            case Greeting::Closed:
+                if (ssh_get_serverbanner(c.session) == nullptr)
+                    failBusy();
+                looking = false;
+                break;
+            }
+        }
+    }
+    // libssh, holding the socket, met the close (or reset) itself before any byte came.
+    if (result == SSH_ERROR && looking && !c.socket.isOpen() &&
+        ssh_get_serverbanner(c.session) == nullptr)
+        failBusy();
     if (result != SSH_OK)
         failConnection(QStringLiteral("Cannot connect to %1: %2")
                            .arg(hostName(m_account), sshError(c.session)));
@@ -601,16 +832,40 @@ void SftpClient::logIn(std::int64_t deadline) {
                      .arg(Transport::steadyNow() - started));
         }
     } else {
-        // The SSH agent's keys, then ~/.ssh/id_ed25519, id_ecdsa and id_rsa; a key with a
-        // passphrase works through the agent only, as nothing here could ask for it.
-        note(QStringLiteral("> login \"publickey\" as %1 with the SSH agent and ~/.ssh keys")
-                 .arg(m_account.user));
+        // The SSH agent's keys, then the key file of the settings or the IdentityFile entries of
+        // ~/.ssh/config for the host, then ~/.ssh/id_ed25519, id_ecdsa and id_rsa. A protected key
+        // file takes the passphrase of the account, which the caller asks the user for.
+        const QStringList keyFiles = loginKeyFiles(m_account);
+        if (!m_account.keyFile.isEmpty() && !QFileInfo(keyFiles.first()).isReadable())
+            failConnection(QStringLiteral("The key file %1 cannot be read.").arg(keyFiles.first()));
+        note(QStringLiteral("> login \"publickey\" as %1 with the SSH agent and %2")
+                 .arg(m_account.user, keyFiles.isEmpty() ? QStringLiteral("~/.ssh keys")
+                                                         : keyFiles.join(QStringLiteral(", ")) +
+                                                               QStringLiteral(" and ~/.ssh keys")));
+        struct Wiped {
+            QByteArray bytes;
+            ~Wiped() { bytes.fill('\0'); }
+        } passphrase{m_account.keyPassphrase.toUtf8()};
         const std::int64_t started = Transport::steadyNow();
-        result = repeat([&] { return ssh_userauth_publickey_auto(c.session, nullptr, nullptr); },
-                        SSH_AUTH_AGAIN, deadline);
+        result = repeat(
+            [&] {
+                return ssh_userauth_publickey_auto(
+                    c.session, nullptr,
+                    passphrase.bytes.isEmpty() ? nullptr : passphrase.bytes.constData());
+            },
+            SSH_AUTH_AGAIN, deadline);
         note(QStringLiteral("< %1 (%2 ms)")
                  .arg(authResult(result))
                  .arg(Transport::steadyNow() - started));
+        if (result == SSH_AUTH_DENIED) {
+            // A protected key that could not be opened: the passphrase is missing or wrong.
+            for (const QString& file : keyFiles) {
+                if (keyFileIsProtected(file)) {
+                    close();
+                    throw KeyPassphraseNeeded(file, !m_account.keyPassphrase.isEmpty());
+                }
+            }
+        }
     }
     if (result == SSH_AUTH_SUCCESS)
         return;
@@ -622,14 +877,19 @@ void SftpClient::logIn(std::int64_t deadline) {
                                      : QStringLiteral("with the SSH agent or the keys in ~/.ssh");
     QString offered = unanswered;
     if (withPassword && (methods & (SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE)) == 0)
-        offered = QStringLiteral(" The server does not take passwords.");
+        offered = (methods & SSH_AUTH_METHOD_PUBLICKEY) != 0
+                      ? QStringLiteral(" The server takes no passwords, only keys: with the "
+                                       "password left empty, Morvane logs in with the SSH agent "
+                                       "and the keys in ~/.ssh.")
+                      : QStringLiteral(" The server does not take passwords.");
     else if (!withPassword && (methods & SSH_AUTH_METHOD_PUBLICKEY) == 0)
         offered = QStringLiteral(" The server does not take keys.");
     const QString user = m_account.user;
     const QString host = hostName(m_account);
     close();
+    // The hint goes with the short form too: Test and Detect show that one.
     throw ConnectFailure(
-        QStringLiteral("The server refused the login of user %1.").arg(user),
+        QStringLiteral("The server refused the login of user %1.%2").arg(user, offered),
         QStringLiteral("%1 refused the login of user \"%2\" %3.%4").arg(host, user, how, offered),
         530);
 }
@@ -877,6 +1137,16 @@ SftpClient::Reply SftpClient::request(std::uint8_t type, const QByteArray& body)
              .arg(replyText(reply.type, reply.body, reply.shown))
              .arg(Transport::steadyNow() - started));
     return reply;
+}
+
+QString SftpClient::serverPath(const QString& path) const {
+    if (!m_connection)
+        return path;
+    const QString full = resolve(path);
+    // A folder keeps the slash it was named with.
+    return path.endsWith(QLatin1Char('/')) && !full.endsWith(QLatin1Char('/'))
+               ? full + QLatin1Char('/')
+               : full;
 }
 
 QString SftpClient::resolve(const QString& name) const {

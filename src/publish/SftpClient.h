@@ -24,7 +24,12 @@
 // The server's host key is checked against the user's ~/.ssh/known_hosts as OpenSSH does: an
 // unknown key ends connect() with UnverifiedPeer (unless it is the one SiteAccount says the user
 // has just accepted, which is then added to the file), a changed key with UnsafeConnection. The
-// login uses the password, or the SSH agent and the user's default keys when the password is empty.
+// login uses the password, or, when the password is empty, the SSH agent, the account's key file
+// (or else the IdentityFile entries of ~/.ssh/config for the host) and the user's default keys; a
+// protected key file without its passphrase (or with a wrong one) ends connect() with
+// KeyPassphraseNeeded. A server that closes the connection before its greeting (sshd's
+// "Exceeded MaxStartups") ends it with ConnectFailure code 421, as a busy FTP server does; one
+// that greets with a reply code (FTP's "220") ends it at once.
 //
 // Paths: an FTP server shows the account's home as "/", so the commands address the blog as
 // "/subdir/". This client reads such an absolute path below the login directory (the path the
@@ -52,6 +57,8 @@ public:
     void disconnect() override;
 
     void changeDir(const QString& path) override;
+    QString loginFolder() override { return homeDir(); }
+    QString serverPath(const QString& path) const override;
     void makeDir(const QString& name) override;
     void remove(const QString& name) override;
     // "posix-rename@openssh.com" when the server offers it, which replaces an existing file;
@@ -131,6 +138,9 @@ private:
     void note(const QString& text) const;
     void close();
     [[noreturn]] void failConnection(const QString& what);
+    // The server closed the connection before any byte of its greeting: ConnectFailure with the
+    // code 421, a busy server's.
+    [[noreturn]] void failBusy();
     // A reply that breaks the protocol: the exchange cannot go on.
     [[noreturn]] void failMalformed();
     // How server text may be shown now: escaped, without the password once the login began.

@@ -59,10 +59,12 @@ QString styleSheetPath(const AppState& state) {
 SiteAccount siteAccount(const Configuration& config) {
     SiteAccount account;
     account.protocol = config.protocol;
-    account.host = config.host;
+    // "[::1]" as typed is the address ::1.
+    account.host = bareHost(config.host);
     account.port = config.port;
     account.user = config.user;
     account.password = config.password;
+    account.keyFile = config.keyFile;
     account.trustedCertificate = config.tlsFingerprint;
     return account;
 }
@@ -94,6 +96,9 @@ QString accessFailure(const std::exception& error, const Configuration& config,
     return reason.isEmpty() ? text : text + QStringLiteral("\n\n") + reason;
 }
 
+// How often a wrong passphrase of the key file is asked again.
+constexpr int kMaxPassphraseAsks = 3;
+
 // The pauses before the tries that follow a "421" at login.
 constexpr int kBusyPausesMs[] = {1000, 3000};
 
@@ -109,8 +114,9 @@ bool connectToSite(AppState& state, Shell& shell, Session& session) {
     if (ftp.connected())
         ftp.disconnect();
 
-    if (!isPlausibleHost(state.config.host) || state.config.user.length() < 2) {
-        shell.showMessage(QStringLiteral("Invalid FTP user account!"));
+    if (const QString problem = accountProblem(state.config.host, state.config.user);
+        !problem.isEmpty()) {
+        shell.showMessage(problem);
         return false;
     }
 
@@ -118,6 +124,9 @@ bool connectToSite(AppState& state, Shell& shell, Session& session) {
     // carries the user's answer.
     bool trustAsked = false;
     int busyRetries = 0;
+    int passphraseAsks = 0;
+    account.keyPassphrase = state.keyPassphrase;
+    ftp.setAccount(account);
     for (;;) {
         bool enteringFolder = false;
         try {
@@ -154,6 +163,23 @@ bool connectToSite(AppState& state, Shell& shell, Session& session) {
             } else {
                 account.acceptedHostKey = peer.fingerprint();
             }
+            ftp.setAccount(account);
+        } catch (const KeyPassphraseNeeded& needed) {
+            ftp.disconnect();
+            // Asked through the window, a few times at most; Cancel ends the command quietly.
+            // The passphrase stays in memory for this session, and no log line holds it.
+            if (passphraseAsks++ == kMaxPassphraseAsks) {
+                shell.showMessage(accessFailure(needed, state.config, false));
+                return false;
+            }
+            const std::optional<QString> passphrase = shell.askPassword(
+                needed.message() + QStringLiteral("\n\nEnter the passphrase of the key:"));
+            if (!passphrase) {
+                shell.showStatus(QStringLiteral("Cancelled..."));
+                return false;
+            }
+            account.keyPassphrase = *passphrase;
+            state.keyPassphrase = *passphrase;
             ftp.setAccount(account);
         } catch (const UnsafeConnection& refused) {
             ftp.disconnect();

@@ -35,8 +35,10 @@ QString styleSheetPath(const AppState& state);
 SiteAccount siteAccount(const Configuration& config);
 
 // Connects with the account of the configuration and enters the blog directory
-// "/" + directory + "/". An account with a host shorter than 6 or a user shorter than 2
-// characters is refused with "Invalid FTP user account!" and no traffic; a failed connection or
+// "/" + directory + "/". An account whose host names no server (a name shorter than 6
+// characters that is no address) is refused with a message about the host, one with a user
+// shorter than 2 characters with "Invalid FTP user account!", both with no traffic; a failed
+// connection or
 // blog directory closes the connection and shows "Check FTP access data!". A server whose
 // certificate or host key the system cannot vouch for leads to a Yes/No question; Yes connects
 // again trusting it (a certificate's fingerprint is kept in the configuration, a host key goes to

@@ -35,6 +35,16 @@ public:
         return yes;
     }
 
+    std::optional<QString> askPassphrase(const QString& reason) override {
+        std::optional<QString> passphrase;
+        AccountCheckDialog* window = m_window;
+        QMetaObject::invokeMethod(
+            window,
+            [window, &reason, &passphrase] { passphrase = window->m_dialogs.askPassword(reason); },
+            Qt::BlockingQueuedConnection);
+        return passphrase;
+    }
+
 private:
     AccountCheckDialog* m_window;
 };

@@ -2,6 +2,7 @@
 
 #include "config/ConfigFile.h"
 #include "core/AppState.h"
+#include "core/HostName.h"
 #include "core/Shell.h"
 #include "publish/AccountCheck.h"
 #include "publish/PeerTrust.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kClientWidth = 322;
 constexpr int kClientHeight = 320;
+// The key file row that SFTP adds below the protocol row.
+constexpr int kKeyFileRowHeight = 28;
 // The outer width may change between 330 and 500 pixels; the frame takes 8 of them.
 constexpr int kFrameWidth = 8;
 
@@ -142,10 +145,11 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     connect(hostEdit, &QLineEdit::editingFinished, this, [this] {
         QString host = hostEdit->text();
         int port = 0;
-        if (takePortFromHost(host, port)) {
+        const bool moved = takePortFromHost(host, port);
+        if (host != hostEdit->text())
             hostEdit->setText(host);
+        if (moved)
             portEdit->setText(QString::number(port));
-        }
     });
 
     certificateLabel = addLabel(this, "certificateLabel", 261, 174);
@@ -153,6 +157,15 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
         addButton(this, "forgetCertificateButton", QStringLiteral("&Forget"), 261, 192, 53, 23);
     connect(forgetCertificateButton, &QPushButton::clicked, this,
             [this] { setTrustedCertificate(QString()); });
+
+    // SFTP only: the row opens between the protocol row and the keyring box.
+    keyFileLabel = addLabel(this, "keyFileLabel", 8, 228);
+    keyFileEdit = addEdit(this, "keyFileEdit", 83, 224, 231, 21);
+    keyFileEdit->setToolTip(
+        QStringLiteral("The private key to log in with when the password is empty, such as "
+                       "~/.ssh/id_blog. Empty: the SSH agent, the IdentityFile of ~/.ssh/config "
+                       "and the default keys. A passphrase is asked when it is needed."));
+    keyFileLabel->setBuddy(keyFileEdit);
 
     keyringCheckBox =
         new QCheckBox(QStringLiteral("&Keep the password in the system keyring"), this);
@@ -198,7 +211,8 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     setTabOrder(passwordEdit, protocolBox);
     setTabOrder(protocolBox, portEdit);
     setTabOrder(portEdit, forgetCertificateButton);
-    setTabOrder(forgetCertificateButton, keyringCheckBox);
+    setTabOrder(forgetCertificateButton, keyFileEdit);
+    setTabOrder(keyFileEdit, keyringCheckBox);
     setTabOrder(keyringCheckBox, testButton);
     setTabOrder(testButton, detectButton);
     setTabOrder(detectButton, connectionsBox);
@@ -211,6 +225,7 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     resize(kClientWidth, kClientHeight);
 
     initFields();
+    placeKeyFileRow();
 }
 
 void FtpConfigDialog::initFields() {
@@ -221,6 +236,7 @@ void FtpConfigDialog::initFields() {
     publicUrlEdit->clear();
     directoryEdit->clear();
     portEdit->clear();
+    keyFileEdit->clear();
     protocolBox->setCurrentIndex(0);
     showDefaultPort();
     keyringCheckBox->setChecked(false);
@@ -236,9 +252,10 @@ void FtpConfigDialog::initFields() {
     portLabel->setText(QStringLiteral("Port:"));
     certificateLabel->setText(QStringLiteral("Certificate:"));
     connectionsLabel->setText(QStringLiteral("Co&nnections:"));
+    keyFileLabel->setText(QStringLiteral("K&ey file:"));
     for (QLabel* label :
          {nameLabel, hostLabel, userLabel, passwordLabel, publicUrlLabel, directoryLabel,
-          protocolLabel, portLabel, certificateLabel, connectionsLabel})
+          protocolLabel, portLabel, certificateLabel, connectionsLabel, keyFileLabel})
         label->adjustSize();
 }
 
@@ -274,6 +291,8 @@ SiteAccount FtpConfigDialog::typedAccount() const {
     account.protocol = static_cast<SiteProtocol>(protocolBox->currentIndex());
     account.user = userEdit->text();
     account.password = passwordEdit->text();
+    if (account.protocol == SiteProtocol::Sftp)
+        account.keyFile = keyFileEdit->text();
     if (certificateBelongsTo(account.host, account.port, account.protocol))
         account.trustedCertificate = m_trustedCertificate;
     return account;
@@ -357,6 +376,29 @@ void FtpConfigDialog::showCertificateRow() {
     const bool ssh = protocolBox->currentIndex() == static_cast<int>(SiteProtocol::Sftp);
     certificateLabel->setEnabled(!ssh);
     forgetCertificateButton->setEnabled(!ssh && !m_trustedCertificate.isEmpty());
+    placeKeyFileRow();
+}
+
+void FtpConfigDialog::placeKeyFileRow() {
+    // keyFileEdit is made after the protocol box, whose first index change comes earlier.
+    if (!keyFileEdit)
+        return;
+    const bool ssh = protocolBox->currentIndex() == static_cast<int>(SiteProtocol::Sftp);
+    const int shift = ssh ? kKeyFileRowHeight : 0;
+    keyFileLabel->setVisible(ssh);
+    keyFileEdit->setVisible(ssh);
+    keyringCheckBox->move(8, 224 + shift);
+    testButton->move(8, 252 + shift);
+    detectButton->move(89, 252 + shift);
+    connectionsLabel->move(190, 257 + shift);
+    connectionsBox->move(connectionsBox->x(), 253 + shift);
+    okButton->move(8, 288 + shift);
+    saveAsButton->move(119, 288 + shift);
+    cancelButton->move(cancelButton->x(), 288 + shift);
+    const int height = kClientHeight + shift;
+    setMinimumSize(330 - kFrameWidth, height);
+    setMaximumSize(500 - kFrameWidth, height);
+    resize(width(), height);
 }
 
 bool takePortFromHost(QString& host, int& port) {
@@ -364,8 +406,11 @@ bool takePortFromHost(QString& host, int& port) {
     static const QRegularExpression withPort(
         QStringLiteral("^(\\[[^\\]]*\\]|[^:\\[\\]]+):([0-9]{1,5})$"));
     const QRegularExpressionMatch match = withPort.match(host);
-    if (!match.hasMatch())
+    if (!match.hasMatch()) {
+        // "[::1]" alone is the address ::1 on the port of the port field.
+        host = bareHost(host);
         return false;
+    }
     const int number = match.captured(2).toInt();
     if (number < 1 || number > 65535)
         return false;
@@ -399,6 +444,7 @@ void FtpConfigDialog::resizeEvent(QResizeEvent* event) {
     publicUrlEdit->resize(231 + grow, publicUrlEdit->height());
     directoryEdit->resize(195 + grow, directoryEdit->height());
     passwordEdit->resize(195 + grow, passwordEdit->height());
+    keyFileEdit->resize(231 + grow, keyFileEdit->height());
     cancelButton->move(257 + grow, cancelButton->y());
     certificateLabel->move(261 + grow, certificateLabel->y());
     forgetCertificateButton->move(261 + grow, forgetCertificateButton->y());
@@ -422,6 +468,7 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     dialog.portEdit->setText(config.port > 0 ? QString::number(config.port) : QString());
     dialog.trustCertificateFor(config.tlsFingerprint, config.host, config.port, config.protocol);
     dialog.keyringCheckBox->setChecked(config.passwordInKeyring);
+    dialog.keyFileEdit->setText(config.keyFile);
     dialog.connectionsBox->setCurrentIndex(
         std::clamp(config.connections, 1, Configuration::MaxConnections) - 1);
     dialog.setUserDialogs(&shell);
@@ -447,6 +494,8 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     config.password = dialog.passwordEdit->text();
     if (!config.password.isEmpty())
         config.passwordUnknown = false;
+    // Kept for SFTP only; another protocol has no use for it.
+    config.keyFile = protocol == SiteProtocol::Sftp ? dialog.keyFileEdit->text() : QString();
     // Where the password goes takes effect with the next save.
     config.passwordInKeyring = dialog.keyringCheckBox->isChecked();
     config.connections = dialog.connectionsBox->currentIndex() + 1;

@@ -70,6 +70,9 @@ public:
     QLabel* certificateLabel;
     // Forgets the certificate trusted for the site; enabled while one is trusted.
     QPushButton* forgetCertificateButton;
+    // SFTP: the private key file to log in with; the row shows for SFTP only.
+    QLabel* keyFileLabel = nullptr;
+    QLineEdit* keyFileEdit = nullptr;
     // Save Config keeps the password in the system keyring, and the file only says so.
     QCheckBox* keyringCheckBox;
     // How many connections an upload uses at once: "1" to "8", the index plus one.
@@ -89,6 +92,8 @@ protected:
 
 private:
     void initFields();
+    // Shows the key file row for SFTP, moving the rows below it down, and hides it otherwise.
+    void placeKeyFileRow();
     void testAccount();
     void detectProtocol();
     QString m_trustedCertificate;
@@ -104,7 +109,8 @@ private:
 };
 
 // A host typed as "name:port" or "[address]:port": the port (1..65535) moves to port and host
-// keeps the rest. Returns whether it did; a host without a port, or a bare IPv6 address, stays.
+// keeps the rest, without the brackets. Returns whether it did; a host without a port, or a bare
+// IPv6 address, stays, but "[address]" alone loses its brackets.
 bool takePortFromHost(QString& host, int& port);
 
 // File > Edit FTP Config: fills the dialog from the configuration, shows it, and takes the edits

@@ -95,6 +95,8 @@ public:
     // The client's private key in the test HOME.
     QString clientKeyPath() const { return m_clientKey; }
     QString logPath() const { return m_dir.filePath(QStringLiteral("sshd.log")); }
+    // The keys that log in, one a line; read at every login.
+    QString authorizedKeysPath() const { return m_dir.filePath(QStringLiteral("authorized_keys")); }
 
     // The folder where SFTP sessions start, as the server names it.
     QString root() const { return m_root; }

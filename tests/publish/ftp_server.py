@@ -63,6 +63,9 @@ def parse_args():
                              "SHA-1 and MD5, with SHA-1 chosen until OPTS HASH picks another), "
                              "XSHA256, XSHA1 or XMD5; repeatable")
     parser.add_argument("--masquerade", default="", help="the address that PASV replies name")
+    parser.add_argument("--login-folder", default="", metavar="PATH",
+                        help="start each login in this folder below the root, as servers do that "
+                             "show the whole file system and log in to the user's home")
     parser.add_argument("--listen", default="127.0.0.1",
                         help="the address to listen on, such as ::1 for IPv6")
     parser.add_argument("--idle-timeout", type=float, default=0,
@@ -498,6 +501,11 @@ class Handler(TLS_FTPHandler if ARGS.tls_cert else FTPHandler):
 
     def ftp_XMD5(self, path):
         self.x_digest(path, "md5")
+
+    def on_login(self, username):
+        if ARGS.login_folder:
+            self.fs.cwd = "/" + ARGS.login_folder.strip("/")
+        super().on_login(username)
 
     def ftp_EPSV(self, line):
         if ARGS.refuse_epsv:

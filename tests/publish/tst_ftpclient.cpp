@@ -95,6 +95,8 @@ private slots:
     void lineBreaksNeverReachTheServer();
     void addressesAreTriedInTurn_data();
     void addressesAreTriedInTurn();
+    void passivePortOfReply_data();
+    void passivePortOfReply();
     void passiveModeUsesTheControlPeer_data();
     void passiveModeUsesTheControlPeer();
     void brokenServersCloseTheConnection_data();
@@ -398,6 +400,28 @@ void TestFtpClient::addressesAreTriedInTurn() {
     QVERIFY(timer.elapsed() < 2000);
 }
 
+void TestFtpClient::passivePortOfReply_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("port");
+    QTest::newRow("standard") << "227 Entering Passive Mode (127,0,0,1,155,243)."
+                              << 155 * 256 + 243;
+    QTest::newRow("IPv6 address") << "227 Entering Passive Mode (::1,155,243)" << 155 * 256 + 243;
+    QTest::newRow("long IPv6 address, spaces")
+        << "227 Entering passive mode (2001:db8::1, 4, 5)." << 4 * 256 + 5;
+    QTest::newRow("no parentheses") << "227 Entering Passive Mode 192,0,2,7,0,21" << 21;
+    QTest::newRow("numbers after the parentheses")
+        << "227 Entering Passive Mode (127,0,0,1,7,8) for 30 s, 2 tries" << 7 * 256 + 8;
+    QTest::newRow("no port") << "227 Entering Passive Mode." << 0;
+    QTest::newRow("one number") << "227 Entering Passive Mode (21)" << 0;
+    QTest::newRow("number out of range") << "227 Entering Passive Mode (127,0,0,1,256,1)" << 0;
+}
+
+void TestFtpClient::passivePortOfReply() {
+    QFETCH(QString, reply);
+    QFETCH(int, port);
+    QCOMPARE(passivePort(reply), port);
+}
+
 void TestFtpClient::passiveModeUsesTheControlPeer_data() {
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<QStringList>("passive");
@@ -407,6 +431,9 @@ void TestFtpClient::passiveModeUsesTheControlPeer_data() {
     QTest::newRow("PASV names another address")
         << QStringList{"--refuse-epsv", "--masquerade", "127.0.0.2"}
         << QStringList{"EPSV", "PASV", "PASV"};
+    // On IPv6 the server's PASV reply names its address as it is: "(::1,p1,p2)".
+    QTest::newRow("[::1], PASV names an IPv6 address")
+        << QStringList{"--listen", "::1", "--refuse-epsv"} << QStringList{"EPSV", "PASV", "PASV"};
 }
 
 // The data connections go to the control connection's peer, whatever address a PASV reply
@@ -420,6 +447,8 @@ void TestFtpClient::passiveModeUsesTheControlPeer() {
     WriteFile(local.filePath(QStringLiteral("file0.htm")), "<TR><TD>post</TD></TR>\r\n");
 
     auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    if (faults.contains(QStringLiteral("::1")))
+        ftp->setHost(QStringLiteral("::1"));
     ftp->connect();
     ftp->changeDir(QStringLiteral("/blog/"));
     ftp->put(local.filePath(QStringLiteral("file0.htm")), QStringLiteral("file0.htm"));

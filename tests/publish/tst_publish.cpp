@@ -370,8 +370,9 @@ void TestPublish::uploadPostFailsToConnect_data() {
     const QString user = PyFtpServer::kUser;
     const QString pw = PyFtpServer::kPassword;
     const QString check = QStringLiteral("Check FTP access data!\n\n");
-    QTest::newRow("host of 5 characters") << "127.1" << user << pw << "blog" << QStringList()
-                                          << "Invalid FTP user account!" << QStringList() << false;
+    QTest::newRow("host of 5 characters")
+        << "127.1" << user << pw << "blog" << QStringList()
+        << "Invalid FTP server: \"127.1\" is no host name or address." << QStringList() << false;
     QTest::newRow("user of 1 character") << "127.0.0.1"
                                          << "b" << pw << "blog" << QStringList()
                                          << "Invalid FTP user account!" << QStringList() << false;

@@ -186,9 +186,10 @@ private slots:
         // What each connect ends with: "connected" when it logs in (and the client disconnects
         // again), otherwise a part of its error's message.
         QTest::addColumn<QString>("outcome");
-        // libssh has taken the socket and closes it itself when the server closes it.
-        QTest::newRow("closed before the banner") << "closing" << 4 << 25 << "Socket error";
-        QTest::newRow("sshd past MaxStartups") << "sshd full" << 4 << 10 << "Socket error";
+        // libssh has taken the socket and closes it itself when the server closes it; a server
+        // that closes before its banner is busy.
+        QTest::newRow("closed before the banner") << "closing" << 4 << 25 << "The server is busy";
+        QTest::newRow("sshd past MaxStartups") << "sshd full" << 4 << 10 << "The server is busy";
         // libssh holds the socket when the client gives up; ssh_free() closes it.
         QTest::newRow("no banner in time") << "silent" << 3 << 3 << "within 0.3 seconds";
         QTest::newRow("host key not known") << "paramiko unknown key" << 2 << 5 << "Fingerprint";

@@ -65,6 +65,8 @@ public:
                          PyFtpServer::kUser,
                          PyFtpServer::kPassword,
                          {},
+                         {},
+                         {},
                          {}};
             m_root = m_ftp->root();
             m_storesLf = faults.contains(QStringLiteral("--ascii-line-ends"));
@@ -91,6 +93,8 @@ public:
                          VsftpdServer::kUser,
                          VsftpdServer::kPassword,
                          {},
+                         {},
+                         {},
                          {}};
             m_root = m_vsftpd->root();
         } else if (kind.startsWith(QLatin1String("vsftpd ftp"))) {
@@ -107,6 +111,8 @@ public:
                          m_vsftpd->port(),
                          VsftpdServer::kUser,
                          VsftpdServer::kPassword,
+                         {},
+                         {},
                          {},
                          {}};
             m_root = m_vsftpd->root();
@@ -268,6 +274,8 @@ private:
                      server->port(),
                      UnpackedServer::kUser,
                      UnpackedServer::kPassword,
+                     {},
+                     {},
                      {},
                      {}};
         m_root = server->root();

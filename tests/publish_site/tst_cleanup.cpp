@@ -303,8 +303,9 @@ private slots:
             << "127.0.0.1"
             << "Check FTP access data!\n\nNothing answers on port %1 of 127.0.0.1.";
         // Refused before any traffic: ends the clean-up as a failed connection does.
-        QTest::newRow("host too short") << "127.1"
-                                        << "Invalid FTP user account!";
+        QTest::newRow("host too short")
+            << "127.1"
+            << "Invalid FTP server: \"127.1\" is no host name or address.";
     }
 
     // No connection: the connection's message once, nothing deleted, the list refreshed, the box

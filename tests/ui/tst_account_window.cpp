@@ -125,7 +125,7 @@ void TestAccountWindow::testShowsEachStep() {
     dialog.testButton->click();
     QVERIFY(!m_leftOpen);
     QCOMPARE(steps.split(QLatin1Char('\n')),
-             QStringList({"\u2713 Logged in as blogger.",
+             QStringList({"\u2713 Logged in as blogger to the folder /.",
                           "\u26a0 Plain FTP: the password travels readable over the network. "
                           "Choose FTP over TLS or SFTP if the server offers one (Detect finds "
                           "out).",

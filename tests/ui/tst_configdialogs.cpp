@@ -67,6 +67,8 @@ private slots:
     void layout_data();
     void layout();
     void ftpDialogControls();
+    void ftpDialogKeyFileRow();
+    void editKeyFile();
     void editFtpConfig_data();
     void editFtpConfig();
     void ftpDialogAsksForFileFirst_data();
@@ -222,8 +224,8 @@ void TestConfigDialogs::ftpDialogControls() {
     QCOMPARE(TabOrder(&dialog, dialog.nameEdit),
              QStringList({"nameEdit", "publicUrlEdit", "hostEdit", "directoryEdit", "userEdit",
                           "passwordEdit", "protocolBox", "portEdit", "forgetCertificateButton",
-                          "keyringCheckBox", "testButton", "detectButton", "connectionsBox",
-                          "okButton", "saveAsButton", "cancelButton"}));
+                          "keyFileEdit", "keyringCheckBox", "testButton", "detectButton",
+                          "connectionsBox", "okButton", "saveAsButton", "cancelButton"}));
 
     // One "#" for each character of the password.
     dialog.passwordEdit->setText(QStringLiteral("s3cr3t"));
@@ -245,6 +247,69 @@ void TestConfigDialogs::ftpDialogControls() {
     QCOMPARE(dialog.forgetCertificateButton->x(), 261 + 170);
     QCOMPARE(dialog.detectButton->x(), 89);
     QVERIFY(!dialog.forgetCertificateButton->isEnabled());
+}
+
+// The key file row shows for SFTP only, between the protocol row and the keyring box, and the
+// rows below it move down by its height; another protocol closes it again.
+void TestConfigDialogs::ftpDialogKeyFileRow() {
+    FtpConfigDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(!dialog.keyFileEdit->isVisible());
+    QCOMPARE(dialog.size(), QSize(322, 320));
+    QCOMPARE(dialog.okButton->y(), 288);
+
+    dialog.protocolBox->setCurrentIndex(int(SiteProtocol::Sftp));
+    QVERIFY(dialog.keyFileEdit->isVisible());
+    QCOMPARE(dialog.keyFileLabel->text(), QStringLiteral("K&ey file:"));
+    QCOMPARE(dialog.keyFileLabel->buddy(), dialog.keyFileEdit);
+    QCOMPARE(dialog.keyFileEdit->geometry(), QRect(83, 224, 231, 21));
+    QCOMPARE(dialog.keyringCheckBox->y(), 224 + 28);
+    QCOMPARE(dialog.testButton->y(), 252 + 28);
+    QCOMPARE(dialog.connectionsBox->y(), 253 + 28);
+    QCOMPARE(dialog.okButton->y(), 288 + 28);
+    QCOMPARE(dialog.cancelButton->y(), 288 + 28);
+    QTRY_COMPARE(dialog.height(), 320 + 28);
+    // The row is reached with Tab and takes the account's key file.
+    dialog.keyFileEdit->setText(QStringLiteral("~/.ssh/id_blog"));
+    QCOMPARE(dialog.typedAccount().keyFile, QStringLiteral("~/.ssh/id_blog"));
+    dialog.resize(422, dialog.height());
+    QTRY_COMPARE(dialog.keyFileEdit->width(), 231 + 100);
+
+    dialog.protocolBox->setCurrentIndex(int(SiteProtocol::Ftp));
+    QVERIFY(!dialog.keyFileEdit->isVisible());
+    QCOMPARE(dialog.okButton->y(), 288);
+    QTRY_COMPARE(dialog.height(), 320);
+    QCOMPARE(dialog.typedAccount().keyFile, QString());
+}
+
+// The key file goes from the configuration into the row and back, and Save as... writes it as
+// KeyFile in [FTP], which the next load reads.
+void TestConfigDialogs::editKeyFile() {
+    TempBlog blog;
+    ConfigShell shell;
+    blog.write("chosen.ini", "[FTP]\r\nUser=blogger\r\n");
+    shell.openFileName = blog.path("chosen.ini");
+    blog.state.config = Sample();
+    blog.state.config.protocol = SiteProtocol::Sftp;
+    blog.state.config.keyFile = QStringLiteral("~/.ssh/id_old");
+    shell.saveFileAnswer = blog.path("saved.ini");
+
+    FtpConfigDialog dialog;
+    QString shown;
+    WhenShown(dialog, [&] {
+        shown = dialog.keyFileEdit->isVisible() ? dialog.keyFileEdit->text() : QString();
+        Retype(dialog.keyFileEdit, QStringLiteral("~/keys/blog key"));
+        QTest::mouseClick(dialog.saveAsButton, Qt::LeftButton);
+    });
+    runFtpConfigDialog(blog.state, shell, dialog);
+    QCOMPARE(shown, QStringLiteral("~/.ssh/id_old"));
+    QCOMPARE(blog.state.config.keyFile, QStringLiteral("~/keys/blog key"));
+    QVERIFY(blog.read("saved.ini").contains("KeyFile=~/keys/blog key\r\n"));
+    blog.state.config = Configuration();
+    ConfigFile::readConfig(blog.state, shell, blog.path("saved.ini"));
+    QCOMPARE(blog.state.config.keyFile, QStringLiteral("~/keys/blog key"));
+    QCOMPARE(blog.state.config.protocol, SiteProtocol::Sftp);
 }
 
 void TestConfigDialogs::editFtpConfig_data() {
@@ -551,6 +616,10 @@ void TestConfigDialogs::portFromHost_data() {
                                  << "2001:db8::1" << 990;
     QTest::newRow("bare IPv6 stays") << "2001:db8::1"
                                      << "2001:db8::1" << 0;
+    QTest::newRow("[IPv6] loses its brackets") << "[::1]"
+                                               << "::1" << 0;
+    QTest::newRow("[name] stays") << "[ftp.example.org]"
+                                  << "[ftp.example.org]" << 0;
     QTest::newRow("no port") << "ftp.example.org"
                              << "ftp.example.org" << 0;
     QTest::newRow("port 0 stays") << "ftp.example.org:0"
