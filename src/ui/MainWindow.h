@@ -113,6 +113,8 @@ public:
     QAction *syncAction, *uploadCompleteAction, *clearCacheAction, *cleanupAction, *exitAction;
     // Upload Complete that sends every file, also those the server holds unchanged.
     QAction* uploadEveryFileAction;
+    // Back up the blog folder to one archive, and restore it from one.
+    QAction *backUpAction, *restoreAction;
     QAction *uploadPostAction, *saveLocalAction, *offlinePreviewAction, *onlineFrameAction;
     QAction* browserViewAction;
     QMenu* helpMenu;
@@ -145,6 +147,8 @@ private:
     void uploadComplete();
     void uploadEveryFile();
     void cleanupOldFiles();
+    void backUpBlog();
+    void restoreBlog();
     void uploadPost();
     void saveLocal();
     void newPost();
