@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -30,12 +31,38 @@ bool sameContent(const QString& a, const QString& b) {
     return true;
 }
 
+// The user's own Trash folder, made when it is not there yet as a file manager would make it.
+// Qt finds no Trash at all in a home whose data folder does not exist yet, and then moves the
+// file into "files" of the current folder instead of failing; with the folder in place it
+// never gets there.
+bool homeTrashReady() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty())
+        return false;
+    const QString trash = data + QStringLiteral("/Trash");
+    if (!QFileInfo(trash).isDir()) {
+        if (!QDir().mkpath(trash))
+            return false;
+        QFile::setPermissions(trash, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner);
+    }
+    return QDir().mkpath(trash + QStringLiteral("/files")) &&
+           QDir().mkpath(trash + QStringLiteral("/info"));
+}
+
 } // namespace
 
 bool Trash::moveToTrash(const QString& path) {
+    if (!homeTrashReady())
+        return false;
     QString inTrash;
     if (!QFile::moveToTrash(path, &inTrash))
         return false;
+    if (QFileInfo(inTrash).isRelative()) {
+        // No Trash after all: the file is put back and handled as where there is none.
+        QFile::rename(inTrash, path);
+        return false;
+    }
     m_moved.append(path);
     m_inTrash.append(inTrash);
     return true;
