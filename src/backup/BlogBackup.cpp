@@ -160,10 +160,17 @@ struct Unpacked {
     QByteArray configuration;
 };
 
+// An entry name as a message shows it: control characters as "?".
+QString printable(QString name) {
+    for (QChar& c : name)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    return name;
+}
+
 [[noreturn]] void refuse(const QString& archivePath, const QString& reason) {
-    throw CommandError(
-        QStringLiteral("%1 is no usable blog backup: %2. Nothing was changed.")
-            .arg(QDir::toNativeSeparators(archivePath), reason));
+    throw CommandError(QStringLiteral("%1 is no usable blog backup: %2. Nothing was changed.")
+                           .arg(QDir::toNativeSeparators(archivePath), reason));
 }
 
 // An entry's name as the archive gives it, refused when it could lead out of the folder.
@@ -175,12 +182,13 @@ QString safeEntryName(archive_entry* entry, const QString& archivePath) {
     const QString name = QString::fromUtf8(raw);
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        refuse(archivePath, QStringLiteral("the entry \"%1\" points outside the blog folder")
-                                .arg(name.toHtmlEscaped()));
+        refuse(
+            archivePath,
+            QStringLiteral("the entry \"%1\" points outside the blog folder").arg(printable(name)));
     if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) ||
         archive_entry_symlink(entry))
         refuse(archivePath,
-               QStringLiteral("the entry \"%1\" is no plain file").arg(name.toHtmlEscaped()));
+               QStringLiteral("the entry \"%1\" is no plain file").arg(printable(name)));
     return name;
 }
 
@@ -194,8 +202,8 @@ Unpacked readBackup(const QString& archivePath) {
         throw CommandError(QStringLiteral("Cannot read %1: no such file")
                                .arg(QDir::toNativeSeparators(archivePath)));
     if (archive_read_open_filename(a, nativePath.constData(), 64 * 1024) != ARCHIVE_OK)
-        refuse(archivePath, QStringLiteral("it is no compressed tar archive (%1)")
-                                .arg(archiveError(a)));
+        refuse(archivePath,
+               QStringLiteral("it is no compressed tar archive (%1)").arg(archiveError(a)));
 
     Unpacked result;
     QMap<QString, QPair<qint64, QString>> expected; // entry name -> size, digest
@@ -211,8 +219,8 @@ Unpacked readBackup(const QString& archivePath) {
         const QString name = safeEntryName(entry, archivePath);
         const qint64 size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
         if (size < 0 || size > (haveManifest ? kMaxEntry : kMaxManifest))
-            refuse(archivePath, QStringLiteral("the entry \"%1\" has no usable size")
-                                    .arg(name.toHtmlEscaped()));
+            refuse(archivePath,
+                   QStringLiteral("the entry \"%1\" has no usable size").arg(printable(name)));
         QByteArray bytes(size, Qt::Uninitialized);
         qint64 done = 0;
         while (done < size) {
@@ -220,8 +228,8 @@ Unpacked readBackup(const QString& archivePath) {
             if (n < 0)
                 refuse(archivePath, QStringLiteral("it is damaged (%1)").arg(archiveError(a)));
             if (n == 0)
-                refuse(archivePath, QStringLiteral("it ends in the middle of \"%1\"")
-                                        .arg(name.toHtmlEscaped()));
+                refuse(archivePath,
+                       QStringLiteral("it ends in the middle of \"%1\"").arg(printable(name)));
             done += n;
         }
 
@@ -232,10 +240,12 @@ Unpacked readBackup(const QString& archivePath) {
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
             const QJsonObject manifest = document.object();
-            if (error.error != QJsonParseError::NoError || manifest.value(QStringLiteral("format")).toString() != kFormat)
+            if (error.error != QJsonParseError::NoError ||
+                manifest.value(QStringLiteral("format")).toString() != kFormat)
                 refuse(archivePath, QStringLiteral("its manifest is not one of a blog backup"));
             if (manifest.value(QStringLiteral("version")).toInt() != kVersion)
-                refuse(archivePath, QStringLiteral("it was made by a newer version of the program"));
+                refuse(archivePath,
+                       QStringLiteral("it was made by a newer version of the program"));
             for (const QJsonValue& value : manifest.value(QStringLiteral("files")).toArray()) {
                 const QJsonObject file = value.toObject();
                 expected.insert(file.value(QStringLiteral("path")).toString(),
@@ -248,15 +258,16 @@ Unpacked readBackup(const QString& archivePath) {
             continue;
         }
         if (!expected.contains(name))
-            refuse(archivePath, QStringLiteral("the entry \"%1\" is not in its manifest")
-                                    .arg(name.toHtmlEscaped()));
+            refuse(archivePath,
+                   QStringLiteral("the entry \"%1\" is not in its manifest").arg(printable(name)));
         if (seen.contains(name))
             refuse(archivePath,
-                   QStringLiteral("the entry \"%1\" is there twice").arg(name.toHtmlEscaped()));
+                   QStringLiteral("the entry \"%1\" is there twice").arg(printable(name)));
         const auto [wantedSize, wantedDigest] = expected.value(name);
         if (size != wantedSize || sha256Hex(bytes) != wantedDigest)
-            refuse(archivePath, QStringLiteral("the entry \"%1\" does not match its digest")
-                                    .arg(name.toHtmlEscaped()));
+            refuse(
+                archivePath,
+                QStringLiteral("the entry \"%1\" does not match its digest").arg(printable(name)));
         seen.insert(name, bytes);
     }
     if (!haveManifest)
@@ -264,7 +275,7 @@ Unpacked readBackup(const QString& archivePath) {
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         if (!seen.contains(it.key()))
             refuse(archivePath, QStringLiteral("the entry \"%1\" of its manifest is missing")
-                                    .arg(it.key().toHtmlEscaped()));
+                                    .arg(printable(it.key())));
 
     for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
         const QString& name = it.key();
@@ -276,8 +287,8 @@ Unpacked readBackup(const QString& archivePath) {
             result.summary.configuration = name.mid(kConfigPrefix.size());
             result.configuration = it.value();
         } else {
-            refuse(archivePath, QStringLiteral("the entry \"%1\" is no blog file")
-                                    .arg(name.toHtmlEscaped()));
+            refuse(archivePath,
+                   QStringLiteral("the entry \"%1\" is no blog file").arg(printable(name)));
         }
     }
     if (!result.blogFiles.contains(QStringLiteral("header.htm")) ||
@@ -317,7 +328,8 @@ bool exchangeFolders(const QString& current, const QString& replacement) {
 } // namespace
 
 QString defaultArchiveName(const QDate& date) {
-    return QStringLiteral("morvane-blog-%1.tar.gz").arg(date.toString(QStringLiteral("yyyy-MM-dd")));
+    return QStringLiteral("morvane-blog-%1.tar.gz")
+        .arg(date.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 QStringList filesToBackUp(const QString& blogDir) {
@@ -336,8 +348,8 @@ QStringList filesToBackUp(const QString& blogDir) {
     return paths;
 }
 
-Summary writeBackup(const QString& blogDir, const QString& configPath,
-                    const QString& archivePath, const QDateTime& now) {
+Summary writeBackup(const QString& blogDir, const QString& configPath, const QString& archivePath,
+                    const QDateTime& now) {
     QMap<QString, QByteArray> files;
     for (const QString& path : filesToBackUp(blogDir))
         files.insert(path, readWhole(blogDir + path));
@@ -367,13 +379,12 @@ Summary writeBackup(const QString& blogDir, const QString& configPath,
         list(kBlogPrefix + it.key(), it.value());
     if (!configName.isEmpty())
         list(kConfigPrefix + configName, configuration);
-    const QJsonObject manifest{
-        {QStringLiteral("format"), kFormat},
-        {QStringLiteral("version"), kVersion},
-        {QStringLiteral("created"), summary.created.toString(Qt::ISODate)},
-        {QStringLiteral("posts"), summary.posts},
-        {QStringLiteral("pictures"), summary.pictures},
-        {QStringLiteral("files"), listed}};
+    const QJsonObject manifest{{QStringLiteral("format"), kFormat},
+                               {QStringLiteral("version"), kVersion},
+                               {QStringLiteral("created"), summary.created.toString(Qt::ISODate)},
+                               {QStringLiteral("posts"), summary.posts},
+                               {QStringLiteral("pictures"), summary.pictures},
+                               {QStringLiteral("files"), listed}};
 
     AtomicFile target(archivePath);
     target.open(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -430,8 +441,8 @@ QString restoreBackup(const QString& archivePath, const QString& blogDir, const 
 
     if (!QDir().mkpath(unpacked + QStringLiteral("/css")))
         throw CommandError(QStringLiteral("Cannot write %1").arg(unpacked));
-    QFile::setPermissions(unpacked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ExeOwner);
+    QFile::setPermissions(unpacked,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     for (auto it = backup.blogFiles.cbegin(); it != backup.blogFiles.cend(); ++it)
         writeFile(unpacked + QLatin1Char('/') + it.key(), it.value());
     // What landed on the disk is what the manifest promised.
@@ -456,8 +467,7 @@ QString restoreBackup(const QString& archivePath, const QString& blogDir, const 
     // that name that is there already is the user's and stays.
     if (!backup.summary.configuration.isEmpty() &&
         !QFileInfo::exists(unpacked + QLatin1Char('/') + backup.summary.configuration)) {
-        writeFile(unpacked + QLatin1Char('/') + backup.summary.configuration,
-                  backup.configuration);
+        writeFile(unpacked + QLatin1Char('/') + backup.summary.configuration, backup.configuration);
         QFile::setPermissions(unpacked + QLatin1Char('/') + backup.summary.configuration,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }

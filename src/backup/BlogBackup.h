@@ -37,8 +37,8 @@ QStringList filesToBackUp(const QString& blogDir);
 // Writes the backup of blogDir to archivePath, with the configuration file at configPath (none
 // when it is empty or missing) minus its password. The archive replaces archivePath only when
 // complete. Throws CommandError naming the file that failed.
-Summary writeBackup(const QString& blogDir, const QString& configPath,
-                    const QString& archivePath, const QDateTime& now);
+Summary writeBackup(const QString& blogDir, const QString& configPath, const QString& archivePath,
+                    const QDateTime& now);
 
 // Reads the whole archive and checks it against its manifest. Throws CommandError with the
 // reason when it is damaged, incomplete or no blog backup.

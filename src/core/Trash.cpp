@@ -107,8 +107,8 @@ QString Trash::report(const QString& what) const {
 }
 
 bool replaceKeepingOld(const QString& fresh, const QString& target, Trash& trash) {
-    const bool trashed = QFileInfo::exists(target) && !sameContent(fresh, target) &&
-                         trash.moveToTrash(target);
+    const bool trashed =
+        QFileInfo::exists(target) && !sameContent(fresh, target) && trash.moveToTrash(target);
     // Without a Trash (or for an identical file) the rename replaces the old file in one step,
     // as a download always did.
     if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(target).constData()) ==

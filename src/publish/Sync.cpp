@@ -1,8 +1,8 @@
 #include "publish/Sync.h"
 
 #include "core/AppState.h"
-#include "core/ProgressBox.h"
 #include "core/CommandError.h"
+#include "core/ProgressBox.h"
 #include "core/Shell.h"
 #include "core/Trash.h"
 #include "publish/PublishRecord.h"
@@ -81,10 +81,9 @@ private:
 // file where it was.
 void fetchReplacing(RemoteSite& ftp, const QString& name, const QString& localPath, Trash& trash) {
     const QFileInfo local(localPath);
-    const QString fresh = local.absolutePath() + QStringLiteral("/.") + local.fileName() +
-                          QStringLiteral(".") +
-                          QUuid::createUuid().toString(QUuid::Id128).left(12) +
-                          QStringLiteral(".part");
+    const QString fresh =
+        local.absolutePath() + QStringLiteral("/.") + local.fileName() + QStringLiteral(".") +
+        QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".part");
     try {
         ftp.get(name, fresh);
     } catch (const FtpError&) {

@@ -889,8 +889,8 @@ void MainWindow::uploadEveryFile() {
 void MainWindow::backUpBlog() {
     runCommand([this] {
         QFileDialog dialog(this, QStringLiteral("Back Up Blog"), QDir::homePath());
-        dialog.setNameFilters({QStringLiteral("Blog Backups (*.tar.gz)"),
-                               QStringLiteral("All Files (*)")});
+        dialog.setNameFilters(
+            {QStringLiteral("Blog Backups (*.tar.gz)"), QStringLiteral("All Files (*)")});
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.selectFile(Backup::defaultArchiveName(QDate::currentDate()));
         fitDateColumn(dialog);
@@ -898,9 +898,8 @@ void MainWindow::backUpBlog() {
             return;
         const QString archive = dialog.selectedFiles().constFirst();
         // The configuration that was loaded goes with the blog, without its password.
-        const QString config = QFileInfo(m_openConfigFileName).isAbsolute()
-                                   ? m_openConfigFileName
-                                   : QString();
+        const QString config =
+            QFileInfo(m_openConfigFileName).isAbsolute() ? m_openConfigFileName : QString();
         runOnWorker([this, archive, config](Shell& shell) {
             Backup::backUpBlog(m_state, shell, config, archive);
         });
@@ -910,8 +909,8 @@ void MainWindow::backUpBlog() {
 void MainWindow::restoreBlog() {
     runCommand([this] {
         QFileDialog dialog(this, QStringLiteral("Restore Blog"), QDir::homePath());
-        dialog.setNameFilters({QStringLiteral("Blog Backups (*.tar.gz)"),
-                               QStringLiteral("All Files (*)")});
+        dialog.setNameFilters(
+            {QStringLiteral("Blog Backups (*.tar.gz)"), QStringLiteral("All Files (*)")});
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
         fitDateColumn(dialog);

@@ -123,8 +123,9 @@ private slots:
                                             "the Trash (%1): header.htm.")
                                  .arg(m_trash.filesDir())});
         // No temporary download is left beside the blog files.
-        QVERIFY(QDir(blog.state.blogDir).entryList({QStringLiteral("*.part")}, QDir::Files |
-                                                   QDir::Hidden).isEmpty());
+        QVERIFY(QDir(blog.state.blogDir)
+                    .entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 
         // The first connection lists for the range; the second one downloads.
         const QStringList names = Listed(server.blog());
