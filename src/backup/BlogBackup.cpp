@@ -325,6 +325,29 @@ bool exchangeFolders(const QString& current, const QString& replacement) {
     return false;
 }
 
+// Copies what a backup does not hold from the folder at from into the one at to, folders
+// included, below the relative path at.
+void carryOver(const QString& from, const QString& to, const QString& at) {
+    const QDir source(from + at);
+    for (const QFileInfo& entry : source.entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot)) {
+        const QString relative = at + QLatin1Char('/') + entry.fileName();
+        const QString target = to + relative;
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir()) {
+            if (!QDir().mkpath(target))
+                throw CommandError(QStringLiteral("Cannot write %1").arg(target));
+            carryOver(from, to, relative);
+            continue;
+        }
+        if (isBackedUpPath(relative.mid(1)))
+            continue;
+        if (!QFile::copy(entry.filePath(), target))
+            throw CommandError(QStringLiteral("Cannot write %1").arg(target));
+    }
+}
+
 } // namespace
 
 QString defaultArchiveName(const QDate& date) {
@@ -453,16 +476,11 @@ QString restoreBackup(const QString& archivePath, const QString& blogDir, const 
                                    .arg(unpacked + QLatin1Char('/') + it.key()));
     step(RestoreStep::Unpacked);
 
-    // The user's own files beside the blog (configuration files among them) are no part of a
-    // backup; they stay in the folder as they were.
+    // The user's own files beside the blog (configuration files among them, and any folder of
+    // theirs) are no part of a backup; they stay in the folder as they were.
     const QDir old(folder);
     if (old.exists())
-        for (const QString& name :
-             old.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks))
-            if (!isBackedUpName(name) &&
-                !QFile::copy(old.filePath(name), unpacked + QLatin1Char('/') + name))
-                throw CommandError(
-                    QStringLiteral("Cannot write %1").arg(unpacked + QLatin1Char('/') + name));
+        carryOver(folder, unpacked, QString());
     // The configuration of the backup, without its password, for a new computer; a file of
     // that name that is there already is the user's and stays.
     if (!backup.summary.configuration.isEmpty() &&

@@ -76,6 +76,9 @@ struct FullBlog : TempBlog {
         write(QStringLiteral("css/morvane.css"), "body { margin: 0 }\r\n");
         write(QStringLiteral("css/dark.css"), "body { color: #000 }\r\n");
         write(QStringLiteral("notes.txt"), "my own notes");
+        QDir().mkpath(state.blogDir + QStringLiteral("drafts/old"));
+        write(QStringLiteral("drafts/old/idea.txt"), "a folder of my own");
+        write(QStringLiteral("css/readme.txt"), "not a style sheet");
     }
 
     QString folder() const { return QDir::cleanPath(state.blogDir); }
@@ -174,7 +177,7 @@ private slots:
 
         QCOMPARE(written.posts, 7 + 2);
         QCOMPARE(written.pictures, 3);
-        QCOMPARE(written.files, int(original.size()) - 1);
+        QCOMPARE(written.files, int(original.size()) - 3);
         QCOMPARE(written.configuration, QStringLiteral("my site.ini"));
         // Another tool reads the archive: the manifest first, then the files, no password.
         QProcess tar;
@@ -228,6 +231,8 @@ private slots:
 
         FileMap expected = original;
         expected.remove(QStringLiteral("notes.txt"));
+        expected.remove(QStringLiteral("drafts/old/idea.txt"));
+        expected.remove(QStringLiteral("css/readme.txt"));
         QCOMPARE(Contents(blog.folder()), expected);
     }
 
@@ -371,6 +376,8 @@ private slots:
         blog.write(QStringLiteral("Dec29-0000.jpg"), Bytes(9, 100));
         const FileMap previous = Contents(blog.folder());
         restoredContent.insert(QStringLiteral("notes.txt"), "my own notes");
+        restoredContent.insert(QStringLiteral("drafts/old/idea.txt"), "a folder of my own");
+        restoredContent.insert(QStringLiteral("css/readme.txt"), "not a style sheet");
 
         bool stopped = false;
         try {
