@@ -568,6 +568,10 @@ bool restoreBlog(AppState& state, Shell& shell, const QString& archivePath) {
     shell.showStatus(QStringLiteral("restoring blog..."));
     const QString kept = restoreBackup(archivePath, state.blogDir, QDateTime::currentDateTime());
     shell.showStatus(QStringLiteral("restore done"));
+    // A blog backed up before its first page was built has none: it is built now, with the
+    // draft as SAVE LOCAL shows it.
+    if (!QFileInfo::exists(state.blogDir + QStringLiteral("index.htm")))
+        PageMerge::mergeHtml(state, shell, true);
     PageMerge::showLocalIndex(state, shell);
     if (!kept.isEmpty())
         shell.showMessage(QStringLiteral("The blog was restored. The previous blog folder is kept "

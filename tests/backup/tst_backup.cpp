@@ -354,6 +354,23 @@ private slots:
         QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/evil.htm")) || kind != "absolute");
     }
 
+    // A backup of a blog whose page was never built: the restore builds it and shows it.
+    void restoreBuildsMissingPage() {
+        FullBlog blog;
+        QVERIFY(QFile::remove(blog.path(QStringLiteral("index.htm"))));
+        const QString archivePath = blog.dir.path() + QStringLiteral("/backup.tar.gz");
+        Backup::writeBackup(blog.state.blogDir, QString(), archivePath, kNow);
+        RecorderShell shell;
+        shell.answers = {true};
+
+        QVERIFY(Backup::restoreBlog(blog.state, shell, archivePath));
+
+        const QByteArray page = blog.read(QStringLiteral("index.htm"));
+        QVERIFY2(page.startsWith("<HEAD>") && page.contains("post 0") && page.contains("draft"),
+                 page.constData());
+        QVERIFY(shell.navigations.last().endsWith(QStringLiteral("/blog/index.htm")));
+    }
+
     // A restore stopped at any step leaves the blog folder either as it was or restored,
     // whole, and the previous content somewhere whole as well.
     void interrupted_data() {
