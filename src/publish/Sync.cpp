@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <exception>
 
 namespace Publish {
 
@@ -159,6 +160,21 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
     // configuration file or anything else that happens to lie beside the blog.
     QStringList skipped;
     Trash trash;
+    // A download that fails half-way still tells where the files replaced before it went.
+    struct ReportOnFailure {
+        Shell& shell;
+        const Trash& trash;
+        int failures = std::uncaught_exceptions();
+        ~ReportOnFailure() {
+            if (std::uncaught_exceptions() <= failures)
+                return;
+            try {
+                reportTrashed(shell, trash);
+            } catch (...) {
+                // The failure on its way matters more than this message.
+            }
+        }
+    } reportOnFailure{shell, trash};
     // Set once Cancel has stopped the downloads of the blog directory: the css directory then
     // gives its first file only.
     bool cancelled = false;

@@ -293,6 +293,8 @@ private slots:
         server.put(QStringLiteral("header.htm"), PictureBytes(7, 300000));
         SyncBlog blog;
         blog.write(QStringLiteral("header.htm"), "my own header\r\n");
+        // Replaced before the broken download: in the Trash, and the message says so.
+        blog.write(QStringLiteral("footer.htm"), "my own footer\r\n");
         SiteShell shell;
         server.configure(blog.state, shell.client);
 
@@ -301,7 +303,12 @@ private slots:
 
         QCOMPARE(blog.read(QStringLiteral("header.htm")), QByteArray("my own header\r\n"));
         // The local file stayed in place and never went to the Trash.
-        QVERIFY(m_trash.contents().isEmpty());
+        const QMap<QString, QByteArray> trashed = m_trash.contents();
+        QCOMPARE(trashed.keys(), QStringList{blog.path(QStringLiteral("footer.htm"))});
+        QCOMPARE(trashed.first(), QByteArray("my own footer\r\n"));
+        QCOMPARE(shell.messages.size(), 1);
+        QVERIFY2(shell.messages.first().endsWith(QStringLiteral("): footer.htm.")),
+                 qPrintable(shell.messages.first()));
         QStringList expected = {"app/Oct01-0101.jpg", "app/Sep22-4615.jpg", "app/footer.htm",
                                 "app/header.htm", "app/publish-record.json"};
         for (int n = 0; n <= 9; ++n)
