@@ -892,6 +892,8 @@ void MainWindow::backUpBlog() {
         dialog.setNameFilters(
             {QStringLiteral("Blog Backups (*.tar.gz)"), QStringLiteral("All Files (*)")});
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // A name typed without ".tar.gz" gets it.
+        dialog.setDefaultSuffix(QStringLiteral("tar.gz"));
         dialog.selectFile(Backup::defaultArchiveName(QDate::currentDate()));
         fitDateColumn(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
