@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
+#include "core/Trash.h"
 #include "publish/PostUpload.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
@@ -124,6 +125,9 @@ void deleteOldestPictures(AppState& state, Shell& shell, Session& session, Progr
     if (pictures.isEmpty())
         return;
     RemoteSite& ftp = session.site();
+    // Pictures deleted here go to the desktop's Trash where there is one, so a clean-up can be
+    // undone locally; without a Trash they are removed.
+    Trash trash;
     // Without a connection nothing is deleted, on either side; the user has been told why.
     const bool connected = connectToSite(state, shell, session);
 
@@ -148,10 +152,13 @@ void deleteOldestPictures(AppState& state, Shell& shell, Session& session, Progr
         }
         const QString local = state.blogDir + name;
         if (QFileInfo::exists(local))
-            QFile::remove(local);
+            trash.discard(local);
     }
     session.clearCancel();
     disconnectFromSite(shell, session);
+    const QString trashed = trash.report(QStringLiteral("that the clean-up deleted"));
+    if (!trashed.isEmpty())
+        shell.showMessage(trashed);
 }
 
 } // namespace Publish

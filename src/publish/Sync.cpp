@@ -1,14 +1,21 @@
 #include "publish/Sync.h"
 
 #include "core/AppState.h"
+#include "core/CommandError.h"
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
+#include "core/Trash.h"
 #include "publish/PublishRecord.h"
 #include "publish/ServerText.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
 #include <algorithm>
+#include <exception>
 
 namespace Publish {
 
@@ -68,6 +75,43 @@ private:
     QList<RemoteFile> m_listed;
 };
 
+// Downloads name to localPath: the file arrives whole beside it, and a local file whose content
+// differs goes to the Trash before the new one takes its place. A failed download leaves the local
+// file where it was.
+void fetchReplacing(RemoteSite& ftp, const QString& name, const QString& localPath, Trash& trash) {
+    const QFileInfo local(localPath);
+    const QString fresh =
+        local.absolutePath() + QStringLiteral("/.") + local.fileName() + QStringLiteral(".") +
+        QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".part");
+    try {
+        ftp.get(name, fresh);
+    } catch (const FtpError&) {
+        QFile::remove(fresh);
+        throw;
+    } catch (const CommandError& error) {
+        QFile::remove(fresh);
+        // The file the user knows is the local one, not its temporary twin.
+        QString message = error.message();
+        throw CommandError(message.replace(fresh, localPath));
+    } catch (...) {
+        QFile::remove(fresh);
+        throw;
+    }
+    if (!replaceKeepingOld(fresh, localPath, trash)) {
+        QFile::remove(fresh);
+        throw CommandError(QStringLiteral("Cannot write %1: the downloaded file could not take "
+                                          "its place")
+                               .arg(localPath));
+    }
+}
+
+// Tells where the local files that the download replaced went.
+void reportTrashed(Shell& shell, const Trash& trash) {
+    const QString text = trash.report(QStringLiteral("that the download replaced"));
+    if (!text.isEmpty())
+        shell.showMessage(text);
+}
+
 } // namespace
 
 void syncFromServer(AppState& state, Shell& shell, Session& session) {
@@ -113,6 +157,22 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
     // Only blog files come: a hostile or tampered server must not replace the program, a
     // configuration file or anything else that happens to lie beside the blog.
     QStringList skipped;
+    Trash trash;
+    // A download that fails half-way still tells where the files replaced before it went.
+    struct ReportOnFailure {
+        Shell& shell;
+        const Trash& trash;
+        int failures = std::uncaught_exceptions();
+        ~ReportOnFailure() {
+            if (std::uncaught_exceptions() <= failures)
+                return;
+            try {
+                reportTrashed(shell, trash);
+            } catch (...) {
+                // The failure on its way matters more than this message.
+            }
+        }
+    } reportOnFailure{shell, trash};
     // Set once Cancel has stopped the downloads of the blog directory: the css directory then
     // gives its first file only.
     bool cancelled = false;
@@ -131,7 +191,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
         shell.showStatus(QStringLiteral("getting file: ") + name);
         try {
             if (ftp.size(name) > 0) {
-                ftp.get(name, state.blogDir + name);
+                fetchReplacing(ftp, name, state.blogDir + name, trash);
                 notes.fetched(name, state.blogDir + name);
             }
         } catch (const FtpError&) {
@@ -150,6 +210,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
     // fetch; that is no error.
     if (!blogNames.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
         reportSkipped(shell, skipped);
+        reportTrashed(shell, trash);
         shell.showStatus(QStringLiteral("sync done"));
         return;
     }
@@ -169,7 +230,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
             continue;
         }
         shell.showStatus(QStringLiteral("getting file: ") + name);
-        ftp.get(name, state.blogDir + QStringLiteral("css/") + name);
+        fetchReplacing(ftp, name, state.blogDir + QStringLiteral("css/") + name, trash);
         cssNotes.fetched(name, state.blogDir + QStringLiteral("css/") + name);
         if (cancelled || session.cancelRequested()) {
             progress.setAction(QStringLiteral("Cancelled..."));
@@ -177,6 +238,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
         }
     }
     reportSkipped(shell, skipped);
+    reportTrashed(shell, trash);
     shell.showStatus(QStringLiteral("sync done"));
 }
 

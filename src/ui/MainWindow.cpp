@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "backup/BlogBackup.h"
 #include "blog/PageMerge.h"
 #include "blog/PostRow.h"
 #include "config/ConfigFile.h"
@@ -314,6 +315,12 @@ void MainWindow::buildMenu() {
         addItem(fileMenu, "uploadEveryFileAction", QStringLiteral("Upload Complete, &All Files"));
     uploadEveryFileAction->setStatusTip(
         QStringLiteral("Send every file, also those the server already holds unchanged"));
+    fileMenu->addSeparator()->setObjectName(QStringLiteral("N4"));
+    backUpAction = addItem(fileMenu, "backUpAction", QStringLiteral("&Back Up Blog..."));
+    backUpAction->setStatusTip(
+        QStringLiteral("Keep the whole blog, its pictures and the configuration in one file"));
+    restoreAction = addItem(fileMenu, "restoreAction", QStringLiteral("&Restore Blog..."));
+    restoreAction->setStatusTip(QStringLiteral("Bring back the blog folder from a backup"));
     clearCacheAction = addItem(fileMenu, "clearCacheAction", QStringLiteral("&Clear Cache"));
     cleanupAction = addItem(fileMenu, "cleanupAction", QStringLiteral("Cleanup &Old Files"));
     fileMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
@@ -359,6 +366,8 @@ void MainWindow::buildMenu() {
     connect(uploadEveryFileAction, &QAction::triggered, this, &MainWindow::uploadEveryFile);
 
     connect(cleanupAction, &QAction::triggered, this, &MainWindow::cleanupOldFiles);
+    connect(backUpAction, &QAction::triggered, this, &MainWindow::backUpBlog);
+    connect(restoreAction, &QAction::triggered, this, &MainWindow::restoreBlog);
     connect(uploadPostAction, &QAction::triggered, this, &MainWindow::uploadPost);
     connect(saveLocalAction, &QAction::triggered, this, &MainWindow::saveLocal);
     connect(offlinePreviewAction, &QAction::triggered, this, &MainWindow::showOfflinePreview);
@@ -452,7 +461,7 @@ void MainWindow::setCommandsLocked(bool locked) {
         editFtpConfigAction,   editDesignConfigAction, syncAction,           uploadCompleteAction,
         uploadEveryFileAction, clearCacheAction,       cleanupAction,        exitAction,
         uploadPostAction,      saveLocalAction,        offlinePreviewAction, onlineFrameAction,
-        browserViewAction,     onlineHelpAction};
+        browserViewAction,     onlineHelpAction,       backUpAction,         restoreAction};
     // Dropping a picture changes what SAVE LOCAL and UPLOAD POST work on.
     picturePanel->setAcceptDrops(!locked);
     if (locked) {
@@ -913,6 +922,44 @@ void MainWindow::uploadEveryFile() {
     m_session.setSendEverything(true);
     uploadComplete();
     m_session.setSendEverything(false);
+}
+
+void MainWindow::backUpBlog() {
+    runCommand([this] {
+        QFileDialog dialog(this, QStringLiteral("Back Up Blog"), QDir::homePath());
+        dialog.setNameFilters(
+            {QStringLiteral("Blog Backups (*.tar.gz)"), QStringLiteral("All Files (*)")});
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // A name typed without ".tar.gz" gets it.
+        dialog.setDefaultSuffix(QStringLiteral("tar.gz"));
+        dialog.selectFile(Backup::defaultArchiveName(QDate::currentDate()));
+        fitDateColumn(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        const QString archive = dialog.selectedFiles().constFirst();
+        // The configuration that was loaded goes with the blog, without its password.
+        const QString config =
+            QFileInfo(m_openConfigFileName).isAbsolute() ? m_openConfigFileName : QString();
+        runOnWorker([this, archive, config](Shell& shell) {
+            Backup::backUpBlog(m_state, shell, config, archive);
+        });
+    });
+}
+
+void MainWindow::restoreBlog() {
+    runCommand([this] {
+        QFileDialog dialog(this, QStringLiteral("Restore Blog"), QDir::homePath());
+        dialog.setNameFilters(
+            {QStringLiteral("Blog Backups (*.tar.gz)"), QStringLiteral("All Files (*)")});
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        fitDateColumn(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        const QString archive = dialog.selectedFiles().constFirst();
+        runOnWorker(
+            [this, archive](Shell& shell) { Backup::restoreBlog(m_state, shell, archive); });
+    });
 }
 
 void MainWindow::cleanupOldFiles() {

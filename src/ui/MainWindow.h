@@ -131,6 +131,8 @@ public:
     QAction *syncAction, *uploadCompleteAction, *clearCacheAction, *cleanupAction, *exitAction;
     // Upload Complete that sends every file, also those the server holds unchanged.
     QAction* uploadEveryFileAction;
+    // Back up the blog folder to one archive, and restore it from one.
+    QAction *backUpAction, *restoreAction;
     QAction *uploadPostAction, *saveLocalAction, *offlinePreviewAction, *onlineFrameAction;
     QAction* browserViewAction;
     QMenu* helpMenu;
@@ -163,6 +165,8 @@ private:
     void uploadComplete();
     void uploadEveryFile();
     void cleanupOldFiles();
+    void backUpBlog();
+    void restoreBlog();
     void uploadPost();
     void saveLocal();
     void newPost();

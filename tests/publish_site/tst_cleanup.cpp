@@ -3,6 +3,7 @@
 #include "PyFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
+#include "TempTrash.h"
 #include "core/CommandError.h"
 #include "publish/Cleanup.h"
 
@@ -50,7 +51,12 @@ const QString kQuestion = Publish::cleanupQuestion(10);
 class TestCleanup : public QObject {
     Q_OBJECT
 
+    // Pictures deleted locally go to this Trash.
+    TempTrash m_trash;
+
 private slots:
+    void init() { QDir(m_trash.filesDir() + QStringLiteral("/..")).removeRecursively(); }
+
     void listLocalPictures_data() {
         QTest::addColumn<Files>("files");
         QTest::addColumn<QStringList>("expected");
@@ -239,7 +245,15 @@ private slots:
         for (const QString& name : pictures)
             QVERIFY2(!blog.exists(name) && !server.has(name), qPrintable(name));
         QVERIFY(Publish::listLocalPictures(blog.state.blogDir).isEmpty());
-        QVERIFY(shell.messages.isEmpty());
+        // Every picture deleted locally is in the Trash with its content and its info file.
+        const QMap<QString, QByteArray> trashed = m_trash.contents();
+        QCOMPARE(trashed.size(), pictures.size());
+        for (int i = 0; i < int(pictures.size()); ++i)
+            QCOMPARE(trashed.value(blog.path(pictures[i])), PictureBytes(i));
+        QCOMPARE(shell.messages,
+                 QStringList{QStringLiteral("10 local file(s) that the clean-up deleted went to "
+                                            "the Trash (%1): %2.")
+                                 .arg(m_trash.filesDir(), pictures.join(QStringLiteral(", ")))});
     }
 
     // Cancel during the fourth deletion: that picture goes on the server and stays locally.

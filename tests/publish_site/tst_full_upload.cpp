@@ -3,6 +3,7 @@
 #include "PyFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
+#include "TempTrash.h"
 #include "VsftpdServer.h"
 #include "blog/PageMerge.h"
 #include "core/CommandError.h"
@@ -46,6 +47,9 @@ QByteArray AsStored(const PyFtpServer&, const QByteArray& local) {
 
 class TestFullUpload : public QObject {
     Q_OBJECT
+
+    // Local files that the commands delete or replace go to this Trash, not the user's.
+    TempTrash m_trash;
 
     // A blog folder as SAVE LOCAL and UPLOAD POST leave it: the thirteen text files, header.htm
     // of 812 bytes, the style sheet morvane.css of 97 bytes and pictures with distinct times.

@@ -4,6 +4,7 @@
 // cut-off file under a published name. Over SFTP each connection sends several files at once.
 
 #include "SiteServers.h"
+#include "TempTrash.h"
 #include "publish/FullUpload.h"
 #include "publish/Uploader.h"
 
@@ -40,6 +41,9 @@ public:
 
 class TestParallelUpload : public QObject {
     Q_OBJECT
+
+    // Local files that the commands delete or replace go to this Trash, not the user's.
+    TempTrash m_trash;
 
     static void MakeBiggerBlog(TempBlog& blog, int pictureBytes) {
         MakeBlog(blog);

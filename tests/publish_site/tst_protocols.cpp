@@ -4,6 +4,7 @@
 // arrives on the server and what the user is told.
 
 #include "SiteServers.h"
+#include "TempTrash.h"
 #include "app/StartUp.h"
 #include "blog/PageMerge.h"
 #include "core/CommandError.h"
@@ -28,6 +29,9 @@ const QString kCleanupQuestion = QStringLiteral("Delete oldest files locally and
 
 class TestProtocols : public QObject {
     Q_OBJECT
+
+    // Pictures that the clean-up deletes locally go to this Trash.
+    TempTrash m_trash;
 
 private slots:
     void init();
@@ -141,7 +145,11 @@ void TestProtocols::commands() {
         SetWriteTime(blog.path(name), QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC));
     shell.answers = {true};
     QCOMPARE(Run([&] { Publish::cleanupOldFiles(blog.state, shell, shell.session); }), QString());
-    QCOMPARE(shell.messages, QStringList());
+    // The one message says where the pictures deleted here went.
+    QCOMPARE(shell.messages.size(), 1);
+    QVERIFY2(shell.messages.first().startsWith(
+                 QStringLiteral("10 local file(s) that the clean-up deleted went to the Trash")),
+             qPrintable(shell.messages.first()));
     for (int i = 0; i < 12; ++i) {
         QCOMPARE(server.has(pictures[i]), i >= 10);
         QCOMPARE(blog.exists(pictures[i]), i >= 10);

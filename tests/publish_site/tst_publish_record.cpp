@@ -7,6 +7,7 @@
 // (LIST with minutes), sshd, ProFTPD (with mod_digest) and Pure-FTPd.
 
 #include "SiteServers.h"
+#include "TempTrash.h"
 #include "publish/FullUpload.h"
 #include "publish/PublishRecord.h"
 
@@ -83,6 +84,9 @@ QByteArray OneByteChanged(QByteArray bytes) {
 
 class TestPublishRecord : public QObject {
     Q_OBJECT
+
+    // Local files that the commands delete or replace go to this Trash, not the user's.
+    TempTrash m_trash;
 
 private slots:
     void init();

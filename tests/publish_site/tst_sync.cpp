@@ -4,6 +4,7 @@
 #include "SiteShell.h"
 #include "SmallDisk.h"
 #include "TempBlog.h"
+#include "TempTrash.h"
 #include "core/CommandError.h"
 #include "publish/SiteConnection.h"
 #include "publish/Sync.h"
@@ -60,7 +61,12 @@ struct SyncBlog : TempBlog {
 class TestSync : public QObject {
     Q_OBJECT
 
+    // Replaced local files go to this Trash.
+    TempTrash m_trash;
+
 private slots:
+    void init() { QDir(m_trash.filesDir() + QStringLiteral("/..")).removeRecursively(); }
+
     void plainRemoteName_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("plain");
@@ -92,6 +98,8 @@ private slots:
         PublishBlog(server);
         SyncBlog blog;
         blog.write(QStringLiteral("header.htm"), "my own header\r\n");
+        // A local file just like the server's is replaced without a copy in the Trash.
+        blog.write(QStringLiteral("footer.htm"), server.readBlog(QStringLiteral("footer.htm")));
         blog.write(QStringLiteral("mine.htm"), "kept");
         SiteShell shell;
         server.configure(blog.state, shell.client);
@@ -106,7 +114,18 @@ private slots:
         QVERIFY(!blog.exists(QStringLiteral("preview.htm")));
         QCOMPARE(blog.read(QStringLiteral("mine.htm")), QByteArray("kept"));
         QVERIFY(shell.questions.isEmpty());
-        QVERIFY(shell.messages.isEmpty());
+        // The replaced header went to the Trash, and the message says where.
+        const QMap<QString, QByteArray> trashed = m_trash.contents();
+        QCOMPARE(trashed.keys(), QStringList{blog.path(QStringLiteral("header.htm"))});
+        QCOMPARE(trashed.first(), QByteArray("my own header\r\n"));
+        QCOMPARE(shell.messages,
+                 QStringList{QStringLiteral("1 local file(s) that the download replaced went to "
+                                            "the Trash (%1): header.htm.")
+                                 .arg(m_trash.filesDir())});
+        // No temporary download is left beside the blog files.
+        QVERIFY(QDir(blog.state.blogDir)
+                    .entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 
         // The first connection lists for the range; the second one downloads.
         const QStringList names = Listed(server.blog());
@@ -274,6 +293,8 @@ private slots:
         server.put(QStringLiteral("header.htm"), PictureBytes(7, 300000));
         SyncBlog blog;
         blog.write(QStringLiteral("header.htm"), "my own header\r\n");
+        // Replaced before the broken download: in the Trash, and the message says so.
+        blog.write(QStringLiteral("footer.htm"), "my own footer\r\n");
         SiteShell shell;
         server.configure(blog.state, shell.client);
 
@@ -281,6 +302,13 @@ private slots:
                                  Publish::syncFromServer(blog.state, shell, shell.session));
 
         QCOMPARE(blog.read(QStringLiteral("header.htm")), QByteArray("my own header\r\n"));
+        // The local file stayed in place and never went to the Trash.
+        const QMap<QString, QByteArray> trashed = m_trash.contents();
+        QCOMPARE(trashed.keys(), QStringList{blog.path(QStringLiteral("footer.htm"))});
+        QCOMPARE(trashed.first(), QByteArray("my own footer\r\n"));
+        QCOMPARE(shell.messages.size(), 1);
+        QVERIFY2(shell.messages.first().endsWith(QStringLiteral("): footer.htm.")),
+                 qPrintable(shell.messages.first()));
         QStringList expected = {"app/Oct01-0101.jpg", "app/Sep22-4615.jpg", "app/footer.htm",
                                 "app/header.htm", "app/publish-record.json"};
         for (int n = 0; n <= 9; ++n)
@@ -320,6 +348,34 @@ private slots:
         QCOMPARE(blog.read(QStringLiteral("index.htm")), QByteArray("my page\r\n"));
         QVERIFY(!shell.progressVisible);
         QVERIFY(!shell.client.connected());
+    }
+
+    // Where no Trash can be had, a differing local file is replaced as before, and nothing is
+    // said of a Trash.
+    void withoutTrash() {
+        PyFtpServer server;
+        QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
+        server.mkdir(QStringLiteral("blog"));
+        server.put(QStringLiteral("header.htm"), TextBytes("server header", 30));
+        SyncBlog blog;
+        blog.write(QStringLiteral("header.htm"), "my own header\r\n");
+        // A data folder that is a file holds no Trash.
+        const QString noFolder = blog.dir.path() + QStringLiteral("/not-a-folder");
+        QFile(noFolder).open(QIODevice::WriteOnly);
+        const QByteArray saved = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(noFolder));
+        SiteShell shell;
+        server.configure(blog.state, shell.client);
+
+        Publish::syncFromServer(blog.state, shell, shell.session);
+        qputenv("XDG_DATA_HOME", saved);
+
+        QCOMPARE(blog.read(QStringLiteral("header.htm")),
+                 server.readBlog(QStringLiteral("header.htm")));
+        QVERIFY(shell.messages.isEmpty());
+        QVERIFY(!QFileInfo::exists(QStringLiteral("files")));
+        QCOMPARE(FilesBelow(blog.state.blogDir),
+                 QStringList({"header.htm", "publish-record.json"}));
     }
 
     // An empty blog directory: a valid range, nothing fetched, no error.

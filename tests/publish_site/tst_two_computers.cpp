@@ -4,6 +4,7 @@
 // never links a picture that the server lacks, whatever earlier commands left undone.
 
 #include "PublishedBlog.h"
+#include "TempTrash.h"
 
 #include "publish/FullUpload.h"
 #include "publish/PostEdit.h"
@@ -71,6 +72,9 @@ QMap<QString, QByteArray> ServerFiles(const PyFtpServer& server) {
 
 class TestTwoComputers : public QObject {
     Q_OBJECT
+
+    // The default files that the sync replaces go to this Trash.
+    TempTrash m_trash;
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
@@ -191,7 +195,13 @@ void TestTwoComputers::syncThenPublishSendsOnlyChanges() {
     second.blog.state.config = first.blog.state.config;
     first.server.configure(second.blog.state, second.shell.client);
     Publish::syncFromServer(second.blog.state, second.shell, second.shell.session);
-    QCOMPARE(second.shell.messages, QStringList());
+    // The default files that the published ones replaced are in the Trash, as the one message
+    // says.
+    QCOMPARE(second.shell.messages.size(), 1);
+    QVERIFY2(second.shell.messages.first().contains(
+                 QStringLiteral("that the download replaced went to the Trash")),
+             qPrintable(second.shell.messages.first()));
+    second.shell.messages.clear();
     QCOMPARE(second.blog.read(QStringLiteral("file0.htm")),
              first.server.readBlog(QStringLiteral("file0.htm")));
 

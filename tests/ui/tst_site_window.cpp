@@ -5,6 +5,8 @@
 #include "PyFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
+#include "TempTrash.h"
+#include "core/Texts.h"
 #include "publish/Session.h"
 #include "ui/MainWindow.h"
 #include "ui/ProgressDialog.h"
@@ -21,6 +23,9 @@
 
 class TestSiteWindow : public QObject {
     Q_OBJECT
+
+    // Local files that the commands delete or replace go to this Trash.
+    TempTrash m_trash;
 
     std::unique_ptr<TempBlog> m_blog;
     std::unique_ptr<PyFtpServer> m_server;
@@ -170,8 +175,14 @@ private slots:
 
         Trigger("cleanupAction");
 
-        QCOMPARE(m_boxes, QStringList{"Confirm: Delete the 10 oldest picture(s) that no post "
-                                      "shows, locally and from FTP-Server?"});
+        // After the question, one box tells where the pictures deleted here went.
+        QCOMPARE(m_boxes,
+                 QStringList({"Confirm: Delete the 10 oldest picture(s) that no post "
+                              "shows, locally and from FTP-Server?",
+                              Texts::AppTitle +
+                                  QStringLiteral(": 10 local file(s) that the clean-up deleted "
+                                                 "went to the Trash (%1): %2.")
+                                      .arg(m_trash.filesDir(), pictures.join(", "))}));
         for (const QString& name : pictures)
             QVERIFY2(!m_blog->exists(name) && !m_server->has(name), qPrintable(name));
         QCOMPARE(progressDialog()->windowTitle(), QStringLiteral("Clean Up"));

@@ -3,6 +3,7 @@
 
 #include "ModalWait.h"
 #include "TempBlog.h"
+#include "TempTrash.h"
 
 #include "app/StartUp.h"
 #include "blog/BlogFolder.h"
@@ -62,6 +63,9 @@ public slots:
 
 class TestWindow : public QObject {
     Q_OBJECT
+
+    // Local files that the commands delete or replace go to this Trash, not the user's.
+    TempTrash m_trash;
 
 private:
     AppState m_state;
