@@ -42,7 +42,7 @@ const QString kManifest = QStringLiteral("manifest.json");
 const QString kBlogPrefix = QStringLiteral("blog/");
 const QString kConfigPrefix = QStringLiteral("configuration/");
 // A manifest is a few kilobytes; anything far larger is no manifest of ours.
-constexpr qint64 kMaxManifest = 16 * 1024 * 1024;
+constexpr qint64 kMaxManifest = qint64{16} * 1024 * 1024;
 // No blog file comes near this; an entry that claims more is refused before it fills a disk.
 constexpr qint64 kMaxEntry = qint64(2) * 1024 * 1024 * 1024;
 
@@ -179,7 +179,7 @@ QString safeEntryName(archive_entry* entry, const QString& archivePath) {
     const char* raw = utf8 ? utf8 : archive_entry_pathname(entry);
     if (!raw)
         refuse(archivePath, QStringLiteral("an entry has no name"));
-    const QString name = QString::fromUtf8(raw);
+    QString name = QString::fromUtf8(raw);
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.split(QLatin1Char('/')).contains(QStringLiteral("..")))
         refuse(
@@ -201,7 +201,7 @@ Unpacked readBackup(const QString& archivePath) {
     if (!QFileInfo(archivePath).isFile())
         throw CommandError(QStringLiteral("Cannot read %1: no such file")
                                .arg(QDir::toNativeSeparators(archivePath)));
-    if (archive_read_open_filename(a, nativePath.constData(), 64 * 1024) != ARCHIVE_OK)
+    if (archive_read_open_filename(a, nativePath.constData(), std::size_t{64} * 1024) != ARCHIVE_OK)
         refuse(archivePath,
                QStringLiteral("it is no compressed tar archive (%1)").arg(archiveError(a)));
 
@@ -246,7 +246,7 @@ Unpacked readBackup(const QString& archivePath) {
             if (manifest.value(QStringLiteral("version")).toInt() != kVersion)
                 refuse(archivePath,
                        QStringLiteral("it was made by a newer version of the program"));
-            for (const QJsonValue& value : manifest.value(QStringLiteral("files")).toArray()) {
+            for (const auto& value : manifest.value(QStringLiteral("files")).toArray()) {
                 const QJsonObject file = value.toObject();
                 expected.insert(file.value(QStringLiteral("path")).toString(),
                                 {qint64(file.value(QStringLiteral("size")).toDouble(-1)),

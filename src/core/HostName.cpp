@@ -15,7 +15,7 @@ bool isIpv6Address(const QString& host) {
 
 QString bareHost(const QString& host) {
     if (host.size() > 2 && host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'))) {
-        const QString inner = host.mid(1, host.size() - 2);
+        QString inner = host.mid(1, host.size() - 2);
         if (isIpv6Address(inner))
             return inner;
     }

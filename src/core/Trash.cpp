@@ -20,7 +20,7 @@ bool sameContent(const QString& a, const QString& b) {
         return false;
     if (first.size() != second.size())
         return false;
-    constexpr qint64 kChunk = 256 * 1024;
+    constexpr qint64 kChunk = qint64{256} * 1024;
     while (!first.atEnd()) {
         const QByteArray left = first.read(kChunk);
         if (left != second.read(kChunk))

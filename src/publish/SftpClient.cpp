@@ -331,7 +331,7 @@ bool keyFileIsProtected(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray text = file.read(64 * 1024);
+    const QByteArray text = file.read(qint64{64} * 1024);
     if (text.contains("ENCRYPTED"))
         return true;
     const qsizetype begin = text.indexOf("-----BEGIN OPENSSH PRIVATE KEY-----");
