@@ -47,6 +47,9 @@ class TestBackupWindow : public QObject {
     // when a dialog or box did not come.
     bool RunWithFile(QAction* command, const std::function<void(QFileDialog*)>& answer,
                      const QList<std::function<void(QMessageBox*)>>& boxes) {
+        // The context of every timer below: a timer still pending when this returns goes with
+        // it, and never runs on the locals it refers to.
+        QObject timers;
         int handled = -1;
         // Each box is taken from the event loop the command runs, never from inside the loop
         // of the dialog or box before it, which could not end while a handler waits in it.
@@ -59,16 +62,16 @@ class TestBackupWindow : public QObject {
                 // Looked for again later, without a loop of its own in which the dialog or box
                 // before could not end.
                 if (++polls < 500)
-                    QTimer::singleShot(20, this, nextBox);
+                    QTimer::singleShot(20, &timers, nextBox);
                 return;
             }
             boxes.at(handled)(box);
             if (box->isVisible())
                 box->reject();
             ++handled;
-            QTimer::singleShot(20, this, nextBox);
+            QTimer::singleShot(20, &timers, nextBox);
         };
-        QTimer::singleShot(0, this, [&] {
+        QTimer::singleShot(0, &timers, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(WaitForModal());
             if (!dialog)
                 return;
@@ -76,7 +79,7 @@ class TestBackupWindow : public QObject {
             if (dialog->isVisible())
                 dialog->reject();
             handled = 0;
-            QTimer::singleShot(0, this, nextBox);
+            QTimer::singleShot(0, &timers, nextBox);
         });
         command->trigger();
         // The last box may close after the command has ended.
