@@ -23,6 +23,11 @@
 namespace {
 
 const QString kPassphrase = QStringLiteral("Kf-pass-7q");
+// The set-up that keyring-session.sh started the run in.
+QString Setup() {
+    return qEnvironmentVariable("MORVANE_KEYRING_SETUP");
+}
+
 const QString kStale = QStringLiteral("old-pass-3z");
 
 // The entry as another client of the Secret Service sees it; empty when there is none.
@@ -69,6 +74,7 @@ private:
 struct Connection {
     bool connected = false;
     QStringList asked;
+    QStringList messages;
     QString seen;
 };
 
@@ -84,14 +90,19 @@ private slots:
     void staleEntryIsReplaced_data();
     void staleEntryIsReplaced();
     void fileStoreKeepsNothing();
+    // Set-up "no-daemon".
+    void noKeyringAsksOncePerSession();
 
 private:
+    void RequireSetup(const QString& setup);
     // A keys-only sshd that knows the protected key "~/keys/blog key" of the row's home only,
     // and the account that names that key file.
     bool SetUpServer();
     // Connects and disconnects as a command does, with a state and window of its own, as after
     // a start of the program; answers are the passphrases typed when asked (Cancel after them).
-    Connection Connect(bool passwordInKeyring, const QStringList& answers);
+    // With session, the connection is one more of that session of the program.
+    Connection Connect(bool passwordInKeyring, const QStringList& answers,
+                       AppState* session = nullptr);
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<AnyServer> m_server;
@@ -102,14 +113,22 @@ private:
 };
 
 void TestPassphraseKeyring::initTestCase() {
-    if (qEnvironmentVariable("MORVANE_KEYRING_SETUP") != QLatin1String("daemon") ||
+    const QStringList known = {QStringLiteral("daemon"), QStringLiteral("no-daemon")};
+    if (!known.contains(Setup()) ||
         !QDir::homePath().startsWith(QDir::tempPath() + QLatin1Char('/')))
-        qFatal("run through tests/config/keyring-session.sh daemon, never against the user's "
-               "keyring");
-    // The daemon forks before it takes its name on the bus.
-    QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                                 QStringLiteral("org.freedesktop.secrets")),
-                             10000);
+        qFatal("run through tests/config/keyring-session.sh, never against the user's keyring");
+    if (Setup() == QLatin1String("daemon")) {
+        // The daemon forks before it takes its name on the bus.
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                                     QStringLiteral("org.freedesktop.secrets")),
+                                 10000);
+    }
+}
+
+void TestPassphraseKeyring::RequireSetup(const QString& setup) {
+    if (Setup() != setup)
+        QFAIL(qPrintable(
+            QStringLiteral("belongs to the set-up %1, run in \"%2\"").arg(setup, Setup())));
 }
 
 void TestPassphraseKeyring::init() {
@@ -150,8 +169,10 @@ bool TestPassphraseKeyring::SetUpServer() {
     return true;
 }
 
-Connection TestPassphraseKeyring::Connect(bool passwordInKeyring, const QStringList& answers) {
-    AppState state;
+Connection TestPassphraseKeyring::Connect(bool passwordInKeyring, const QStringList& answers,
+                                          AppState* session) {
+    AppState fresh;
+    AppState& state = session ? *session : fresh;
     state.config = m_config;
     state.config.passwordInKeyring = passwordInKeyring;
     SiteShell shell;
@@ -166,17 +187,17 @@ Connection TestPassphraseKeyring::Connect(bool passwordInKeyring, const QStringL
         log = LogCapture::text();
     }
     result.asked = shell.passwordReasons;
+    result.messages = shell.messages;
     result.seen = (QStringList{log} + shell.statuses + shell.messages + shell.questions +
                    shell.passwordReasons)
                       .join(u'\n');
-    if (!shell.messages.isEmpty())
-        qWarning() << "messages:" << shell.messages;
     return result;
 }
 
 // The first connection asks and stores the passphrase under the key file's entry; the next one,
 // with nothing of the first left in memory, reads it from there and asks nothing.
 void TestPassphraseKeyring::keyringKeepsThePassphrase() {
+    RequireSetup(QStringLiteral("daemon"));
     if (!SetUpServer())
         QSKIP(qPrintable(m_server->unavailable()));
     QCOMPARE(PasswordKeyring::keyForKeyFile(m_key), m_entry);
@@ -224,6 +245,7 @@ void TestPassphraseKeyring::staleEntryIsReplaced() {
     QFETCH(QStringList, answers);
     QFETCH(bool, connected);
     QFETCH(QString, kept);
+    RequireSetup(QStringLiteral("daemon"));
 
     if (!SetUpServer())
         QSKIP(qPrintable(m_server->unavailable()));
@@ -243,6 +265,7 @@ void TestPassphraseKeyring::staleEntryIsReplaced() {
 // An account that keeps its password in the file keeps no passphrase anywhere: every start of
 // the program asks again.
 void TestPassphraseKeyring::fileStoreKeepsNothing() {
+    RequireSetup(QStringLiteral("daemon"));
     if (!SetUpServer())
         QSKIP(qPrintable(m_server->unavailable()));
     for (int start = 0; start < 2; ++start) {
@@ -250,6 +273,31 @@ void TestPassphraseKeyring::fileStoreKeepsNothing() {
         QVERIFY2(connection.connected, qPrintable(connection.seen));
         QCOMPARE(connection.asked.size(), 1);
         QCOMPARE(SecretToolLookup(m_entry), QString());
+        QVERIFY(!connection.seen.contains(kPassphrase));
+    }
+}
+
+// An account that would keep its password in the keyring, and no keyring runs: the passphrase
+// is asked once in a session, the next connection of the session takes it from memory, and no
+// message about the keyring comes up.
+void TestPassphraseKeyring::noKeyringAsksOncePerSession() {
+    RequireSetup(QStringLiteral("no-daemon"));
+    if (!SetUpServer())
+        QSKIP(qPrintable(m_server->unavailable()));
+    QVERIFY(!PasswordKeyring::serviceAvailable());
+    AppState session;
+    const Connection first = Connect(true, {kPassphrase}, &session);
+    QVERIFY2(first.connected, qPrintable(first.seen));
+    QCOMPARE(first.asked.size(), 1);
+    const Connection again = Connect(true, {}, &session);
+    QVERIFY2(again.connected, qPrintable(again.seen));
+    QCOMPARE(again.asked, QStringList());
+    // A start of the program asks again.
+    const Connection restarted = Connect(true, {kPassphrase});
+    QVERIFY2(restarted.connected, qPrintable(restarted.seen));
+    QCOMPARE(restarted.asked.size(), 1);
+    for (const Connection& connection : {first, again, restarted}) {
+        QCOMPARE(connection.messages, QStringList());
         QVERIFY(!connection.seen.contains(kPassphrase));
     }
 }
