@@ -148,7 +148,6 @@ public:
         if (m_inKeyring && !m_typedKey.isEmpty())
             PasswordKeyring::writePassword(m_typedKey, m_typed);
         m_typedKey.clear();
-        m_typed.fill(QLatin1Char('\0'));
         m_typed.clear();
     }
 
