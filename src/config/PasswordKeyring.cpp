@@ -9,6 +9,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QStringList>
 #include <QUrl>
@@ -161,7 +162,10 @@ QString serviceName() {
 
 QString keyFor(const Configuration& config) {
     QString host = config.host.toLower();
-    if (host.contains(QLatin1Char(':')))
+    // A host written in brackets already ("[::1]", as the settings take an IPv6 address) keeps
+    // them; only a bare address gets them.
+    const bool bracketed = host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'));
+    if (host.contains(QLatin1Char(':')) && !bracketed)
         host = QLatin1Char('[') + host + QLatin1Char(']');
     QString key = ConfigFile::protocolName(config.protocol) + QStringLiteral("://") +
                   QString::fromLatin1(QUrl::toPercentEncoding(config.user)) + QLatin1Char('@') +
@@ -169,6 +173,10 @@ QString keyFor(const Configuration& config) {
     if (config.port > 0)
         key += QLatin1Char(':') + QString::number(config.port);
     return key;
+}
+
+QString keyForKeyFile(const QString& keyFile) {
+    return QStringLiteral("sshkey:") + QFileInfo(keyFile).absoluteFilePath();
 }
 
 bool serviceAvailable() {

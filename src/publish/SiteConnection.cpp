@@ -1,5 +1,6 @@
 #include "publish/SiteConnection.h"
 
+#include "config/PasswordKeyring.h"
 #include "core/AppState.h"
 #include "core/CommandError.h"
 #include "core/HostName.h"
@@ -10,7 +11,9 @@
 #include "publish/Session.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <iterator>
+#include <optional>
 
 namespace Publish {
 
@@ -99,6 +102,66 @@ QString accessFailure(const std::exception& error, const Configuration& config,
 // How often a wrong passphrase of the key file is asked again.
 constexpr int kMaxPassphraseAsks = 3;
 
+// The passphrase of a protected key file in the system keyring, for an account that keeps its
+// password there. After a refusal, the entry of the key file is read once per connection; a
+// passphrase read from there that does not open the key is removed, so that it is never tried
+// again, and the user is asked. A passphrase that the user typed is stored once it has opened
+// the key and the login went through. The passphrase itself goes nowhere else: no log line,
+// status or message holds it.
+class KeyringPassphrases {
+public:
+    explicit KeyringPassphrases(bool inKeyring) : m_inKeyring(inKeyring) {}
+
+    // The passphrase to try next for the key file that needed one, from the keyring; none when
+    // the user is to be asked. tried is the passphrase that did not open it (empty when none
+    // was given).
+    std::optional<QString> stored(const KeyPassphraseNeeded& needed, const QString& tried) {
+        if (!m_inKeyring)
+            return std::nullopt;
+        const QString key = PasswordKeyring::keyForKeyFile(needed.keyFile());
+        if (needed.wrong() && key == m_storedKey) {
+            // The key file changed since its passphrase went into the keyring.
+            PasswordKeyring::deletePassword(key);
+            m_storedKey.clear();
+        }
+        if (m_readKeys.contains(key))
+            return std::nullopt;
+        m_readKeys.append(key);
+        const PasswordKeyring::Result read = PasswordKeyring::readPassword(key);
+        if (read.outcome != PasswordKeyring::Outcome::Done || read.password.isEmpty() ||
+            read.password == tried)
+            return std::nullopt;
+        m_storedKey = key;
+        return read.password;
+    }
+
+    // The user typed passphrase for keyFile.
+    void typed(const QString& keyFile, const QString& passphrase) {
+        m_typedKey = PasswordKeyring::keyForKeyFile(keyFile);
+        m_typed = passphrase;
+        m_storedKey.clear();
+    }
+
+    // The login went through: the passphrase that the user typed opened the key. When the
+    // keyring cannot take it, it stays in memory for the session only, as without a keyring.
+    void loggedIn() {
+        if (m_inKeyring && !m_typedKey.isEmpty())
+            PasswordKeyring::writePassword(m_typedKey, m_typed);
+        m_typedKey.clear();
+        m_typed.clear();
+    }
+
+private:
+    bool m_inKeyring;
+    // The entries read during this connection.
+    QStringList m_readKeys;
+    // The entry whose passphrase is being tried.
+    QString m_storedKey;
+    // The entry for the passphrase that the user typed last, and that passphrase.
+    QString m_typedKey;
+    QString m_typed;
+};
+
 // The pauses before the tries that follow a "421" at login.
 constexpr int kBusyPausesMs[] = {1000, 3000};
 
@@ -125,12 +188,14 @@ bool connectToSite(AppState& state, Shell& shell, Session& session) {
     bool trustAsked = false;
     int busyRetries = 0;
     int passphraseAsks = 0;
+    KeyringPassphrases keyring(state.config.passwordInKeyring);
     account.keyPassphrase = state.keyPassphrase;
     ftp.setAccount(account);
     for (;;) {
         bool enteringFolder = false;
         try {
             ftp.connect();
+            keyring.loggedIn();
             enteringFolder = true;
             ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/"));
             return true;
@@ -166,6 +231,15 @@ bool connectToSite(AppState& state, Shell& shell, Session& session) {
             ftp.setAccount(account);
         } catch (const KeyPassphraseNeeded& needed) {
             ftp.disconnect();
+            // From the keyring first, when the account keeps its password there and it holds a
+            // passphrase for this key file that was not tried yet.
+            if (const std::optional<QString> stored =
+                    keyring.stored(needed, account.keyPassphrase)) {
+                account.keyPassphrase = *stored;
+                state.keyPassphrase = *stored;
+                ftp.setAccount(account);
+                continue;
+            }
             // Asked through the window, a few times at most; Cancel ends the command quietly.
             // The passphrase stays in memory for this session, and no log line holds it.
             if (passphraseAsks++ == kMaxPassphraseAsks) {
@@ -180,6 +254,7 @@ bool connectToSite(AppState& state, Shell& shell, Session& session) {
             }
             account.keyPassphrase = *passphrase;
             state.keyPassphrase = *passphrase;
+            keyring.typed(needed.keyFile(), *passphrase);
             ftp.setAccount(account);
         } catch (const UnsafeConnection& refused) {
             ftp.disconnect();

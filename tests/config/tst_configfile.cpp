@@ -391,6 +391,12 @@ void TestConfigFile::keyringKey_data() {
                           << "example.org" << 22 << "sftp://me@example.org:22";
     QTest::newRow("IPv6 address") << SiteProtocol::Ftp << "me"
                                   << "::1" << 2121 << "ftp://me@[::1]:2121";
+    // Written in brackets by hand: the same key, not "[[::1]]".
+    QTest::newRow("IPv6 address in brackets") << SiteProtocol::Sftp << "me"
+                                              << "[::1]" << 0 << "sftp://me@[::1]";
+    QTest::newRow("IPv6 address in brackets, port, case folded")
+        << SiteProtocol::Ftp << "me"
+        << "[FE80::1]" << 2121 << "ftp://me@[fe80::1]:2121";
     // "a@b" on "c" and "a" on "b@c" must differ.
     QTest::newRow("user with @ and :") << SiteProtocol::Ftp << "a@b:c"
                                        << "h" << 0 << "ftp://a%40b%3Ac@h";
