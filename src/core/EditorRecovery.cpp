@@ -20,20 +20,6 @@ constexpr int kVersion = 1;
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-QString alignmentName(Alignment alignment) {
-    switch (alignment) {
-    case Alignment::Left:
-        return QStringLiteral("left");
-    case Alignment::Right:
-        return QStringLiteral("right");
-    case Alignment::NoImage:
-        return QStringLiteral("none");
-    case Alignment::None:
-        break;
-    }
-    return QStringLiteral("unset");
-}
-
 Alignment alignmentOf(const QString& name) {
     if (name == QLatin1String("left"))
         return Alignment::Left;

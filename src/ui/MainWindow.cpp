@@ -1111,9 +1111,7 @@ void MainWindow::loadPublishedPost(int index, const QByteArray& row) {
         picturePanel->showPictureFile(picture);
     else
         picturePanel->clearPicture();
-    showAlignment(post->alignment == Alignment::Left    ? QStringLiteral("left")
-                  : post->alignment == Alignment::Right ? QStringLiteral("right")
-                                                        : QStringLiteral("none"));
+    showAlignment(alignmentName(post->alignment));
     showEditingMode();
     showStatus(QStringLiteral("editing published post file%1.htm").arg(index));
     // SAVE LOCAL previews the correction in the post's place; UPDATE POST follows it.
@@ -1189,20 +1187,6 @@ const QString kArticlePlaceholder = QStringLiteral("Put ARTICLE here");
 bool holdsNoText(const RecoveredEditor& editor) {
     return (editor.headline == kHeadlinePlaceholder && editor.article == kArticlePlaceholder) ||
            (editor.headline.isEmpty() && editor.article.isEmpty());
-}
-
-QString alignmentText(Alignment alignment) {
-    switch (alignment) {
-    case Alignment::Left:
-        return QStringLiteral("left");
-    case Alignment::Right:
-        return QStringLiteral("right");
-    case Alignment::NoImage:
-        return QStringLiteral("none");
-    case Alignment::None:
-        break;
-    }
-    return QString();
 }
 
 } // namespace
@@ -1332,7 +1316,7 @@ void MainWindow::restoreEditor(const RecoveredEditor& editor) {
     datePicker->setDateTime(editor.date);
     headlineEdit->setText(editor.headline);
     articleEdit->setPlainText(editor.article);
-    showAlignment(alignmentText(editor.alignment));
+    showAlignment(alignmentName(editor.alignment));
     widthSlider->setValue(editor.widthStep);
     qualitySlider->setValue(editor.qualityStep);
 
