@@ -11,6 +11,7 @@
 #include "TempBlog.h"
 #include "blog/BlogFolder.h"
 #include "publish/PostUpload.h"
+#include "publish/Uploader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
     };
     const auto postUpload = [&](int round) {
         SiteShell shell;
+        // The directory holds files that this blog folder did not publish: the first upload
+        // publishes over them, as the user answers.
+        shell.standingAnswers[Publish::Uploader::publishOverQuestion()] = true;
         server.configure(blog.state, shell.client);
         // As many connections as the program uses by default.
         blog.state.config.connections = Configuration::DefaultConnections;

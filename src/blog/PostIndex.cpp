@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -44,7 +45,11 @@ std::optional<PostIndex::Entry> entryFromJson(const QJsonObject& object) {
         QDate::fromString(object.value(QStringLiteral("created")).toString(), Qt::ISODate);
     entry.digest = object.value(QStringLiteral("digest")).toString().toLatin1();
     entry.updated = utcFromText(object.value(QStringLiteral("updated")).toString());
+    // The index may come from the server (Sync From Server): a key is written into each feed
+    // entry's id, so only the letters, digits and hyphens that the program itself makes count.
+    static const QRegularExpression keyForm(QStringLiteral("^[A-Za-z0-9-]{1,64}$"));
     if ((entry.key.isEmpty() && !object.contains(QStringLiteral("headline"))) ||
+        (!entry.key.isEmpty() && !keyForm.match(entry.key).hasMatch()) ||
         !entry.created.isValid() || entry.digest.isEmpty() || !entry.updated.isValid())
         return std::nullopt;
     if (!entry.key.isEmpty())

@@ -227,7 +227,8 @@ QList<QueuedFile> missingPictures(const AppState& state, const Uploader& blog,
     // from the page that goes up now: the page must never link what the server lacks.
     QList<QueuedFile> files;
     for (const QString& name : PostFiles::linkedPictures(state)) {
-        if (queued.contains(name) || blog.serverHas(name) ||
+        // A post file may come from the server: only a blog file's plain name is sent.
+        if (!isBlogFileName(name) || queued.contains(name) || blog.serverHas(name) ||
             !QFileInfo(state.blogDir + name).isFile())
             continue;
         files.append({state.blogDir + name, name, RemoteSite::TransferType::Binary,

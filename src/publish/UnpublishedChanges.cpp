@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/AtomicFile.h"
+#include "publish/SiteConnection.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -23,10 +24,8 @@ QStringList files(const AppState& state) {
         QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("files")).toArray();
     for (const auto& name : noted) {
         const QString text = name.toString();
-        // Only plain names of the blog folder: the file is the user's to edit.
-        if (!text.isEmpty() && !text.contains(QLatin1Char('/')) &&
-            !text.contains(QLatin1Char('\\')) && text != QLatin1String("..") &&
-            !names.contains(text))
+        // Only blog files of the blog folder: the file is the user's to edit.
+        if (isBlogFileName(text) && !names.contains(text))
             names.append(text);
     }
     return names;

@@ -59,6 +59,7 @@ private slots:
     void digest();
     void onlyExistingPostsAreKept_data();
     void onlyExistingPostsAreKept();
+    void damagedIndexStartsAgain_data();
     void damagedIndexStartsAgain();
     void postIsFoundByItsKey();
 };
@@ -124,14 +125,36 @@ void TestPostIndex::onlyExistingPostsAreKept() {
              .contains(index.at(3).toObject().value(QStringLiteral("key")).toString().toLatin1()));
 }
 
-// An index that is no JSON any more: the posts get the ids that their date and headline gave
-// them before the index, and the index is written anew.
+void TestPostIndex::damagedIndexStartsAgain_data() {
+    QTest::addColumn<bool>("foreignKeys");
+    QTest::newRow("no JSON any more") << false;
+    // An index brought by Sync From Server names keys that no program made: they would stand in
+    // the feed's ids.
+    QTest::newRow("keys of another kind") << true;
+}
+
+// An index that is no JSON any more, or whose keys are none the program makes: the posts get the
+// ids that their date and headline gave them before the index, and the index is written anew.
 void TestPostIndex::damagedIndexStartsAgain() {
+    QFETCH(bool, foreignKeys);
     TempBlog blog;
     BlogFolder::ensureDefaultFiles(blog.state);
     blog.state.config.publicUrl = QStringLiteral("https://example.org/");
     Publish(blog, 2);
-    blog.write(PostIndex::fileName(), "{\"posts\": [{\"key\": ");
+    if (foreignKeys) {
+        QJsonObject index = QJsonDocument::fromJson(blog.read(PostIndex::fileName())).object();
+        QJsonArray posts = index.value(QStringLiteral("posts")).toArray();
+        QCOMPARE(posts.size(), 2);
+        for (qsizetype i = 0; i < posts.size(); ++i) {
+            QJsonObject post = posts.at(i).toObject();
+            post.insert(QStringLiteral("key"), QStringLiteral("evil key <b>"));
+            posts.replace(i, post);
+        }
+        index.insert(QStringLiteral("posts"), posts);
+        blog.write(PostIndex::fileName(), QJsonDocument(index).toJson());
+    } else {
+        blog.write(PostIndex::fileName(), "{\"posts\": [{\"key\": ");
+    }
 
     QVERIFY(Feed::writeFeed(blog.state));
     const QByteArray feed = blog.read(QStringLiteral("feed.xml"));
@@ -143,6 +166,7 @@ void TestPostIndex::damagedIndexStartsAgain() {
                 .left(24);
         QVERIFY2(feed.contains("<id>" + id + "</id>"), feed.constData());
     }
+    QVERIFY(!feed.contains("evil"));
     QCOMPARE(IndexEntries(blog).size(), 2);
 }
 

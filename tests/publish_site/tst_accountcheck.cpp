@@ -3,6 +3,7 @@
 // The tests look at the steps the user is told, the questions asked and what is left on the
 // server.
 
+#include "LogCapture.h"
 #include "SiteServers.h"
 #include "SiteShell.h"
 #include "core/AppState.h"
@@ -614,33 +615,6 @@ void TestAccountCheck::detectAnswersAtOnce() {
 namespace {
 
 const QString kPassphrase = QStringLiteral("Kf-pass-7q");
-
-// The lines of the connection log while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        s_lines.clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("morvane.connection.info=true"));
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() {
-        qInstallMessageHandler(m_previous);
-        QLoggingCategory::setFilterRules(QString());
-    }
-    static QString text() {
-        const std::lock_guard lock(s_mutex);
-        return s_lines.join(QLatin1Char('\n'));
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        const std::lock_guard lock(s_mutex);
-        s_lines.append(message);
-    }
-    static inline QStringList s_lines;
-    static inline std::mutex s_mutex;
-    QtMessageHandler m_previous = nullptr;
-};
 
 // ssh-agent on a socket of its own, with one key added; stopped with the test.
 class TestAgent {

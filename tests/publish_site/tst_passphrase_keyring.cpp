@@ -3,6 +3,7 @@
 // (tests/config/keyring-session.sh daemon) and OpenSSH's sshd on loopback, which takes one
 // protected ed25519 key and no password.
 
+#include "LogCapture.h"
 #include "SiteServers.h"
 #include "SiteShell.h"
 #include "config/PasswordKeyring.h"
@@ -40,34 +41,6 @@ QString SecretToolLookup(const QString& key) {
         qFatal("secret-tool did not finish");
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
-
-// The lines of the connection log while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        const std::lock_guard lock(s_mutex);
-        s_lines.clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("morvane.connection.info=true"));
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() {
-        qInstallMessageHandler(m_previous);
-        QLoggingCategory::setFilterRules(QString());
-    }
-    static QString text() {
-        const std::lock_guard lock(s_mutex);
-        return s_lines.join(QLatin1Char('\n'));
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        const std::lock_guard lock(s_mutex);
-        s_lines.append(message);
-    }
-    static inline QStringList s_lines;
-    static inline std::mutex s_mutex;
-    QtMessageHandler m_previous = nullptr;
-};
 
 // What one connection of a command did: connected or not, the passphrase questions, and every
 // text the user saw or the log got.
