@@ -22,9 +22,12 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <system_error>
 #include <vector>
 
 using Transport::steadyNow;
@@ -68,6 +71,8 @@ public:
     std::unique_ptr<SSL, SslFree> ssl;
     // Every reason the certificate check found against the server's chain during the handshake.
     std::vector<int> verifyErrors;
+    // A data connection whose connect is still on its way.
+    bool connecting = false;
 };
 
 namespace {
@@ -757,6 +762,59 @@ std::optional<RemoteSite::FileDigest> FtpClient::digestInReply(const DigestOffer
     return std::nullopt;
 }
 
+// The system's words for an errno value (thread-safe, unlike strerror).
+QString errorMessage(int error) {
+    return QString::fromStdString(std::error_code(error, std::generic_category()).message());
+}
+
+// The key-exchange groups that a TLS handshake offers, in the order of OpenSSL's own default.
+constexpr const char* kTlsGroups[] = {"x25519",    "secp256r1", "x448",      "secp521r1",
+                                      "secp384r1", "ffdhe2048", "ffdhe3072", "ffdhe4096",
+                                      "ffdhe6144", "ffdhe8192"};
+
+// The group that each server (host and port) chose in its last handshake. A client sends a key
+// share for its first group only; a server that takes another one asks again (a
+// HelloRetryRequest), which costs a round trip on every handshake, data connections included.
+// Its own choice goes first from then on.
+class ChosenGroups {
+public:
+    static std::string offerFor(const std::string& server) {
+        std::string chosen;
+        {
+            const std::lock_guard lock(mutex());
+            const auto found = groups().find(server);
+            if (found != groups().end())
+                chosen = found->second;
+        }
+        return listWithFirst(chosen);
+    }
+    static void note(const std::string& server, const std::string& group) {
+        const std::lock_guard lock(mutex());
+        groups()[server] = group;
+    }
+    static std::string listWithFirst(const std::string& first) {
+        std::string list = first;
+        for (const char* group : kTlsGroups) {
+            if (group == first)
+                continue;
+            if (!list.empty())
+                list += ':';
+            list += group;
+        }
+        return list;
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex instance;
+        return instance;
+    }
+    static std::map<std::string, std::string>& groups() {
+        static std::map<std::string, std::string> instance;
+        return instance;
+    }
+};
+
 int passivePort(const QString& reply) {
     // The address in the reply is not used: the data goes to the host we are talking to. Only
     // the port, the last two numbers, counts, so an address in any form will do: "h1,h2,h3,h4"
@@ -806,28 +864,55 @@ std::unique_ptr<FtpClient::Channel> FtpClient::openDataConnection() {
     if (port <= 0 || port > 65535)
         fail(reply, 0);
 
+    int error = 0;
+    TcpSocket socket;
     try {
-        const SocketAddress peer = m_control->socket.peerAddress(port);
-        return std::make_unique<Channel>(TcpSocket::connectToAny(
-            {peer}, peer.text(), port, m_connectTimeoutMs, [this] { return stopRequested(); }));
-    } catch (const FtpAborted&) {
-        throw;
-    } catch (const FtpError& error) {
+        socket = TcpSocket::beginConnect(m_control->socket.peerAddress(port), error);
+    } catch (const SocketError& failure) {
         throw FtpError(QStringLiteral("Cannot open the data connection to %1: %2")
-                           .arg(m_host, error.message()));
-    } catch (const SocketError& error) {
-        throw FtpError(QStringLiteral("Cannot open the data connection to %1: %2")
-                           .arg(m_host, QString::fromStdString(error.what())));
+                           .arg(m_host, QString::fromStdString(failure.what())));
     }
+    if (error != 0 && error != EINPROGRESS)
+        throw FtpError(QStringLiteral("Cannot open the data connection to %1: %2")
+                           .arg(m_host, errorMessage(error)));
+    auto channel = std::make_unique<Channel>(std::move(socket));
+    channel->connecting = error == EINPROGRESS;
+    return channel;
+}
+
+void FtpClient::awaitDataConnection() {
+    if (!m_data->connecting)
+        return;
+    int error = 0;
+    try {
+        error = m_data->socket.awaitConnected(steadyNow() + m_connectTimeoutMs,
+                                              [this] { return stopRequested(); });
+    } catch (const FtpAborted&) {
+        // The server has the command and waits for the data connection: the exchange cannot go
+        // on in step.
+        close();
+        throw;
+    }
+    if (error != 0)
+        failConnection(
+            QStringLiteral("Cannot open the data connection to %1: %2")
+                .arg(m_host, error == TcpSocket::ConnectTimedOut
+                                 ? QStringLiteral("no answer within %1 ms").arg(m_connectTimeoutMs)
+                                 : errorMessage(error)));
+    m_data->connecting = false;
 }
 
 // Opens the data connection, sends the command and waits for the server to start the transfer.
-// With TLS the handshake on the data connection follows the server's 150: servers such as
-// vsftpd take it only once they know the command.
+// The command goes while the data connection is still being made: the server listens on the
+// passive port from its reply on and takes the connection once it has read the command, so both
+// cost one round trip together. With TLS the handshake on the data connection follows the
+// server's 150: servers such as vsftpd take it only once they know the command.
 void FtpClient::startTransfer(const std::string& command) {
     m_data = openDataConnection();
+    sendLine(command);
+    awaitDataConnection();
     std::string reply;
-    const int code = sendCommand(command, reply);
+    const int code = readReply(reply);
     if (code != 125 && code != 150) {
         m_data.reset();
         fail(reply, code);
@@ -1024,6 +1109,8 @@ void FtpClient::secureControl() {
     // Many servers close a data connection without close_notify. Whether a transfer was whole
     // is what the server's reply on the protected control connection says.
     SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
+    const std::string server = (m_host + QLatin1Char(':') + QString::number(m_port)).toStdString();
+    SSL_CTX_set1_groups_list(context.get(), ChosenGroups::offerFor(server).c_str());
 
     QString failure;
     const std::int64_t started = steadyNow();
@@ -1036,7 +1123,13 @@ void FtpClient::secureControl() {
     }
     if (!failure.isEmpty())
         failConnection(QStringLiteral("TLS handshake with %1 failed: %2").arg(m_host, failure));
-    const SSL* ssl = m_control->ssl.get();
+    SSL* ssl = m_control->ssl.get();
+    // The data connections and the next connections to this server offer its choice first.
+    const int group = SSL_get_negotiated_group(ssl);
+    if (const char* name = group != 0 ? SSL_group_to_name(ssl, group) : nullptr) {
+        ChosenGroups::note(server, name);
+        SSL_CTX_set1_groups_list(SSL_get_SSL_CTX(ssl), ChosenGroups::listWithFirst(name).c_str());
+    }
     note(QStringLiteral("TLS %1, cipher %2 (%3 ms)")
              .arg(QString::fromLatin1(SSL_get_version(ssl)),
                   QString::fromLatin1(SSL_get_cipher_name(ssl)))

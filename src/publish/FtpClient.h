@@ -242,7 +242,10 @@ private:
     void endDataTls();
     void abortTransferFromOutside();
     void sendType(TransferType type);
+    // Asks for a passive port and starts the data connection to it; awaitDataConnection()
+    // waits until it is made, once the transfer's command has gone.
     std::unique_ptr<Channel> openDataConnection();
+    void awaitDataConnection();
     void startTransfer(const std::string& command);
     // Runs step; an FtpError from it is thrown again with what names the step in front of the
     // server's reply ("Could not send file3.htm: 553 Could not create file.").

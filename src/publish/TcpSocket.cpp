@@ -131,35 +131,15 @@ TcpSocket TcpSocket::connectToAny(const std::vector<SocketAddress>& addresses, c
             break;
         }
         const std::int64_t tryDeadline = steadyNow() + left / std::int64_t(addresses.size() - i);
-        TcpSocket socket(::socket(address.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (!socket.isOpen()) {
-            lastError = errno;
-            continue;
-        }
         int error = 0;
-        if (::connect(socket.m_fd, reinterpret_cast<const sockaddr*>(&address.storage),
-                      address.length) != 0) {
-            error = errno;
-            if (error == EINPROGRESS) {
-                switch (Transport::awaitReady(socket.m_fd, POLLOUT, tryDeadline, stop)) {
-                case Readiness::Stopped:
-                    throw FtpAborted(QStringLiteral("Cancelled."));
-                case Readiness::TimedOut:
-                    timedOut = true;
-                    continue;
-                case Readiness::Ready:
-                    break;
-                }
-                socklen_t size = sizeof error;
-                if (getsockopt(socket.m_fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
-                    error = errno;
-            }
-        }
-        if (error == 0) {
-            // Commands and replies are small and each waits for the other: no delay for them.
-            const int on = 1;
-            setsockopt(socket.m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        TcpSocket socket = beginConnect(address, error);
+        if (error == EINPROGRESS)
+            error = socket.awaitConnected(tryDeadline, stop);
+        if (error == 0)
             return socket;
+        if (error == ConnectTimedOut) {
+            timedOut = true;
+            continue;
         }
         lastError = error;
         refused = refused || error == ECONNREFUSED;
@@ -171,6 +151,45 @@ TcpSocket TcpSocket::connectToAny(const std::vector<SocketAddress>& addresses, c
     if (timedOut)
         throw ConnectFailure::silence(host, timeoutMs);
     throw FtpError(QStringLiteral("Cannot connect to %1: %2").arg(host, errorText(lastError)));
+}
+
+TcpSocket TcpSocket::beginConnect(const SocketAddress& address, int& error) {
+    TcpSocket socket(::socket(address.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.isOpen()) {
+        error = errno;
+        return socket;
+    }
+    error = 0;
+    if (::connect(socket.m_fd, reinterpret_cast<const sockaddr*>(&address.storage),
+                  address.length) != 0)
+        error = errno;
+    if (error == 0)
+        socket.noDelay();
+    return socket;
+}
+
+int TcpSocket::awaitConnected(std::int64_t deadline, const Transport::StopCheck& stop) {
+    switch (Transport::awaitReady(m_fd, POLLOUT, deadline, stop)) {
+    case Readiness::Stopped:
+        throw FtpAborted(QStringLiteral("Cancelled."));
+    case Readiness::TimedOut:
+        return ConnectTimedOut;
+    case Readiness::Ready:
+        break;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        error = errno;
+    if (error == 0)
+        noDelay();
+    return error;
+}
+
+void TcpSocket::noDelay() {
+    // Commands and replies are small and each waits for the other: no delay for them.
+    const int on = 1;
+    setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 SocketAddress TcpSocket::peerAddress(int port) const {

@@ -80,6 +80,16 @@ public:
     static TcpSocket connectToAny(const std::vector<SocketAddress>& addresses, const QString& host,
                                   int port, int timeoutMs, const Transport::StopCheck& stop);
 
+    // Starts a connection to address without waiting for it; awaitConnected() waits. error is 0
+    // when the connection is made already, EINPROGRESS while it is on its way, and otherwise the
+    // reason it failed at once.
+    static TcpSocket beginConnect(const SocketAddress& address, int& error);
+    // Waits until the connection that beginConnect() started is made, until deadline: 0 once it
+    // is, ConnectTimedOut at the deadline, otherwise the reason it failed. Throws FtpAborted
+    // when stop asks to.
+    int awaitConnected(std::int64_t deadline, const Transport::StopCheck& stop);
+    static constexpr int ConnectTimedOut = -1;
+
     // Takes over a connected descriptor that nothing else closes any more.
     static TcpSocket adopt(int fd) { return TcpSocket(fd); }
 
@@ -107,6 +117,7 @@ public:
 
 private:
     explicit TcpSocket(int fd) : m_fd(fd) {}
+    void noDelay();
 
     int m_fd = -1;
 };
