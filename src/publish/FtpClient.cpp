@@ -497,6 +497,7 @@ void FtpClient::connect() {
         int code = readFinalReply(reply); // a 120 ("ready in n minutes") precedes the 220
         if (code != 220)
             fail(reply, code);
+        noteAdmitted();
         // Nothing of the login may leave before TLS is up.
         if (m_tls && !m_implicitTls)
             startControlTls();

@@ -8,6 +8,7 @@
 #include "core/Shell.h"
 #include "publish/Cleanup.h"
 #include "publish/PostEdit.h"
+#include "publish/PostUpload.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 #include "publish/UnpublishedChanges.h"
@@ -50,6 +51,9 @@ void uploadComplete(AppState& state, Shell& shell, Session& session) {
 }
 
 void sendWholeBlog(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
+    // Extra connections log in beside this one.
+    if (Session::usesExtraConnections(state))
+        session.connectUploadsEarly(state);
     connectToSite(state, shell, session);
     shell.showStatus(QStringLiteral("put all files to host"));
     putAllFiles(state, shell, session, progress);
@@ -101,7 +105,11 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
         }
         blog->queue(pictures);
     };
+    // The post index, the feed and the archive go with the post files: all of them before the
+    // page.
+    const QList<QueuedFile> feed = feedAndArchiveFiles(state, writeFeed(state, shell));
     blog->queue(files);
+    blog->queue(feed);
     queuePictures(false);
     const auto sendBlogFile = [&](const QString& local, const QString& remote) {
         if (QFileInfo(local).isFile())
@@ -129,26 +137,11 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     if (stopRequested())
         return;
 
-    // The css directory, made when the blog directory has none in any letter case.
+    // The style sheet, still in ASCII mode, in the css directory (made when the blog directory
+    // has none in any letter case).
     shell.showStatus(QStringLiteral("read remote dir "));
-    QStringList names;
-    ftp.changeDir(blogDir);
-    ftp.list(names);
-    if (stopRequested())
+    if (!enterCssFolder(shell, ftp, progress))
         return;
-    if (!names.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
-        try {
-            ftp.makeDir(QStringLiteral("css"));
-        } catch (const FtpAborted&) {
-            throw;
-        } catch (const std::exception&) {
-            shell.showMessage(QStringLiteral("Can not create CSS directory!"));
-            progress.hide();
-            return;
-        }
-    }
-
-    // The style sheet, still in ASCII mode.
     if (stopRequested())
         return;
     // A configured name that leads out of the css folder is reported like a missing file.
@@ -157,7 +150,6 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     shell.showStatus(QStringLiteral("send %1= %2 bytes")
                          .arg(state.config.styleSheet)
                          .arg(styleSheet.isEmpty() ? 0 : QFileInfo(styleSheet).size()));
-    ftp.changeDir(QStringLiteral("css"));
     if (styleSheet.isEmpty() || !QFileInfo(styleSheet).isFile()) {
         shell.showMessage(shownPath + QStringLiteral(" not found!"));
     } else {
@@ -187,7 +179,8 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     progress.setRange(0, std::max(int(files.size()) - 1, 0));
     ftp.changeDir(blogDir);
     blog->finishQueued([&](const QueuedFile& file) {
-        progress.step(file.progressStep);
+        if (file.progressStep >= 0)
+            progress.step(file.progressStep);
         shell.showStatus(file.status);
     });
 
@@ -195,7 +188,6 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     // the local index.htm may show a post that SAVE LOCAL previewed but nobody published, and
     // that unfinished text must not go live.
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
-    sendFeedAndArchive(state, shell, *blog, writeFeed(state, shell));
     blog->confirmSent();
     const std::optional<QByteArray> page = PageMerge::buildPage(state, shell, false);
     if (page) {

@@ -124,27 +124,32 @@ bool writeFeed(const AppState& state, Shell& shell) {
     return false;
 }
 
-void sendFeedAndArchive(const AppState& state, Shell& shell, Uploader& blog, bool feedWritten) {
+QList<QueuedFile> feedAndArchiveFiles(const AppState& state, bool feedWritten) {
+    QList<QueuedFile> files;
+    const auto add = [&](const QString& path, const QString& status) {
+        const QString name = QFileInfo(path).fileName();
+        files.append({path, name, RemoteSite::TransferType::Ascii, status + name, -1});
+    };
     // The posts' identities go along, so that another computer's Sync From Server keeps them and
     // its feed gives each post the id its readers know.
-    if (QFileInfo(PostIndex::path(state)).isFile()) {
-        shell.showStatus(QStringLiteral("put index file: ") + PostIndex::fileName());
-        blog.send(PostIndex::path(state), PostIndex::fileName());
-    }
-    if (feedWritten) {
-        shell.showStatus(QStringLiteral("put feed file: feed.xml"));
-        blog.send(state.blogDir + QStringLiteral("feed.xml"), QStringLiteral("feed.xml"));
-    }
+    if (QFileInfo(PostIndex::path(state)).isFile())
+        add(PostIndex::path(state), QStringLiteral("put index file: "));
+    if (feedWritten)
+        add(state.blogDir + QStringLiteral("feed.xml"), QStringLiteral("put feed file: "));
     // The archived posts go along with their page, so that Sync From Server brings the whole
     // archive back.
     if (state.config.keepArchive && QFileInfo(Archive::pagePath(state)).isFile()) {
-        for (const QString& path : {Archive::rowsPath(state), Archive::pagePath(state)}) {
-            const QString name = QFileInfo(path).fileName();
-            if (!QFileInfo(path).isFile())
-                continue;
-            shell.showStatus(QStringLiteral("put htm file: ") + name);
-            blog.send(path, name);
-        }
+        for (const QString& path : {Archive::rowsPath(state), Archive::pagePath(state)})
+            if (QFileInfo(path).isFile())
+                add(path, QStringLiteral("put htm file: "));
+    }
+    return files;
+}
+
+void sendFeedAndArchive(const AppState& state, Shell& shell, Uploader& blog, bool feedWritten) {
+    for (const QueuedFile& file : feedAndArchiveFiles(state, feedWritten)) {
+        shell.showStatus(file.status);
+        blog.send(file.localPath, file.remoteName);
     }
 }
 

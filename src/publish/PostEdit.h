@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PostDraft.h"
+#include "publish/UploadQueue.h"
 
 #include <QByteArray>
 
@@ -39,5 +40,7 @@ bool writeFeed(const AppState& state, Shell& shell);
 // Sends the post index, feed.xml (when written by this command) and archive.htm (when the archive
 // is kept) through the uploader; both before the page, which links to them.
 void sendFeedAndArchive(const AppState& state, Shell& shell, Uploader& blog, bool feedWritten);
+// The files that sendFeedAndArchive() sends, for an upload queue.
+QList<QueuedFile> feedAndArchiveFiles(const AppState& state, bool feedWritten);
 
 } // namespace Publish

@@ -154,6 +154,9 @@ bool sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& prog
               const QList<QByteArray>& knownPosts) {
     shell.showStatus(QStringLiteral("connecting"));
     progress.step(2);
+    // Extra connections log in beside this one.
+    if (Session::usesExtraConnections(state))
+        session.connectUploadsEarly(state);
     const bool connected = connectToSite(state, shell, session);
     shell.showStatus(QStringLiteral("put to host"));
     if (connected)
@@ -196,6 +199,8 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
                           QStringLiteral("put htm file: ") + name, n + 2});
     }
     files.append(unpublishedFiles(state, files));
+    // The post index, the feed and the archive go with them: all of them before the page.
+    files.append(feedAndArchiveFiles(state, writeFeed(state, shell)));
     blog.queue(files);
     blog.finishQueued([&](const QueuedFile& file) {
         if (file.progressStep >= 0)
@@ -206,7 +211,6 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
     putStyleSheet(state, shell, session, progress);
     ftp.changeDir(blogDir);
-    sendFeedAndArchive(state, shell, blog, writeFeed(state, shell));
 
     const QString index = QStringLiteral("index.htm");
     const QFileInfo indexInfo(state.blogDir + index);
@@ -258,24 +262,40 @@ QList<QueuedFile> unpublishedFiles(const AppState& state, const QList<QueuedFile
     return files;
 }
 
+bool enterCssFolder(Shell& shell, RemoteSite& ftp, ProgressBox& progress) {
+    try {
+        ftp.changeDir(QStringLiteral("css"));
+        return true;
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const FtpError&) {
+        if (!ftp.connected())
+            throw;
+        // Only the listing tells a missing folder from one in other letters.
+        QStringList names;
+        ftp.list(names);
+        if (names.contains(QStringLiteral("css"), Qt::CaseInsensitive))
+            throw;
+    }
+    try {
+        ftp.makeDir(QStringLiteral("css"));
+    } catch (const FtpAborted&) {
+        throw;
+    } catch (const std::exception&) {
+        shell.showMessage(QStringLiteral("Can not create CSS directory!"));
+        progress.hide();
+        return false;
+    }
+    ftp.changeDir(QStringLiteral("css"));
+    return true;
+}
+
 void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
     RemoteSite& ftp = session.site();
     shell.showStatus(QStringLiteral("put CSS file: ") + state.config.styleSheet);
     progress.step(12);
-    QStringList names;
-    ftp.list(names);
-    if (!names.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
-        try {
-            ftp.makeDir(QStringLiteral("css"));
-        } catch (const FtpAborted&) {
-            throw;
-        } catch (const std::exception&) {
-            shell.showMessage(QStringLiteral("Can not create CSS directory!"));
-            progress.hide();
-            return;
-        }
-    }
-    ftp.changeDir(QStringLiteral("css"));
+    if (!enterCssFolder(shell, ftp, progress))
+        return;
     progress.step(13);
     // Only a plain file name in the css folder is sent: an empty name or one leading out of the
     // folder names no style sheet.

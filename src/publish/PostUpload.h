@@ -9,6 +9,7 @@
 
 struct AppState;
 class ProgressBox;
+class RemoteSite;
 class Shell;
 
 // UPLOAD POST: the post in the editor becomes the newest post file, the page is rebuilt and the
@@ -72,5 +73,9 @@ QList<QueuedFile> unpublishedFiles(const AppState& state, const QList<QueuedFile
 // directory that cannot be made is reported and hides the progress box; the style sheet is left
 // out and the current directory stays the blog directory.
 void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox& progress);
+// Enters the css folder of the current directory, which is made when the directory has none in
+// any letter case; false, once the user has been told, when it cannot be made. A css folder in
+// other letters that the server will not enter as "css" fails as the server refuses it.
+bool enterCssFolder(Shell& shell, RemoteSite& ftp, ProgressBox& progress);
 
 } // namespace Publish

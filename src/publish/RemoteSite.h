@@ -234,4 +234,17 @@ public:
     // operations that follow stop the same way until clearAbortRequest().
     virtual void requestAbort() = 0;
     virtual void clearAbortRequest() = 0;
+
+    // Called on the connecting thread once the server has admitted a connection (it greeted it),
+    // before the login.
+    void setAdmittedHandler(std::function<void()> handler) { m_admitted = std::move(handler); }
+
+protected:
+    void noteAdmitted() const {
+        if (m_admitted)
+            m_admitted();
+    }
+
+private:
+    std::function<void()> m_admitted;
 };

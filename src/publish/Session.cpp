@@ -105,6 +105,24 @@ UploadQueue& Session::uploads(const AppState& state) {
     return *m_uploads;
 }
 
+void Session::connectUploadsEarly(const AppState& state) {
+    uploads(state);
+    const std::lock_guard lock(m_uploadsMutex);
+    m_uploadsEarly = true;
+}
+
+void Session::noteAdmitted() {
+    const std::lock_guard lock(m_uploadsMutex);
+    if (m_uploads && m_uploadsEarly)
+        m_uploads->connectAhead();
+}
+
+void Session::noteConnected(const AppState& state) {
+    const std::lock_guard lock(m_uploadsMutex);
+    if (m_uploads)
+        m_uploads->leadConnected(state.config, state.keyPassphrase);
+}
+
 void Session::endUploads() {
     UploadQueue* uploads = nullptr;
     {
@@ -117,6 +135,7 @@ void Session::endUploads() {
     uploads->stop();
     const std::lock_guard lock(m_uploadsMutex);
     m_uploads.reset();
+    m_uploadsEarly = false;
 }
 
 } // namespace Publish

@@ -123,6 +123,14 @@ public:
     // made on first use with as many extra connections as the account allows; ended, every
     // extra connection closed, by endUploads() and when the command ends (ConnectionScope).
     UploadQueue& uploads(const AppState& state);
+    // Has the extra connections of the upload queue (made now) log in beside this connection,
+    // from the moment the server has admitted it on: a server that takes only so many
+    // connections from one address takes this one first.
+    void connectUploadsEarly(const AppState& state);
+    // This connection was admitted by the server.
+    void noteAdmitted();
+    // Tells the upload queue, when there is one, that this connection has logged in.
+    void noteConnected(const AppState& state);
     // Whether the account sends files over more than one connection.
     static bool usesExtraConnections(const AppState& state);
     void endUploads();
@@ -144,6 +152,7 @@ private:
     // Guards m_uploads against a cancel from another thread.
     std::mutex m_uploadsMutex;
     std::unique_ptr<UploadQueue> m_uploads;
+    bool m_uploadsEarly = false;
 };
 
 // Closes the session's connection when the command that holds it ends, on every path, so that

@@ -191,13 +191,16 @@ bool connectToSite(AppState& state, Shell& shell, Session& session) {
     KeyringPassphrases keyring(state.config.passwordInKeyring);
     account.keyPassphrase = state.keyPassphrase;
     ftp.setAccount(account);
+    ftp.setAdmittedHandler([&session] { session.noteAdmitted(); });
     for (;;) {
         bool enteringFolder = false;
         try {
             ftp.connect();
+            session.noteAdmitted();
             keyring.loggedIn();
             enteringFolder = true;
             ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/"));
+            session.noteConnected(state);
             return true;
         } catch (const FtpAborted&) {
             // The user cancelled: no connection, and nothing to tell.

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <utility>
@@ -83,6 +84,8 @@ struct UploadQueue::Connection {
     bool preparing = false;
     bool hasSent = false;
     bool abandoned = false;
+    // Whether its login failed before the lead's had worked, and it waits to try again.
+    bool triesAfterLead = false;
 };
 
 UploadQueue::UploadQueue(const AppState& state, Session& lead, int extraConnections)
@@ -270,11 +273,24 @@ void UploadQueue::run(Connection& connection) {
         if (m_stopping || connection.abandoned)
             break;
         if (!connected) {
+            const bool beforeLead = !m_leadConnected && !connection.triesAfterLead;
             if (!prepare(lock, connection, [&] {
                     site.setAccount(siteAccount(connection.state.config));
                     site.connect();
-                }))
-                break;
+                })) {
+                if (!beforeLead || connection.abandoned || m_stopping)
+                    break;
+                // The account may have lacked what the lead's login then found out: once more,
+                // as the lead logged in.
+                connection.triesAfterLead = true;
+                m_changed.wait(
+                    lock, [&] { return m_leadConnected || m_stopping || connection.abandoned; });
+                if (m_stopping || connection.abandoned)
+                    break;
+                connection.state.config = m_leadConfig;
+                connection.state.keyPassphrase = m_leadKeyPassphrase;
+                continue;
+            }
             connected = true;
             continue;
         }
@@ -314,6 +330,16 @@ void UploadQueue::connectAhead() {
     {
         const std::lock_guard lock(m_mutex);
         m_connectAhead = true;
+    }
+    m_changed.notify_all();
+}
+
+void UploadQueue::leadConnected(const Configuration& config, const QString& keyPassphrase) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_leadConnected = true;
+        m_leadConfig = config;
+        m_leadKeyPassphrase = keyPassphrase;
     }
     m_changed.notify_all();
 }

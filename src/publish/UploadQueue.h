@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Configuration.h"
 #include "publish/RemoteSite.h"
 
 #include <QList>
@@ -73,8 +74,12 @@ public:
     UploadQueue& operator=(const UploadQueue&) = delete;
 
     // The extra connections log in now, before any file is queued, so that they are ready when
-    // the first ones are.
+    // the first ones are: called before the lead connects, they log in beside it. One that fails
+    // before the lead has logged in tries once more after it, with the account as the lead then
+    // has it (a password typed, a certificate or host key trusted on the way).
     void connectAhead();
+    // The lead has logged in with config (and keyPassphrase, for a protected key file).
+    void leadConnected(const Configuration& config, const QString& keyPassphrase);
     // Queues files for the directory that where describes; they start at once on a free extra
     // connection.
     void add(const DirectoryState& where, const QList<QueuedFile>& files);
@@ -144,6 +149,9 @@ private:
     std::exception_ptr m_failure;
     bool m_stopping = false;
     bool m_connectAhead = false;
+    bool m_leadConnected = false;
+    Configuration m_leadConfig;
+    QString m_leadKeyPassphrase;
 
     // Bytes of the queue: all of it, and what the completed files brought; the transfers under
     // way add their own counts (Connection::current, m_leadCurrent).

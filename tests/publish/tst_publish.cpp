@@ -128,26 +128,20 @@ QStringList MainStatuses(const QStringList& statuses) {
 
 QStringList CompleteStatuses(bool picture, int postFiles, qint64 indexSize,
                              const QString& cssFile) {
-    QStringList statuses{"rename files",
-                         "insert post",
-                         "merge html",
-                         "connecting",
-                         "try to connect...",
-                         "put to host",
-                         "read remote file listing..."};
+    QStringList statuses{"rename files", "insert post", "merge html", "connecting",
+                         "try to connect...", "put to host", "read remote file listing...",
+                         // The account has no public address of its own, so there is no feed
+                         // to send.
+                         "no feed.xml: set the public URL in File > Edit FTP Config"};
     if (picture)
         statuses.append(QStringLiteral("put image file: ") + kPicture + QStringLiteral(".jpg"));
     for (int n = 0; n < postFiles; ++n)
         statuses.append(QStringLiteral("put htm file: file%1.htm").arg(n));
-    // The page goes last.
-    // The account has no public address of its own, so there is no feed to send.
-    statuses += QStringList{QStringLiteral("put CSS file: ") + cssFile,
-                            QStringLiteral("no feed.xml: set the public URL in File > Edit FTP "
-                                           "Config"),
-                            QStringLiteral("put index file: post-index.json"),
+    // The posts' identities go with the post files; the page goes last.
+    statuses += QStringList{QStringLiteral("put index file: post-index.json"),
+                            QStringLiteral("put CSS file: ") + cssFile,
                             QStringLiteral("send index.htm, size= %1 bytes").arg(indexSize),
-                            "disconnect",
-                            "disconnected"};
+                            "disconnect", "disconnected"};
     return statuses;
 }
 
@@ -160,9 +154,12 @@ QStringList UploadCommands(const QString& listing, bool picture, int postFiles, 
         commands += QStringList{"TYPE I", QStringLiteral("STOR ") + kPicture + ".jpg", "TYPE A"};
     for (int n = 0; n < postFiles; ++n)
         commands.append(QStringLiteral("STOR file%1.htm").arg(n));
-    commands.append(QStringLiteral("NLST"));
+    // The posts' identities go with the post files, before the page.
+    commands.append(QStringLiteral("STOR post-index.json"));
+    // The css folder is entered at once; only when that fails does the listing tell whether
+    // to make it.
     if (makeCss)
-        commands.append(QStringLiteral("MKD css"));
+        commands += QStringList{"CWD css", "NLST", "MKD css"};
     return commands + tail;
 }
 
@@ -205,10 +202,8 @@ void TestPublish::uploadPost_data() {
     QTest::addColumn<QString>("message");
 
     // Each directory's files sent are confirmed by a listing before the page goes.
-    // The posts' identities go with the page, before it.
-    const QStringList sendCss{"CWD css", "MLSD",           "STOR morvane.css",
-                              "MLSD",    "CWD /blog/",     "STOR post-index.json",
-                              "MLSD",    "STOR index.htm", "QUIT"};
+    const QStringList sendCss{"CWD css",    "MLSD", "STOR morvane.css", "MLSD",
+                              "CWD /blog/", "MLSD", "STOR index.htm",   "QUIT"};
     QTest::newRow("complete") << "pyftpdlib" << QStringList() << true << 10 << "css"
                               << "morvane.css" << UploadCommands("MLSD", true, 10, false, sendCss)
                               << QString() << QString();
@@ -216,8 +211,8 @@ void TestPublish::uploadPost_data() {
         << "vsftpd" << QStringList() << true << 10 << ""
         << "morvane.css"
         << UploadCommands("LIST", true, 10, true,
-                          {"CWD css", "LIST", "STOR morvane.css", "LIST", "CWD /blog/",
-                           "STOR post-index.json", "LIST", "STOR index.htm", "QUIT"})
+                          {"CWD css", "LIST", "STOR morvane.css", "LIST", "CWD /blog/", "LIST",
+                           "STOR index.htm", "QUIT"})
         << QString() << QString();
     QTest::newRow("no picture") << "pyftpdlib" << QStringList() << false << 10 << "css"
                                 << "morvane.css"
@@ -234,21 +229,19 @@ void TestPublish::uploadPost_data() {
     // page, which goes last, stays the old one.
     QTest::newRow("css present as CSS")
         << "pyftpdlib" << QStringList() << true << 10 << "CSS"
-        << "morvane.css" << UploadCommands("MLSD", true, 10, false, {"CWD css", "QUIT"})
+        << "morvane.css" << UploadCommands("MLSD", true, 10, false, {"CWD css", "NLST", "QUIT"})
         << "Could not enter the directory css: 550" << QString();
     QTest::newRow("empty CSSfile")
         << "pyftpdlib" << QStringList() << true << 10 << "css"
         << ""
-        << UploadCommands(
-               "MLSD", true, 10, false,
-               {"CWD css", "CWD /blog/", "STOR post-index.json", "MLSD", "STOR index.htm", "QUIT"})
+        << UploadCommands("MLSD", true, 10, false,
+                          {"CWD css", "CWD /blog/", "MLSD", "STOR index.htm", "QUIT"})
         << QString() << QString();
     QTest::newRow("MKD refused") << "pyftpdlib" << QStringList{"--refuse", "MKD"} << true << 10
                                  << ""
                                  << "morvane.css"
                                  << UploadCommands("MLSD", true, 10, true,
-                                                   {"CWD /blog/", "STOR post-index.json", "MLSD",
-                                                    "STOR index.htm", "QUIT"})
+                                                   {"CWD /blog/", "MLSD", "STOR index.htm", "QUIT"})
                                  << QString() << "Can not create CSS directory!";
 }
 
@@ -457,9 +450,9 @@ void TestPublish::ftpErrorEndsUploadCleanly_data() {
     QTest::newRow("connection dropped during every try of the picture")
         << QStringList{"--drop-on-stor", "Sep22-4615.jpg"} << "127.0.0.1" << QString();
     QTest::newRow("server stops answering")
-        << QStringList{"--silent-from", "NLST"}
-        << "Could not list the directory: No complete reply from 127.0.0.1 within 2.5 seconds."
-        << "file9.htm";
+        << QStringList{"--silent-from", "STOR"}
+        << "Could not send Sep22-4615.jpg: No complete reply from 127.0.0.1 within 2.5 seconds."
+        << QString();
 }
 
 // An FTP error ends UPLOAD POST at its step: the connection is closed, the progress box hidden,

@@ -113,9 +113,13 @@ class TestFullUpload : public QObject {
         // Every file is new on this server, so each goes straight to its name; each directory's
         // files are confirmed by a listing; the page last.
         const QString listing = vsftpd ? "LIST" : "MLSD";
-        QStringList expected = {listing, "STOR header.htm", "STOR footer.htm", "CWD /blog", "NLST"};
+        QStringList expected = {listing, "STOR header.htm", "STOR footer.htm"};
+        // The css directory is entered at once; only when that fails does the listing tell
+        // whether to make it.
         if (!cssOnServer)
-            expected << "MKD css";
+            expected << "CWD css"
+                     << "NLST"
+                     << "MKD css";
         expected << "CWD css" << listing << "STOR morvane.css" << listing << "CWD /blog"
                  << PostFileStors() << "TYPE I"
                  << "STOR Sep22-4615.jpg"
