@@ -79,17 +79,12 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     blog->confirmPublishingOver(posts);
     blog->removeLeftovers();
 
-    // The post files (a missing one is skipped without a word) and the pictures, queued now:
+    // The pictures and the post files (a missing one is skipped without a word), queued now:
     // over several connections they go while this one sees to the page's fragments, the style
     // sheet and the clean-up. The pictures that the clean-up offers to delete wait for the
-    // answer.
+    // answer. The pictures go first: a big file that started last would keep its connection
+    // busy, still in TCP's slow start, after the others are done.
     QList<QueuedFile> files;
-    for (int n = 0; n <= 9; ++n) {
-        const QString name = QStringLiteral("file%1.htm").arg(n);
-        if (QFileInfo(state.blogDir + name).isFile())
-            files.append({state.blogDir + name, name, RemoteSite::TransferType::Ascii,
-                          QStringLiteral("put htm file: ") + name, int(files.size())});
-    }
     QStringList doomed;
     for (const LocalPicture& picture : picturesToDelete(state))
         doomed.append(picture.name);
@@ -105,12 +100,20 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
         }
         blog->queue(pictures);
     };
+    queuePictures(false);
+    QList<QueuedFile> postFiles;
+    for (int n = 0; n <= 9; ++n) {
+        const QString name = QStringLiteral("file%1.htm").arg(n);
+        if (!QFileInfo(state.blogDir + name).isFile())
+            continue;
+        files.append({state.blogDir + name, name, RemoteSite::TransferType::Ascii,
+                      QStringLiteral("put htm file: ") + name, int(files.size())});
+        postFiles.append(files.last());
+    }
+    blog->queue(postFiles);
     // The post index, the feed and the archive go with the post files: all of them before the
     // page.
-    const QList<QueuedFile> feed = feedAndArchiveFiles(state, writeFeed(state, shell));
-    blog->queue(files);
-    blog->queue(feed);
-    queuePictures(false);
+    blog->queue(feedAndArchiveFiles(state, writeFeed(state, shell)));
     const auto sendBlogFile = [&](const QString& local, const QString& remote) {
         if (QFileInfo(local).isFile())
             blog->send(local, remote);

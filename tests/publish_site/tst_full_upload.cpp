@@ -120,12 +120,13 @@ class TestFullUpload : public QObject {
             expected << "CWD css"
                      << "NLST"
                      << "MKD css";
+        // The pictures go before the post files.
         expected << "CWD css" << listing << "STOR morvane.css" << listing << "CWD /blog"
-                 << PostFileStors() << "TYPE I"
+                 << "TYPE I"
                  << "STOR Sep22-4615.jpg"
                  << "STOR Oct01-0101.jpg"
                  << "STOR Nov11-1111.JPG"
-                 << "TYPE A" << listing << "STOR index.htm"
+                 << "TYPE A" << PostFileStors() << listing << "STOR index.htm"
                  << "QUIT";
         QCOMPARE(exchange.mid(login + 1), expected);
 
@@ -220,11 +221,11 @@ private slots:
         QCOMPARE(exchange.filter(QRegularExpression("^USER ")).size(), 3);
         const qsizetype lastLogin = exchange.lastIndexOf(QStringLiteral("CWD /blog/"));
         QCOMPARE(exchange.mid(lastLogin + 1),
-                 QStringList({"MLSD", "CWD /blog"}) + PostFileStors() +
-                     QStringList({"TYPE I", "STOR pic10.jpg.morvane-part",
-                                  "RNFR pic10.jpg.morvane-part", "RNTO pic10.jpg",
-                                  "STOR pic11.jpg.morvane-part", "RNFR pic11.jpg.morvane-part",
-                                  "RNTO pic11.jpg", "TYPE A", "MLSD", "STOR index.htm", "QUIT"}));
+                 QStringList({"MLSD", "CWD /blog", "TYPE I", "STOR pic10.jpg.morvane-part",
+                              "RNFR pic10.jpg.morvane-part", "RNTO pic10.jpg",
+                              "STOR pic11.jpg.morvane-part", "RNFR pic11.jpg.morvane-part",
+                              "RNTO pic11.jpg", "TYPE A"}) +
+                     PostFileStors() + QStringList({"MLSD", "STOR index.htm", "QUIT"}));
         QCOMPARE(boxDuringPictures, QList<bool>({false, false}));
         QCOMPARE(Publish::listLocalPictures(blog.state.blogDir).size(), 2);
         // Ten post files and the two pictures left.
