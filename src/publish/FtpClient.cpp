@@ -320,6 +320,7 @@ void FtpClient::close() {
     m_control.reset();
     m_input.clear();
     m_transferRunning = false;
+    m_startPending = false;
     m_hasMlsd = false;
     m_digestOffers.clear();
     m_hashAlgorithm.reset();
@@ -908,10 +909,19 @@ void FtpClient::awaitDataConnection() {
 // passive port from its reply on and takes the connection once it has read the command, so both
 // cost one round trip together. With TLS the handshake on the data connection follows the
 // server's 150: servers such as vsftpd take it only once they know the command.
-void FtpClient::startTransfer(const std::string& command) {
+void FtpClient::startTransfer(const std::string& command, bool sendsFirst) {
     m_data = openDataConnection();
     sendLine(command);
     awaitDataConnection();
+    if (sendsFirst && !m_control->ssl) {
+        // An upload's bytes go on the data connection at once, without waiting for the server's
+        // 150: the server reads them once it has taken the connection. Its reply is read as
+        // soon as it comes (see sendData()), and a refusal ends the transfer there.
+        m_transferRunning = true;
+        m_abortRequested = false;
+        m_startPending = true;
+        return;
+    }
     std::string reply;
     const int code = readReply(reply);
     if (code != 125 && code != 150) {
@@ -926,9 +936,59 @@ void FtpClient::startTransfer(const std::string& command) {
         m_lastSize = m_lastSize > 0 ? m_lastSize : countInReply(reply);
 }
 
+void FtpClient::readStartReply() {
+    m_startPending = false;
+    std::string reply;
+    const int code = readReply(reply);
+    if (code == 125 || code == 150)
+        return;
+    // Refused: what went of the file was never read.
+    m_data.reset();
+    m_transferRunning = false;
+    fail(reply, code);
+}
+
+void FtpClient::sendData(const char* data, qint64 length) {
+    if (!m_startPending) {
+        sendAll(*m_data, data, length, m_stallTimeoutMs);
+        return;
+    }
+    const std::int64_t deadline = steadyNow() + m_stallTimeoutMs;
+    while (length > 0) {
+        if (!m_input.empty())
+            readStartReply();
+        if (!m_startPending) {
+            sendAll(*m_data, data, length, m_stallTimeoutMs);
+            return;
+        }
+        bool writable = false;
+        bool replied = false;
+        switch (Transport::awaitEither(
+            m_data->fd, POLLOUT, m_control->fd, POLLIN, deadline,
+            [this] { return stopRequested(); }, writable, replied)) {
+        case Transport::Readiness::Stopped:
+            throw FtpAborted(QStringLiteral("Cancelled."));
+        case Transport::Readiness::TimedOut:
+            throw SocketTimeout("nothing moved on the socket");
+        case Transport::Readiness::Ready:
+            break;
+        }
+        if (replied) {
+            readStartReply();
+            continue;
+        }
+        if (writable) {
+            const qint64 sent = m_data->socket.sendSome(data, std::min<qint64>(length, kChunk));
+            data += sent;
+            length -= sent;
+        }
+    }
+}
+
 // Closes the data connection and reads the transfer's closing reply (unless Abort did).
 void FtpClient::finishTransfer() {
     m_transferRunning = false;
+    m_startPending = false;
     // A TLS data connection stays open until the reply has come: the server may have sent bytes
     // that were never read (a session ticket), and closing a socket that holds unread bytes
     // resets the connection, which could cost the server the end of an upload it has not read
@@ -1389,7 +1449,7 @@ void FtpClient::put(const QString& localPath, const QString& remoteName, Content
     const std::int64_t size = file.size();
 
     naming(QStringLiteral("Could not send %1").arg(remoteName), [&] {
-        startTransfer("STOR " + toWire(remoteName));
+        startTransfer("STOR " + toWire(remoteName), true);
         m_events.started(size);
         std::vector<char> buffer(kChunk);
         moveData(QStringLiteral("sending %1 to %2").arg(remoteName, m_host), true, [&] {
@@ -1403,7 +1463,7 @@ void FtpClient::put(const QString& localPath, const QString& remoteName, Content
                     break;
                 if (sent)
                     sent->add(buffer.data(), n);
-                sendAll(*m_data, buffer.data(), n, m_stallTimeoutMs);
+                sendData(buffer.data(), n);
                 done += n;
                 m_events.progressed(done);
             }

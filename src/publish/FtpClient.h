@@ -246,7 +246,12 @@ private:
     // waits until it is made, once the transfer's command has gone.
     std::unique_ptr<Channel> openDataConnection();
     void awaitDataConnection();
-    void startTransfer(const std::string& command);
+    // sendsFirst: an upload, whose bytes may go before the server's 150 (see sendData()).
+    void startTransfer(const std::string& command, bool sendsFirst = false);
+    // Reads the reply that starts a transfer whose bytes went ahead of it; throws its refusal.
+    void readStartReply();
+    // Sends bytes of the running upload, reading the server's start reply when it comes.
+    void sendData(const char* data, qint64 length);
     // Runs step; an FtpError from it is thrown again with what names the step in front of the
     // server's reply ("Could not send file3.htm: 553 Could not create file.").
     template <typename Step> auto naming(const QString& what, Step step);
@@ -286,6 +291,8 @@ private:
     bool m_listingComplete = true;
     bool m_epsvRefused = false;
     bool m_transferRunning = false;
+    // An upload whose bytes go while the server's reply to its command has not come yet.
+    bool m_startPending = false;
     bool m_abortRequested = false;
     // Set by requestAbort() from another thread; the waits of this thread look at it.
     std::atomic<bool> m_abortFromOutside = false;

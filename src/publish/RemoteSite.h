@@ -237,7 +237,9 @@ public:
 
     // Called on the connecting thread once the server has admitted a connection (it greeted it),
     // before the login.
-    void setAdmittedHandler(std::function<void()> handler) { m_admitted = std::move(handler); }
+    virtual void setAdmittedHandler(std::function<void()> handler) {
+        m_admitted = std::move(handler);
+    }
 
 protected:
     void noteAdmitted() const {

@@ -52,6 +52,10 @@ public:
         return current().digest(name);
     }
     void abort() override { current().abort(); }
+    void setAdmittedHandler(std::function<void()> handler) override {
+        m_ftp.setAdmittedHandler(handler);
+        m_sftp.setAdmittedHandler(std::move(handler));
+    }
     void requestAbort() override;
     void clearAbortRequest() override;
 

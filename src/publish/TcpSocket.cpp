@@ -41,6 +41,28 @@ Readiness awaitReady(int fd, short events, std::int64_t deadline, const StopChec
     }
 }
 
+Readiness awaitEither(int fd, short events, int otherFd, short otherEvents, std::int64_t deadline,
+                      const StopCheck& stop, bool& first, bool& second) {
+    for (;;) {
+        if (stop && stop())
+            return Readiness::Stopped;
+        const std::int64_t remaining = deadline - steadyNow();
+        if (remaining <= 0)
+            return Readiness::TimedOut;
+        pollfd sockets[2] = {{fd, events, 0}, {otherFd, otherEvents, 0}};
+        const int result = ::poll(sockets, 2, int(std::min<std::int64_t>(remaining, SliceMs)));
+        if (result > 0) {
+            first = sockets[0].revents != 0;
+            second = sockets[1].revents != 0;
+            return Readiness::Ready;
+        }
+        if (result < 0 && errno != EINTR) {
+            first = second = true;
+            return Readiness::Ready;
+        }
+    }
+}
+
 } // namespace Transport
 
 using Transport::Readiness;

@@ -31,6 +31,10 @@ enum class Readiness { Ready, TimedOut, Stopped };
 // next read or write reports it.
 Readiness awaitReady(int fd, short events, std::int64_t deadline, const StopCheck& stop);
 
+// awaitReady() for two sockets at once: Ready when either is; first and second tell which.
+Readiness awaitEither(int fd, short events, int otherFd, short otherEvents, std::int64_t deadline,
+                      const StopCheck& stop, bool& first, bool& second);
+
 } // namespace Transport
 
 // A failure of the connection after it was made: reset, closed in the middle, refused by TLS.
