@@ -85,9 +85,9 @@ Cost Measure(const std::function<void()>& command) {
 }
 
 // The child: sets up a blog of pictures pictures on a vsftpd of its own, publishes it, then
-// measures each command kRounds times. Prints one line per measured command: "<command> <wall>
+// measures each command rounds times. Prints one line per measured command: "<command> <wall>
 // <cpu> <peak KiB>".
-int RunCase(int pictures) {
+int RunCase(int pictures, int rounds) {
     VsftpdServer server;
     if (!server.error().isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(server.error()));
@@ -140,7 +140,7 @@ int RunCase(int pictures) {
     if (!server.has(QStringLiteral("pic%1.jpg").arg(pictures - 1, 5, 10, QLatin1Char('0'))))
         qFatal("the first Upload Complete did not send the pictures");
 
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         // A post made locally, then published with Upload Complete: its picture and the ten
         // post files moved on by one.
         BlogBench::WriteNewPost(blog, round, kPictureBytes);
@@ -169,8 +169,9 @@ struct Figures {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() == 3 && arguments[1] == QStringLiteral("--pictures"))
-        return RunCase(arguments[2].toInt());
+    // A case alone (for a profiler): "--pictures N [ROUNDS]".
+    if (arguments.size() >= 3 && arguments[1] == QStringLiteral("--pictures"))
+        return RunCase(arguments[2].toInt(), arguments.size() > 3 ? arguments[3].toInt() : kRounds);
 
     // By command and size.
     QMap<QString, QMap<int, Figures>> figures;
