@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace {
@@ -40,13 +41,14 @@ constexpr int kPictureBytes = 20 * 1024;
 constexpr int kRounds = 5;
 const QList<int> kSizes = {1000, 10000};
 
-// The peak resident set since the last reset, in KiB; -1 when it cannot be read.
-long PeakKib() {
+// A figure of /proc/self/status in KiB ("VmHWM": the peak resident set since the last reset,
+// "VmRSS": the resident set now); -1 when it cannot be read.
+long StatusKib(const QString& field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
-    static const QRegularExpression line(QStringLiteral("^VmHWM:\\s+(\\d+) kB"),
-                                         QRegularExpression::MultilineOption);
+    const QRegularExpression line(QStringLiteral("^%1:\\s+(\\d+) kB").arg(field),
+                                  QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = line.match(QString::fromLatin1(status.readAll()));
     return match.hasMatch() ? match.captured(1).toLong() : -1;
 }
@@ -68,25 +70,31 @@ struct Cost {
     double wall = 0;
     double cpu = 0;
     long peakKib = 0;
+    // What the process held when the command began.
+    long startKib = 0;
 };
 
 Cost Measure(const std::function<void()>& command) {
+    // The heap that the set-up and the rounds before freed goes back to the system first, so that
+    // the peak counts what the process holds and what the command adds, not what malloc kept.
+    malloc_trim(0);
     if (!ResetPeak())
         qFatal("cannot reset the peak memory through /proc/self/clear_refs");
     Cost cost;
+    cost.startKib = StatusKib(QStringLiteral("VmRSS"));
     const double cpu = CpuSeconds();
     QElapsedTimer timer;
     timer.start();
     command();
     cost.wall = timer.nsecsElapsed() / 1e9;
     cost.cpu = CpuSeconds() - cpu;
-    cost.peakKib = PeakKib();
+    cost.peakKib = StatusKib(QStringLiteral("VmHWM"));
     return cost;
 }
 
 // The child: sets up a blog of pictures pictures on a vsftpd of its own, publishes it, then
 // measures each command rounds times. Prints one line per measured command: "<command> <wall>
-// <cpu> <peak KiB>".
+// <cpu> <peak KiB> <KiB at the start>".
 int RunCase(int pictures, int rounds) {
     VsftpdServer server;
     if (!server.error().isEmpty()) {
@@ -148,12 +156,13 @@ int RunCase(int pictures, int rounds) {
         if (server.readBlog(QStringLiteral("new%1.jpg").arg(round)) !=
             blog.read(QStringLiteral("new%1.jpg").arg(round)))
             qFatal("Upload Complete did not send the new picture");
-        std::printf("complete %.6f %.6f %ld\n", complete.wall, complete.cpu, complete.peakKib);
+        std::printf("complete %.6f %.6f %ld %ld\n", complete.wall, complete.cpu, complete.peakKib,
+                    complete.startKib);
 
         const Cost post = Measure(uploadPost);
         if (server.readBlog(QStringLiteral("file0.htm")) != blog.read(QStringLiteral("file0.htm")))
             qFatal("UPLOAD POST did not send the post");
-        std::printf("post %.6f %.6f %ld\n", post.wall, post.cpu, post.peakKib);
+        std::printf("post %.6f %.6f %ld %ld\n", post.wall, post.cpu, post.peakKib, post.startKib);
         std::fflush(stdout);
     }
     return 0;
@@ -162,6 +171,7 @@ int RunCase(int pictures, int rounds) {
 struct Figures {
     QList<double> wall, cpu;
     long peakKib = 0;
+    long startKib = 0;
 };
 
 } // namespace
@@ -188,12 +198,13 @@ int main(int argc, char** argv) {
         for (const QString& line :
              QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
             const QStringList fields = line.split(QLatin1Char(' '));
-            if (fields.size() != 4)
+            if (fields.size() != 5)
                 continue;
             Figures& f = figures[fields[0]][pictures];
             f.wall << fields[1].toDouble();
             f.cpu << fields[2].toDouble();
             f.peakKib = std::max(f.peakKib, fields[3].toLong());
+            f.startKib = std::max(f.startKib, fields[4].toLong());
         }
     }
 
@@ -214,9 +225,9 @@ int main(int argc, char** argv) {
             const double wall = BlogBench::Median(f.wall);
             const double cpu = BlogBench::Median(f.cpu);
             std::printf("%s, %5d pictures: wall %.3f s (%.1f us per picture), program cpu %.3f s "
-                        "(%.1f us per picture), peak memory %.1f MB\n",
+                        "(%.1f us per picture), peak memory %.1f MB (%.1f MB at its start)\n",
                         qPrintable(names[it.key()]), pictures, wall, wall / pictures * 1e6, cpu,
-                        cpu / pictures * 1e6, f.peakKib / 1024.0);
+                        cpu / pictures * 1e6, f.peakKib / 1024.0, f.startKib / 1024.0);
         }
     }
     for (auto it = figures.cbegin(); it != figures.cend(); ++it) {

@@ -9,8 +9,8 @@
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 
-#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -132,15 +132,17 @@ QList<LocalPicture> picturesToDelete(const AppState& state, const QList<LocalPic
 QList<LocalPicture> listLocalPictures(const QString& blogDir) {
     // Ordered by the real last-write time: a text order of packed timestamps would put pictures
     // from before 2010 or after 2043 in the wrong place and delete new pictures.
-    // Name filters ignore letter case; hidden and read-only pictures are listed too. Each time
-    // is read as the file system keeps it (UTC): a time through the local time zone and back
-    // costs two conversions per picture.
-    const QFileInfoList files = QDir(blogDir).entryInfoList(
-        {QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    // Name filters ignore letter case; hidden and read-only pictures are listed too. One name at
+    // a time, each time read as the file system keeps it (UTC): a time through the local time
+    // zone and back costs two conversions per picture, and a list of file infos of every picture
+    // a good deal of memory.
+    QDirIterator files(blogDir, {QStringLiteral("*.jpg")},
+                       QDir::Files | QDir::Hidden | QDir::System);
     QList<LocalPicture> pictures;
-    pictures.reserve(files.size());
-    for (const QFileInfo& file : files)
-        pictures.append({file.fileName(), LocalFile::at(file.filePath()).modifiedMs});
+    while (files.hasNext()) {
+        const QString path = files.next();
+        pictures.append({files.fileName(), LocalFile::at(path).modifiedMs});
+    }
     std::sort(pictures.begin(), pictures.end(), [](const LocalPicture& a, const LocalPicture& b) {
         if (a.lastWriteMs != b.lastWriteMs)
             return a.lastWriteMs < b.lastWriteMs;

@@ -54,12 +54,22 @@ QString protocolScheme(SiteProtocol protocol) {
     return QStringLiteral("ftp");
 }
 
-// JSON text as QJsonDocument writes it indented (four blanks a level), written straight into
-// one buffer.
+// JSON text as QJsonDocument writes it indented (four blanks a level), written straight to a
+// file in pieces of kPiece bytes: a record of every file of a blog runs to megabytes.
 class JsonText {
 public:
-    void reserve(qsizetype size) { m_text.reserve(size); }
-    const QByteArray& bytes() const { return m_text; }
+    explicit JsonText(AtomicFile& file) : m_file(file) { m_text.reserve(kPiece + 4096); }
+
+    // Writes the last piece.
+    void finish() {
+        m_file.write(m_text);
+        m_text.clear();
+    }
+    // Writes what gathered once it is a piece.
+    void pass() {
+        if (m_text.size() >= kPiece)
+            finish();
+    }
 
     void openObject() { m_text += '{'; }
     void openArray() { m_text += '['; }
@@ -178,6 +188,8 @@ private:
         m_text += bracket;
     }
 
+    static constexpr qsizetype kPiece = 256 * 1024;
+    AtomicFile& m_file;
     QByteArray m_text;
 };
 
@@ -516,10 +528,24 @@ void PublishRecord::save() {
         readOthers(file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
                                                   : QJsonObject());
     }
+    try {
+        AtomicFile file(m_path);
+        file.open();
+        writeTo(file);
+        file.commit();
+        m_stamp = stamp();
+    } catch (const CommandError&) {
+        // A record that cannot be written must not keep claiming what it did: without it every
+        // file is sent, which is never wrong.
+        QFile::remove(m_path);
+        m_stamp = stamp();
+    }
+}
+
+void PublishRecord::writeTo(AtomicFile& file) const {
     // Written out directly, as QJsonDocument would write it indented: building the document first
-    // costs many times more, for a record of every file of the blog.
-    JsonText text;
-    text.reserve(m_entries.size() * 240 + m_serverStates.size() * 140 + 4096);
+    // costs many times more time and memory, for a record of every file of the blog.
+    JsonText text(file);
     const auto ownEntries = [&](int level) {
         text.openObject();
         bool first = true;
@@ -545,6 +571,7 @@ void PublishRecord::save() {
             text.key(level + 2, QStringLiteral("size"), firstField);
             text.number(entry.size);
             text.closeObject(level + 1, firstField);
+            text.pass();
         }
         text.closeObject(level, first);
     };
@@ -569,6 +596,7 @@ void PublishRecord::save() {
             text.key(level + 2, QStringLiteral("time"), firstField);
             text.string(state.time);
             text.closeObject(level + 1, firstField);
+            text.pass();
         }
         text.closeObject(level, first);
     };
@@ -607,13 +635,5 @@ void PublishRecord::save() {
     }
     text.closeObject(0, firstPart);
     text.newline();
-    try {
-        writeFileAtomically(m_path, text.bytes());
-        m_stamp = stamp();
-    } catch (const CommandError&) {
-        // A record that cannot be written must not keep claiming what it did: without it every
-        // file is sent, which is never wrong.
-        QFile::remove(m_path);
-        m_stamp = stamp();
-    }
+    text.finish();
 }

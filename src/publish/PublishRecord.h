@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cstdint>
 
+class AtomicFile;
 struct Configuration;
 
 // What this account last published, so that an upload can leave out a file whose server copy is
@@ -137,6 +138,8 @@ private:
     void load();
     // Writes the record; called with m_mutex held.
     void save();
+    // The record's text, this site's sections and m_others.
+    void writeTo(AtomicFile& file) const;
     FileStamp stamp() const;
     // Keeps what root (the file as read) holds besides this site's sections.
     void readOthers(const QJsonObject& root);
