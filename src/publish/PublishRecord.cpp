@@ -93,6 +93,19 @@ public:
 
     void string(const QString& text) {
         m_text += '"';
+        // Names and times are plain ASCII as a rule: those go as they are, in one piece.
+        const auto plain = [](QChar c) {
+            return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\';
+        };
+        if (std::all_of(text.cbegin(), text.cend(), plain)) {
+            const qsizetype at = m_text.size();
+            m_text.resize(at + text.size());
+            char* out = m_text.data() + at;
+            for (const QChar c : text)
+                *out++ = char(c.unicode());
+            m_text += '"';
+            return;
+        }
         for (const QChar c : text) {
             const char16_t unit = c.unicode();
             if (unit >= 0x20 && unit < 0x7f && unit != '"' && unit != '\\') {
@@ -192,13 +205,6 @@ private:
     AtomicFile& m_file;
     QByteArray m_text;
 };
-
-// The keys of a table in order, for a record that reads the same after the same changes.
-template <typename Table> QStringList sortedKeys(const Table& table) {
-    QStringList keys = table.keys();
-    std::sort(keys.begin(), keys.end());
-    return keys;
-}
 
 } // namespace
 
@@ -458,8 +464,13 @@ void PublishRecord::load() {
         m_stamp = stamp();
         return;
     }
-    // A file that cannot be read knows of nothing: everything is sent.
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    // A file that cannot be read knows of nothing: everything is sent. Its text goes before the
+    // entries are made from it.
+    QJsonObject root;
+    {
+        const QByteArray text = file.readAll();
+        root = QJsonDocument::fromJson(text).object();
+    }
     readOthers(root);
     const QJsonObject site =
         root.value(QStringLiteral("sites")).toObject().value(m_site).toObject();
@@ -544,13 +555,15 @@ void PublishRecord::save() {
 
 void PublishRecord::writeTo(AtomicFile& file) const {
     // Written out directly, as QJsonDocument would write it indented: building the document first
-    // costs many times more time and memory, for a record of every file of the blog.
+    // costs many times more time and memory, for a record of every file of the blog. The files
+    // of a section follow in no particular order (sorting them would cost more than the rest).
     JsonText text(file);
     const auto ownEntries = [&](int level) {
         text.openObject();
         bool first = true;
-        for (const QString& path : sortedKeys(m_entries)) {
-            const Entry& entry = *m_entries.constFind(path);
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+            const QString& path = it.key();
+            const Entry& entry = it.value();
             if (!entry.confirmed)
                 continue;
             text.key(level + 1, path, first);
@@ -578,8 +591,9 @@ void PublishRecord::writeTo(AtomicFile& file) const {
     const auto ownStates = [&](int level) {
         text.openObject();
         bool first = true;
-        for (const QString& path : sortedKeys(m_serverStates)) {
-            const ServerState& state = *m_serverStates.constFind(path);
+        for (auto it = m_serverStates.cbegin(); it != m_serverStates.cend(); ++it) {
+            const QString& path = it.key();
+            const ServerState& state = it.value();
             text.key(level + 1, path, first);
             text.openObject();
             bool firstField = true;
