@@ -9,11 +9,14 @@
 #include "SiteServers.h"
 #include "TempTrash.h"
 #include "publish/FullUpload.h"
+#include "publish/LocalFile.h"
 #include "publish/PublishRecord.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -111,6 +114,8 @@ private slots:
     void everyNameSurvivesTheRecord();
     void oneWritePerStep_data();
     void oneWritePerStep();
+    void localFileAsFileInfoSeesIt_data();
+    void localFileAsFileInfoSeesIt();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -683,6 +688,54 @@ void TestPublishRecord::oneWritePerStep() {
         QCOMPARE(server.read(post), server.asStored(post, blog.read(post)));
         QVERIFY(recordPaths().contains(QStringLiteral("/blog/") + post));
     }
+}
+
+// What the record and the clean-up read of a local file in one look is what QFileInfo tells, to
+// the millisecond: the times in records written before stay valid. Times between milliseconds,
+// before 1970 and far ahead; a link, a directory, a missing file.
+void TestPublishRecord::localFileAsFileInfoSeesIt_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<long>("nanoseconds");
+    QTest::newRow("file") << QStringLiteral("file") << qint64(1767000000) << 123456789L;
+    QTest::newRow("file before 1970") << QStringLiteral("file") << qint64(-86400 * 400) << 999999L;
+    QTest::newRow("file in 2100") << QStringLiteral("file") << qint64(4102444800) << 1000000L;
+    QTest::newRow("link to a file") << QStringLiteral("link") << qint64(1767000000) << 5000000L;
+    QTest::newRow("directory") << QStringLiteral("directory") << qint64(1767000000) << 0L;
+    QTest::newRow("missing") << QStringLiteral("missing") << qint64(0) << 0L;
+}
+
+void TestPublishRecord::localFileAsFileInfoSeesIt() {
+    QFETCH(QString, kind);
+    QFETCH(qint64, seconds);
+    QFETCH(long, nanoseconds);
+    TempBlog blog;
+    blog.write(QStringLiteral("picture.jpg"), "twelve bytes");
+    QString path = blog.path(QStringLiteral("picture.jpg"));
+    if (kind == QLatin1String("directory")) {
+        path = blog.path(QStringLiteral("folder.jpg"));
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("missing")) {
+        path = blog.path(QStringLiteral("none.jpg"));
+    }
+    if (kind != QLatin1String("missing"))
+        RestoreWriteTime(path, timespec{time_t(seconds), nanoseconds});
+    if (kind == QLatin1String("link")) {
+        const QString link = blog.path(QStringLiteral("link.jpg"));
+        QVERIFY(QFile::link(path, link));
+        path = link;
+    }
+    const LocalFile local = LocalFile::at(path);
+    const QFileInfo info(path);
+    QCOMPARE(local.isFile, info.isFile());
+    if (info.exists()) {
+        QCOMPARE(local.modifiedMs, info.lastModified().toMSecsSinceEpoch());
+        QCOMPARE(local.modifiedMs, seconds * 1000 + nanoseconds / 1000000);
+    } else {
+        QCOMPARE(local.modifiedMs, 0);
+    }
+    if (info.isFile())
+        QCOMPARE(local.size, info.size());
 }
 
 QTEST_GUILESS_MAIN(TestPublishRecord)
