@@ -1,18 +1,23 @@
 // One new post on a blog whose pictures are all on the server already, published with Upload
 // Complete and with UPLOAD POST to vsftpd on loopback, on a blog of 1,000 and of 10,000 pictures
-// of 20 KiB. What a command costs beyond a constant grows with the pictures of the blog (the
-// listing, the record, the pictures that Upload Complete looks at); divided by the pictures, it
-// stays the same when nothing per file grows with the blog. Prints the cost per picture of each
-// size, and "ratio: X" lines (10,000 / 1,000; the bar is 1.2) for the program's own CPU time per
-// picture, which leaves out the server, and for the wall time per picture. Also prints the peak
-// memory of each command (the bar is 60 MB).
+// of 20 KiB (dated over the past two years, as a blog gathers them). What a command costs beyond a
+// constant grows with the pictures of the blog (the listing, the record, the pictures that Upload
+// Complete looks at); divided by the pictures, it stays the same when nothing per file grows with
+// the blog. Prints the cost per picture of each size, and "ratio: X" lines (10,000 / 1,000; the
+// bar is 1.2) for the program's own CPU time per picture, which leaves out the server, and for
+// the wall time per picture. Also prints the peak memory of each command (the bar is 60 MB).
+// vsftpd rather than pyftpdlib: its listing of 10,000 files costs little, so that the wall time
+// shows the program as well.
 //
-// Each size runs in a child process of its own (this program with "--pictures N"), so that one
-// size's memory never counts for the other. The child sets the blog up, publishes it once in full
-// and then runs the rounds; before each measured command it resets its peak resident set (writing
-// "5" to /proc/self/clear_refs) and reads VmHWM from /proc/self/status afterwards, so the peak is
-// that of the command alone. CPU time is getrusage(RUSAGE_SELF) around the command: every thread
-// of the program, and nothing of vsftpd, which runs in processes of its own.
+// Each size runs in a child process of its own (this program with "--pictures N [ROUNDS]", which
+// also runs one size alone, for a profiler), so that one size's memory never counts for the
+// other. The child sets the blog up, publishes it once in full and then runs the rounds. Before
+// each measured command it hands the heap that malloc kept back to the system (malloc_trim),
+// resets its peak resident set (writing "5" to /proc/self/clear_refs) and reads VmHWM from
+// /proc/self/status afterwards: the peak is what the process holds (the libraries, the blog's
+// state) and what the command adds, and nothing of the set-up. CPU time is getrusage(RUSAGE_SELF)
+// around the command: every thread of the program, and nothing of vsftpd, which runs in processes
+// of its own.
 
 #include "BlogBench.h"
 #include "SiteShell.h"
