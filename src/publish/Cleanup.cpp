@@ -4,12 +4,13 @@
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
 #include "core/Trash.h"
+#include "publish/LocalFile.h"
 #include "publish/PostUpload.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 
-#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -42,7 +43,11 @@ template <typename Step> void unlessCancelled(Session& session, Step step) {
 } // namespace
 
 void offerCleanup(AppState& state, Shell& shell, Session& session) {
-    const QList<LocalPicture> doomed = picturesToDelete(state);
+    offerCleanup(state, shell, session, picturesToDelete(state));
+}
+
+void offerCleanup(AppState& state, Shell& shell, Session& session,
+                  const QList<LocalPicture>& doomed) {
     if (doomed.isEmpty()) {
         if (shell.confirmOkCancel(
                 QStringLiteral("Delete oldest files locally and from FTP-Server?")))
@@ -63,38 +68,62 @@ QString cleanupQuestion(int count) {
         .arg(count);
 }
 
-bool isPictureInUse(const AppState& state, const QString& pictureName) {
-    // The archive shows the posts that left the ten, when it is kept.
-    QStringList pages = {QStringLiteral("index.htm"), QStringLiteral("preview.htm"),
-                         QStringLiteral("archive.htm"), QStringLiteral("archive-posts.htm")};
-    for (int n = 0; n <= 9; ++n)
-        pages.append(QStringLiteral("file%1.htm").arg(n));
-    // Letter case ignored: a server that ignores it serves the picture under either spelling.
-    const QByteArray wanted = pictureName.toUtf8().toLower();
-    const QByteArray wantedLocal = pictureName.toLocal8Bit().toLower();
-    for (const QString& page : std::as_const(pages)) {
-        QFile file(state.blogDir + page);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = file.readAll().toLower();
-        if (text.contains(wanted) || text.contains(wantedLocal))
-            return true;
+namespace {
+
+// The texts that name the pictures in use, read once for every picture asked about: the page,
+// the ten post files, the draft, the archive (the posts that left the ten, when it is kept), and
+// the posts that an unfinished UPLOAD POST pushed out.
+class PicturesInUse {
+public:
+    explicit PicturesInUse(const AppState& state) : m_pushedOut(postsPushedOutUnpublished(state)) {
+        QStringList pages = {QStringLiteral("index.htm"), QStringLiteral("preview.htm"),
+                             QStringLiteral("archive.htm"), QStringLiteral("archive-posts.htm")};
+        for (int n = 0; n <= 9; ++n)
+            pages.append(QStringLiteral("file%1.htm").arg(n));
+        for (const QString& page : std::as_const(pages)) {
+            QFile file(state.blogDir + page);
+            if (file.open(QIODevice::ReadOnly))
+                m_pages.append(file.readAll().toLower());
+        }
     }
-    const QStringList pushedOut = postsPushedOutUnpublished(state);
-    return std::any_of(pushedOut.begin(), pushedOut.end(), [&](const QString& text) {
-        return text.contains(pictureName, Qt::CaseInsensitive);
-    });
+
+    bool contains(const QString& pictureName) const {
+        // Letter case ignored: a server that ignores it serves the picture under either
+        // spelling.
+        const QByteArray wanted = pictureName.toUtf8().toLower();
+        const QByteArray wantedLocal = pictureName.toLocal8Bit().toLower();
+        for (const QByteArray& text : m_pages)
+            if (text.contains(wanted) || text.contains(wantedLocal))
+                return true;
+        return std::any_of(m_pushedOut.begin(), m_pushedOut.end(), [&](const QString& text) {
+            return text.contains(pictureName, Qt::CaseInsensitive);
+        });
+    }
+
+private:
+    QList<QByteArray> m_pages;
+    QStringList m_pushedOut;
+};
+
+} // namespace
+
+bool isPictureInUse(const AppState& state, const QString& pictureName) {
+    return PicturesInUse(state).contains(pictureName);
 }
 
 QList<LocalPicture> picturesToDelete(const AppState& state) {
-    const QList<LocalPicture> pictures = listLocalPictures(state.blogDir);
+    return picturesToDelete(state, listLocalPictures(state.blogDir));
+}
+
+QList<LocalPicture> picturesToDelete(const AppState& state, const QList<LocalPicture>& pictures) {
     QList<LocalPicture> doomed;
     if (pictures.size() < kPicturesPerCleanup)
         return doomed;
+    const PicturesInUse inUse(state);
     for (const LocalPicture& picture : pictures) {
         if (doomed.size() == kPicturesPerCleanup)
             break;
-        if (!isPictureInUse(state, picture.name))
+        if (!inUse.contains(picture.name))
             doomed.append(picture);
     }
     return doomed;
@@ -103,13 +132,17 @@ QList<LocalPicture> picturesToDelete(const AppState& state) {
 QList<LocalPicture> listLocalPictures(const QString& blogDir) {
     // Ordered by the real last-write time: a text order of packed timestamps would put pictures
     // from before 2010 or after 2043 in the wrong place and delete new pictures.
-    // Name filters ignore letter case; hidden and read-only pictures are listed too.
-    const QFileInfoList files = QDir(blogDir).entryInfoList(
-        {QStringLiteral("*.jpg")}, QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    // Name filters ignore letter case; hidden and read-only pictures are listed too. One name at
+    // a time, each time read as the file system keeps it (UTC): a time through the local time
+    // zone and back costs two conversions per picture, and a list of file infos of every picture
+    // a good deal of memory.
+    QDirIterator files(blogDir, {QStringLiteral("*.jpg")},
+                       QDir::Files | QDir::Hidden | QDir::System);
     QList<LocalPicture> pictures;
-    pictures.reserve(files.size());
-    for (const QFileInfo& file : files)
-        pictures.append({file.fileName(), file.lastModified().toMSecsSinceEpoch()});
+    while (files.hasNext()) {
+        const QString path = files.next();
+        pictures.append({files.fileName(), LocalFile::at(path).modifiedMs});
+    }
     std::sort(pictures.begin(), pictures.end(), [](const LocalPicture& a, const LocalPicture& b) {
         if (a.lastWriteMs != b.lastWriteMs)
             return a.lastWriteMs < b.lastWriteMs;

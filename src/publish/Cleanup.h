@@ -31,8 +31,10 @@ QList<LocalPicture> listLocalPictures(const QString& blogDir);
 bool isPictureInUse(const AppState& state, const QString& pictureName);
 
 // The pictures a clean-up deletes: the oldest of those not in use, at most ten; none while the
-// blog folder holds fewer than ten pictures.
+// blog folder holds fewer than ten pictures. pictures: the blog folder's, as listLocalPictures()
+// gives them, for a command that has listed them already.
 QList<LocalPicture> picturesToDelete(const AppState& state);
+QList<LocalPicture> picturesToDelete(const AppState& state, const QList<LocalPicture>& pictures);
 
 // The question before a clean-up that deletes count pictures.
 QString cleanupQuestion(int count);
@@ -46,6 +48,9 @@ void cleanupOldFiles(AppState& state, Shell& shell, Session& session);
 // "Delete oldest files locally and from FTP-Server?", and agreeing gives the information "Not
 // enough images to delete" and touches no connection.
 void offerCleanup(AppState& state, Shell& shell, Session& session);
+// The same for the pictures of picturesToDelete() that the command found already.
+void offerCleanup(AppState& state, Shell& shell, Session& session,
+                  const QList<LocalPicture>& doomed);
 
 // Deletes pictures on the server (when the server reports a size above 0) and locally, over a
 // new connection, looking for Cancel before and after each server step; then disconnects. A

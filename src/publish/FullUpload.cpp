@@ -85,14 +85,20 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     // answer. The pictures go first: a big file that started last would keep its connection
     // busy, still in TCP's slow start, after the others are done.
     QList<QueuedFile> files;
+    // The blog folder's pictures, listed once for the clean-up and the queue.
+    const QList<LocalPicture> localPictures = listLocalPictures(state.blogDir);
+    const QList<LocalPicture> offered = picturesToDelete(state, localPictures);
     QStringList doomed;
-    for (const LocalPicture& picture : picturesToDelete(state))
+    for (const LocalPicture& picture : offered)
         doomed.append(picture.name);
     const auto queuePictures = [&](bool offeredForDeletion) {
         QList<QueuedFile> pictures;
-        for (const LocalPicture& picture : listLocalPictures(state.blogDir)) {
+        for (const LocalPicture& picture : localPictures) {
             const QString& name = picture.name;
             if (isDisplayCopy(name) || doomed.contains(name) != offeredForDeletion)
+                continue;
+            // What the clean-up deleted is gone locally too.
+            if (offeredForDeletion && !QFileInfo::exists(state.blogDir + name))
                 continue;
             pictures.append({state.blogDir + name, name, RemoteSite::TransferType::Binary,
                              QStringLiteral("send image: ") + name, int(files.size())});
@@ -166,7 +172,7 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
         return;
 
     // The clean-up runs over a connection of its own and closes this one when it deletes.
-    offerCleanup(state, shell, session);
+    offerCleanup(state, shell, session, offered);
 
     if (!ftp.connected()) {
         if (!connectToSite(state, shell, session))

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/Configuration.h"
+#include "publish/LocalFile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -9,6 +10,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QLocale>
+
+#include <sys/stat.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +54,158 @@ QString protocolScheme(SiteProtocol protocol) {
     return QStringLiteral("ftp");
 }
 
+// JSON text as QJsonDocument writes it indented (four blanks a level), written straight to a
+// file in pieces of kPiece bytes: a record of every file of a blog runs to megabytes.
+class JsonText {
+public:
+    explicit JsonText(AtomicFile& file) : m_file(file) { m_text.reserve(kPiece + 4096); }
+
+    // Writes the last piece.
+    void finish() {
+        m_file.write(m_text);
+        m_text.clear();
+    }
+    // Writes what gathered once it is a piece.
+    void pass() {
+        if (m_text.size() >= kPiece)
+            finish();
+    }
+
+    void openObject() { m_text += '{'; }
+    void openArray() { m_text += '['; }
+    // Ends an object or array at level; empty: whether it holds nothing.
+    void closeObject(int level, bool empty) { close(level, empty, '}'); }
+    void closeArray(int level, bool empty) { close(level, empty, ']'); }
+    // Starts the member name at level; first: whether it is the object's first (cleared).
+    void key(int level, const QString& name, bool& first) {
+        item(level, first);
+        string(name);
+        m_text += ": ";
+    }
+    // Starts an array element at level.
+    void item(int level, bool& first) {
+        m_text += first ? "\n" : ",\n";
+        first = false;
+        m_text.append(level * 4, ' ');
+    }
+    void newline() { m_text += '\n'; }
+    void number(std::int64_t value) { m_text += QByteArray::number(qint64(value)); }
+
+    void string(const QString& text) {
+        m_text += '"';
+        // Names and times are plain ASCII as a rule: those go as they are, in one piece.
+        const auto plain = [](QChar c) {
+            return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != u'"' && c != u'\\';
+        };
+        if (std::all_of(text.cbegin(), text.cend(), plain)) {
+            const qsizetype at = m_text.size();
+            m_text.resize(at + text.size());
+            char* out = m_text.data() + at;
+            for (const QChar c : text)
+                *out++ = char(c.unicode());
+            m_text += '"';
+            return;
+        }
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            if (unit >= 0x20 && unit < 0x7f && unit != '"' && unit != '\\') {
+                m_text += char(unit);
+                continue;
+            }
+            switch (unit) {
+            case '"':
+                m_text += "\\\"";
+                break;
+            case '\\':
+                m_text += "\\\\";
+                break;
+            case '\b':
+                m_text += "\\b";
+                break;
+            case '\f':
+                m_text += "\\f";
+                break;
+            case '\n':
+                m_text += "\\n";
+                break;
+            case '\r':
+                m_text += "\\r";
+                break;
+            case '\t':
+                m_text += "\\t";
+                break;
+            default:
+                if (unit < 0x20 || (unit >= 0xd800 && unit < 0xe000) || unit == 0x7f) {
+                    // Control characters, and the halves of a pair that UTF-8 cannot carry
+                    // alone, as escapes.
+                    m_text += "\\u" + QByteArray::number(unit, 16).rightJustified(4, '0');
+                } else {
+                    m_text += QString(c).toUtf8();
+                }
+            }
+        }
+        m_text += '"';
+    }
+
+    // Any value, as read from the file, at level.
+    void value(int level, const QJsonValue& value) {
+        switch (value.type()) {
+        case QJsonValue::Object: {
+            const QJsonObject object = value.toObject();
+            openObject();
+            bool first = true;
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                key(level + 1, it.key(), first);
+                this->value(level + 1, it.value());
+            }
+            closeObject(level, first);
+            break;
+        }
+        case QJsonValue::Array: {
+            openArray();
+            bool first = true;
+            for (const QJsonValue element : value.toArray()) {
+                item(level + 1, first);
+                this->value(level + 1, element);
+            }
+            closeArray(level, first);
+            break;
+        }
+        case QJsonValue::String:
+            string(value.toString());
+            break;
+        case QJsonValue::Double: {
+            const double number = value.toDouble();
+            if (number == double(value.toInteger()))
+                this->number(value.toInteger());
+            else
+                m_text += QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
+            break;
+        }
+        case QJsonValue::Bool:
+            m_text += value.toBool() ? "true" : "false";
+            break;
+        case QJsonValue::Null:
+        case QJsonValue::Undefined:
+            m_text += "null";
+            break;
+        }
+    }
+
+private:
+    void close(int level, bool empty, char bracket) {
+        if (!empty) {
+            m_text += '\n';
+            m_text.append(level * 4, ' ');
+        }
+        m_text += bracket;
+    }
+
+    static constexpr qsizetype kPiece = 256 * 1024;
+    AtomicFile& m_file;
+    QByteArray m_text;
+};
+
 } // namespace
 
 PublishRecord::PublishRecord(const QString& blogDir, const Configuration& config)
@@ -84,17 +243,31 @@ bool PublishRecord::isPublished(const QString& remotePath, const QString& localP
         return false;
     // The local file as it was sent: the same size, then the same modify time or else the same
     // bytes.
-    const QFileInfo local(localPath);
-    if (!local.isFile() || local.size() != entry.size)
+    const LocalFile local = LocalFile::at(localPath);
+    if (!local.isFile || local.size != entry.size)
         return false;
-    if (entry.localTime >= 0 && local.lastModified().toMSecsSinceEpoch() == entry.localTime)
+    if (entry.localTime >= 0 && local.modifiedMs == entry.localTime)
         return true;
     return fileDigest(localPath) == entry.sha256;
 }
 
 void PublishRecord::forget(const QString& remotePath) {
+    forget(QStringList{remotePath});
+}
+
+void PublishRecord::forget(const QStringList& remotePaths) {
     const QMutexLocker lock(&m_mutex);
-    if (m_entries.remove(remotePath) > 0)
+    // On disk before the server's copies change: the record must not vouch for them meanwhile.
+    bool removed = false;
+    for (const QString& path : remotePaths)
+        removed = m_entries.remove(path) > 0 || removed;
+    if (removed || m_unsaved)
+        save();
+}
+
+void PublishRecord::write() {
+    const QMutexLocker lock(&m_mutex);
+    if (m_unsaved)
         save();
 }
 
@@ -118,20 +291,31 @@ void PublishRecord::noteSent(const QString& remotePath, const ContentDigest& sen
     entry.crLfPairs = sent.crLfPairs();
     entry.loneLfs = sent.loneLfs();
     const QMutexLocker lock(&m_mutex);
+    const auto found = m_entries.find(remotePath);
     if (entry.sha256.isEmpty()) {
-        if (m_entries.remove(remotePath) > 0)
-            save();
+        // The file was forgotten before it went: only an entry that the file holds needs
+        // writing away.
+        if (found != m_entries.end()) {
+            const bool onDisk = found->confirmed;
+            m_entries.erase(found);
+            if (onDisk)
+                save();
+        }
         return;
     }
+    const bool replacesConfirmed = found != m_entries.end() && found->confirmed;
     m_entries.insert(remotePath, entry);
-    // Not saved yet: an unconfirmed entry counts for nothing.
+    // Not saved: an unconfirmed entry counts for nothing, and the file holds no entry of it. One
+    // that replaces a confirmed entry takes that entry off the file.
+    if (replacesConfirmed)
+        save();
 }
 
 std::int64_t PublishRecord::localTimeToNote(const QString& localPath) {
-    const QFileInfo local(localPath);
-    if (!local.isFile())
+    const LocalFile local = LocalFile::at(localPath);
+    if (!local.isFile)
         return -1;
-    const std::int64_t modified = local.lastModified().toMSecsSinceEpoch();
+    const std::int64_t modified = local.modifiedMs;
     // A time from the future says as little.
     const std::int64_t age = QDateTime::currentMSecsSinceEpoch() - modified;
     return age >= kTimeResolutionMs ? modified : -1;
@@ -252,7 +436,8 @@ void PublishRecord::noteFetched(const QString& remotePath, const QString& localP
     } else {
         m_entries.remove(remotePath);
     }
-    save();
+    // Written at the end of the step (write()): a note lost on the way only sends the file again.
+    m_unsaved = true;
 }
 
 QByteArray PublishRecord::serverDigest(const QString& remotePath, const QString& localPath,
@@ -275,10 +460,18 @@ QByteArray PublishRecord::serverDigest(const QString& remotePath, const QString&
 
 void PublishRecord::load() {
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_stamp = stamp();
         return;
-    // A file that cannot be read knows of nothing: everything is sent.
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    }
+    // A file that cannot be read knows of nothing: everything is sent. Its text goes before the
+    // entries are made from it.
+    QJsonObject root;
+    {
+        const QByteArray text = file.readAll();
+        root = QJsonDocument::fromJson(text).object();
+    }
+    readOthers(root);
     const QJsonObject site =
         root.value(QStringLiteral("sites")).toObject().value(m_site).toObject();
     const QJsonObject states =
@@ -317,46 +510,144 @@ void PublishRecord::load() {
     }
 }
 
-void PublishRecord::save() const {
-    QJsonObject root;
-    {
+// The file's stamp: its size and modify time (ns), to tell whether someone else wrote it since.
+PublishRecord::FileStamp PublishRecord::stamp() const {
+    struct stat status {};
+    if (::stat(QFile::encodeName(m_path).constData(), &status) != 0)
+        return {};
+    return {true, std::int64_t(status.st_size),
+            std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+void PublishRecord::readOthers(const QJsonObject& root) {
+    // The sections of the other accounts and blog directories, kept as they are.
+    m_others = root;
+    for (const QString& part : {QStringLiteral("sites"), QStringLiteral("serverStates")}) {
+        QJsonObject sections = m_others.value(part).toObject();
+        sections.remove(m_site);
+        m_others.insert(part, sections);
+    }
+    m_stamp = stamp();
+}
+
+void PublishRecord::save() {
+    m_unsaved = false;
+    // Another program may have written the file since it was read (the sections of another
+    // account): those go on as it left them.
+    if (stamp() != m_stamp) {
         QFile file(m_path);
-        if (file.open(QIODevice::ReadOnly))
-            root = QJsonDocument::fromJson(file.readAll()).object();
+        readOthers(file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                                  : QJsonObject());
     }
-    QJsonObject site;
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-        if (!it->confirmed)
-            continue;
-        QJsonObject fields{{QStringLiteral("size"), qint64(it->size)},
-                           {QStringLiteral("sha256"), QString::fromLatin1(it->sha256)},
-                           {QStringLiteral("localTime"), qint64(it->localTime)},
-                           {QStringLiteral("serverSize"), qint64(it->serverSize)},
-                           {QStringLiteral("serverTime"), it->serverTime}};
-        if (it->serverLineEnds != ContentDigest::LineEnds::AsSent)
-            fields.insert(QStringLiteral("lineEnds"), lineEndsName(it->serverLineEnds));
-        site.insert(it.key(), fields);
-    }
-    QJsonObject sites = root.value(QStringLiteral("sites")).toObject();
-    sites.insert(m_site, site);
-    root.insert(QStringLiteral("sites"), sites);
-    QJsonObject states;
-    for (auto it = m_serverStates.cbegin(); it != m_serverStates.cend(); ++it) {
-        QJsonArray pending;
-        for (const std::int64_t size : it->pendingSizes)
-            pending.append(qint64(size));
-        states.insert(it.key(), QJsonObject{{QStringLiteral("size"), qint64(it->size)},
-                                            {QStringLiteral("time"), it->time},
-                                            {QStringLiteral("pendingSizes"), pending}});
-    }
-    QJsonObject allStates = root.value(QStringLiteral("serverStates")).toObject();
-    allStates.insert(m_site, states);
-    root.insert(QStringLiteral("serverStates"), allStates);
     try {
-        writeFileAtomically(m_path, QJsonDocument(root).toJson(QJsonDocument::Indented));
+        AtomicFile file(m_path);
+        file.open();
+        writeTo(file);
+        file.commit();
+        m_stamp = stamp();
     } catch (const CommandError&) {
         // A record that cannot be written must not keep claiming what it did: without it every
         // file is sent, which is never wrong.
         QFile::remove(m_path);
+        m_stamp = stamp();
     }
+}
+
+void PublishRecord::writeTo(AtomicFile& file) const {
+    // Written out directly, as QJsonDocument would write it indented: building the document first
+    // costs many times more time and memory, for a record of every file of the blog. The files
+    // of a section follow in no particular order (sorting them would cost more than the rest).
+    JsonText text(file);
+    const auto ownEntries = [&](int level) {
+        text.openObject();
+        bool first = true;
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+            const QString& path = it.key();
+            const Entry& entry = it.value();
+            if (!entry.confirmed)
+                continue;
+            text.key(level + 1, path, first);
+            text.openObject();
+            bool firstField = true;
+            if (entry.serverLineEnds != ContentDigest::LineEnds::AsSent) {
+                text.key(level + 2, QStringLiteral("lineEnds"), firstField);
+                text.string(lineEndsName(entry.serverLineEnds));
+            }
+            text.key(level + 2, QStringLiteral("localTime"), firstField);
+            text.number(entry.localTime);
+            text.key(level + 2, QStringLiteral("serverSize"), firstField);
+            text.number(entry.serverSize);
+            text.key(level + 2, QStringLiteral("serverTime"), firstField);
+            text.string(entry.serverTime);
+            text.key(level + 2, QStringLiteral("sha256"), firstField);
+            text.string(QString::fromLatin1(entry.sha256));
+            text.key(level + 2, QStringLiteral("size"), firstField);
+            text.number(entry.size);
+            text.closeObject(level + 1, firstField);
+            text.pass();
+        }
+        text.closeObject(level, first);
+    };
+    const auto ownStates = [&](int level) {
+        text.openObject();
+        bool first = true;
+        for (auto it = m_serverStates.cbegin(); it != m_serverStates.cend(); ++it) {
+            const QString& path = it.key();
+            const ServerState& state = it.value();
+            text.key(level + 1, path, first);
+            text.openObject();
+            bool firstField = true;
+            text.key(level + 2, QStringLiteral("pendingSizes"), firstField);
+            text.openArray();
+            bool firstSize = true;
+            for (const std::int64_t size : state.pendingSizes) {
+                text.item(level + 3, firstSize);
+                text.number(size);
+            }
+            text.closeArray(level + 2, firstSize);
+            text.key(level + 2, QStringLiteral("size"), firstField);
+            text.number(state.size);
+            text.key(level + 2, QStringLiteral("time"), firstField);
+            text.string(state.time);
+            text.closeObject(level + 1, firstField);
+            text.pass();
+        }
+        text.closeObject(level, first);
+    };
+    // The top level: whatever else the file holds, and the two parts with this site's section
+    // among those of the others, every object in the order of its keys.
+    QStringList parts = m_others.keys();
+    for (const QString& part : {QStringLiteral("serverStates"), QStringLiteral("sites")})
+        if (!parts.contains(part))
+            parts.append(part);
+    std::sort(parts.begin(), parts.end());
+    text.openObject();
+    bool firstPart = true;
+    for (const QString& part : std::as_const(parts)) {
+        text.key(1, part, firstPart);
+        const bool entries = part == QLatin1String("sites");
+        if (!entries && part != QLatin1String("serverStates")) {
+            text.value(1, m_others.value(part));
+            continue;
+        }
+        const QJsonObject others = m_others.value(part).toObject();
+        QStringList sites = others.keys();
+        sites.append(m_site);
+        std::sort(sites.begin(), sites.end());
+        text.openObject();
+        bool firstSite = true;
+        for (const QString& site : std::as_const(sites)) {
+            text.key(2, site, firstSite);
+            if (site != m_site)
+                text.value(2, others.value(site));
+            else if (entries)
+                ownEntries(2);
+            else
+                ownStates(2);
+        }
+        text.closeObject(1, firstSite);
+    }
+    text.closeObject(0, firstPart);
+    text.newline();
+    text.finish();
 }

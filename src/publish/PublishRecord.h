@@ -5,11 +5,14 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
+class AtomicFile;
 struct Configuration;
 
 // What this account last published, so that an upload can leave out a file whose server copy is
@@ -28,8 +31,13 @@ struct Configuration;
 // which confirms it as well as the size sent; serverDigest() knows the form it was stored in.
 //
 // The record lives in the blog folder (publish-record.json), one section per account and blog
-// directory, and is written after every change, so a command that ends half-way never leaves an
-// entry behind that claims more than was confirmed.
+// directory. It is written once per step of a command, not per file, and never claims more than
+// was confirmed: an entry goes from the file (forget()) before the server's copy may change, and
+// what a step learnt (confirm(), noteFetched()) is written at the step's end; a command that ends
+// half-way loses at most the notes of the step under way, whose files then go again.
+//
+// The connections of one upload share one record from their threads: every call is safe from
+// any thread.
 class PublishRecord {
 public:
     // The section of the account and blog directory that config names.
@@ -41,8 +49,15 @@ public:
     // entry of the current listing of remotePath's directory, null when it shows none.
     bool isPublished(const QString& remotePath, const QString& localPath,
                      const RemoteFile* listed) const;
-    // Forgets remotePath: before it is sent again, or once it is deleted.
+    // Forgets remotePath, and writes the record when it held an entry: before the server's copy
+    // is sent again, or once it is deleted.
     void forget(const QString& remotePath);
+    // forget() for each of remotePaths, with one write for them all: before the files of a step
+    // start.
+    void forget(const QStringList& remotePaths);
+    // Writes what changed since the record was read or last written (noteFetched()); nothing
+    // when nothing did. A step that notes files calls it at its end.
+    void write();
     // Notes that localPath went to remotePath, as its bytes are now; the server's view of it
     // comes with confirm().
     void noteSent(const QString& remotePath, const QString& localPath);
@@ -80,7 +95,7 @@ public:
     // may store) while no listing followed; the next listing that shows one of them is ours.
     void noteSentUnlisted(const QString& remotePath, const QList<std::int64_t>& sizes);
     // Notes that localPath was fetched from remotePath, which the listing showed as listed: the
-    // server holds that very file, as if it had been sent.
+    // server holds that very file, as if it had been sent. Written by write().
     void noteFetched(const QString& remotePath, const QString& localPath, const RemoteFile& listed);
 
     // A path's directory and name joined as the record keys them: "/blog/css/morvane.css".
@@ -112,8 +127,22 @@ private:
         QList<std::int64_t> pendingSizes;
     };
 
+    // A file's size and modify time as the record last read or wrote it; none when missing.
+    struct FileStamp {
+        bool exists = false;
+        std::int64_t size = -1;
+        std::int64_t modifiedNs = -1;
+        bool operator==(const FileStamp&) const = default;
+    };
+
     void load();
-    void save() const;
+    // Writes the record; called with m_mutex held.
+    void save();
+    // The record's text, this site's sections and m_others.
+    void writeTo(AtomicFile& file) const;
+    FileStamp stamp() const;
+    // Keeps what root (the file as read) holds besides this site's sections.
+    void readOthers(const QJsonObject& root);
 
     QString m_path;
     QString m_site;
@@ -121,4 +150,10 @@ private:
     mutable QMutex m_mutex;
     QHash<QString, Entry> m_entries;
     QHash<QString, ServerState> m_serverStates;
+    // Whether the record holds changes that are not on disk yet.
+    bool m_unsaved = false;
+    // The file as read: the sections of other sites, and the stamp that tells whether it
+    // changed since.
+    QJsonObject m_others;
+    FileStamp m_stamp;
 };

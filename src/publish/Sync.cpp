@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUuid>
 
 #include <algorithm>
@@ -48,31 +49,45 @@ bool isDirectoryItself(const QString& name) {
 
 // Notes each file fetched from the current directory in the publish record, as the directory's
 // listing showed it: the server holds that very file, so an upload after the sync sends only what
-// changed since, and the server's blog counts as this folder's own.
+// changed since, and the server's blog counts as this folder's own. The notes are written once,
+// when the directory's downloads end (write(), or the destructor on every other way out).
 class FetchNotes {
 public:
     FetchNotes(const AppState& state, Session& session, const QString& directory)
         : m_record(session.publishRecord(state)), m_directory(directory) {
         RemoteSite& site = session.site();
         try {
-            m_listed = site.listFileDetails();
+            const QList<RemoteFile> listed = site.listFileDetails();
+            for (const RemoteFile& file : listed)
+                m_listed.insert(file.name, file);
         } catch (const FtpAborted&) {
             throw;
         } catch (const FtpError&) {
             // Without the listing nothing is noted: the next upload sends those files again.
         }
     }
+    ~FetchNotes() {
+        try {
+            write();
+        } catch (...) {
+            // Unwritten notes only send their files again.
+        }
+    }
+    FetchNotes(const FetchNotes&) = delete;
+    FetchNotes& operator=(const FetchNotes&) = delete;
 
     void fetched(const QString& name, const QString& localPath) {
-        for (const RemoteFile& file : std::as_const(m_listed))
-            if (file.name == name)
-                m_record.noteFetched(PublishRecord::remotePath(m_directory, name), localPath, file);
+        const auto found = m_listed.constFind(name);
+        if (found != m_listed.cend())
+            m_record.noteFetched(PublishRecord::remotePath(m_directory, name), localPath, *found);
     }
+    void write() { m_record.write(); }
 
 private:
     PublishRecord& m_record;
     QString m_directory;
-    QList<RemoteFile> m_listed;
+    // The listing's entries by name (a listing that names a file twice: its last entry).
+    QHash<QString, RemoteFile> m_listed;
 };
 
 // Downloads name to localPath: the file arrives whole beside it, and a local file whose content
@@ -205,6 +220,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
             break;
         }
     }
+    notes.write();
 
     // A blog directory without a css directory (nothing published yet) has no style sheet to
     // fetch; that is no error.

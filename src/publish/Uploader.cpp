@@ -55,14 +55,40 @@ Uploader::Uploader(AppState& state, Shell& shell, Session& session, const QStrin
     : m_state(state), m_shell(shell), m_session(session), m_directory(directory) {
     RemoteSite& site = m_session.site();
     m_listed = site.listFileDetails();
+    m_existing.reserve(m_listed.size());
     for (const RemoteFile& file : std::as_const(m_listed))
         m_existing.append(file.name);
     m_listingComplete = site.listingComplete();
+    indexListing();
 }
 
 Uploader::Uploader(AppState& state, Shell& shell, Session& session, const DirectoryState& known)
     : m_state(state), m_shell(shell), m_session(session), m_directory(known.directory),
-      m_listed(known.listed), m_existing(known.existing), m_listingComplete(known.complete) {}
+      m_listed(known.listed), m_existing(known.existing), m_listingComplete(known.complete) {
+    indexListing();
+}
+
+void Uploader::indexListing() {
+    m_listedAt.reserve(m_listed.size());
+    // Backwards, so that a name listed twice finds its first entry.
+    for (qsizetype i = m_listed.size() - 1; i >= 0; --i)
+        m_listedAt.insert(m_listed.at(i).name, i);
+    m_existingNames.reserve(m_existing.size());
+    for (const QString& name : std::as_const(m_existing))
+        m_existingNames.insert(name);
+}
+
+const RemoteFile* Uploader::listedFile(const QString& name) const {
+    const auto found = m_listedAt.constFind(name);
+    return found == m_listedAt.cend() ? nullptr : &m_listed.at(*found);
+}
+
+void Uploader::noteExisting(const QString& name) {
+    if (m_existingNames.contains(name))
+        return;
+    m_existingNames.insert(name);
+    m_existing.append(name);
+}
 
 DirectoryState Uploader::directoryState() const {
     return {m_directory, m_listed, m_existing, m_listingComplete};
@@ -71,11 +97,19 @@ DirectoryState Uploader::directoryState() const {
 void Uploader::queue(const QList<QueuedFile>& files) {
     // Only what changed needs sending at all.
     QList<QueuedFile> changed;
-    for (const QueuedFile& file : files)
-        if (!isUnchanged(file.localPath, file.remoteName))
-            changed.append(file);
-    if (!changed.isEmpty())
-        m_session.uploads(m_state).add(directoryState(), changed);
+    QStringList paths;
+    for (const QueuedFile& file : files) {
+        if (isUnchanged(file.localPath, file.remoteName))
+            continue;
+        changed.append(file);
+        paths.append(PublishRecord::remotePath(m_directory, file.remoteName));
+    }
+    if (changed.isEmpty())
+        return;
+    // The server's copies may change from now on: the record stops vouching for them, with one
+    // write for them all before the first of them starts.
+    m_session.publishRecord(m_state).forget(paths);
+    m_session.uploads(m_state).add(directoryState(), changed);
 }
 
 void Uploader::finishQueued(const std::function<void(const QueuedFile&)>& started) {
@@ -85,12 +119,8 @@ void Uploader::finishQueued(const std::function<void(const QueuedFile&)>& starte
 bool Uploader::isUnchanged(const QString& localPath, const QString& remoteName) {
     if (m_session.sendsEverything() || !m_listingComplete)
         return false;
-    const auto listed =
-        std::find_if(m_listed.cbegin(), m_listed.cend(),
-                     [&](const RemoteFile& file) { return file.name == remoteName; });
     const QString path = PublishRecord::remotePath(m_directory, remoteName);
-    if (!m_session.publishRecord(m_state).isPublished(
-            path, localPath, listed == m_listed.cend() ? nullptr : &*listed))
+    if (!m_session.publishRecord(m_state).isPublished(path, localPath, listedFile(remoteName)))
         return false;
     return serverHoldsDigestOf(path, localPath);
 }
@@ -240,7 +270,7 @@ void Uploader::sendBatch(const QList<QueuedFile>& files) {
     for (const QueuedFile& file : files) {
         if (isUnchanged(file.localPath, file.remoteName))
             continue;
-        const bool replacing = !m_listingComplete || m_existing.contains(file.remoteName);
+        const bool replacing = !m_listingComplete || exists(file.remoteName);
         // A replacement on a server that renames only onto free names, or not at all, needs the
         // steps of replace(); a new file needs no rename.
         if ((replacing &&
@@ -255,8 +285,7 @@ void Uploader::sendBatch(const QList<QueuedFile>& files) {
     }
     const bool ascii = site.transferType() == RemoteSite::TransferType::Ascii;
     const auto arrived = [&](const QueuedFile& file) {
-        if (!m_existing.contains(file.remoteName))
-            m_existing.append(file.remoteName);
+        noteExisting(file.remoteName);
         const Sent& bytes = sent[file.remoteName];
         record.noteSent(PublishRecord::remotePath(m_directory, file.remoteName), *bytes.bytes,
                         bytes.localTime, ascii);
@@ -352,16 +381,12 @@ void Uploader::sendBatch(const QList<QueuedFile>& files) {
 }
 
 bool Uploader::serverHas(const QString& remoteName) const {
-    return m_listingComplete && m_existing.contains(remoteName);
+    return m_listingComplete && exists(remoteName);
 }
 
 bool Uploader::holdsOurBlog(const QList<QByteArray>& knownPosts) {
     PublishRecord& record = m_session.publishRecord(m_state);
-    const auto listed = [&](const QString& name) -> const RemoteFile* {
-        const auto found = std::find_if(m_listed.cbegin(), m_listed.cend(),
-                                        [&](const RemoteFile& file) { return file.name == name; });
-        return found == m_listed.cend() ? nullptr : &*found;
-    };
+    const auto listed = [&](const QString& name) { return listedFile(name); };
     // A server without a newest post file or a page has nothing that publishing could lose.
     const QString newestName = QStringLiteral("file0.htm");
     if (const RemoteFile* newest = listed(newestName)) {
@@ -460,7 +485,7 @@ void Uploader::failLiveWrite(const QString& remoteName, const FtpError& error) {
 void Uploader::sendOnce(const QString& localPath, const QString& remoteName) {
     // While the listing had a line that could not be read, a name missing from it may still be
     // a published file.
-    if (!m_listingComplete || m_existing.contains(remoteName))
+    if (!m_listingComplete || exists(remoteName))
         replace(localPath, remoteName);
     else
         sendNew(localPath, remoteName);
@@ -470,7 +495,7 @@ void Uploader::sendNew(const QString& localPath, const QString& remoteName) {
     m_ownFile = remoteName;
     putFile(localPath, remoteName);
     m_ownFile.clear();
-    m_existing.append(remoteName);
+    noteExisting(remoteName);
 }
 
 void Uploader::replace(const QString& localPath, const QString& remoteName) {

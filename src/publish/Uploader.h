@@ -4,7 +4,9 @@
 #include "publish/UploadQueue.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -135,12 +137,25 @@ private:
     void reconnect();
     void reconnectQuietly();
 
+    // The listing's entry of name; nullptr when it shows none.
+    const RemoteFile* listedFile(const QString& name) const;
+    // Whether the server holds name, as far as the listing and this upload tell.
+    bool exists(const QString& name) const { return m_existingNames.contains(name); }
+    // Notes that the server holds name now.
+    void noteExisting(const QString& name);
+    // Fills the lookups by name from m_listed and m_existing.
+    void indexListing();
+
     AppState& m_state;
     Shell& m_shell;
     Session& m_session;
     QString m_directory;
     QList<RemoteFile> m_listed;
     QStringList m_existing;
+    // m_listed and m_existing by name, looked up for every file: the position of the first
+    // entry of each name in m_listed, and the names of m_existing.
+    QHash<QString, qsizetype> m_listedAt;
+    QSet<QString> m_existingNames;
     bool m_listingComplete = true;
     // A file this upload created on the server that is not (yet) complete under its final
     // name: a new file being sent, or a temporary one. It goes again when the send fails.

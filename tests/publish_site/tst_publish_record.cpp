@@ -9,11 +9,17 @@
 #include "SiteServers.h"
 #include "TempTrash.h"
 #include "publish/FullUpload.h"
+#include "publish/LocalFile.h"
 #include "publish/PublishRecord.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <functional>
@@ -103,6 +109,13 @@ private slots:
     void digestsAcrossBlocks_data();
     void digestsAcrossBlocks();
     void accountsKeepTheirOwnRecord();
+    void recordsOpenAtOnceKeepEachOthersSections();
+    void everyNameSurvivesTheRecord_data();
+    void everyNameSurvivesTheRecord();
+    void oneWritePerStep_data();
+    void oneWritePerStep();
+    void localFileAsFileInfoSeesIt_data();
+    void localFileAsFileInfoSeesIt();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -539,6 +552,190 @@ void TestPublishRecord::accountsKeepTheirOwnRecord() {
     Configuration third = first;
     third.port = 2121;
     QVERIFY(!PublishRecord(blog.state.blogDir, third).isPublished(path, local, &listed));
+}
+
+// Two records of the same blog folder open at once, as in two running programs with other
+// accounts: whichever writes last keeps what the other wrote meanwhile, and what the file holds
+// besides the sections of sites.
+void TestPublishRecord::recordsOpenAtOnceKeepEachOthersSections() {
+    TempBlog blog;
+    blog.write(QStringLiteral("file0.htm"), "post\r\n");
+    const QString local = blog.path(QStringLiteral("file0.htm"));
+    blog.write(PublishRecord::fileName(), R"({"note": {"kept": [1, 2.5, "x", true, null]}})");
+    Configuration first;
+    first.host = QStringLiteral("first.example");
+    first.directory = QStringLiteral("blog");
+    Configuration second = first;
+    second.host = QStringLiteral("second.example");
+    const RemoteFile listed{QStringLiteral("file0.htm"), 6, QStringLiteral("20261216120000")};
+    const QString path = PublishRecord::remotePath(QStringLiteral("/blog"), listed.name);
+
+    PublishRecord one(blog.state.blogDir, first);
+    PublishRecord other(blog.state.blogDir, second);
+    one.noteFetched(path, local, listed);
+    one.write();
+    other.noteFetched(path, local, listed);
+    other.write();
+    // The first one writes again, after the other's write.
+    one.forget(QStringLiteral("/blog/none.htm"));
+    one.noteServerCopy(QStringLiteral("/blog/index.htm"), listed);
+    for (const Configuration& config : {first, second})
+        QVERIFY(PublishRecord(blog.state.blogDir, config).isPublished(path, local, &listed));
+    const QJsonObject root = QJsonDocument::fromJson(blog.read(PublishRecord::fileName())).object();
+    QCOMPARE(root.value(QStringLiteral("note")).toObject(),
+             QJsonObject({{QStringLiteral("kept"),
+                           QJsonArray({1, 2.5, QStringLiteral("x"), true, QJsonValue()})}}));
+    QCOMPARE(root.value(QStringLiteral("sites")).toObject().size(), 2);
+}
+
+// Whatever a name holds, the record keeps it: quotes, backslashes, control characters, letters
+// beyond ASCII, a character beyond the 16-bit range.
+void TestPublishRecord::everyNameSurvivesTheRecord_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << QStringLiteral("file0.htm");
+    QTest::newRow("quote and backslash") << QStringLiteral("a\"b\\c.jpg");
+    QTest::newRow("control characters") << QStringLiteral("tab\there\x01.jpg");
+    QTest::newRow("beyond ASCII") << QStringLiteral("Grüße €.jpg");
+    QTest::newRow("beyond 16 bits") << QString::fromUtf8("smile \xf0\x9f\x98\x80.jpg");
+}
+
+void TestPublishRecord::everyNameSurvivesTheRecord() {
+    QFETCH(QString, name);
+    TempBlog blog;
+    blog.write(name, "bytes of the picture");
+    const QString local = blog.path(name);
+    Configuration config;
+    config.host = QStringLiteral("host.example");
+    config.directory = QStringLiteral("blog \"x\"");
+    const RemoteFile listed{name, 20, QStringLiteral("20261216120000")};
+    const QString path = PublishRecord::remotePath(QStringLiteral("/blog \"x\""), name);
+    {
+        PublishRecord record(blog.state.blogDir, config);
+        record.noteFetched(path, local, listed);
+        record.noteSentUnlisted(path + QStringLiteral(".page"), {1, 2});
+    }
+    QVERIFY(QJsonDocument::fromJson(blog.read(PublishRecord::fileName())).isObject());
+    PublishRecord record(blog.state.blogDir, config);
+    QVERIFY(record.isPublished(path, local, &listed));
+    const RemoteFile page{name + QStringLiteral(".page"), 2, QStringLiteral("20261216120000")};
+    QCOMPARE(record.serverCopy(path + QStringLiteral(".page"), page),
+             PublishRecord::ServerCopy::Ours);
+}
+
+// The record is written once for the files of a step, not once per file, and never vouches for
+// a file while it goes: from the first of the queued files to the last, the record on disk
+// stays as the step wrote it, without the files that changed, and after the command it holds
+// every one of them again.
+void TestPublishRecord::oneWritePerStep_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("ftp") << QStringLiteral("ftp");
+    QTest::newRow("sftp key") << QStringLiteral("sftp key");
+}
+
+void TestPublishRecord::oneWritePerStep() {
+    QFETCH(QString, kind);
+    AnyServer server(kind, m_home->path());
+    if (!server.unavailable().isEmpty())
+        QSKIP(qPrintable(server.unavailable()));
+    server.trustHostKey(m_home->path());
+    TempBlog blog;
+    MakeBlog(blog);
+    SiteShell shell;
+    server.configure(blog.state.config);
+    blog.state.config.connections = 1;
+    const auto upload = [&] {
+        shell.answers = {false}; // no clean-up
+        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
+                 QString());
+        QCOMPARE(shell.messages, QStringList());
+    };
+    upload();
+    const QString recordPath = blog.path(PublishRecord::fileName());
+    const auto recordPaths = [&] {
+        QStringList paths;
+        const QJsonObject sites = QJsonDocument::fromJson(blog.read(PublishRecord::fileName()))
+                                      .object()
+                                      .value(QStringLiteral("sites"))
+                                      .toObject();
+        for (const QJsonValue site : sites)
+            paths += site.toObject().keys();
+        return paths;
+    };
+    QStringList posts;
+    for (int n = 0; n <= 9; ++n)
+        posts << QStringLiteral("file%1.htm").arg(n);
+    for (const QString& post : std::as_const(posts))
+        QVERIFY(recordPaths().contains(QStringLiteral("/blog/") + post));
+
+    // Every post file changes; each one's start looks at the record on disk.
+    for (const QString& post : std::as_const(posts))
+        blog.write(post, blog.read(post) + "<p>changed</p>\r\n");
+    QStringList identities;
+    QStringList vouched;
+    for (const QString& post : std::as_const(posts)) {
+        shell.onStatus[QStringLiteral("put htm file: ") + post] = [&] {
+            identities << Identity(recordPath);
+            for (const QString& path : recordPaths())
+                if (posts.contains(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)))
+                    vouched << path;
+        };
+    }
+    upload();
+    QCOMPARE(identities.size(), posts.size());
+    QCOMPARE(identities.count(identities.first()), identities.size());
+    QCOMPARE(vouched, QStringList());
+    for (const QString& post : std::as_const(posts)) {
+        QCOMPARE(server.read(post), server.asStored(post, blog.read(post)));
+        QVERIFY(recordPaths().contains(QStringLiteral("/blog/") + post));
+    }
+}
+
+// What the record and the clean-up read of a local file in one look is what QFileInfo tells, to
+// the millisecond: the times in records written before stay valid. Times between milliseconds,
+// before 1970 and far ahead; a link, a directory, a missing file.
+void TestPublishRecord::localFileAsFileInfoSeesIt_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("seconds");
+    QTest::addColumn<long>("nanoseconds");
+    QTest::newRow("file") << QStringLiteral("file") << qint64(1767000000) << 123456789L;
+    QTest::newRow("file before 1970") << QStringLiteral("file") << qint64(-86400 * 400) << 999999L;
+    QTest::newRow("file in 2100") << QStringLiteral("file") << qint64(4102444800) << 1000000L;
+    QTest::newRow("link to a file") << QStringLiteral("link") << qint64(1767000000) << 5000000L;
+    QTest::newRow("directory") << QStringLiteral("directory") << qint64(1767000000) << 0L;
+    QTest::newRow("missing") << QStringLiteral("missing") << qint64(0) << 0L;
+}
+
+void TestPublishRecord::localFileAsFileInfoSeesIt() {
+    QFETCH(QString, kind);
+    QFETCH(qint64, seconds);
+    QFETCH(long, nanoseconds);
+    TempBlog blog;
+    blog.write(QStringLiteral("picture.jpg"), "twelve bytes");
+    QString path = blog.path(QStringLiteral("picture.jpg"));
+    if (kind == QLatin1String("directory")) {
+        path = blog.path(QStringLiteral("folder.jpg"));
+        QVERIFY(QDir().mkdir(path));
+    } else if (kind == QLatin1String("missing")) {
+        path = blog.path(QStringLiteral("none.jpg"));
+    }
+    if (kind != QLatin1String("missing"))
+        RestoreWriteTime(path, timespec{time_t(seconds), nanoseconds});
+    if (kind == QLatin1String("link")) {
+        const QString link = blog.path(QStringLiteral("link.jpg"));
+        QVERIFY(QFile::link(path, link));
+        path = link;
+    }
+    const LocalFile local = LocalFile::at(path);
+    const QFileInfo info(path);
+    QCOMPARE(local.isFile, info.isFile());
+    if (info.exists()) {
+        QCOMPARE(local.modifiedMs, info.lastModified().toMSecsSinceEpoch());
+        QCOMPARE(local.modifiedMs, seconds * 1000 + nanoseconds / 1000000);
+    } else {
+        QCOMPARE(local.modifiedMs, 0);
+    }
+    if (info.isFile())
+        QCOMPARE(local.size, info.size());
 }
 
 QTEST_GUILESS_MAIN(TestPublishRecord)
