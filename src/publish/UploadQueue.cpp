@@ -62,6 +62,15 @@ int filesAtOnce(Session& session) {
     return session.sftp() != nullptr ? UploadQueue::BatchSize : 1;
 }
 
+// Whether two paths of the server name the same directory, with or without a slash at the end.
+bool sameDirectory(QString a, QString b) {
+    while (a.size() > 1 && a.endsWith(QLatin1Char('/')))
+        a.chop(1);
+    while (b.size() > 1 && b.endsWith(QLatin1Char('/')))
+        b.chop(1);
+    return a == b;
+}
+
 // How often the window hears of the queue's progress while the lead waits.
 constexpr auto kReportInterval = std::chrono::milliseconds(100);
 
@@ -274,9 +283,12 @@ void UploadQueue::run(Connection& connection) {
             break;
         if (!connected) {
             const bool beforeLead = !m_leadConnected && !connection.triesAfterLead;
+            // Logged in, it enters the blog directory at once, where a command's files go first.
+            const QString blogDirectory = QStringLiteral("/") + connection.state.config.directory;
             if (!prepare(lock, connection, [&] {
                     site.setAccount(siteAccount(connection.state.config));
                     site.connect();
+                    site.changeDir(blogDirectory);
                 })) {
                 if (!beforeLead || connection.abandoned || m_stopping)
                     break;
@@ -292,6 +304,7 @@ void UploadQueue::run(Connection& connection) {
                 continue;
             }
             connected = true;
+            connection.currentDirectory = blogDirectory;
             continue;
         }
         if (m_jobs.empty() || m_failure)
@@ -299,12 +312,13 @@ void UploadQueue::run(Connection& connection) {
         // The connection enters the directory of the next file before it takes any file, so
         // that no file waits on a connection that is still on its way.
         const std::shared_ptr<const DirectoryState> where = m_jobs.front().where;
-        if (connection.currentDirectory != where->directory) {
+        if (!sameDirectory(connection.currentDirectory, where->directory)) {
             if (!prepare(lock, connection, [&] { site.changeDir(where->directory); }))
                 break;
             connection.currentDirectory = where->directory;
             continue;
         }
+        connection.currentDirectory = where->directory;
         std::vector<Job> jobs;
         if (!take(jobs, connection.currentDirectory, filesAtOnce(connection.session)))
             continue;
