@@ -202,15 +202,20 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     // The post index, the feed and the archive go with them: all of them before the page.
     files.append(feedAndArchiveFiles(state, writeFeed(state, shell)));
     blog.queue(files);
+
+    // The style sheet while the extra connections send those files.
+    const bool cssFolder = putStyleSheet(state, shell, session, progress);
+    ftp.changeDir(blogDir);
     blog.finishQueued([&](const QueuedFile& file) {
         if (file.progressStep >= 0)
             progress.step(file.progressStep);
         shell.showStatus(file.status);
     });
-
+    // The box counts the style sheet's steps once the files are on their way.
+    progress.step(12);
+    if (cssFolder)
+        progress.step(13);
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
-    putStyleSheet(state, shell, session, progress);
-    ftp.changeDir(blogDir);
 
     const QString index = QStringLiteral("index.htm");
     const QFileInfo indexInfo(state.blogDir + index);
@@ -290,13 +295,11 @@ bool enterCssFolder(Shell& shell, RemoteSite& ftp, ProgressBox& progress) {
     return true;
 }
 
-void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
+bool putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
     RemoteSite& ftp = session.site();
     shell.showStatus(QStringLiteral("put CSS file: ") + state.config.styleSheet);
-    progress.step(12);
     if (!enterCssFolder(shell, ftp, progress))
-        return;
-    progress.step(13);
+        return false;
     // Only a plain file name in the css folder is sent: an empty name or one leading out of the
     // folder names no style sheet.
     const QString styleSheet = styleSheetPath(state);
@@ -307,6 +310,7 @@ void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox&
         css.send(styleSheet, state.config.styleSheet);
         css.confirmSent();
     }
+    return true;
 }
 
 } // namespace Publish

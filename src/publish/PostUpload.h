@@ -71,8 +71,8 @@ QList<QueuedFile> unpublishedFiles(const AppState& state, const QList<QueuedFile
 // The style sheet step: the css directory made when the blog directory has none in any letter
 // case, then the configured style sheet into it. The current directory is css afterwards. A css
 // directory that cannot be made is reported and hides the progress box; the style sheet is left
-// out and the current directory stays the blog directory.
-void putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox& progress);
+// out, the current directory stays the blog directory, and the result is false.
+bool putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox& progress);
 // Enters the css folder of the current directory, which is made when the directory has none in
 // any letter case; false, once the user has been told, when it cannot be made. A css folder in
 // other letters that the server will not enter as "css" fails as the server refuses it.

@@ -132,14 +132,14 @@ QStringList CompleteStatuses(bool picture, int postFiles, qint64 indexSize,
                          "try to connect...", "put to host", "read remote file listing...",
                          // The account has no public address of its own, so there is no feed
                          // to send.
-                         "no feed.xml: set the public URL in File > Edit FTP Config"};
+                         "no feed.xml: set the public URL in File > Edit FTP Config",
+                         QStringLiteral("put CSS file: ") + cssFile};
     if (picture)
         statuses.append(QStringLiteral("put image file: ") + kPicture + QStringLiteral(".jpg"));
     for (int n = 0; n < postFiles; ++n)
         statuses.append(QStringLiteral("put htm file: file%1.htm").arg(n));
     // The posts' identities go with the post files; the page goes last.
     statuses += QStringList{QStringLiteral("put index file: post-index.json"),
-                            QStringLiteral("put CSS file: ") + cssFile,
                             QStringLiteral("send index.htm, size= %1 bytes").arg(indexSize),
                             "disconnect", "disconnected"};
     return statuses;
@@ -148,18 +148,19 @@ QStringList CompleteStatuses(bool picture, int postFiles, qint64 indexSize,
 // The commands of UPLOAD POST after the login, to a server that has none of the files yet: the
 // picture, the post files, then the css step and the page in tail.
 QStringList UploadCommands(const QString& listing, bool picture, int postFiles, bool makeCss,
-                           const QStringList& tail) {
+                           const QStringList& css, const QStringList& tail) {
     QStringList commands{"FEAT", "TYPE A", "CWD /blog/", listing};
+    // The style sheet first, while extra connections would send the other files. The css folder
+    // is entered at once; only when that fails does the listing tell whether to make it.
+    if (makeCss)
+        commands += QStringList{"CWD css", "NLST", "MKD css"};
+    commands += css;
     if (picture)
         commands += QStringList{"TYPE I", QStringLiteral("STOR ") + kPicture + ".jpg", "TYPE A"};
     for (int n = 0; n < postFiles; ++n)
         commands.append(QStringLiteral("STOR file%1.htm").arg(n));
     // The posts' identities go with the post files, before the page.
     commands.append(QStringLiteral("STOR post-index.json"));
-    // The css folder is entered at once; only when that fails does the listing tell whether
-    // to make it.
-    if (makeCss)
-        commands += QStringList{"CWD css", "NLST", "MKD css"};
     return commands + tail;
 }
 
@@ -202,46 +203,46 @@ void TestPublish::uploadPost_data() {
     QTest::addColumn<QString>("message");
 
     // Each directory's files sent are confirmed by a listing before the page goes.
-    const QStringList sendCss{"CWD css",    "MLSD", "STOR morvane.css", "MLSD",
-                              "CWD /blog/", "MLSD", "STOR index.htm",   "QUIT"};
+    const QStringList sendCss{"CWD css", "MLSD", "STOR morvane.css", "MLSD", "CWD /blog/"};
+    const QStringList page{"MLSD", "STOR index.htm", "QUIT"};
     QTest::newRow("complete") << "pyftpdlib" << QStringList() << true << 10 << "css"
-                              << "morvane.css" << UploadCommands("MLSD", true, 10, false, sendCss)
-                              << QString() << QString();
+                              << "morvane.css"
+                              << UploadCommands("MLSD", true, 10, false, sendCss, page) << QString()
+                              << QString();
     QTest::newRow("complete, vsftpd")
         << "vsftpd" << QStringList() << true << 10 << ""
         << "morvane.css"
         << UploadCommands("LIST", true, 10, true,
-                          {"CWD css", "LIST", "STOR morvane.css", "LIST", "CWD /blog/", "LIST",
-                           "STOR index.htm", "QUIT"})
+                          {"CWD css", "LIST", "STOR morvane.css", "LIST", "CWD /blog/"},
+                          {"LIST", "STOR index.htm", "QUIT"})
         << QString() << QString();
     QTest::newRow("no picture") << "pyftpdlib" << QStringList() << false << 10 << "css"
                                 << "morvane.css"
-                                << UploadCommands("MLSD", false, 10, false, sendCss) << QString()
-                                << QString();
+                                << UploadCommands("MLSD", false, 10, false, sendCss, page)
+                                << QString() << QString();
     QTest::newRow("only file0 to file4")
         << "pyftpdlib" << QStringList() << true << 5 << "css"
-        << "morvane.css" << UploadCommands("MLSD", true, 5, false, sendCss) << QString()
+        << "morvane.css" << UploadCommands("MLSD", true, 5, false, sendCss, page) << QString()
         << QString();
     QTest::newRow("css missing") << "pyftpdlib" << QStringList() << true << 10 << ""
-                                 << "morvane.css" << UploadCommands("MLSD", true, 10, true, sendCss)
+                                 << "morvane.css"
+                                 << UploadCommands("MLSD", true, 10, true, sendCss, page)
                                  << QString() << QString();
     // The server's letters count: "CSS" answers the listing, but "css" cannot be entered. The
-    // page, which goes last, stays the old one.
+    // command ends there, before any post file; the page stays the old one.
     QTest::newRow("css present as CSS")
         << "pyftpdlib" << QStringList() << true << 10 << "CSS"
-        << "morvane.css" << UploadCommands("MLSD", true, 10, false, {"CWD css", "NLST", "QUIT"})
+        << "morvane.css"
+        << QStringList{"FEAT", "TYPE A", "CWD /blog/", "MLSD", "CWD css", "NLST", "QUIT"}
         << "Could not enter the directory css: 550" << QString();
     QTest::newRow("empty CSSfile")
         << "pyftpdlib" << QStringList() << true << 10 << "css"
-        << ""
-        << UploadCommands("MLSD", true, 10, false,
-                          {"CWD css", "CWD /blog/", "MLSD", "STOR index.htm", "QUIT"})
+        << "" << UploadCommands("MLSD", true, 10, false, {"CWD css", "CWD /blog/"}, page)
         << QString() << QString();
     QTest::newRow("MKD refused") << "pyftpdlib" << QStringList{"--refuse", "MKD"} << true << 10
                                  << ""
                                  << "morvane.css"
-                                 << UploadCommands("MLSD", true, 10, true,
-                                                   {"CWD /blog/", "MLSD", "STOR index.htm", "QUIT"})
+                                 << UploadCommands("MLSD", true, 10, true, {"CWD /blog/"}, page)
                                  << QString() << "Can not create CSS directory!";
 }
 
@@ -451,7 +452,7 @@ void TestPublish::ftpErrorEndsUploadCleanly_data() {
         << QStringList{"--drop-on-stor", "Sep22-4615.jpg"} << "127.0.0.1" << QString();
     QTest::newRow("server stops answering")
         << QStringList{"--silent-from", "STOR"}
-        << "Could not send Sep22-4615.jpg: No complete reply from 127.0.0.1 within 2.5 seconds."
+        << "Could not send morvane.css: No complete reply from 127.0.0.1 within 2.5 seconds."
         << QString();
 }
 
@@ -476,14 +477,14 @@ void TestPublish::ftpErrorEndsUploadCleanly() {
     QVERIFY(run.shell.enabled[MenuCommand::SaveLocal]);
     QVERIFY(run.shell.enabled[MenuCommand::UploadPost]);
     QVERIFY(run.shell.messages.isEmpty()); // the error box shows it, once
-    // Nothing was sent after the failing step.
+    // Nothing was sent after the failing step. The style sheet goes before the post files.
     QStringList tried;
     for (const QString& line : server.commands())
-        if (line.startsWith(QStringLiteral("STOR ")) && !line.endsWith(QStringLiteral(".jpg")))
+        if (line.startsWith(QStringLiteral("STOR ")) && !line.endsWith(QStringLiteral(".jpg")) &&
+            line != QStringLiteral("STOR morvane.css"))
             tried.append(line.mid(5));
     QCOMPARE(tried.isEmpty() ? QString() : tried.last(), lastTried);
     QVERIFY(!server.commands().contains(QStringLiteral("STOR index.htm")));
-    QVERIFY(!QFile::exists(server.path(QStringLiteral("blog/css/morvane.css"))));
 }
 
 void TestPublish::retryNeverDuplicatesOrDropsAPost_data() {
@@ -658,7 +659,8 @@ void TestPublish::replacedFilesGoUpUnderATemporaryName() {
         }
         // The first refusal is followed by a rename to a name of its own, which shows that
         // the server renames at all before the first old file is deleted.
-        const bool firstRefusal = name == kPicture + ".jpg";
+        // The style sheet goes first.
+        const bool firstRefusal = name == QLatin1String("morvane.css");
         const QString moved = name + QStringLiteral(".new.morvane-part");
         if (refuseRenameOver && firstRefusal)
             QCOMPARE(renamed,
