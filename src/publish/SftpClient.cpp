@@ -20,7 +20,8 @@
 #include <deque>
 #include <limits>
 #include <map>
-#include <numeric>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <optional>
 #include <poll.h>
 #include <set>
@@ -424,6 +425,9 @@ struct SftpClient::Connection {
     std::uint32_t writeChunk = kDefaultChunk;
     QString home;
     QString current;
+    // The directories that a STAT on this connection has shown to be directories: entering
+    // one of them again costs no round trip.
+    std::set<QString> directories;
 
     Connection() = default;
     Connection(const Connection&) = delete;
@@ -558,6 +562,13 @@ void SftpClient::waitForSocket(std::int64_t deadline) {
     const int fd = ssh_get_fd(m_connection->session);
     if (fd < 0)
         failConnection(QStringLiteral("Connection to %1 lost.").arg(hostName(m_account)));
+    // Whatever arrives while we wait is acknowledged at once. sshd leaves Nagle's algorithm on
+    // for a session without a terminal, so a small message of its own (a window adjustment, one
+    // reply of several) holds back the next one until our acknowledgement comes back, and a
+    // delayed acknowledgement would add its 40 ms to every such round trip. Linux turns the
+    // flag off again by itself, so it is set before every wait.
+    const int quickAck = 1;
+    static_cast<void>(::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &quickAck, sizeof quickAck));
     if (Transport::awaitReady(fd, events, std::min(deadline, sliceEnd),
                               [this] { return stopRequested(); }) == Transport::Readiness::Stopped)
         throw FtpAborted(QStringLiteral("Cancelled."));
@@ -954,12 +965,33 @@ void SftpClient::startSftp(std::int64_t deadline) {
     if (!version || version->version < ProtocolVersion)
         failConnection(what + QStringLiteral(": the server does not speak SFTP version 3."));
     c.posixRename = version->posixRename;
+    // The server's limits and the login directory are asked for together: neither waits for
+    // the other's answer.
+    const bool logging = lcConnection().isInfoEnabled();
+    const auto ask = [&](std::uint8_t type, const QByteArray& body) {
+        if (logging)
+            note(QStringLiteral("> ") + requestText(type, body));
+        return send(type, body);
+    };
+    const auto answer = [&](std::uint32_t id) {
+        Reply reply = awaitReply(id);
+        if (logging)
+            note(QStringLiteral("< ") + replyText(reply.type, reply.body, reply.shown));
+        return reply;
+    };
+    std::uint32_t limitsId = 0;
     if (version->limits) {
-        // The largest reads and writes the server takes, so that a large file goes in few
-        // requests.
         Writer body;
         body.string(QByteArrayLiteral("limits@openssh.com"));
-        const Reply limitsReply = request(FxpExtended, body.bytes());
+        limitsId = ask(FxpExtended, body.bytes());
+    }
+    Writer dot;
+    dot.string(QByteArrayLiteral("."));
+    const std::uint32_t realPathId = ask(FxpRealpath, dot.bytes());
+    if (limitsId != 0) {
+        // The largest reads and writes the server takes, so that a large file goes in few
+        // requests.
+        const Reply limitsReply = answer(limitsId);
         const std::optional<Limits> limits =
             limitsReply.type == FxpExtendedReply ? readLimits(limitsReply.body) : std::nullopt;
         if (limits) {
@@ -969,10 +1001,7 @@ void SftpClient::startSftp(std::int64_t deadline) {
                 c.writeChunk = std::uint32_t(std::min<std::uint64_t>(limits->maxWrite, kMaxChunk));
         }
     }
-
-    Writer body;
-    body.string(QByteArrayLiteral("."));
-    const Reply realPath = request(FxpRealpath, body.bytes());
+    const Reply realPath = answer(realPathId);
     if (realPath.type != FxpName)
         naming(what, [&] { realPath.fail(); });
     const std::optional<QByteArray> home = readFirstName(realPath.body);
@@ -1228,6 +1257,11 @@ void SftpClient::changeDir(const QString& path) {
     requireConnected();
     naming(QStringLiteral("Could not enter the directory %1").arg(path), [&] {
         const QString target = resolve(path);
+        Connection& c = *m_connection;
+        if (target == c.current || c.directories.count(target) > 0) {
+            c.current = target;
+            return;
+        }
         Writer body;
         body.string(target.toUtf8());
         const Reply reply = request(FxpStat, body.bytes());
@@ -1236,6 +1270,7 @@ void SftpClient::changeDir(const QString& path) {
         const std::optional<Attributes> attributes = readAttributes(reply.body);
         if (!attributes || !attributes->isDirectory())
             throw FtpError(QStringLiteral("Not a directory"), kRefused);
+        m_connection->directories.insert(target);
         m_connection->current = target;
     });
 }
@@ -1365,7 +1400,13 @@ QList<RemoteFile> SftpClient::readDirectory(bool filesOnly) {
             throw;
         }
         forgetAsked();
-        closeHandle(handle);
+        // Nothing waits for the directory's CLOSE: its answer tells nothing about the listing,
+        // and the next request goes out behind it at once. The answer is dropped when it comes.
+        Writer close;
+        close.string(handle);
+        if (lcConnection().isInfoEnabled())
+            note(QStringLiteral("> ") + requestText(FxpClose, close.bytes()));
+        m_connection->abandoned.insert(send(FxpClose, close.bytes()));
     });
     if (filesOnly)
         m_listingComplete = complete;
@@ -1426,10 +1467,16 @@ void SftpClient::put(const QString& localPath, const QString& remoteName, Conten
         std::int64_t done = 0;
         std::int64_t reported = 0;
         bool endOfFile = false;
+        // The CLOSE goes right behind the last WRITE: the server handles the requests on one
+        // handle in the order sent, and the file is whole only when every WRITE and the CLOSE
+        // are answered with success.
+        std::uint32_t closeId = 0;
         std::int64_t deadline = replyDeadline();
         const auto abandon = [&] {
             for (const auto& [id, count] : inFlight)
                 m_connection->abandoned.insert(id);
+            if (closeId != 0 && m_connection->replies.erase(closeId) == 0)
+                m_connection->abandoned.insert(closeId);
         };
         moveData(handle, abandon, [&] {
             for (;;) {
@@ -1457,6 +1504,13 @@ void SftpClient::put(const QString& localPath, const QString& remoteName, Conten
                     inFlightBytes += n;
                     offset += n;
                 }
+                if (endOfFile && closeId == 0) {
+                    Writer body;
+                    body.string(handle);
+                    if (lcConnection().isInfoEnabled())
+                        note(QStringLiteral("> ") + requestText(FxpClose, body.bytes()));
+                    closeId = send(FxpClose, body.bytes());
+                }
                 bool moved = pump();
                 Connection& after = *m_connection;
                 for (auto it = inFlight.begin(); it != inFlight.end();) {
@@ -1479,13 +1533,23 @@ void SftpClient::put(const QString& localPath, const QString& remoteName, Conten
                     reported = done;
                     m_events.progressed(done);
                 }
-                if (endOfFile && inFlight.empty())
-                    break;
+                if (endOfFile && inFlight.empty()) {
+                    const auto closed = after.replies.find(closeId);
+                    if (closed != after.replies.end()) {
+                        const Reply status = std::move(closed->second);
+                        after.replies.erase(closed);
+                        closeId = 0;
+                        if (lcConnection().isInfoEnabled())
+                            note(QStringLiteral("< ") +
+                                 replyText(status.type, status.body, status.shown));
+                        status.expectOk();
+                        break;
+                    }
+                }
                 if (!moved)
                     waitForSocket(deadline);
             }
         });
-        closeHandle(handle);
     });
 }
 
@@ -1495,11 +1559,17 @@ bool SftpClient::renamesOntoNames() const {
 
 std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
     requireConnected();
-    enum class Stage { Failed, Opening, Writing, Closing, Arrived };
+    // Each file goes Opening -> Writing (its WRITEs, and its CLOSE right behind the last one)
+    // -> Renaming, when it has a name to take -> Arrived; or it ends Failed.
+    enum class Stage { Failed, Opening, Writing, Renaming, Arrived };
     struct Item {
         std::unique_ptr<QFile> file;
         Stage stage = Stage::Opening;
-        std::uint32_t id = 0; // the OPEN or CLOSE on its way
+        // The OPEN or the RENAME on its way.
+        std::uint32_t id = 0;
+        // The CLOSE on its way, once every byte of the file is on its way; 0 before.
+        std::uint32_t closeId = 0;
+        bool closed = false;
         QByteArray handle;
         std::int64_t offset = 0;
         bool endOfFile = false;
@@ -1532,23 +1602,29 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                 note(QStringLiteral("> ") + requestText(type, body));
             return send(type, body);
         };
-        const auto askClose = [&](Item& item) {
-            Writer body;
-            body.string(item.handle);
-            item.id = ask(FxpClose, body.bytes());
-            item.stage = Stage::Closing;
+        const auto drop = [&](std::uint32_t id) {
+            if (m_connection->replies.erase(id) == 0)
+                m_connection->abandoned.insert(id);
         };
+        std::int64_t inFlightBytes = 0;
         // A file that cannot go on: its writes still on their way are of no use any more, and
         // its handle is closed without waiting.
         const auto refuse = [&](std::size_t i, const QString& why) {
             Item& item = items[i];
             failures[i] = QStringLiteral("Could not send %1: %2").arg(files[i].remoteName, why);
-            for (const auto& [id, count] : item.writes)
-                m_connection->abandoned.insert(id);
+            for (const auto& [id, count] : item.writes) {
+                drop(id);
+                inFlightBytes -= count;
+            }
             item.writes.clear();
-            Writer body;
-            body.string(item.handle);
-            m_connection->abandoned.insert(ask(FxpClose, body.bytes()));
+            if (item.closeId != 0) {
+                if (!item.closed)
+                    drop(item.closeId);
+            } else {
+                Writer body;
+                body.string(item.handle);
+                m_connection->abandoned.insert(ask(FxpClose, body.bytes()));
+            }
             item.stage = Stage::Failed;
         };
 
@@ -1565,7 +1641,6 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
 
         const std::uint32_t chunk = m_connection->writeChunk;
         QByteArray data(qsizetype(chunk), Qt::Uninitialized);
-        std::int64_t inFlightBytes = 0;
         std::int64_t done = 0;
         std::int64_t reported = 0;
         std::int64_t deadline = replyDeadline();
@@ -1576,26 +1651,23 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                 if (m_abortFromOutside)
                     throw FtpAborted(QStringLiteral("Cancelled."));
                 // New writes, one file after the other, while the queue is empty (as put()
-                // does): the server's window paces them.
+                // does): the server's window paces them. A file's CLOSE follows its last WRITE
+                // at once; the server handles the requests on one handle in the order sent.
                 for (std::size_t i = 0; i < items.size() && inFlightBytes < kInFlight; ++i) {
                     Item& item = items[i];
                     while (item.stage == Stage::Writing && !item.endOfFile &&
                            m_connection->output.isEmpty() && inFlightBytes < kInFlight) {
                         const qint64 n = item.file->read(data.data(), chunk);
                         if (n < 0) {
-                            inFlightBytes -= std::accumulate(
-                                item.writes.begin(), item.writes.end(), std::int64_t{0},
-                                [](std::int64_t sum, const auto& write) {
-                                    return sum + write.second;
-                                });
                             refuse(i, QStringLiteral("Cannot read %1: %2")
                                           .arg(files[i].localPath, item.file->errorString()));
                             break;
                         }
                         if (n == 0) {
                             item.endOfFile = true;
-                            if (item.writes.empty())
-                                askClose(item);
+                            Writer body;
+                            body.string(item.handle);
+                            item.closeId = ask(FxpClose, body.bytes());
                             break;
                         }
                         if (files[i].sent)
@@ -1620,6 +1692,12 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                     c.replies.erase(found);
                     return reply;
                 };
+                const auto failed = [&](const Reply& reply) {
+                    const Status status = reply.status();
+                    return reply.type == FxpStatus
+                               ? statusText(status.code, status.message, serverTextFilter())
+                               : QStringLiteral("Unexpected reply %1").arg(reply.type);
+                };
                 bool busy = false;
                 for (std::size_t i = 0; i < items.size(); ++i) {
                     Item& item = items[i];
@@ -1634,14 +1712,8 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                             note(QStringLiteral("< ") +
                                  replyText(reply->type, reply->body, reply->shown));
                         if (reply->type != FxpHandle) {
-                            const Status status = reply->status();
                             failures[i] = QStringLiteral("Could not send %1: %2")
-                                              .arg(files[i].remoteName,
-                                                   reply->type == FxpStatus
-                                                       ? statusText(status.code, status.message,
-                                                                    serverTextFilter())
-                                                       : QStringLiteral("Unexpected reply %1")
-                                                             .arg(reply->type));
+                                              .arg(files[i].remoteName, failed(*reply));
                             item.stage = Stage::Failed;
                             continue;
                         }
@@ -1653,6 +1725,7 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                         busy = true;
                     } else if (item.stage == Stage::Writing) {
                         busy = true;
+                        bool refused = false;
                         for (auto it = item.writes.begin(); it != item.writes.end();) {
                             const std::optional<Reply> reply = take(it->first);
                             if (!reply) {
@@ -1664,18 +1737,47 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                             it = item.writes.erase(it);
                             inFlightBytes -= count;
                             if (reply->type != FxpStatus || reply->status().code != FxOk) {
-                                const Status status = reply->status();
-                                for (const auto& [id, bytes] : item.writes)
-                                    inFlightBytes -= bytes;
-                                refuse(i,
-                                       statusText(status.code, status.message, serverTextFilter()));
+                                refuse(i, failed(*reply));
+                                refused = true;
                                 break;
                             }
                             done += count;
                         }
-                        if (item.stage == Stage::Writing && item.endOfFile && item.writes.empty())
-                            askClose(item);
-                    } else if (item.stage == Stage::Closing) {
+                        if (refused || item.closeId == 0)
+                            continue;
+                        if (!item.closed) {
+                            const std::optional<Reply> reply = take(item.closeId);
+                            if (!reply)
+                                continue;
+                            moved = true;
+                            item.closed = true;
+                            if (logging)
+                                note(QStringLiteral("< ") +
+                                     replyText(reply->type, reply->body, reply->shown));
+                            if (reply->type != FxpStatus || reply->status().code != FxOk) {
+                                refuse(i, failed(*reply));
+                                continue;
+                            }
+                        }
+                    }
+                    // Only a file whose every WRITE and its CLOSE succeeded takes its name.
+                    if (item.stage == Stage::Writing && item.closed && item.writes.empty()) {
+                        if (files[i].renameTo.isEmpty()) {
+                            item.stage = Stage::Arrived;
+                            continue;
+                        }
+                        Writer body;
+                        std::uint8_t type = FxpRename;
+                        if (m_connection->posixRename) {
+                            type = FxpExtended;
+                            body.string(QByteArrayLiteral("posix-rename@openssh.com"));
+                        }
+                        body.string(remotePath(files[i].remoteName))
+                            .string(remotePath(files[i].renameTo));
+                        item.id = ask(type, body.bytes());
+                        item.stage = Stage::Renaming;
+                        busy = true;
+                    } else if (item.stage == Stage::Renaming) {
                         const std::optional<Reply> reply = take(item.id);
                         if (!reply) {
                             busy = true;
@@ -1687,14 +1789,12 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                                  replyText(reply->type, reply->body, reply->shown));
                         if (reply->type == FxpStatus && reply->status().code == FxOk) {
                             item.stage = Stage::Arrived;
-                        } else {
-                            const Status status = reply->status();
-                            failures[i] = QStringLiteral("Could not send %1: %2")
-                                              .arg(files[i].remoteName,
-                                                   statusText(status.code, status.message,
-                                                              serverTextFilter()));
-                            item.stage = Stage::Failed;
+                            continue;
                         }
+                        failures[i] =
+                            QStringLiteral("Could not rename %1 to %2: %3")
+                                .arg(files[i].remoteName, files[i].renameTo, failed(*reply));
+                        item.stage = Stage::Failed;
                     }
                 }
                 if (moved)

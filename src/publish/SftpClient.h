@@ -85,20 +85,24 @@ public:
     bool offersDigests() const override { return false; }
     std::optional<FileDigest> digest(const QString& /*name*/) override { return std::nullopt; }
 
-    // A file of putBatch(): the local file and the name it takes on the server; sent, when
-    // given, digests its bytes as they are read (see put()).
+    // A file of putBatch(): the local file and the name it is written under on the server;
+    // sent, when given, digests its bytes as they are read (see put()). renameTo, when not
+    // empty, is the name the file takes once it is on the server whole (as rename() gives it).
     struct BatchFile {
         QString localPath;
         QString remoteName;
         ContentDigest* sent = nullptr;
+        QString renameTo = QString();
     };
     // Sends several files on the one channel at once, without a round trip between them: the
-    // OPENs of all go out together, then their WRITEs, then their CLOSEs, each as soon as the
-    // step before it is answered. Returns a text per file, in the order given: empty when the
-    // file arrived whole, else why it did not (the server refused it, or the local file could
-    // not be read), in which case what arrived of it may still be on the server. A lost
-    // connection or a stop request (FtpAborted) fails the whole call, and closes the
-    // connection: which of the files arrived is then not known.
+    // OPENs of all go out together; each file's WRITEs go as soon as its handle is there, its
+    // CLOSE right behind the last of them, and its RENAME (when it has a name to take) as soon
+    // as every WRITE and the CLOSE have been answered with success, never before. Returns a
+    // text per file, in the order given: empty when the file arrived whole (and took its new
+    // name), else why it did not (the server refused it or its rename, or the local file could
+    // not be read), in which case what arrived of it may still be on the server under
+    // remoteName. A lost connection or a stop request (FtpAborted) fails the whole call, and
+    // closes the connection: which of the files arrived or took their names is then not known.
     std::vector<QString> putBatch(const std::vector<BatchFile>& files);
     // Renames several files at once (each from -> to, as rename() does), all requests on their
     // way before the first answer. Returns a text per rename as putBatch() does; a lost

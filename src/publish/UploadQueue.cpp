@@ -56,9 +56,12 @@ private:
     std::function<void(const QString&)> m_status;
 };
 
-// How many files a connection takes at once: several over SFTP, where they share the channel.
-int filesAtOnce(Session& session) {
-    return session.sftp() != nullptr ? UploadQueue::BatchSize : 1;
+// How much a connection takes at once: over SFTP files up to SftpBatchBytes, all of them on
+// their way on the one channel; over FTP one file.
+UploadQueue::Portion portionFor(Session& session) {
+    if (session.sftp() != nullptr)
+        return {UploadQueue::SftpBatchFiles, UploadQueue::SftpBatchBytes};
+    return {1, 0};
 }
 
 // How often the window hears of the queue's progress while the lead waits.
@@ -67,13 +70,16 @@ constexpr auto kReportInterval = std::chrono::milliseconds(100);
 } // namespace
 
 struct UploadQueue::Connection {
-    Connection(const AppState& lead, UploadQueue& queue)
-        : state(lead), shell(current, [&queue](const QString& text) { queue.noteStatus(text); }) {}
+    Connection(const AppState& lead, UploadQueue& queue, int number)
+        : state(lead), shell(current, [&queue](const QString& text) { queue.noteStatus(text); }),
+          index(number) {}
 
     Session session;
     AppState state;
     std::atomic<std::int64_t> current = 0;
     ExtraConnectionShell shell;
+    // Its place among the extra connections, from 0.
+    int index = 0;
     // One uploader per directory that this connection has sent into.
     std::map<QString, std::unique_ptr<Uploader>> uploaders;
     QString currentDirectory;
@@ -86,9 +92,9 @@ struct UploadQueue::Connection {
 };
 
 UploadQueue::UploadQueue(const AppState& state, Session& lead, int extraConnections)
-    : m_lead(lead) {
+    : m_lead(lead), m_sftp(state.config.protocol == SiteProtocol::Sftp) {
     for (int i = 0; i < extraConnections; ++i) {
-        auto connection = std::make_unique<Connection>(state, *this);
+        auto connection = std::make_unique<Connection>(state, *this, i);
         connection->session.shareRecordOf(lead, state);
         m_connections.push_back(std::move(connection));
     }
@@ -136,16 +142,23 @@ void UploadQueue::add(const DirectoryState& where, const QList<QueuedFile>& file
     m_changed.notify_all();
 }
 
-bool UploadQueue::take(std::vector<Job>& jobs, const QString& directory, int most) {
+bool UploadQueue::take(std::vector<Job>& jobs, const QString& directory, Portion most) {
     jobs.clear();
     if (m_failure || m_stopping)
         return false;
-    for (auto it = m_jobs.begin(); it != m_jobs.end() && int(jobs.size()) < most;) {
+    std::int64_t bytes = 0;
+    for (auto it = m_jobs.begin(); it != m_jobs.end() && int(jobs.size()) < most.files;) {
         const QString& wanted = jobs.empty() ? directory : jobs.front().where->directory;
         if (!wanted.isEmpty() && it->where->directory != wanted) {
             ++it;
             continue;
         }
+        // The first file goes whatever its size; the others as long as they fit.
+        if (!jobs.empty() && most.bytes > 0 && bytes + it->bytes > most.bytes) {
+            ++it;
+            continue;
+        }
+        bytes += it->bytes;
         jobs.push_back(std::move(*it));
         it = m_jobs.erase(it);
         m_inFlight.append(jobs.back().where->directory);
@@ -258,14 +271,28 @@ void UploadQueue::abandonUnready() {
     }
 }
 
+bool UploadQueue::worthConnecting(const Connection& connection) const {
+    // Called with the lock held. An SSH connection costs a dozen round trips before its first
+    // byte, in which the lead, with every file of a batch on its way on its channel, sends the
+    // files of a post several times over: an extra one is made only for a queue that keeps it
+    // busy long after that, SftpBytesPerExtra for each. An FTP connection is as cheap as the
+    // lead's next transfer.
+    if (!m_sftp)
+        return true;
+    return m_bytesTotal >= std::int64_t(connection.index + 1) * SftpBytesPerExtra;
+}
+
 void UploadQueue::run(Connection& connection) {
     RemoteSite& site = connection.session.siteFor(connection.shell);
     bool connected = false;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [&] {
-            return m_stopping || connection.abandoned || (!m_jobs.empty() && !m_failure) ||
-                   (m_connectAhead && !connected);
+            if (m_stopping || connection.abandoned)
+                return true;
+            if (!connected && !worthConnecting(connection))
+                return false;
+            return (!m_jobs.empty() && !m_failure) || (m_connectAhead && !connected);
         });
         if (m_stopping || connection.abandoned)
             break;
@@ -290,7 +317,7 @@ void UploadQueue::run(Connection& connection) {
             continue;
         }
         std::vector<Job> jobs;
-        if (!take(jobs, connection.currentDirectory, filesAtOnce(connection.session)))
+        if (!take(jobs, connection.currentDirectory, portionFor(connection.session)))
             continue;
         std::unique_ptr<Uploader>& uploader = connection.uploaders[connection.currentDirectory];
         if (!uploader)
@@ -356,7 +383,7 @@ void UploadQueue::finish(Uploader& lead, Shell& shell,
     std::unique_lock lock(m_mutex);
     for (;;) {
         std::vector<Job> jobs;
-        if (take(jobs, directory, filesAtOnce(m_lead))) {
+        if (take(jobs, directory, portionFor(m_lead))) {
             for (const Job& job : jobs)
                 m_started.append(job.file);
             lock.unlock();

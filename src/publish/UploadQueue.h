@@ -52,9 +52,12 @@ struct DirectoryState {
 // take its share and returns once every file of its directory is on the server. With no extra
 // connections the lead sends them all in finish(), in the order queued. A connection that the
 // server refuses ("421" or "530", too many connections) is simply not used: the others, the lead
-// at least, send its files. An SFTP connection takes up to BatchSize files of one directory at
-// once and keeps them all on their way on its channel (Uploader::sendBatch()); an FTP connection
-// has one control connection for one transfer at a time, and takes one file.
+// at least, send its files. An SFTP connection takes the files of one directory up to
+// SftpBatchFiles and SftpBatchBytes at once and keeps them all on their way on its channel
+// (Uploader::sendBatch()), so the lead sends the files of a post in one batch; an extra SFTP
+// connection is made only for a queue of SftpBytesPerExtra bytes or more each (a dozen round
+// trips of its handshake would outlast the lead's batch). An FTP connection has one control
+// connection for one transfer at a time, and takes one file.
 //
 // An extra connection takes files only once it is logged in and in their directory: until its
 // first transfer, a connection that fails (refused, dropped after the login, entering the
@@ -73,7 +76,8 @@ public:
     UploadQueue& operator=(const UploadQueue&) = delete;
 
     // The extra connections log in now, before any file is queued, so that they are ready when
-    // the first ones are.
+    // the first ones are; over SFTP those that the queue is worth (see worthConnecting()), as
+    // soon as it is.
     void connectAhead();
     // Queues files for the directory that where describes; they start at once on a free extra
     // connection.
@@ -85,8 +89,18 @@ public:
     void finish(Uploader& lead, Shell& shell,
                 const std::function<void(const QueuedFile&)>& started);
 
-    // The most files an SFTP connection sends at once.
-    static constexpr int BatchSize = 4;
+    // How much one connection takes of the queue at once: at most files files, and of bytes
+    // (when not 0) no more than the first file and those that fit beside it.
+    struct Portion {
+        int files = 1;
+        std::int64_t bytes = 0;
+    };
+    // What an SFTP connection takes at once: the files of a post in one batch, and enough of
+    // a large upload to keep the link busy between two batches.
+    static constexpr int SftpBatchFiles = 64;
+    static constexpr std::int64_t SftpBatchBytes = std::int64_t{2} * 1024 * 1024;
+    // The bytes of a queue for which each extra SFTP connection is made.
+    static constexpr std::int64_t SftpBytesPerExtra = std::int64_t{4} * 1024 * 1024;
 
     // From any thread: every extra connection stops its transfer at once.
     void requestCancel();
@@ -112,9 +126,12 @@ private:
     // Gives up on every connection that is still being made: its waits for the server end at
     // once. Called with the lock held.
     void abandonUnready();
-    // Takes the next job, of directory when it is not empty, and up to most - 1 more of the same
-    // directory; false when none is left or a failure stops the queue. Called with the lock held.
-    bool take(std::vector<Job>& jobs, const QString& directory, int most);
+    // Takes the next job, of directory when it is not empty, and more of the same directory up
+    // to most; false when none is left or a failure stops the queue. Called with the lock held.
+    bool take(std::vector<Job>& jobs, const QString& directory, Portion most);
+    // Whether an extra connection that is not made yet is worth making for the queue as it is.
+    // Called with the lock held.
+    bool worthConnecting(const Connection& connection) const;
     // Sends the jobs taken on one connection: one alone, several as a batch.
     static void sendJobs(Uploader& uploader, RemoteSite& site, const std::vector<Job>& jobs);
     void fail(std::exception_ptr error);
@@ -130,6 +147,8 @@ private:
     std::int64_t bytesDone() const;
 
     Session& m_lead;
+    // Whether the account is an SFTP one, fixed for the queue's life.
+    bool m_sftp = false;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::vector<std::thread> m_threads;
 

@@ -68,18 +68,25 @@ private slots:
         // The logins the upload makes, as the server's log counts them; 0 where it cannot tell
         // in advance (a limit that depends on timing) or the log does not say.
         QTest::addColumn<int>("logins");
-        QTest::newRow("pyftpdlib") << "ftp" << QStringList() << 3;
+        // The size of the five pictures beyond those of MakeBlog. Over SFTP an extra connection
+        // is made only for a large upload (UploadQueue::SftpBytesPerExtra each): the lead sends
+        // a few small files in one batch sooner than another SSH login would be ready.
+        QTest::addColumn<int>("pictureBytes");
+        constexpr int small = 150000;
+        constexpr int large = 1800000;
+        QTest::newRow("pyftpdlib") << "ftp" << QStringList() << 3 << small;
         QTest::newRow("pyftpdlib, two per address")
-            << "ftp" << QStringList{"--max-connections", "2"} << 2;
-        QTest::newRow("vsftpd") << "vsftpd ftp" << QStringList() << 3;
+            << "ftp" << QStringList{"--max-connections", "2"} << 2 << small;
+        QTest::newRow("vsftpd") << "vsftpd ftp" << QStringList() << 3 << small;
         QTest::newRow("vsftpd, two per address")
-            << "vsftpd ftp, two per address" << QStringList() << 2;
-        QTest::newRow("sshd") << "sftp key" << QStringList() << 3;
+            << "vsftpd ftp, two per address" << QStringList() << 2 << small;
+        QTest::newRow("sshd, small upload") << "sftp key" << QStringList() << 1 << small;
+        QTest::newRow("sshd, large upload") << "sftp key" << QStringList() << 3 << large;
         QTest::newRow("sshd, one login at a time")
-            << "sftp key, one login at a time" << QStringList() << 0;
-        QTest::newRow("paramiko") << "sftp password" << QStringList() << 0;
+            << "sftp key, one login at a time" << QStringList() << 0 << large;
+        QTest::newRow("paramiko") << "sftp password" << QStringList() << 0 << large;
         QTest::newRow("Pure-FTPd, one per address")
-            << "pure-ftpd one per address" << QStringList() << 0;
+            << "pure-ftpd one per address" << QStringList() << 0 << small;
     }
 
     // Upload Complete over three connections into a site that holds half of the files in an
@@ -90,12 +97,13 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QStringList, faults);
         QFETCH(int, logins);
+        QFETCH(int, pictureBytes);
         AnyServer server(kind, m_home->path(), faults);
         if (!server.unavailable().isEmpty())
             QSKIP(qPrintable(server.unavailable()));
         server.trustHostKey(m_home->path());
         TempBlog blog;
-        MakeBiggerBlog(blog, 150000);
+        MakeBiggerBlog(blog, pictureBytes);
         const QStringList names = SentNames();
         for (int i = 0; i < names.size(); i += 2)
             server.put(names[i], "published before");
