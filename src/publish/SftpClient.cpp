@@ -423,6 +423,8 @@ struct SftpClient::Connection {
     bool posixRename = false;
     std::uint32_t readChunk = kDefaultChunk;
     std::uint32_t writeChunk = kDefaultChunk;
+    // The limits@openssh.com request whose answer has not been read yet; 0 when there is none.
+    std::uint32_t limitsId = 0;
     QString home;
     QString current;
     // The directories that a STAT on this connection has shown to be directories: entering
@@ -806,41 +808,33 @@ void SftpClient::logIn(std::int64_t deadline) {
     // Why the server's questions went unanswered, when that is why the login failed.
     QString unanswered;
     if (withPassword) {
-        // A login without credentials, which servers refuse with the list of the methods they
-        // take (and which lets in a server that wants none).
-        note(QStringLiteral("> login \"none\" as %1").arg(m_account.user));
+        // The copy is wiped however the login ends; libssh wipes its own copies.
+        struct Wiped {
+            QByteArray bytes;
+            ~Wiped() { bytes.fill('\0'); }
+        } password{m_account.password.toUtf8()};
+        // The password goes at once, without asking first which methods the server takes: the
+        // refusal names them, and a server that checks passwords with PAM often takes them
+        // through keyboard-interactive questions only, which come then.
+        // The password itself never goes into a log line.
+        note(QStringLiteral("> login \"password\" as %1 with ****").arg(m_account.user));
         std::int64_t started = Transport::steadyNow();
-        result =
-            repeat([&] { return ssh_userauth_none(c.session, nullptr); }, SSH_AUTH_AGAIN, deadline);
+        result = repeat(
+            [&] { return ssh_userauth_password(c.session, nullptr, password.bytes.constData()); },
+            SSH_AUTH_AGAIN, deadline);
         note(QStringLiteral("< %1 (%2 ms)")
                  .arg(authResult(result))
                  .arg(Transport::steadyNow() - started));
         if (result == SSH_AUTH_DENIED || result == SSH_AUTH_PARTIAL) {
-            // The copy is wiped however the login ends; libssh wipes its own copies.
-            struct Wiped {
-                QByteArray bytes;
-                ~Wiped() { bytes.fill('\0'); }
-            } password{m_account.password.toUtf8()};
             const int methods = ssh_userauth_list(c.session, nullptr);
-            // Servers that check passwords with PAM often take them through keyboard-interactive
-            // questions only. A server that names neither method is tried with the password.
-            started = Transport::steadyNow();
             if ((methods & SSH_AUTH_METHOD_PASSWORD) == 0 &&
                 (methods & SSH_AUTH_METHOD_INTERACTIVE) != 0) {
+                started = Transport::steadyNow();
                 result = answerQuestions(password.bytes, deadline, unanswered);
-            } else {
-                // The password itself never goes into a log line.
-                note(QStringLiteral("> login \"password\" as %1 with ****").arg(m_account.user));
-                result = repeat(
-                    [&] {
-                        return ssh_userauth_password(c.session, nullptr,
-                                                     password.bytes.constData());
-                    },
-                    SSH_AUTH_AGAIN, deadline);
+                note(QStringLiteral("< %1 (%2 ms)")
+                         .arg(authResult(result))
+                         .arg(Transport::steadyNow() - started));
             }
-            note(QStringLiteral("< %1 (%2 ms)")
-                     .arg(authResult(result))
-                     .arg(Transport::steadyNow() - started));
         }
     } else {
         // The SSH agent's keys, then the key file of the settings or the IdentityFile entries of
@@ -955,53 +949,38 @@ void SftpClient::startSftp(std::int64_t deadline) {
                deadline) != SSH_OK)
         failConnection(what + QStringLiteral(": ") + sshError(c.session));
 
-    // The version message carries no request id; it is filed under 0.
-    Writer init;
-    init.u32(4 + 1).u8(FxpInit).u32(ProtocolVersion);
-    c.output.append(init.bytes());
-    const Reply reply = awaitReply(0);
-    const std::optional<ServerVersion> version =
-        reply.type == FxpVersion ? readVersion(reply.body) : std::nullopt;
-    if (!version || version->version < ProtocolVersion)
-        failConnection(what + QStringLiteral(": the server does not speak SFTP version 3."));
-    c.posixRename = version->posixRename;
-    // The server's limits and the login directory are asked for together: neither waits for
-    // the other's answer.
+    // The version message carries no request id; its answer is filed under 0. The question for
+    // the login directory goes right behind it: the server answers the version first and then
+    // the requests in the order they came, and the path "." means the same in every version.
     const bool logging = lcConnection().isInfoEnabled();
     const auto ask = [&](std::uint8_t type, const QByteArray& body) {
         if (logging)
             note(QStringLiteral("> ") + requestText(type, body));
         return send(type, body);
     };
-    const auto answer = [&](std::uint32_t id) {
-        Reply reply = awaitReply(id);
-        if (logging)
-            note(QStringLiteral("< ") + replyText(reply.type, reply.body, reply.shown));
-        return reply;
-    };
-    std::uint32_t limitsId = 0;
-    if (version->limits) {
-        Writer body;
-        body.string(QByteArrayLiteral("limits@openssh.com"));
-        limitsId = ask(FxpExtended, body.bytes());
-    }
+    Writer init;
+    init.u32(4 + 1).u8(FxpInit).u32(ProtocolVersion);
+    c.output.append(init.bytes());
     Writer dot;
     dot.string(QByteArrayLiteral("."));
     const std::uint32_t realPathId = ask(FxpRealpath, dot.bytes());
-    if (limitsId != 0) {
-        // The largest reads and writes the server takes, so that a large file goes in few
-        // requests.
-        const Reply limitsReply = answer(limitsId);
-        const std::optional<Limits> limits =
-            limitsReply.type == FxpExtendedReply ? readLimits(limitsReply.body) : std::nullopt;
-        if (limits) {
-            if (limits->maxRead >= kDefaultChunk)
-                c.readChunk = std::uint32_t(std::min<std::uint64_t>(limits->maxRead, kMaxChunk));
-            if (limits->maxWrite >= kDefaultChunk)
-                c.writeChunk = std::uint32_t(std::min<std::uint64_t>(limits->maxWrite, kMaxChunk));
-        }
+    const Reply reply = awaitReply(0);
+    const std::optional<ServerVersion> version =
+        reply.type == FxpVersion ? readVersion(reply.body) : std::nullopt;
+    if (!version || version->version < ProtocolVersion)
+        failConnection(what + QStringLiteral(": the server does not speak SFTP version 3."));
+    c.posixRename = version->posixRename;
+    // The largest reads and writes the server takes, so that a large file goes in few
+    // requests. Nothing waits for the answer: it is read before the first transfer
+    // (takeLimits()), by when it has long arrived.
+    if (version->limits) {
+        Writer body;
+        body.string(QByteArrayLiteral("limits@openssh.com"));
+        c.limitsId = ask(FxpExtended, body.bytes());
     }
-    const Reply realPath = answer(realPathId);
+    const Reply realPath = awaitReply(realPathId);
+    if (logging)
+        note(QStringLiteral("< ") + replyText(realPath.type, realPath.body, realPath.shown));
     if (realPath.type != FxpName)
         naming(what, [&] { realPath.fail(); });
     const std::optional<QByteArray> home = readFirstName(realPath.body);
@@ -1010,6 +989,24 @@ void SftpClient::startSftp(std::int64_t deadline) {
     c.home = normalized(QString::fromUtf8(*home));
     c.current = c.home;
     note(QStringLiteral("SFTP version %1, login directory %2").arg(version->version).arg(c.home));
+}
+
+void SftpClient::takeLimits() {
+    Connection& c = *m_connection;
+    if (c.limitsId == 0)
+        return;
+    const std::uint32_t id = std::exchange(c.limitsId, 0);
+    const Reply reply = awaitReply(id);
+    if (lcConnection().isInfoEnabled())
+        note(QStringLiteral("< ") + replyText(reply.type, reply.body, reply.shown));
+    const std::optional<Limits> limits =
+        reply.type == FxpExtendedReply ? readLimits(reply.body) : std::nullopt;
+    if (!limits || !m_connection)
+        return;
+    if (limits->maxRead >= kDefaultChunk)
+        c.readChunk = std::uint32_t(std::min<std::uint64_t>(limits->maxRead, kMaxChunk));
+    if (limits->maxWrite >= kDefaultChunk)
+        c.writeChunk = std::uint32_t(std::min<std::uint64_t>(limits->maxWrite, kMaxChunk));
 }
 
 bool SftpClient::connected() {
@@ -1458,6 +1455,7 @@ void SftpClient::put(const QString& localPath, const QString& remoteName, Conten
         m_abortRequested = false;
         m_events.started(size);
 
+        takeLimits();
         const std::uint32_t chunk = m_connection->writeChunk;
         QByteArray data(qsizetype(chunk), Qt::Uninitialized);
         // The write requests on their way: request id and byte count.
@@ -1639,6 +1637,7 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
             items[i].id = ask(FxpOpen, body.bytes());
         }
 
+        takeLimits();
         const std::uint32_t chunk = m_connection->writeChunk;
         QByteArray data(qsizetype(chunk), Qt::Uninitialized);
         std::int64_t done = 0;
@@ -1905,6 +1904,7 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
         std::int64_t written = 0;
         std::int64_t reported = 0;
         std::int64_t end = std::numeric_limits<std::int64_t>::max();
+        takeLimits();
         const std::uint32_t chunk = m_connection->readChunk;
         std::int64_t deadline = replyDeadline();
 

@@ -133,6 +133,9 @@ private:
     // rounds give SSH_AUTH_DENIED with the reason in unanswered.
     int answerQuestions(const QByteArray& password, std::int64_t deadline, QString& unanswered);
     void startSftp(std::int64_t deadline);
+    // Reads the answer to the request for the server's limits, when it is still due, and takes
+    // the sizes of reads and writes from it.
+    void takeLimits();
     // Repeats a non-blocking libssh call while it asks to be called again, waiting for the
     // socket in between; returns its last result.
     template <typename Call> int repeat(Call call, int again, std::int64_t deadline);
