@@ -354,6 +354,25 @@ bool keyFileIsProtected(const QString& path) {
     return bytes.mid(at + 4, qsizetype(length)) != "none";
 }
 
+// The key files that a login without password and without an agent tries, in order: those of
+// the settings or ~/.ssh/config, then ~/.ssh/id_ed25519, id_ecdsa and id_rsa, as libssh takes
+// them; the files that exist only. Empty when one of them comes with a certificate
+// (<key>-cert.pub), which libssh's own key search presents.
+QStringList keyFilesInOrder(const QStringList& keyFiles) {
+    QStringList candidates;
+    const QString sshDir = QDir::homePath() + QStringLiteral("/.ssh/");
+    for (const QString& path : keyFiles + QStringList{sshDir + QStringLiteral("id_ed25519"),
+                                                      sshDir + QStringLiteral("id_ecdsa"),
+                                                      sshDir + QStringLiteral("id_rsa")}) {
+        if (candidates.contains(path) || !QFileInfo(path).isFile())
+            continue;
+        if (QFileInfo::exists(path + QStringLiteral("-cert.pub")))
+            return {};
+        candidates.append(path);
+    }
+    return candidates;
+}
+
 // What the server has sent on a fresh connection before libssh read any of it.
 enum class Greeting {
     // Nothing yet.
@@ -852,13 +871,30 @@ void SftpClient::logIn(std::int64_t deadline) {
             ~Wiped() { bytes.fill('\0'); }
         } passphrase{m_account.keyPassphrase.toUtf8()};
         const std::int64_t started = Transport::steadyNow();
-        result = repeat(
-            [&] {
-                return ssh_userauth_publickey_auto(
-                    c.session, nullptr,
-                    passphrase.bytes.isEmpty() ? nullptr : passphrase.bytes.constData());
-            },
-            SSH_AUTH_AGAIN, deadline);
+        const char* phrase = passphrase.bytes.isEmpty() ? nullptr : passphrase.bytes.constData();
+        const QStringList candidates = keyFilesInOrder(keyFiles);
+        if (qEnvironmentVariableIsEmpty("SSH_AUTH_SOCK") && !candidates.isEmpty()) {
+            // Without an agent every key is a file here: each goes with its signature at once,
+            // which the server takes or refuses in one round trip, where asking first whether
+            // it would take the key costs one more.
+            result = SSH_AUTH_DENIED;
+            for (const QString& path : candidates) {
+                ssh_key key = nullptr;
+                if (ssh_pki_import_privkey_file(QFile::encodeName(path).constData(), phrase,
+                                                nullptr, nullptr, &key) != SSH_OK) {
+                    ssh_key_free(key);
+                    continue;
+                }
+                const std::unique_ptr<ssh_key_struct, void (*)(ssh_key)> owned(key, ssh_key_free);
+                result = repeat([&] { return ssh_userauth_publickey(c.session, nullptr, key); },
+                                SSH_AUTH_AGAIN, deadline);
+                if (result != SSH_AUTH_DENIED)
+                    break;
+            }
+        } else {
+            result = repeat([&] { return ssh_userauth_publickey_auto(c.session, nullptr, phrase); },
+                            SSH_AUTH_AGAIN, deadline);
+        }
         note(QStringLiteral("< %1 (%2 ms)")
                  .arg(authResult(result))
                  .arg(Transport::steadyNow() - started));
