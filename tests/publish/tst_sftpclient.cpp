@@ -120,19 +120,37 @@ private slots:
     void cleanup() { m_home.reset(); }
 
     // Key login on sshd and password login on paramiko; the login directory is "/" for the
-    // client, and the accepted host key went into the known hosts.
+    // client, and the accepted host key went into the known hosts. Without an agent each key
+    // goes with its signature at once: sshd logs a key that was only asked about as
+    // "Postponed", and a key file of the settings that the server refuses leaves the default
+    // key to log in.
     void logIn_data() {
         QTest::addColumn<QString>("server");
-        QTest::newRow("sshd, key") << "sshd";
-        QTest::newRow("paramiko, password") << "paramiko";
+        QTest::addColumn<bool>("refusedKeyFirst");
+        QTest::newRow("sshd, key") << "sshd" << false;
+        QTest::newRow("sshd, a refused key file first") << "sshd" << true;
+        QTest::newRow("paramiko, password") << "paramiko" << false;
     }
     void logIn() {
         QFETCH(QString, server);
+        QFETCH(bool, refusedKeyFirst);
+        qunsetenv("SSH_AUTH_SOCK");
         AnyServer site(server, home());
         START_SERVER(site);
-        auto client = ClientFor(site.account());
+        SiteAccount account = site.account();
+        if (refusedKeyFirst) {
+            account.keyFile = home() + QStringLiteral("/other_ed25519");
+            QVERIFY(SshTestKeys::MakeKey(account.keyFile));
+        }
+        auto client = ClientFor(account);
         client->connect();
         QVERIFY(client->connected());
+        if (site.sshd) {
+            const QString log = QString::fromUtf8(SshTestKeys::ReadFile(site.sshd->logPath()));
+            QVERIFY2(log.count(QStringLiteral("Accepted publickey")) == 1, qPrintable(log));
+            QVERIFY2(!log.contains(QStringLiteral("Postponed publickey")), qPrintable(log));
+            QCOMPARE(log.count(QStringLiteral("Failed publickey")), refusedKeyFirst ? 1 : 0);
+        }
         QCOMPARE(client->homeDir(), site.home());
         QCOMPARE(client->currentDir(), site.home());
         QVERIFY(SshTestKeys::ReadFile(knownHosts())

@@ -233,18 +233,21 @@ private slots:
         QTest::addColumn<QStringList>("faults");
         QTest::addColumn<int>("connections");
         QTest::addColumn<bool>("retried");
-        QTest::newRow("paramiko") << "sftp password" << QStringList() << 1 << false;
+        // Whether every queued file goes in one batch: the files of this small blog fit in one,
+        // and a replacement goes alone only where the server does not rename onto a name.
+        QTest::addColumn<bool>("oneBatch");
+        QTest::newRow("paramiko") << "sftp password" << QStringList() << 1 << false << true;
         QTest::newRow("paramiko, three connections")
-            << "sftp password" << QStringList() << 3 << false;
+            << "sftp password" << QStringList() << 3 << false << true;
         QTest::newRow("paramiko, renames refused")
-            << "sftp password" << QStringList{"--refuse-rename"} << 1 << false;
+            << "sftp password" << QStringList{"--refuse-rename"} << 1 << false << false;
         QTest::newRow("paramiko, plain rename")
-            << "sftp password" << QStringList{"--no-posix-rename"} << 1 << false;
+            << "sftp password" << QStringList{"--no-posix-rename"} << 1 << false << false;
         // paramiko cuts every connection after 400000 bytes of writes: inside a batch of
         // pictures on the first connection, and later ones again on the new connections.
         QTest::newRow("paramiko, dropped connection")
-            << "sftp password" << QStringList{"--drop-on-write", "400000"} << 1 << true;
-        QTest::newRow("sshd") << "sftp key" << QStringList() << 1 << false;
+            << "sftp password" << QStringList{"--drop-on-write", "400000"} << 1 << true << false;
+        QTest::newRow("sshd") << "sftp key" << QStringList() << 1 << false << false;
     }
 
     // Over SFTP a connection keeps several files on their way at once: the server sees the
@@ -256,6 +259,7 @@ private slots:
         QFETCH(QStringList, faults);
         QFETCH(int, connections);
         QFETCH(bool, retried);
+        QFETCH(bool, oneBatch);
         AnyServer server(kind, m_home->path(), faults);
         if (!server.unavailable().isEmpty())
             QSKIP(qPrintable(server.unavailable()));
@@ -278,8 +282,9 @@ private slots:
             QVERIFY2(server.read(name) == blog.read(name), qPrintable(name));
         QCOMPARE(Leftovers(server), QStringList());
         QCOMPARE(shell.statuses.filter(QStringLiteral("retry 1 of 2: ")).isEmpty(), !retried);
-        if (server.paramiko() && connections == 1) {
-            // The most files open on the one connection at a time.
+        if (server.paramiko()) {
+            // The most files open at a time; the connections of the queue (a small one, which
+            // no extra SFTP connection is made for) are the lead's alone.
             int open = 0;
             int most = 0;
             const QStringList operations = server.paramiko()->operations();
@@ -291,6 +296,10 @@ private slots:
                     --open;
             }
             QVERIFY2(most >= 2, qPrintable(operations.join(u'\n')));
+            // The post files and the pictures.
+            const int queued = int(kPictures.size() + kMorePictures.size() + 10);
+            if (oneBatch)
+                QVERIFY2(most == queued, qPrintable(operations.join(u'\n')));
         }
         QVERIFY(!shell.session.site().connected());
     }
