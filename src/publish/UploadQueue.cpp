@@ -112,6 +112,7 @@ void UploadQueue::stop() {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_jobs.clear();
+        m_bytesWaiting = 0;
         // Nothing is left for a connection that is still being made: waiting for it would only
         // keep the command open until its server's time-out.
         abandonUnready();
@@ -137,6 +138,7 @@ void UploadQueue::add(const DirectoryState& where, const QList<QueuedFile>& file
             const std::int64_t bytes = QFileInfo(file.localPath).size();
             m_jobs.push_back({shared, file, bytes});
             m_bytesTotal += bytes;
+            m_bytesWaiting += bytes;
         }
     }
     m_changed.notify_all();
@@ -146,6 +148,10 @@ bool UploadQueue::take(std::vector<Job>& jobs, const QString& directory, Portion
     jobs.clear();
     if (m_failure || m_stopping)
         return false;
+    // While the queue drains, each connection takes no more than its share of what is left, so
+    // that none is still on a long batch while the others have run out.
+    if (most.bytes > 0)
+        most.bytes = std::min(most.bytes, m_bytesWaiting / std::max(m_senders, 1));
     std::int64_t bytes = 0;
     for (auto it = m_jobs.begin(); it != m_jobs.end() && int(jobs.size()) < most.files;) {
         const QString& wanted = jobs.empty() ? directory : jobs.front().where->directory;
@@ -159,6 +165,7 @@ bool UploadQueue::take(std::vector<Job>& jobs, const QString& directory, Portion
             continue;
         }
         bytes += it->bytes;
+        m_bytesWaiting -= it->bytes;
         jobs.push_back(std::move(*it));
         it = m_jobs.erase(it);
         m_inFlight.append(jobs.back().where->directory);
@@ -303,6 +310,7 @@ void UploadQueue::run(Connection& connection) {
                 }))
                 break;
             connected = true;
+            ++m_senders;
             continue;
         }
         if (m_jobs.empty() || m_failure)
@@ -329,6 +337,8 @@ void UploadQueue::run(Connection& connection) {
         sendTaken(lock, *uploader, site, jobs);
         connection.current = 0;
     }
+    if (connected)
+        --m_senders;
     lock.unlock();
     try {
         site.disconnect();

@@ -53,7 +53,8 @@ struct DirectoryState {
 // connections the lead sends them all in finish(), in the order queued. A connection that the
 // server refuses ("421" or "530", too many connections) is simply not used: the others, the lead
 // at least, send its files. An SFTP connection takes the files of one directory up to
-// SftpBatchFiles and SftpBatchBytes at once and keeps them all on their way on its channel
+// SftpBatchFiles and SftpBatchBytes at once (no more than its share of what is left, once the
+// queue drains) and keeps them all on their way on its channel
 // (Uploader::sendBatch()), so the lead sends the files of a post in one batch; an extra SFTP
 // connection is made only for a queue of SftpBytesPerExtra bytes or more each (a dozen round
 // trips of its handshake would outlast the lead's batch). An FTP connection has one control
@@ -168,6 +169,10 @@ private:
     // way add their own counts (Connection::current, m_leadCurrent).
     std::int64_t m_bytesTotal = 0;
     std::int64_t m_bytesCompleted = 0;
+    // Bytes of the files that no connection has taken yet.
+    std::int64_t m_bytesWaiting = 0;
+    // The connections that take files: the lead and the extra ones that are logged in.
+    int m_senders = 1;
     std::atomic<std::int64_t> m_leadCurrent = 0;
 };
 
