@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <utility>
@@ -151,7 +152,8 @@ bool UploadQueue::take(std::vector<Job>& jobs, const QString& directory, Portion
     // While the queue drains, each connection takes no more than its share of what is left, so
     // that none is still on a long batch while the others have run out.
     if (most.bytes > 0)
-        most.bytes = std::min(most.bytes, m_bytesWaiting / std::max(m_senders, 1));
+        most.bytes =
+            std::clamp<std::int64_t>(m_bytesWaiting / std::max(m_senders, 1), 1, most.bytes);
     std::int64_t bytes = 0;
     for (auto it = m_jobs.begin(); it != m_jobs.end() && int(jobs.size()) < most.files;) {
         const QString& wanted = jobs.empty() ? directory : jobs.front().where->directory;
