@@ -1243,10 +1243,13 @@ QByteArray SftpClient::openFile(const QByteArray& path, std::uint32_t flags) {
     return std::move(*handle);
 }
 
-void SftpClient::closeHandle(const QByteArray& handle) {
+void SftpClient::closeWithoutWaiting(const QByteArray& handle) {
     Writer body;
     body.string(handle);
-    request(FxpClose, body.bytes()).expectOk();
+    if (lcConnection().isInfoEnabled())
+        note(QStringLiteral("> ") + requestText(FxpClose, body.bytes()));
+    // Its answer is dropped when it comes.
+    m_connection->abandoned.insert(send(FxpClose, body.bytes()));
 }
 
 template <typename Abandon, typename Loop>
@@ -1434,12 +1437,8 @@ QList<RemoteFile> SftpClient::readDirectory(bool filesOnly) {
         }
         forgetAsked();
         // Nothing waits for the directory's CLOSE: its answer tells nothing about the listing,
-        // and the next request goes out behind it at once. The answer is dropped when it comes.
-        Writer close;
-        close.string(handle);
-        if (lcConnection().isInfoEnabled())
-            note(QStringLiteral("> ") + requestText(FxpClose, close.bytes()));
-        m_connection->abandoned.insert(send(FxpClose, close.bytes()));
+        // and the next request goes out behind it at once.
+        closeWithoutWaiting(handle);
     });
     if (filesOnly)
         m_listingComplete = complete;
@@ -2038,9 +2037,10 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
                                    .arg(limit),
                                kRefused);
         });
-        // Requests past the end of the file may still be answered.
+        // Requests past the end of the file may still be answered. The whole file is here: the
+        // CLOSE's answer would tell nothing more, and nothing waits for it.
         abandon();
-        closeHandle(handle);
+        closeWithoutWaiting(handle);
     });
     file.commit();
 }

@@ -171,7 +171,9 @@ private:
     // The entries of the current directory: all names, or (filesOnly) the plain files.
     QList<RemoteFile> readDirectory(bool filesOnly);
     QByteArray openFile(const QByteArray& path, std::uint32_t flags);
-    void closeHandle(const QByteArray& handle);
+    // Sends the CLOSE of a handle whose answer nothing depends on (a directory listed to its
+    // end, a file read whole), and goes on without waiting for it.
+    void closeWithoutWaiting(const QByteArray& handle);
     // Runs loop, which moves the data of a transfer on the open handle, and tells the work events
     // that it ended. When loop throws (a stop request, a refusal, a local file that cannot go
     // on), abandon() marks the requests still on their way and the transfer is wound up.
