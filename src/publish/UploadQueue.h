@@ -54,11 +54,11 @@ struct DirectoryState {
 // server refuses ("421" or "530", too many connections) is simply not used: the others, the lead
 // at least, send its files. An SFTP connection takes the files of one directory up to
 // SftpBatchFiles and SftpBatchBytes at once (no more than its share of what is left, once the
-// queue drains) and keeps them all on their way on its channel
-// (Uploader::sendBatch()), so the lead sends the files of a post in one batch; an extra SFTP
-// connection is made only for a queue of SftpBytesPerExtra bytes or more each (a dozen round
-// trips of its handshake would outlast the lead's batch). An FTP connection has one control
-// connection for one transfer at a time, and takes one file.
+// queue drains) and keeps them all on their way on its channel (Uploader::sendBatch()), so the
+// lead sends the files of a post in one batch; an extra SFTP connection is made only for a
+// queue of SftpBytesPerExtra bytes or more each (a dozen round trips of its handshake would
+// outlast the lead's batch). An FTP connection has one control connection for one transfer at
+// a time, and takes one file.
 //
 // An extra connection takes files only once it is logged in and in their directory: until its
 // first transfer, a connection that fails (refused, dropped after the login, entering the
