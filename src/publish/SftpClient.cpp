@@ -20,7 +20,8 @@
 #include <deque>
 #include <limits>
 #include <map>
-#include <numeric>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <optional>
 #include <poll.h>
 #include <set>
@@ -353,6 +354,25 @@ bool keyFileIsProtected(const QString& path) {
     return bytes.mid(at + 4, qsizetype(length)) != "none";
 }
 
+// The key files that a login without password and without an agent tries, in order: those of
+// the settings or ~/.ssh/config, then ~/.ssh/id_ed25519, id_ecdsa and id_rsa, as libssh takes
+// them; the files that exist only. Empty when one of them comes with a certificate
+// (<key>-cert.pub), which libssh's own key search presents.
+QStringList keyFilesInOrder(const QStringList& keyFiles) {
+    QStringList candidates;
+    const QString sshDir = QDir::homePath() + QStringLiteral("/.ssh/");
+    for (const QString& path : keyFiles + QStringList{sshDir + QStringLiteral("id_ed25519"),
+                                                      sshDir + QStringLiteral("id_ecdsa"),
+                                                      sshDir + QStringLiteral("id_rsa")}) {
+        if (candidates.contains(path) || !QFileInfo(path).isFile())
+            continue;
+        if (QFileInfo::exists(path + QStringLiteral("-cert.pub")))
+            return {};
+        candidates.append(path);
+    }
+    return candidates;
+}
+
 // What the server has sent on a fresh connection before libssh read any of it.
 enum class Greeting {
     // Nothing yet.
@@ -422,8 +442,13 @@ struct SftpClient::Connection {
     bool posixRename = false;
     std::uint32_t readChunk = kDefaultChunk;
     std::uint32_t writeChunk = kDefaultChunk;
+    // The limits@openssh.com request whose answer has not been read yet; 0 when there is none.
+    std::uint32_t limitsId = 0;
     QString home;
     QString current;
+    // The directories that a STAT on this connection has shown to be directories: entering
+    // one of them again costs no round trip.
+    std::set<QString> directories;
 
     Connection() = default;
     Connection(const Connection&) = delete;
@@ -558,6 +583,13 @@ void SftpClient::waitForSocket(std::int64_t deadline) {
     const int fd = ssh_get_fd(m_connection->session);
     if (fd < 0)
         failConnection(QStringLiteral("Connection to %1 lost.").arg(hostName(m_account)));
+    // Whatever arrives while we wait is acknowledged at once. sshd leaves Nagle's algorithm on
+    // for a session without a terminal, so a small message of its own (a window adjustment, one
+    // reply of several) holds back the next one until our acknowledgement comes back, and a
+    // delayed acknowledgement would add its 40 ms to every such round trip. Linux turns the
+    // flag off again by itself, so it is set before every wait.
+    const int quickAck = 1;
+    static_cast<void>(::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &quickAck, sizeof quickAck));
     if (Transport::awaitReady(fd, events, std::min(deadline, sliceEnd),
                               [this] { return stopRequested(); }) == Transport::Readiness::Stopped)
         throw FtpAborted(QStringLiteral("Cancelled."));
@@ -795,41 +827,33 @@ void SftpClient::logIn(std::int64_t deadline) {
     // Why the server's questions went unanswered, when that is why the login failed.
     QString unanswered;
     if (withPassword) {
-        // A login without credentials, which servers refuse with the list of the methods they
-        // take (and which lets in a server that wants none).
-        note(QStringLiteral("> login \"none\" as %1").arg(m_account.user));
+        // The copy is wiped however the login ends; libssh wipes its own copies.
+        struct Wiped {
+            QByteArray bytes;
+            ~Wiped() { bytes.fill('\0'); }
+        } password{m_account.password.toUtf8()};
+        // The password goes at once, without asking first which methods the server takes: the
+        // refusal names them, and a server that checks passwords with PAM often takes them
+        // through keyboard-interactive questions only, which come then.
+        // The password itself never goes into a log line.
+        note(QStringLiteral("> login \"password\" as %1 with ****").arg(m_account.user));
         std::int64_t started = Transport::steadyNow();
-        result =
-            repeat([&] { return ssh_userauth_none(c.session, nullptr); }, SSH_AUTH_AGAIN, deadline);
+        result = repeat(
+            [&] { return ssh_userauth_password(c.session, nullptr, password.bytes.constData()); },
+            SSH_AUTH_AGAIN, deadline);
         note(QStringLiteral("< %1 (%2 ms)")
                  .arg(authResult(result))
                  .arg(Transport::steadyNow() - started));
         if (result == SSH_AUTH_DENIED || result == SSH_AUTH_PARTIAL) {
-            // The copy is wiped however the login ends; libssh wipes its own copies.
-            struct Wiped {
-                QByteArray bytes;
-                ~Wiped() { bytes.fill('\0'); }
-            } password{m_account.password.toUtf8()};
             const int methods = ssh_userauth_list(c.session, nullptr);
-            // Servers that check passwords with PAM often take them through keyboard-interactive
-            // questions only. A server that names neither method is tried with the password.
-            started = Transport::steadyNow();
             if ((methods & SSH_AUTH_METHOD_PASSWORD) == 0 &&
                 (methods & SSH_AUTH_METHOD_INTERACTIVE) != 0) {
+                started = Transport::steadyNow();
                 result = answerQuestions(password.bytes, deadline, unanswered);
-            } else {
-                // The password itself never goes into a log line.
-                note(QStringLiteral("> login \"password\" as %1 with ****").arg(m_account.user));
-                result = repeat(
-                    [&] {
-                        return ssh_userauth_password(c.session, nullptr,
-                                                     password.bytes.constData());
-                    },
-                    SSH_AUTH_AGAIN, deadline);
+                note(QStringLiteral("< %1 (%2 ms)")
+                         .arg(authResult(result))
+                         .arg(Transport::steadyNow() - started));
             }
-            note(QStringLiteral("< %1 (%2 ms)")
-                     .arg(authResult(result))
-                     .arg(Transport::steadyNow() - started));
         }
     } else {
         // The SSH agent's keys, then the key file of the settings or the IdentityFile entries of
@@ -847,13 +871,30 @@ void SftpClient::logIn(std::int64_t deadline) {
             ~Wiped() { bytes.fill('\0'); }
         } passphrase{m_account.keyPassphrase.toUtf8()};
         const std::int64_t started = Transport::steadyNow();
-        result = repeat(
-            [&] {
-                return ssh_userauth_publickey_auto(
-                    c.session, nullptr,
-                    passphrase.bytes.isEmpty() ? nullptr : passphrase.bytes.constData());
-            },
-            SSH_AUTH_AGAIN, deadline);
+        const char* phrase = passphrase.bytes.isEmpty() ? nullptr : passphrase.bytes.constData();
+        const QStringList candidates = keyFilesInOrder(keyFiles);
+        if (qEnvironmentVariableIsEmpty("SSH_AUTH_SOCK") && !candidates.isEmpty()) {
+            // Without an agent every key is a file here: each goes with its signature at once,
+            // which the server takes or refuses in one round trip, where asking first whether
+            // it would take the key costs one more.
+            result = SSH_AUTH_DENIED;
+            for (const QString& path : candidates) {
+                ssh_key key = nullptr;
+                if (ssh_pki_import_privkey_file(QFile::encodeName(path).constData(), phrase,
+                                                nullptr, nullptr, &key) != SSH_OK) {
+                    ssh_key_free(key);
+                    continue;
+                }
+                const std::unique_ptr<ssh_key_struct, void (*)(ssh_key)> owned(key, ssh_key_free);
+                result = repeat([&] { return ssh_userauth_publickey(c.session, nullptr, key); },
+                                SSH_AUTH_AGAIN, deadline);
+                if (result != SSH_AUTH_DENIED)
+                    break;
+            }
+        } else {
+            result = repeat([&] { return ssh_userauth_publickey_auto(c.session, nullptr, phrase); },
+                            SSH_AUTH_AGAIN, deadline);
+        }
         note(QStringLiteral("< %1 (%2 ms)")
                  .arg(authResult(result))
                  .arg(Transport::steadyNow() - started));
@@ -944,35 +985,38 @@ void SftpClient::startSftp(std::int64_t deadline) {
                deadline) != SSH_OK)
         failConnection(what + QStringLiteral(": ") + sshError(c.session));
 
-    // The version message carries no request id; it is filed under 0.
+    // The version message carries no request id; its answer is filed under 0. The question for
+    // the login directory goes right behind it: the server answers the version first and then
+    // the requests in the order they came, and the path "." means the same in every version.
+    const bool logging = lcConnection().isInfoEnabled();
+    const auto ask = [&](std::uint8_t type, const QByteArray& body) {
+        if (logging)
+            note(QStringLiteral("> ") + requestText(type, body));
+        return send(type, body);
+    };
     Writer init;
     init.u32(4 + 1).u8(FxpInit).u32(ProtocolVersion);
     c.output.append(init.bytes());
+    Writer dot;
+    dot.string(QByteArrayLiteral("."));
+    const std::uint32_t realPathId = ask(FxpRealpath, dot.bytes());
     const Reply reply = awaitReply(0);
     const std::optional<ServerVersion> version =
         reply.type == FxpVersion ? readVersion(reply.body) : std::nullopt;
     if (!version || version->version < ProtocolVersion)
         failConnection(what + QStringLiteral(": the server does not speak SFTP version 3."));
     c.posixRename = version->posixRename;
+    // The largest reads and writes the server takes, so that a large file goes in few
+    // requests. Nothing waits for the answer: it is read before the first transfer
+    // (takeLimits()), by when it has long arrived.
     if (version->limits) {
-        // The largest reads and writes the server takes, so that a large file goes in few
-        // requests.
         Writer body;
         body.string(QByteArrayLiteral("limits@openssh.com"));
-        const Reply limitsReply = request(FxpExtended, body.bytes());
-        const std::optional<Limits> limits =
-            limitsReply.type == FxpExtendedReply ? readLimits(limitsReply.body) : std::nullopt;
-        if (limits) {
-            if (limits->maxRead >= kDefaultChunk)
-                c.readChunk = std::uint32_t(std::min<std::uint64_t>(limits->maxRead, kMaxChunk));
-            if (limits->maxWrite >= kDefaultChunk)
-                c.writeChunk = std::uint32_t(std::min<std::uint64_t>(limits->maxWrite, kMaxChunk));
-        }
+        c.limitsId = ask(FxpExtended, body.bytes());
     }
-
-    Writer body;
-    body.string(QByteArrayLiteral("."));
-    const Reply realPath = request(FxpRealpath, body.bytes());
+    const Reply realPath = awaitReply(realPathId);
+    if (logging)
+        note(QStringLiteral("< ") + replyText(realPath.type, realPath.body, realPath.shown));
     if (realPath.type != FxpName)
         naming(what, [&] { realPath.fail(); });
     const std::optional<QByteArray> home = readFirstName(realPath.body);
@@ -981,6 +1025,24 @@ void SftpClient::startSftp(std::int64_t deadline) {
     c.home = normalized(QString::fromUtf8(*home));
     c.current = c.home;
     note(QStringLiteral("SFTP version %1, login directory %2").arg(version->version).arg(c.home));
+}
+
+void SftpClient::takeLimits() {
+    Connection& c = *m_connection;
+    if (c.limitsId == 0)
+        return;
+    const std::uint32_t id = std::exchange(c.limitsId, 0);
+    const Reply reply = awaitReply(id);
+    if (lcConnection().isInfoEnabled())
+        note(QStringLiteral("< ") + replyText(reply.type, reply.body, reply.shown));
+    const std::optional<Limits> limits =
+        reply.type == FxpExtendedReply ? readLimits(reply.body) : std::nullopt;
+    if (!limits || !m_connection)
+        return;
+    if (limits->maxRead >= kDefaultChunk)
+        c.readChunk = std::uint32_t(std::min<std::uint64_t>(limits->maxRead, kMaxChunk));
+    if (limits->maxWrite >= kDefaultChunk)
+        c.writeChunk = std::uint32_t(std::min<std::uint64_t>(limits->maxWrite, kMaxChunk));
 }
 
 bool SftpClient::connected() {
@@ -1181,10 +1243,13 @@ QByteArray SftpClient::openFile(const QByteArray& path, std::uint32_t flags) {
     return std::move(*handle);
 }
 
-void SftpClient::closeHandle(const QByteArray& handle) {
+void SftpClient::closeWithoutWaiting(const QByteArray& handle) {
     Writer body;
     body.string(handle);
-    request(FxpClose, body.bytes()).expectOk();
+    if (lcConnection().isInfoEnabled())
+        note(QStringLiteral("> ") + requestText(FxpClose, body.bytes()));
+    // Its answer is dropped when it comes.
+    m_connection->abandoned.insert(send(FxpClose, body.bytes()));
 }
 
 template <typename Abandon, typename Loop>
@@ -1228,6 +1293,11 @@ void SftpClient::changeDir(const QString& path) {
     requireConnected();
     naming(QStringLiteral("Could not enter the directory %1").arg(path), [&] {
         const QString target = resolve(path);
+        Connection& c = *m_connection;
+        if (target == c.current || c.directories.count(target) > 0) {
+            c.current = target;
+            return;
+        }
         Writer body;
         body.string(target.toUtf8());
         const Reply reply = request(FxpStat, body.bytes());
@@ -1236,6 +1306,7 @@ void SftpClient::changeDir(const QString& path) {
         const std::optional<Attributes> attributes = readAttributes(reply.body);
         if (!attributes || !attributes->isDirectory())
             throw FtpError(QStringLiteral("Not a directory"), kRefused);
+        m_connection->directories.insert(target);
         m_connection->current = target;
     });
 }
@@ -1365,7 +1436,9 @@ QList<RemoteFile> SftpClient::readDirectory(bool filesOnly) {
             throw;
         }
         forgetAsked();
-        closeHandle(handle);
+        // Nothing waits for the directory's CLOSE: its answer tells nothing about the listing,
+        // and the next request goes out behind it at once.
+        closeWithoutWaiting(handle);
     });
     if (filesOnly)
         m_listingComplete = complete;
@@ -1417,6 +1490,7 @@ void SftpClient::put(const QString& localPath, const QString& remoteName, Conten
         m_abortRequested = false;
         m_events.started(size);
 
+        takeLimits();
         const std::uint32_t chunk = m_connection->writeChunk;
         QByteArray data(qsizetype(chunk), Qt::Uninitialized);
         // The write requests on their way: request id and byte count.
@@ -1426,10 +1500,16 @@ void SftpClient::put(const QString& localPath, const QString& remoteName, Conten
         std::int64_t done = 0;
         std::int64_t reported = 0;
         bool endOfFile = false;
+        // The CLOSE goes right behind the last WRITE: the server handles the requests on one
+        // handle in the order sent, and the file is whole only when every WRITE and the CLOSE
+        // are answered with success.
+        std::uint32_t closeId = 0;
         std::int64_t deadline = replyDeadline();
         const auto abandon = [&] {
             for (const auto& [id, count] : inFlight)
                 m_connection->abandoned.insert(id);
+            if (closeId != 0 && m_connection->replies.erase(closeId) == 0)
+                m_connection->abandoned.insert(closeId);
         };
         moveData(handle, abandon, [&] {
             for (;;) {
@@ -1457,6 +1537,13 @@ void SftpClient::put(const QString& localPath, const QString& remoteName, Conten
                     inFlightBytes += n;
                     offset += n;
                 }
+                if (endOfFile && closeId == 0) {
+                    Writer body;
+                    body.string(handle);
+                    if (lcConnection().isInfoEnabled())
+                        note(QStringLiteral("> ") + requestText(FxpClose, body.bytes()));
+                    closeId = send(FxpClose, body.bytes());
+                }
                 bool moved = pump();
                 Connection& after = *m_connection;
                 for (auto it = inFlight.begin(); it != inFlight.end();) {
@@ -1479,13 +1566,23 @@ void SftpClient::put(const QString& localPath, const QString& remoteName, Conten
                     reported = done;
                     m_events.progressed(done);
                 }
-                if (endOfFile && inFlight.empty())
-                    break;
+                if (endOfFile && inFlight.empty()) {
+                    const auto closed = after.replies.find(closeId);
+                    if (closed != after.replies.end()) {
+                        const Reply status = std::move(closed->second);
+                        after.replies.erase(closed);
+                        closeId = 0;
+                        if (lcConnection().isInfoEnabled())
+                            note(QStringLiteral("< ") +
+                                 replyText(status.type, status.body, status.shown));
+                        status.expectOk();
+                        break;
+                    }
+                }
                 if (!moved)
                     waitForSocket(deadline);
             }
         });
-        closeHandle(handle);
     });
 }
 
@@ -1495,11 +1592,17 @@ bool SftpClient::renamesOntoNames() const {
 
 std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
     requireConnected();
-    enum class Stage { Failed, Opening, Writing, Closing, Arrived };
+    // Each file goes Opening -> Writing (its WRITEs, and its CLOSE right behind the last one)
+    // -> Renaming, when it has a name to take -> Arrived; or it ends Failed.
+    enum class Stage { Failed, Opening, Writing, Renaming, Arrived };
     struct Item {
         std::unique_ptr<QFile> file;
         Stage stage = Stage::Opening;
-        std::uint32_t id = 0; // the OPEN or CLOSE on its way
+        // The OPEN or the RENAME on its way.
+        std::uint32_t id = 0;
+        // The CLOSE on its way, once every byte of the file is on its way; 0 before.
+        std::uint32_t closeId = 0;
+        bool closed = false;
         QByteArray handle;
         std::int64_t offset = 0;
         bool endOfFile = false;
@@ -1532,23 +1635,29 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                 note(QStringLiteral("> ") + requestText(type, body));
             return send(type, body);
         };
-        const auto askClose = [&](Item& item) {
-            Writer body;
-            body.string(item.handle);
-            item.id = ask(FxpClose, body.bytes());
-            item.stage = Stage::Closing;
+        const auto drop = [&](std::uint32_t id) {
+            if (m_connection->replies.erase(id) == 0)
+                m_connection->abandoned.insert(id);
         };
+        std::int64_t inFlightBytes = 0;
         // A file that cannot go on: its writes still on their way are of no use any more, and
         // its handle is closed without waiting.
         const auto refuse = [&](std::size_t i, const QString& why) {
             Item& item = items[i];
             failures[i] = QStringLiteral("Could not send %1: %2").arg(files[i].remoteName, why);
-            for (const auto& [id, count] : item.writes)
-                m_connection->abandoned.insert(id);
+            for (const auto& [id, count] : item.writes) {
+                drop(id);
+                inFlightBytes -= count;
+            }
             item.writes.clear();
-            Writer body;
-            body.string(item.handle);
-            m_connection->abandoned.insert(ask(FxpClose, body.bytes()));
+            if (item.closeId != 0) {
+                if (!item.closed)
+                    drop(item.closeId);
+            } else {
+                Writer body;
+                body.string(item.handle);
+                m_connection->abandoned.insert(ask(FxpClose, body.bytes()));
+            }
             item.stage = Stage::Failed;
         };
 
@@ -1563,9 +1672,9 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
             items[i].id = ask(FxpOpen, body.bytes());
         }
 
+        takeLimits();
         const std::uint32_t chunk = m_connection->writeChunk;
         QByteArray data(qsizetype(chunk), Qt::Uninitialized);
-        std::int64_t inFlightBytes = 0;
         std::int64_t done = 0;
         std::int64_t reported = 0;
         std::int64_t deadline = replyDeadline();
@@ -1576,26 +1685,23 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                 if (m_abortFromOutside)
                     throw FtpAborted(QStringLiteral("Cancelled."));
                 // New writes, one file after the other, while the queue is empty (as put()
-                // does): the server's window paces them.
+                // does): the server's window paces them. A file's CLOSE follows its last WRITE
+                // at once; the server handles the requests on one handle in the order sent.
                 for (std::size_t i = 0; i < items.size() && inFlightBytes < kInFlight; ++i) {
                     Item& item = items[i];
                     while (item.stage == Stage::Writing && !item.endOfFile &&
                            m_connection->output.isEmpty() && inFlightBytes < kInFlight) {
                         const qint64 n = item.file->read(data.data(), chunk);
                         if (n < 0) {
-                            inFlightBytes -= std::accumulate(
-                                item.writes.begin(), item.writes.end(), std::int64_t{0},
-                                [](std::int64_t sum, const auto& write) {
-                                    return sum + write.second;
-                                });
                             refuse(i, QStringLiteral("Cannot read %1: %2")
                                           .arg(files[i].localPath, item.file->errorString()));
                             break;
                         }
                         if (n == 0) {
                             item.endOfFile = true;
-                            if (item.writes.empty())
-                                askClose(item);
+                            Writer body;
+                            body.string(item.handle);
+                            item.closeId = ask(FxpClose, body.bytes());
                             break;
                         }
                         if (files[i].sent)
@@ -1620,6 +1726,12 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                     c.replies.erase(found);
                     return reply;
                 };
+                const auto failed = [&](const Reply& reply) {
+                    const Status status = reply.status();
+                    return reply.type == FxpStatus
+                               ? statusText(status.code, status.message, serverTextFilter())
+                               : QStringLiteral("Unexpected reply %1").arg(reply.type);
+                };
                 bool busy = false;
                 for (std::size_t i = 0; i < items.size(); ++i) {
                     Item& item = items[i];
@@ -1634,14 +1746,8 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                             note(QStringLiteral("< ") +
                                  replyText(reply->type, reply->body, reply->shown));
                         if (reply->type != FxpHandle) {
-                            const Status status = reply->status();
                             failures[i] = QStringLiteral("Could not send %1: %2")
-                                              .arg(files[i].remoteName,
-                                                   reply->type == FxpStatus
-                                                       ? statusText(status.code, status.message,
-                                                                    serverTextFilter())
-                                                       : QStringLiteral("Unexpected reply %1")
-                                                             .arg(reply->type));
+                                              .arg(files[i].remoteName, failed(*reply));
                             item.stage = Stage::Failed;
                             continue;
                         }
@@ -1653,6 +1759,7 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                         busy = true;
                     } else if (item.stage == Stage::Writing) {
                         busy = true;
+                        bool refused = false;
                         for (auto it = item.writes.begin(); it != item.writes.end();) {
                             const std::optional<Reply> reply = take(it->first);
                             if (!reply) {
@@ -1664,18 +1771,47 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                             it = item.writes.erase(it);
                             inFlightBytes -= count;
                             if (reply->type != FxpStatus || reply->status().code != FxOk) {
-                                const Status status = reply->status();
-                                for (const auto& [id, bytes] : item.writes)
-                                    inFlightBytes -= bytes;
-                                refuse(i,
-                                       statusText(status.code, status.message, serverTextFilter()));
+                                refuse(i, failed(*reply));
+                                refused = true;
                                 break;
                             }
                             done += count;
                         }
-                        if (item.stage == Stage::Writing && item.endOfFile && item.writes.empty())
-                            askClose(item);
-                    } else if (item.stage == Stage::Closing) {
+                        if (refused || item.closeId == 0)
+                            continue;
+                        if (!item.closed) {
+                            const std::optional<Reply> reply = take(item.closeId);
+                            if (!reply)
+                                continue;
+                            moved = true;
+                            item.closed = true;
+                            if (logging)
+                                note(QStringLiteral("< ") +
+                                     replyText(reply->type, reply->body, reply->shown));
+                            if (reply->type != FxpStatus || reply->status().code != FxOk) {
+                                refuse(i, failed(*reply));
+                                continue;
+                            }
+                        }
+                    }
+                    // Only a file whose every WRITE and its CLOSE succeeded takes its name.
+                    if (item.stage == Stage::Writing && item.closed && item.writes.empty()) {
+                        if (files[i].renameTo.isEmpty()) {
+                            item.stage = Stage::Arrived;
+                            continue;
+                        }
+                        Writer body;
+                        std::uint8_t type = FxpRename;
+                        if (m_connection->posixRename) {
+                            type = FxpExtended;
+                            body.string(QByteArrayLiteral("posix-rename@openssh.com"));
+                        }
+                        body.string(remotePath(files[i].remoteName))
+                            .string(remotePath(files[i].renameTo));
+                        item.id = ask(type, body.bytes());
+                        item.stage = Stage::Renaming;
+                        busy = true;
+                    } else if (item.stage == Stage::Renaming) {
                         const std::optional<Reply> reply = take(item.id);
                         if (!reply) {
                             busy = true;
@@ -1687,14 +1823,12 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
                                  replyText(reply->type, reply->body, reply->shown));
                         if (reply->type == FxpStatus && reply->status().code == FxOk) {
                             item.stage = Stage::Arrived;
-                        } else {
-                            const Status status = reply->status();
-                            failures[i] = QStringLiteral("Could not send %1: %2")
-                                              .arg(files[i].remoteName,
-                                                   statusText(status.code, status.message,
-                                                              serverTextFilter()));
-                            item.stage = Stage::Failed;
+                            continue;
                         }
+                        failures[i] =
+                            QStringLiteral("Could not rename %1 to %2: %3")
+                                .arg(files[i].remoteName, files[i].renameTo, failed(*reply));
+                        item.stage = Stage::Failed;
                     }
                 }
                 if (moved)
@@ -1805,6 +1939,7 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
         std::int64_t written = 0;
         std::int64_t reported = 0;
         std::int64_t end = std::numeric_limits<std::int64_t>::max();
+        takeLimits();
         const std::uint32_t chunk = m_connection->readChunk;
         std::int64_t deadline = replyDeadline();
 
@@ -1902,9 +2037,10 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
                                    .arg(limit),
                                kRefused);
         });
-        // Requests past the end of the file may still be answered.
+        // Requests past the end of the file may still be answered. The whole file is here: the
+        // CLOSE's answer would tell nothing more, and nothing waits for it.
         abandon();
-        closeHandle(handle);
+        closeWithoutWaiting(handle);
     });
     file.commit();
 }

@@ -85,20 +85,24 @@ public:
     bool offersDigests() const override { return false; }
     std::optional<FileDigest> digest(const QString& /*name*/) override { return std::nullopt; }
 
-    // A file of putBatch(): the local file and the name it takes on the server; sent, when
-    // given, digests its bytes as they are read (see put()).
+    // A file of putBatch(): the local file and the name it is written under on the server;
+    // sent, when given, digests its bytes as they are read (see put()). renameTo, when not
+    // empty, is the name the file takes once it is on the server whole (as rename() gives it).
     struct BatchFile {
         QString localPath;
         QString remoteName;
         ContentDigest* sent = nullptr;
+        QString renameTo = QString();
     };
     // Sends several files on the one channel at once, without a round trip between them: the
-    // OPENs of all go out together, then their WRITEs, then their CLOSEs, each as soon as the
-    // step before it is answered. Returns a text per file, in the order given: empty when the
-    // file arrived whole, else why it did not (the server refused it, or the local file could
-    // not be read), in which case what arrived of it may still be on the server. A lost
-    // connection or a stop request (FtpAborted) fails the whole call, and closes the
-    // connection: which of the files arrived is then not known.
+    // OPENs of all go out together; each file's WRITEs go as soon as its handle is there, its
+    // CLOSE right behind the last of them, and its RENAME (when it has a name to take) as soon
+    // as every WRITE and the CLOSE have been answered with success, never before. Returns a
+    // text per file, in the order given: empty when the file arrived whole (and took its new
+    // name), else why it did not (the server refused it or its rename, or the local file could
+    // not be read), in which case what arrived of it may still be on the server under
+    // remoteName. A lost connection or a stop request (FtpAborted) fails the whole call, and
+    // closes the connection: which of the files arrived or took their names is then not known.
     std::vector<QString> putBatch(const std::vector<BatchFile>& files);
     // Renames several files at once (each from -> to, as rename() does), all requests on their
     // way before the first answer. Returns a text per rename as putBatch() does; a lost
@@ -129,6 +133,9 @@ private:
     // rounds give SSH_AUTH_DENIED with the reason in unanswered.
     int answerQuestions(const QByteArray& password, std::int64_t deadline, QString& unanswered);
     void startSftp(std::int64_t deadline);
+    // Reads the answer to the request for the server's limits, when it is still due, and takes
+    // the sizes of reads and writes from it.
+    void takeLimits();
     // Repeats a non-blocking libssh call while it asks to be called again, waiting for the
     // socket in between; returns its last result.
     template <typename Call> int repeat(Call call, int again, std::int64_t deadline);
@@ -164,7 +171,9 @@ private:
     // The entries of the current directory: all names, or (filesOnly) the plain files.
     QList<RemoteFile> readDirectory(bool filesOnly);
     QByteArray openFile(const QByteArray& path, std::uint32_t flags);
-    void closeHandle(const QByteArray& handle);
+    // Sends the CLOSE of a handle whose answer nothing depends on (a directory listed to its
+    // end, a file read whole), and goes on without waiting for it.
+    void closeWithoutWaiting(const QByteArray& handle);
     // Runs loop, which moves the data of a transfer on the open handle, and tells the work events
     // that it ended. When loop throws (a stop request, a refusal, a local file that cannot go
     // on), abandon() marks the requests still on their way and the transfer is wound up.

@@ -57,9 +57,12 @@ private:
     std::function<void(const QString&)> m_status;
 };
 
-// How many files a connection takes at once: several over SFTP, where they share the channel.
-int filesAtOnce(Session& session) {
-    return session.sftp() != nullptr ? UploadQueue::BatchSize : 1;
+// How much a connection takes at once: over SFTP files up to SftpBatchBytes, all of them on
+// their way on the one channel; over FTP one file.
+UploadQueue::Portion portionFor(Session& session) {
+    if (session.sftp() != nullptr)
+        return {UploadQueue::SftpBatchFiles, UploadQueue::SftpBatchBytes};
+    return {1, 0};
 }
 
 // Whether two paths of the server name the same directory, with or without a slash at the end.
@@ -77,13 +80,16 @@ constexpr auto kReportInterval = std::chrono::milliseconds(100);
 } // namespace
 
 struct UploadQueue::Connection {
-    Connection(const AppState& lead, UploadQueue& queue)
-        : state(lead), shell(current, [&queue](const QString& text) { queue.noteStatus(text); }) {}
+    Connection(const AppState& lead, UploadQueue& queue, int number)
+        : state(lead), shell(current, [&queue](const QString& text) { queue.noteStatus(text); }),
+          index(number) {}
 
     Session session;
     AppState state;
     std::atomic<std::int64_t> current = 0;
     ExtraConnectionShell shell;
+    // Its place among the extra connections, from 0.
+    int index = 0;
     // One uploader per directory that this connection has sent into.
     std::map<QString, std::unique_ptr<Uploader>> uploaders;
     QString currentDirectory;
@@ -98,9 +104,9 @@ struct UploadQueue::Connection {
 };
 
 UploadQueue::UploadQueue(const AppState& state, Session& lead, int extraConnections)
-    : m_lead(lead) {
+    : m_lead(lead), m_sftp(state.config.protocol == SiteProtocol::Sftp) {
     for (int i = 0; i < extraConnections; ++i) {
-        auto connection = std::make_unique<Connection>(state, *this);
+        auto connection = std::make_unique<Connection>(state, *this, i);
         connection->session.shareRecordOf(lead, state);
         m_connections.push_back(std::move(connection));
     }
@@ -118,6 +124,7 @@ void UploadQueue::stop() {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_jobs.clear();
+        m_bytesWaiting = 0;
         // Nothing is left for a connection that is still being made: waiting for it would only
         // keep the command open until its server's time-out.
         abandonUnready();
@@ -143,21 +150,35 @@ void UploadQueue::add(const DirectoryState& where, const QList<QueuedFile>& file
             const std::int64_t bytes = QFileInfo(file.localPath).size();
             m_jobs.push_back({shared, file, bytes});
             m_bytesTotal += bytes;
+            m_bytesWaiting += bytes;
         }
     }
     m_changed.notify_all();
 }
 
-bool UploadQueue::take(std::vector<Job>& jobs, const QString& directory, int most) {
+bool UploadQueue::take(std::vector<Job>& jobs, const QString& directory, Portion most) {
     jobs.clear();
     if (m_failure || m_stopping)
         return false;
-    for (auto it = m_jobs.begin(); it != m_jobs.end() && int(jobs.size()) < most;) {
+    // While the queue drains, each connection takes no more than its share of what is left, so
+    // that none is still on a long batch while the others have run out.
+    if (most.bytes > 0)
+        most.bytes =
+            std::clamp<std::int64_t>(m_bytesWaiting / std::max(m_senders, 1), 1, most.bytes);
+    std::int64_t bytes = 0;
+    for (auto it = m_jobs.begin(); it != m_jobs.end() && int(jobs.size()) < most.files;) {
         const QString& wanted = jobs.empty() ? directory : jobs.front().where->directory;
         if (!wanted.isEmpty() && it->where->directory != wanted) {
             ++it;
             continue;
         }
+        // The first file goes whatever its size; the others as long as they fit.
+        if (!jobs.empty() && most.bytes > 0 && bytes + it->bytes > most.bytes) {
+            ++it;
+            continue;
+        }
+        bytes += it->bytes;
+        m_bytesWaiting -= it->bytes;
         jobs.push_back(std::move(*it));
         it = m_jobs.erase(it);
         m_inFlight.append(jobs.back().where->directory);
@@ -270,14 +291,28 @@ void UploadQueue::abandonUnready() {
     }
 }
 
+bool UploadQueue::worthConnecting(const Connection& connection) const {
+    // Called with the lock held. An SSH connection costs a dozen round trips before its first
+    // byte, in which the lead, with every file of a batch on its way on its channel, sends the
+    // files of a post several times over: an extra one is made only for a queue that keeps it
+    // busy long after that, SftpBytesPerExtra for each. An FTP connection is as cheap as the
+    // lead's next transfer.
+    if (!m_sftp)
+        return true;
+    return m_bytesTotal >= std::int64_t(connection.index + 1) * SftpBytesPerExtra;
+}
+
 void UploadQueue::run(Connection& connection) {
     RemoteSite& site = connection.session.siteFor(connection.shell);
     bool connected = false;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [&] {
-            return m_stopping || connection.abandoned || (!m_jobs.empty() && !m_failure) ||
-                   (m_connectAhead && !connected);
+            if (m_stopping || connection.abandoned)
+                return true;
+            if (!connected && !worthConnecting(connection))
+                return false;
+            return (!m_jobs.empty() && !m_failure) || (m_connectAhead && !connected);
         });
         if (m_stopping || connection.abandoned)
             break;
@@ -305,6 +340,7 @@ void UploadQueue::run(Connection& connection) {
             }
             connected = true;
             connection.currentDirectory = blogDirectory;
+            ++m_senders;
             continue;
         }
         if (m_jobs.empty() || m_failure)
@@ -320,7 +356,7 @@ void UploadQueue::run(Connection& connection) {
         }
         connection.currentDirectory = where->directory;
         std::vector<Job> jobs;
-        if (!take(jobs, connection.currentDirectory, filesAtOnce(connection.session)))
+        if (!take(jobs, connection.currentDirectory, portionFor(connection.session)))
             continue;
         std::unique_ptr<Uploader>& uploader = connection.uploaders[connection.currentDirectory];
         if (!uploader)
@@ -332,6 +368,8 @@ void UploadQueue::run(Connection& connection) {
         sendTaken(lock, *uploader, site, jobs);
         connection.current = 0;
     }
+    if (connected)
+        --m_senders;
     lock.unlock();
     try {
         site.disconnect();
@@ -396,7 +434,7 @@ void UploadQueue::finish(Uploader& lead, Shell& shell,
     std::unique_lock lock(m_mutex);
     for (;;) {
         std::vector<Job> jobs;
-        if (take(jobs, directory, filesAtOnce(m_lead))) {
+        if (take(jobs, directory, portionFor(m_lead))) {
             for (const Job& job : jobs)
                 m_started.append(job.file);
             lock.unlock();

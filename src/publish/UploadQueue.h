@@ -53,9 +53,13 @@ struct DirectoryState {
 // take its share and returns once every file of its directory is on the server. With no extra
 // connections the lead sends them all in finish(), in the order queued. A connection that the
 // server refuses ("421" or "530", too many connections) is simply not used: the others, the lead
-// at least, send its files. An SFTP connection takes up to BatchSize files of one directory at
-// once and keeps them all on their way on its channel (Uploader::sendBatch()); an FTP connection
-// has one control connection for one transfer at a time, and takes one file.
+// at least, send its files. An SFTP connection takes the files of one directory up to
+// SftpBatchFiles and SftpBatchBytes at once (no more than its share of what is left, once the
+// queue drains) and keeps them all on their way on its channel (Uploader::sendBatch()), so the
+// lead sends the files of a post in one batch; an extra SFTP connection is made only for a
+// queue of SftpBytesPerExtra bytes or more each (a dozen round trips of its handshake would
+// outlast the lead's batch). An FTP connection has one control connection for one transfer at
+// a time, and takes one file.
 //
 // An extra connection takes files only once it is logged in and in their directory: until its
 // first transfer, a connection that fails (refused, dropped after the login, entering the
@@ -74,9 +78,10 @@ public:
     UploadQueue& operator=(const UploadQueue&) = delete;
 
     // The extra connections log in now, before any file is queued, so that they are ready when
-    // the first ones are: called before the lead connects, they log in beside it. One that fails
-    // before the lead has logged in tries once more after it, with the account as the lead then
-    // has it (a password typed, a certificate or host key trusted on the way).
+    // the first ones are: called before the lead connects, they log in beside it (over SFTP
+    // only those that the queue is worth, see worthConnecting(), as soon as it is). One that
+    // fails before the lead has logged in tries once more after it, with the account as the lead
+    // then has it (a password typed, a certificate or host key trusted on the way).
     void connectAhead();
     // The lead has logged in with config (and keyPassphrase, for a protected key file).
     void leadConnected(const Configuration& config, const QString& keyPassphrase);
@@ -90,8 +95,18 @@ public:
     void finish(Uploader& lead, Shell& shell,
                 const std::function<void(const QueuedFile&)>& started);
 
-    // The most files an SFTP connection sends at once.
-    static constexpr int BatchSize = 4;
+    // How much one connection takes of the queue at once: at most files files, and of bytes
+    // (when not 0) no more than the first file and those that fit beside it.
+    struct Portion {
+        int files = 1;
+        std::int64_t bytes = 0;
+    };
+    // What an SFTP connection takes at once: the files of a post in one batch, and enough of
+    // a large upload to keep the link busy between two batches.
+    static constexpr int SftpBatchFiles = 64;
+    static constexpr std::int64_t SftpBatchBytes = std::int64_t{2} * 1024 * 1024;
+    // The bytes of a queue for which each extra SFTP connection is made.
+    static constexpr std::int64_t SftpBytesPerExtra = std::int64_t{4} * 1024 * 1024;
 
     // From any thread: every extra connection stops its transfer at once.
     void requestCancel();
@@ -117,9 +132,12 @@ private:
     // Gives up on every connection that is still being made: its waits for the server end at
     // once. Called with the lock held.
     void abandonUnready();
-    // Takes the next job, of directory when it is not empty, and up to most - 1 more of the same
-    // directory; false when none is left or a failure stops the queue. Called with the lock held.
-    bool take(std::vector<Job>& jobs, const QString& directory, int most);
+    // Takes the next job, of directory when it is not empty, and more of the same directory up
+    // to most; false when none is left or a failure stops the queue. Called with the lock held.
+    bool take(std::vector<Job>& jobs, const QString& directory, Portion most);
+    // Whether an extra connection that is not made yet is worth making for the queue as it is.
+    // Called with the lock held.
+    bool worthConnecting(const Connection& connection) const;
     // Sends the jobs taken on one connection: one alone, several as a batch.
     static void sendJobs(Uploader& uploader, RemoteSite& site, const std::vector<Job>& jobs);
     void fail(std::exception_ptr error);
@@ -135,6 +153,8 @@ private:
     std::int64_t bytesDone() const;
 
     Session& m_lead;
+    // Whether the account is an SFTP one, fixed for the queue's life.
+    bool m_sftp = false;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::vector<std::thread> m_threads;
 
@@ -157,6 +177,10 @@ private:
     // way add their own counts (Connection::current, m_leadCurrent).
     std::int64_t m_bytesTotal = 0;
     std::int64_t m_bytesCompleted = 0;
+    // Bytes of the files that no connection has taken yet.
+    std::int64_t m_bytesWaiting = 0;
+    // The connections that take files: the lead and the extra ones that are logged in.
+    int m_senders = 1;
     std::atomic<std::int64_t> m_leadCurrent = 0;
 };
 

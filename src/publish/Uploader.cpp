@@ -309,19 +309,24 @@ void Uploader::sendBatch(const QList<QueuedFile>& files) {
         lost.append(cut);
     };
 
+    // A replacement arrives under its temporary name and is renamed over the published one in
+    // the same batch, once it is on the server whole; a new file is complete under its name.
     std::vector<SftpClient::BatchFile> batch;
     for (qsizetype i = 0; i < batched.size(); ++i) {
         Sent& bytes = sent[batched[i].remoteName];
         bytes.localTime = PublishRecord::localTimeToNote(batched[i].localPath);
-        batch.push_back({batched[i].localPath, targets[i], bytes.bytes.get()});
+        const QString renameTo =
+            targets[i] != batched[i].remoteName ? batched[i].remoteName : QString();
+        batch.push_back({batched[i].localPath, targets[i], bytes.bytes.get(), renameTo});
     }
     std::vector<QString> failures;
     if (!batch.empty()) {
         try {
             failures = sftp->putBatch(batch);
         } catch (const FtpAborted&) {
-            // What arrived of each file is unknown, and none of them is complete under its
-            // published name: all of them go.
+            // What arrived of each file is unknown; each published name holds the old file or
+            // the new one, whole. The temporary names, and the new files that may be cut off,
+            // go.
             discardOwnFiles(targets);
             throw;
         } catch (const FtpError&) {
@@ -330,53 +335,21 @@ void Uploader::sendBatch(const QList<QueuedFile>& files) {
         }
     }
 
-    // Files that arrived under a temporary name are renamed over the published ones; new files
-    // are complete under their names. A file refused on the way is deleted as send() deletes
-    // it (a new one that stopped short, or a temporary one) and goes alone.
-    std::vector<std::pair<QString, QString>> moves;
-    QList<QueuedFile> moved;
+    // A file refused on the way, or whose rename was refused, is deleted as send() deletes it
+    // (a new one that stopped short, or a temporary one) and goes alone.
     QStringList refused;
     for (qsizetype i = 0; i < batched.size(); ++i) {
         const QueuedFile& file = batched[i];
         if (!failures[std::size_t(i)].isEmpty()) {
             refused.append(targets[i]);
             alone.append(file);
-        } else if (targets[i] != file.remoteName) {
-            moves.emplace_back(targets[i], file.remoteName);
-            moved.append(file);
-        } else {
-            arrived(file);
+            continue;
         }
+        if (targets[i] != file.remoteName)
+            m_session.setRenames(Session::Renames::Work);
+        arrived(file);
     }
     discardOwnFiles(refused);
-    refused.clear();
-    if (!moves.empty()) {
-        QStringList temporaries;
-        for (const auto& [from, to] : moves)
-            temporaries.append(from);
-        std::vector<QString> renamed;
-        try {
-            renamed = sftp->renameBatch(moves);
-        } catch (const FtpAborted&) {
-            // Each published name holds the old file or the new one, whole: only the temporary
-            // names not renamed yet are left to delete.
-            discardOwnFiles(temporaries);
-            throw;
-        } catch (const FtpError&) {
-            connectionLost(moved, temporaries, std::current_exception());
-            moved.clear();
-        }
-        for (qsizetype i = 0; i < moved.size(); ++i) {
-            if (renamed[std::size_t(i)].isEmpty()) {
-                m_session.setRenames(Session::Renames::Work);
-                arrived(moved[i]);
-                continue;
-            }
-            refused.append(temporaries[i]);
-            alone.append(moved[i]);
-        }
-        discardOwnFiles(refused);
-    }
     sendAll();
 }
 

@@ -4,7 +4,7 @@ python3-paramiko).
 It serves --root as "/" (so the login directory "." is that folder) to one account that logs in
 with a password (with --interactive-only, through keyboard-interactive questions), writes one
 line per SFTP operation to --log ("OPEN /blog/a.htm write", "CLOSE /blog/a.htm",
-"RENAME /blog/a /blog/b",
+"RENAME /blog/a /blog/b", "WRITE refused /blog/a.htm",
 "POSIX-RENAME ...", "REMOVE ...", "STAT ...", "MKDIR ...", "LIST ...", "REALPATH ...",
 "SETSTAT ...", "FSETSTAT ..."), prints "PORT <n>" once it listens on 127.0.0.1 and runs until it
 is terminated.
@@ -65,6 +65,9 @@ def parse_args():
     parser.add_argument("--refuse-rename", action="store_true",
                         help="refuse every rename (plain and posix-rename) with permission "
                              "denied, as a server without rename permission")
+    parser.add_argument("--refuse-write", action="append", default=[], metavar="NAME",
+                        help="refuse every write to files named NAME, as a full disk or a "
+                             "quota would; repeatable")
     parser.add_argument("--refuse-remove", action="store_true",
                         help="refuse every remove with permission denied")
     parser.add_argument("--status-text", default="", metavar="TEXT",
@@ -200,6 +203,9 @@ class File(SFTPHandle):
             transport = self.login.transport
             while transport.is_active():
                 time.sleep(0.1)
+            return paramiko.SFTP_FAILURE
+        if os.path.basename(self.path) in ARGS.refuse_write:
+            log("WRITE refused %s" % self.path)
             return paramiko.SFTP_FAILURE
         if ARGS.drop_on_write >= 0:
             self.login.written += len(data)

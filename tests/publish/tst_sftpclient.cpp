@@ -120,19 +120,37 @@ private slots:
     void cleanup() { m_home.reset(); }
 
     // Key login on sshd and password login on paramiko; the login directory is "/" for the
-    // client, and the accepted host key went into the known hosts.
+    // client, and the accepted host key went into the known hosts. Without an agent each key
+    // goes with its signature at once: sshd logs a key that was only asked about as
+    // "Postponed", and a key file of the settings that the server refuses leaves the default
+    // key to log in.
     void logIn_data() {
         QTest::addColumn<QString>("server");
-        QTest::newRow("sshd, key") << "sshd";
-        QTest::newRow("paramiko, password") << "paramiko";
+        QTest::addColumn<bool>("refusedKeyFirst");
+        QTest::newRow("sshd, key") << "sshd" << false;
+        QTest::newRow("sshd, a refused key file first") << "sshd" << true;
+        QTest::newRow("paramiko, password") << "paramiko" << false;
     }
     void logIn() {
         QFETCH(QString, server);
+        QFETCH(bool, refusedKeyFirst);
+        qunsetenv("SSH_AUTH_SOCK");
         AnyServer site(server, home());
         START_SERVER(site);
-        auto client = ClientFor(site.account());
+        SiteAccount account = site.account();
+        if (refusedKeyFirst) {
+            account.keyFile = home() + QStringLiteral("/other_ed25519");
+            QVERIFY(SshTestKeys::MakeKey(account.keyFile));
+        }
+        auto client = ClientFor(account);
         client->connect();
         QVERIFY(client->connected());
+        if (site.sshd) {
+            const QString log = QString::fromUtf8(SshTestKeys::ReadFile(site.sshd->logPath()));
+            QVERIFY2(log.count(QStringLiteral("Accepted publickey")) == 1, qPrintable(log));
+            QVERIFY2(!log.contains(QStringLiteral("Postponed publickey")), qPrintable(log));
+            QCOMPARE(log.count(QStringLiteral("Failed publickey")), refusedKeyFirst ? 1 : 0);
+        }
         QCOMPARE(client->homeDir(), site.home());
         QCOMPARE(client->currentDir(), site.home());
         QVERIFY(SshTestKeys::ReadFile(knownHosts())
@@ -623,6 +641,99 @@ private slots:
         QVERIFY(client->connected());
     }
 
+    // Renames within the batch: a file takes its new name only once every WRITE and its CLOSE
+    // have been answered with success, so a file whose write the server refuses keeps the
+    // published name as it was; a refused rename fails its file alone and leaves it under the
+    // name it was written to. A plain RENAME is refused onto an existing name.
+    void batchRenamesWhenWhole_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("ontoNames");
+        QTest::newRow("posix-rename")
+            << QStringList{QStringLiteral("--refuse-write"), QStringLiteral("c.htm.part")} << true;
+        QTest::newRow("plain rename")
+            << QStringList{QStringLiteral("--refuse-write"), QStringLiteral("c.htm.part"),
+                           QStringLiteral("--no-posix-rename")}
+            << false;
+    }
+    void batchRenamesWhenWhole() {
+        QFETCH(QStringList, options);
+        QFETCH(bool, ontoNames);
+        SftpTestServer server(options);
+        server.put(QStringLiteral("blog/a.htm"), "old a");
+        server.put(QStringLiteral("blog/c.htm"), "old c");
+        struct File {
+            QString written;
+            QByteArray bytes;
+            QString renameTo;
+        };
+        const QList<File> files = {
+            {QStringLiteral("a.htm.part"), "new a", QStringLiteral("a.htm")},
+            {QStringLiteral("big.jpg.part"), Noise(3 * kMiB / 2, 5), QStringLiteral("big.jpg")},
+            {QStringLiteral("c.htm.part"), Noise(100000, 6), QStringLiteral("c.htm")},
+            {QStringLiteral("d.htm.part"), "new d", QStringLiteral("missing/d.htm")},
+            {QStringLiteral("e.htm"), "new e", QString()},
+        };
+        QTemporaryDir local;
+        std::vector<SftpClient::BatchFile> batch;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString path = local.filePath(QString::number(i));
+            SshTestKeys::WriteFile(path, files[i].bytes);
+            batch.push_back({path, files[i].written, nullptr, files[i].renameTo});
+        }
+        auto client = ClientFor(server.account());
+        client->connect();
+        client->changeDir(QStringLiteral("/blog/"));
+        server.clearLog();
+
+        const std::vector<QString> failures = client->putBatch(batch);
+
+        QCOMPARE(failures.size(), batch.size());
+        if (ontoNames) {
+            QVERIFY2(failures[0].isEmpty(), qPrintable(failures[0]));
+            QCOMPARE(server.read(QStringLiteral("blog/a.htm")), QByteArray("new a"));
+            QVERIFY(!server.has(QStringLiteral("blog/a.htm.part")));
+        } else {
+            QVERIFY2(
+                failures[0].startsWith(QStringLiteral("Could not rename a.htm.part to a.htm: ")),
+                qPrintable(failures[0]));
+            QCOMPARE(server.read(QStringLiteral("blog/a.htm")), QByteArray("old a"));
+            QCOMPARE(server.read(QStringLiteral("blog/a.htm.part")), QByteArray("new a"));
+        }
+        QVERIFY2(failures[1].isEmpty(), qPrintable(failures[1]));
+        QVERIFY(server.read(QStringLiteral("blog/big.jpg")) == files[1].bytes);
+        QVERIFY(!server.has(QStringLiteral("blog/big.jpg.part")));
+        QVERIFY2(failures[2].startsWith(QStringLiteral("Could not send c.htm.part: ")),
+                 qPrintable(failures[2]));
+        QCOMPARE(server.read(QStringLiteral("blog/c.htm")), QByteArray("old c"));
+        QVERIFY2(failures[3].startsWith(
+                     QStringLiteral("Could not rename d.htm.part to missing/d.htm: ")),
+                 qPrintable(failures[3]));
+        QCOMPARE(server.read(QStringLiteral("blog/d.htm.part")), QByteArray("new d"));
+        QVERIFY2(failures[4].isEmpty(), qPrintable(failures[4]));
+        QCOMPARE(server.read(QStringLiteral("blog/e.htm")), QByteArray("new e"));
+
+        const QStringList operations = server.operations();
+        const QString log = operations.join(QLatin1Char('\n'));
+        QVERIFY2(operations.contains(QStringLiteral("WRITE refused /blog/c.htm.part")),
+                 qPrintable(log));
+        // The file whose write was refused is never renamed; every other one only after its
+        // CLOSE, and the new file not at all.
+        QVERIFY2(operations.filter(QStringLiteral("RENAME /blog/c.htm.part")).isEmpty(),
+                 qPrintable(log));
+        QVERIFY2(operations.filter(QStringLiteral("RENAME /blog/e.htm")).isEmpty(),
+                 qPrintable(log));
+        const QRegularExpression rename(QStringLiteral("^(POSIX-)?RENAME (\\S+) "));
+        for (const QString name : {"a.htm.part", "big.jpg.part", "d.htm.part"}) {
+            const qsizetype closed = operations.indexOf(QStringLiteral("CLOSE /blog/") + name);
+            qsizetype renamed = -1;
+            for (qsizetype i = 0; i < operations.size() && renamed < 0; ++i)
+                if (rename.match(operations[i]).captured(2) == QStringLiteral("/blog/") + name)
+                    renamed = i;
+            QVERIFY2(closed >= 0 && renamed > closed, qPrintable(name + QLatin1Char('\n') + log));
+        }
+        QVERIFY(client->connected());
+    }
+
     // A batch that a lost connection or a stop request ends: the whole call fails, the one as a
     // lost connection (code 0) and the other as stopped, and the connection is closed.
     void batchStopped_data() {
@@ -670,6 +781,33 @@ private slots:
         QCOMPARE(events.ends, 1);
         client->clearAbortRequest();
         QVERIFY(!client->connected());
+    }
+
+    // A WRITE that the server refuses fails the upload, small file or large, although its CLOSE
+    // went out behind the last WRITE before any answer came; the connection goes on.
+    void refusedWrite() {
+        SftpTestServer server({QStringLiteral("--refuse-write"), QStringLiteral("full.htm")});
+        auto client = ClientFor(server.account());
+        client->connect();
+        QTemporaryDir local;
+        for (const qsizetype size : {qsizetype{5}, 2 * kMiB}) {
+            const QString path = local.filePath(QString::number(size));
+            SshTestKeys::WriteFile(path, Noise(size));
+            try {
+                client->put(path, QStringLiteral("full.htm"));
+                QFAIL("the refused upload went through");
+            } catch (const FtpAborted&) {
+                QFAIL("reported as stopped by the user");
+            } catch (const FtpError& error) {
+                QCOMPARE(error.code(), 550);
+                QVERIFY2(error.message().startsWith(QStringLiteral("Could not send full.htm: ")),
+                         qPrintable(error.message()));
+            }
+            QVERIFY(client->connected());
+            client->put(path, QStringLiteral("next.htm"));
+            QVERIFY(server.read(QStringLiteral("next.htm")) == Noise(size));
+        }
+        QVERIFY(server.operations().contains(QStringLiteral("WRITE refused /full.htm")));
     }
 
     // A connection cut during an upload: code 0, and the client knows it is not connected.

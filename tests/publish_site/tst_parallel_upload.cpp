@@ -68,18 +68,25 @@ private slots:
         // The logins the upload makes, as the server's log counts them; 0 where it cannot tell
         // in advance (a limit that depends on timing) or the log does not say.
         QTest::addColumn<int>("logins");
-        QTest::newRow("pyftpdlib") << "ftp" << QStringList() << 3;
+        // The size of the five pictures beyond those of MakeBlog. Over SFTP an extra connection
+        // is made only for a large upload (UploadQueue::SftpBytesPerExtra each): the lead sends
+        // a few small files in one batch sooner than another SSH login would be ready.
+        QTest::addColumn<int>("pictureBytes");
+        constexpr int small = 150000;
+        constexpr int large = 1800000;
+        QTest::newRow("pyftpdlib") << "ftp" << QStringList() << 3 << small;
         QTest::newRow("pyftpdlib, two per address")
-            << "ftp" << QStringList{"--max-connections", "2"} << 2;
-        QTest::newRow("vsftpd") << "vsftpd ftp" << QStringList() << 3;
+            << "ftp" << QStringList{"--max-connections", "2"} << 2 << small;
+        QTest::newRow("vsftpd") << "vsftpd ftp" << QStringList() << 3 << small;
         QTest::newRow("vsftpd, two per address")
-            << "vsftpd ftp, two per address" << QStringList() << 2;
-        QTest::newRow("sshd") << "sftp key" << QStringList() << 3;
+            << "vsftpd ftp, two per address" << QStringList() << 2 << small;
+        QTest::newRow("sshd, small upload") << "sftp key" << QStringList() << 1 << small;
+        QTest::newRow("sshd, large upload") << "sftp key" << QStringList() << 3 << large;
         QTest::newRow("sshd, one login at a time")
-            << "sftp key, one login at a time" << QStringList() << 0;
-        QTest::newRow("paramiko") << "sftp password" << QStringList() << 0;
+            << "sftp key, one login at a time" << QStringList() << 0 << large;
+        QTest::newRow("paramiko") << "sftp password" << QStringList() << 0 << large;
         QTest::newRow("Pure-FTPd, one per address")
-            << "pure-ftpd one per address" << QStringList() << 0;
+            << "pure-ftpd one per address" << QStringList() << 0 << small;
     }
 
     // Upload Complete over three connections into a site that holds half of the files in an
@@ -90,12 +97,13 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QStringList, faults);
         QFETCH(int, logins);
+        QFETCH(int, pictureBytes);
         AnyServer server(kind, m_home->path(), faults);
         if (!server.unavailable().isEmpty())
             QSKIP(qPrintable(server.unavailable()));
         server.trustHostKey(m_home->path());
         TempBlog blog;
-        MakeBiggerBlog(blog, 150000);
+        MakeBiggerBlog(blog, pictureBytes);
         const QStringList names = SentNames();
         for (int i = 0; i < names.size(); i += 2)
             server.put(names[i], "published before");
@@ -225,18 +233,21 @@ private slots:
         QTest::addColumn<QStringList>("faults");
         QTest::addColumn<int>("connections");
         QTest::addColumn<bool>("retried");
-        QTest::newRow("paramiko") << "sftp password" << QStringList() << 1 << false;
+        // Whether every queued file goes in one batch: the files of this small blog fit in one,
+        // and a replacement goes alone only where the server does not rename onto a name.
+        QTest::addColumn<bool>("oneBatch");
+        QTest::newRow("paramiko") << "sftp password" << QStringList() << 1 << false << true;
         QTest::newRow("paramiko, three connections")
-            << "sftp password" << QStringList() << 3 << false;
+            << "sftp password" << QStringList() << 3 << false << true;
         QTest::newRow("paramiko, renames refused")
-            << "sftp password" << QStringList{"--refuse-rename"} << 1 << false;
+            << "sftp password" << QStringList{"--refuse-rename"} << 1 << false << false;
         QTest::newRow("paramiko, plain rename")
-            << "sftp password" << QStringList{"--no-posix-rename"} << 1 << false;
+            << "sftp password" << QStringList{"--no-posix-rename"} << 1 << false << false;
         // paramiko cuts every connection after 400000 bytes of writes: inside a batch of
         // pictures on the first connection, and later ones again on the new connections.
         QTest::newRow("paramiko, dropped connection")
-            << "sftp password" << QStringList{"--drop-on-write", "400000"} << 1 << true;
-        QTest::newRow("sshd") << "sftp key" << QStringList() << 1 << false;
+            << "sftp password" << QStringList{"--drop-on-write", "400000"} << 1 << true << false;
+        QTest::newRow("sshd") << "sftp key" << QStringList() << 1 << false << false;
     }
 
     // Over SFTP a connection keeps several files on their way at once: the server sees the
@@ -248,6 +259,7 @@ private slots:
         QFETCH(QStringList, faults);
         QFETCH(int, connections);
         QFETCH(bool, retried);
+        QFETCH(bool, oneBatch);
         AnyServer server(kind, m_home->path(), faults);
         if (!server.unavailable().isEmpty())
             QSKIP(qPrintable(server.unavailable()));
@@ -270,8 +282,9 @@ private slots:
             QVERIFY2(server.read(name) == blog.read(name), qPrintable(name));
         QCOMPARE(Leftovers(server), QStringList());
         QCOMPARE(shell.statuses.filter(QStringLiteral("retry 1 of 2: ")).isEmpty(), !retried);
-        if (server.paramiko() && connections == 1) {
-            // The most files open on the one connection at a time.
+        if (server.paramiko()) {
+            // The most files open at a time; the connections of the queue (a small one, which
+            // no extra SFTP connection is made for) are the lead's alone.
             int open = 0;
             int most = 0;
             const QStringList operations = server.paramiko()->operations();
@@ -283,6 +296,10 @@ private slots:
                     --open;
             }
             QVERIFY2(most >= 2, qPrintable(operations.join(u'\n')));
+            // The post files and the pictures.
+            const int queued = int(kPictures.size() + kMorePictures.size() + 10);
+            if (oneBatch)
+                QVERIFY2(most == queued, qPrintable(operations.join(u'\n')));
         }
         QVERIFY(!shell.session.site().connected());
     }
