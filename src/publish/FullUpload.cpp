@@ -197,19 +197,25 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     // the local index.htm may show a post that SAVE LOCAL previewed but nobody published, and
     // that unfinished text must not go live.
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
-    blog->confirmSent();
     const std::optional<QByteArray> page = PageMerge::buildPage(state, shell, false);
-    if (page) {
-        QTemporaryFile published(QDir::tempPath() + QStringLiteral("/morvane-page-XXXXXX.htm"));
-        if (!published.open() || published.write(*page) != page->size() || !published.flush())
-            throw CommandError(
-                QStringLiteral("Cannot write the page to send: %1").arg(published.errorString()));
-        shell.showStatus(QStringLiteral("send index.htm: %1 bytes").arg(page->size()));
-        blog->send(published.fileName(), QStringLiteral("index.htm"));
-        blog->notePageSent(published.fileName(), QStringLiteral("index.htm"));
-        // Every changed file went up with it, also what an interrupted correction left.
-        UnpublishedChanges::clear(state);
+    if (!page) {
+        blog->confirmSent();
+        return;
     }
+    QTemporaryFile published(QDir::tempPath() + QStringLiteral("/morvane-page-XXXXXX.htm"));
+    if (!published.open() || published.write(*page) != page->size() || !published.flush()) {
+        blog->confirmSent();
+        throw CommandError(
+            QStringLiteral("Cannot write the page to send: %1").arg(published.errorString()));
+    }
+    const QString index = QStringLiteral("index.htm");
+    blog->confirmSentBeside(index, [&] {
+        shell.showStatus(QStringLiteral("send index.htm: %1 bytes").arg(page->size()));
+        blog->send(published.fileName(), index);
+        blog->notePageSent(published.fileName(), index);
+    });
+    // Every changed file went up with it, also what an interrupted correction left.
+    UnpublishedChanges::clear(state);
 }
 
 } // namespace Publish

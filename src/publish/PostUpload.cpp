@@ -220,14 +220,16 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     const QString index = QStringLiteral("index.htm");
     const QFileInfo indexInfo(state.blogDir + index);
     shell.showStatus(QStringLiteral("send index.htm, size= %1 bytes").arg(indexInfo.size()));
-    blog.confirmSent();
-    if (indexInfo.exists()) {
+    if (!indexInfo.exists()) {
+        blog.confirmSent();
+        shell.showMessage(state.blogDir + index + QStringLiteral(" not found!"));
+        return;
+    }
+    blog.confirmSentBeside(index, [&] {
         blog.send(state.blogDir + index, index);
         blog.notePageSent(state.blogDir + index, index);
-        UnpublishedChanges::clear(state);
-    } else {
-        shell.showMessage(state.blogDir + index + QStringLiteral(" not found!"));
-    }
+    });
+    UnpublishedChanges::clear(state);
 }
 
 QList<QueuedFile> missingPictures(const AppState& state, const Uploader& blog,

@@ -312,7 +312,8 @@ void UploadQueue::run(Connection& connection) {
                 return true;
             if (!connected && !worthConnecting(connection))
                 return false;
-            return (!m_jobs.empty() && !m_failure) || (m_connectAhead && !connected);
+            return (!m_jobs.empty() && !m_failure) || (m_connectAhead && !connected) ||
+                   (connected && m_aside && !m_aside->taken);
         });
         if (m_stopping || connection.abandoned)
             break;
@@ -343,6 +344,10 @@ void UploadQueue::run(Connection& connection) {
             ++m_senders;
             continue;
         }
+        if (m_aside && !m_aside->taken) {
+            listAsideOn(lock, connection, site);
+            continue;
+        }
         if (m_jobs.empty() || m_failure)
             continue;
         // The connection enters the directory of the next file before it takes any file, so
@@ -368,8 +373,11 @@ void UploadQueue::run(Connection& connection) {
         sendTaken(lock, *uploader, site, jobs);
         connection.current = 0;
     }
-    if (connected)
+    if (connected) {
         --m_senders;
+        // A listing asked of the extra connections may have no taker left.
+        m_changed.notify_all();
+    }
     lock.unlock();
     try {
         site.disconnect();
@@ -384,6 +392,58 @@ void UploadQueue::connectAhead() {
         m_connectAhead = true;
     }
     m_changed.notify_all();
+}
+
+void UploadQueue::listAsideOn(std::unique_lock<std::mutex>& lock, Connection& connection,
+                              RemoteSite& site) {
+    m_aside->taken = true;
+    const QString directory = m_aside->directory;
+    lock.unlock();
+    std::optional<QList<RemoteFile>> files;
+    bool entered = sameDirectory(connection.currentDirectory, directory);
+    try {
+        if (!entered) {
+            site.changeDir(directory);
+            entered = true;
+        }
+        QList<RemoteFile> listed = site.listFileDetails();
+        if (site.listingComplete())
+            files = std::move(listed);
+    } catch (...) {
+        // Nothing is confirmed: the files sent go again next time.
+    }
+    lock.lock();
+    if (entered)
+        connection.currentDirectory = directory;
+    if (m_aside) {
+        m_aside->files = std::move(files);
+        m_aside->done = true;
+    }
+    m_changed.notify_all();
+}
+
+bool UploadQueue::listAside(const QString& directory) {
+    {
+        const std::lock_guard lock(m_mutex);
+        // m_senders counts the lead too.
+        if (m_senders <= 1 || m_failure || m_stopping)
+            return false;
+        m_aside = AsideListing{directory, false, false, std::nullopt};
+    }
+    m_changed.notify_all();
+    return true;
+}
+
+std::optional<QList<RemoteFile>> UploadQueue::takeListing() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] {
+        return !m_aside || m_aside->done || m_stopping || (!m_aside->taken && m_senders <= 1);
+    });
+    std::optional<QList<RemoteFile>> files;
+    if (m_aside && m_aside->done)
+        files = std::move(m_aside->files);
+    m_aside.reset();
+    return files;
 }
 
 void UploadQueue::leadConnected(const Configuration& config, const QString& keyPassphrase) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -108,6 +109,14 @@ public:
     // The bytes of a queue for which each extra SFTP connection is made.
     static constexpr std::int64_t SftpBytesPerExtra = std::int64_t{4} * 1024 * 1024;
 
+    // Lists directory on an extra connection that is logged in, while the caller goes on (the
+    // lead sends the page meanwhile); false, asking nothing, when no extra connection is there.
+    // takeListing() waits for its result.
+    bool listAside(const QString& directory);
+    // The listing that listAside() asked for: none when it failed or had a line that could not
+    // be read.
+    std::optional<QList<RemoteFile>> takeListing();
+
     // From any thread: every extra connection stops its transfer at once.
     void requestCancel();
     // Drops what is still queued, lets each connection end the file it is sending, abandons
@@ -148,6 +157,9 @@ private:
     // on entry and on return; a failure stops the queue.
     void sendTaken(std::unique_lock<std::mutex>& lock, Uploader& uploader, RemoteSite& site,
                    const std::vector<Job>& jobs);
+    // Takes the listing that listAside() asked for, outside the lock, which is held on entry and
+    // on return.
+    void listAsideOn(std::unique_lock<std::mutex>& lock, Connection& connection, RemoteSite& site);
     // Takes jobs out of flight, counting their bytes when sent. Called with the lock held.
     void ended(const std::vector<Job>& jobs, bool sent);
     std::int64_t bytesDone() const;
@@ -170,6 +182,14 @@ private:
     bool m_stopping = false;
     bool m_connectAhead = false;
     bool m_leadConnected = false;
+    // The listing that listAside() asked for.
+    struct AsideListing {
+        QString directory;
+        bool taken = false;
+        bool done = false;
+        std::optional<QList<RemoteFile>> files;
+    };
+    std::optional<AsideListing> m_aside;
     Configuration m_leadConfig;
     QString m_leadKeyPassphrase;
 

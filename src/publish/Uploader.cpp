@@ -445,6 +445,33 @@ void Uploader::confirmSent() {
     }
 }
 
+void Uploader::confirmSentBeside(const QString& pageName, const std::function<void()>& sendPage) {
+    PublishRecord& record = m_session.publishRecord(m_state);
+    if (!record.awaitsConfirmation(m_directory) || !Session::usesExtraConnections(m_state) ||
+        !m_session.uploads(m_state).listAside(m_directory)) {
+        confirmSent();
+        sendPage();
+        return;
+    }
+    const auto confirm = [&] {
+        std::optional<QList<RemoteFile>> listing = m_session.uploads(m_state).takeListing();
+        if (!listing)
+            return;
+        listing->removeIf([&](const RemoteFile& file) {
+            return file.name == pageName || file.name.startsWith(pageName + QLatin1Char('.'));
+        });
+        record.confirm(m_directory, *listing);
+    };
+    try {
+        sendPage();
+    } catch (...) {
+        // The files before the page are on the server all the same.
+        confirm();
+        throw;
+    }
+    confirm();
+}
+
 void Uploader::failLiveWrite(const QString& remoteName, const FtpError& error) {
     if (!m_liveWrite)
         return;

@@ -82,6 +82,10 @@ public:
     // is thrown on. The page is sent after it, and so goes every time: nothing follows the
     // page, which is the last word of every upload.
     void confirmSent();
+    // confirmSent(), then sendPage(), which sends the page pageName: where an extra connection is
+    // logged in, the listing is taken there while sendPage() runs, one round of the server less,
+    // and what it shows of the page (which may be on its way) is left out.
+    void confirmSentBeside(const QString& pageName, const std::function<void()>& sendPage);
 
     // Whether the server's newest post file and page, as listed, are those that this blog folder
     // last published or fetched there, or older ones. knownPosts: the post files' contents as the

@@ -121,6 +121,20 @@ private slots:
         if (logins > 0)
             QCOMPARE(server.logins(), logins);
         QVERIFY(!shell.session.site().connected());
+
+        // The listing that confirmed them (taken on an extra connection while the page went,
+        // where there is one) vouches for every file: the next upload sends the page alone.
+        QMap<QString, QDateTime> sent;
+        for (const QString& name : names)
+            sent[name] = QFileInfo(server.blog(name)).lastModified();
+        SiteShell again;
+        QCOMPARE(UploadOverThree(server, blog, again), QString());
+        QCOMPARE(again.messages, QStringList());
+        QVERIFY(QFileInfo(server.blog(QStringLiteral("index.htm"))).lastModified() > page);
+        for (const QString& name : names)
+            if (name != QLatin1String("index.htm"))
+                QVERIFY2(QFileInfo(server.blog(name)).lastModified() == sent[name],
+                         qPrintable(name));
     }
 
     // A connection that drops while it sends is made anew and its file sent again, whichever
