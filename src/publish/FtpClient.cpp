@@ -913,39 +913,36 @@ void FtpClient::startTransfer(const std::string& command, bool sendsFirst) {
     m_data = openDataConnection();
     sendLine(command);
     awaitDataConnection();
-    if (sendsFirst && !m_control->ssl) {
+    m_transferRunning = true;
+    m_abortRequested = false;
+    m_startPending = true;
+    m_startReply.clear();
+    if (m_control->ssl) {
+        // The TLS handshake starts at once as well: the server takes it up once it has taken
+        // the connection, right after its 150, which is read as soon as it comes.
+        startDataTls();
+    } else if (sendsFirst) {
         // An upload's bytes go on the data connection at once, without waiting for the server's
         // 150: the server reads them once it has taken the connection. Its reply is read as
         // soon as it comes (see sendData()), and a refusal ends the transfer there.
-        m_transferRunning = true;
-        m_abortRequested = false;
-        m_startPending = true;
         return;
     }
-    std::string reply;
-    const int code = readReply(reply);
-    if (code != 125 && code != 150) {
-        m_data.reset();
-        fail(reply, code);
-    }
-    m_transferRunning = true;
-    m_abortRequested = false;
-    if (m_control->ssl)
-        startDataTls();
+    if (m_startPending)
+        readStartReply(true);
     if (command.rfind("RETR ", 0) == 0)
-        m_lastSize = m_lastSize > 0 ? m_lastSize : countInReply(reply);
+        m_lastSize = m_lastSize > 0 ? m_lastSize : countInReply(m_startReply);
 }
 
-void FtpClient::readStartReply() {
+void FtpClient::readStartReply(bool dropData) {
     m_startPending = false;
-    std::string reply;
-    const int code = readReply(reply);
+    const int code = readReply(m_startReply);
     if (code == 125 || code == 150)
         return;
     // Refused: what went of the file was never read.
-    m_data.reset();
+    if (dropData)
+        m_data.reset();
     m_transferRunning = false;
-    fail(reply, code);
+    fail(m_startReply, code);
 }
 
 void FtpClient::sendData(const char* data, qint64 length) {
@@ -956,7 +953,7 @@ void FtpClient::sendData(const char* data, qint64 length) {
     const std::int64_t deadline = steadyNow() + m_stallTimeoutMs;
     while (length > 0) {
         if (!m_input.empty())
-            readStartReply();
+            readStartReply(true);
         if (!m_startPending) {
             sendAll(*m_data, data, length, m_stallTimeoutMs);
             return;
@@ -974,7 +971,7 @@ void FtpClient::sendData(const char* data, qint64 length) {
             break;
         }
         if (replied) {
-            readStartReply();
+            readStartReply(true);
             continue;
         }
         if (writable) {
@@ -1127,12 +1124,42 @@ QString FtpClient::handshake(Channel& channel, SSL_CTX* context, SSL_SESSION* se
         const int error = SSL_get_error(ssl, result);
         const std::int64_t remaining = std::max<std::int64_t>(deadline - steadyNow(), 0);
         if (error == SSL_ERROR_WANT_READ)
-            awaitSocket(channel, POLLIN, remaining);
+            awaitHandshake(channel, POLLIN, remaining);
         else if (error == SSL_ERROR_WANT_WRITE)
-            awaitSocket(channel, POLLOUT, remaining);
+            awaitHandshake(channel, POLLOUT, remaining);
         else
             return tlsFailure(error);
     }
+}
+
+void FtpClient::awaitHandshake(Channel& channel, short events, std::int64_t timeoutMs) {
+    const std::int64_t deadline = steadyNow() + timeoutMs;
+    // On a data connection whose command has not been answered yet, the answer is read as soon
+    // as it comes: a server that refuses the command never takes up the handshake.
+    while (&channel == m_data.get() && m_startPending) {
+        SSL* control = m_control->ssl.get();
+        if (!m_input.empty() || (control && SSL_pending(control) > 0)) {
+            readStartReply(false);
+            break;
+        }
+        bool ready = false;
+        bool replied = false;
+        switch (Transport::awaitEither(
+            channel.fd, events, m_control->fd, POLLIN, deadline, [this] { return stopRequested(); },
+            ready, replied)) {
+        case Transport::Readiness::Stopped:
+            throw FtpAborted(QStringLiteral("Cancelled."));
+        case Transport::Readiness::TimedOut:
+            throw SocketTimeout("nothing moved on the socket");
+        case Transport::Readiness::Ready:
+            break;
+        }
+        if (replied)
+            readStartReply(false);
+        if (ready)
+            return;
+    }
+    awaitSocket(channel, events, std::max<std::int64_t>(deadline - steadyNow(), 0));
 }
 
 void FtpClient::startControlTls() {
@@ -1276,6 +1303,10 @@ void FtpClient::startDataTls() {
         // The server waits for the handshake: the exchange cannot go on in step.
         close();
         throw;
+    } catch (const FtpError&) {
+        // The server refused the command while the handshake was on its way.
+        m_data.reset();
+        throw;
     }
     if (failure.isEmpty()) {
         note(QStringLiteral("data connection: TLS %1, session %2")
@@ -1296,6 +1327,7 @@ void FtpClient::startDataTls() {
     // The server's reply tells why it did not take the data connection.
     m_data.reset();
     m_transferRunning = false;
+    m_startPending = false;
     std::string reply;
     const int code = readFinalReply(reply);
     throw FtpError(

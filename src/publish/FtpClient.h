@@ -249,7 +249,11 @@ private:
     // sendsFirst: an upload, whose bytes may go before the server's 150 (see sendData()).
     void startTransfer(const std::string& command, bool sendsFirst = false);
     // Reads the reply that starts a transfer whose bytes went ahead of it; throws its refusal.
-    void readStartReply();
+    // dropData: the data connection goes with a refusal (not while its handshake runs).
+    void readStartReply(bool dropData);
+    // A wait of a TLS handshake: on a data connection whose start reply has not come, the
+    // control connection is watched as well.
+    void awaitHandshake(Channel& channel, short events, std::int64_t timeoutMs);
     // Sends bytes of the running upload, reading the server's start reply when it comes.
     void sendData(const char* data, qint64 length);
     // Runs step; an FtpError from it is thrown again with what names the step in front of the
@@ -293,6 +297,8 @@ private:
     bool m_transferRunning = false;
     // An upload whose bytes go while the server's reply to its command has not come yet.
     bool m_startPending = false;
+    // The reply that started the last transfer.
+    std::string m_startReply;
     bool m_abortRequested = false;
     // Set by requestAbort() from another thread; the waits of this thread look at it.
     std::atomic<bool> m_abortFromOutside = false;

@@ -611,6 +611,10 @@ void TestFtpsClient::brokenTlsTransfers_data() {
         << QStringList{"--stall-stor", "big.bin"} << true << 0 << false
         << QStringLiteral("Could not send big.bin: Nothing moved for 1 s while sending big.bin "
                           "to 127.0.0.1.");
+    // The handshake on the data connection starts with the command: a server that refuses the
+    // command never takes it up, and its reply ends the transfer at once.
+    QTest::newRow("STOR refused") << QStringList{"--refuse", "STOR"} << true << 550 << true
+                                  << QStringLiteral("Could not send big.bin: 550 ");
     QTest::newRow("download cut off halfway")
         << QStringList{"--break-retr", "big.bin"} << false << 426 << true
         << QStringLiteral("Could not download big.bin: 426 ");
