@@ -86,7 +86,7 @@ public:
     void item(int level, bool& first) {
         m_text += first ? "\n" : ",\n";
         first = false;
-        m_text.append(level * 4, ' ');
+        m_text.append(qsizetype{level} * 4, ' ');
     }
     void newline() { m_text += '\n'; }
     void number(std::int64_t value) { m_text += QByteArray::number(qint64(value)); }
@@ -196,12 +196,12 @@ private:
     void close(int level, bool empty, char bracket) {
         if (!empty) {
             m_text += '\n';
-            m_text.append(level * 4, ' ');
+            m_text.append(qsizetype{level} * 4, ' ');
         }
         m_text += bracket;
     }
 
-    static constexpr qsizetype kPiece = 256 * 1024;
+    static constexpr qsizetype kPiece = qsizetype{256} * 1024;
     AtomicFile& m_file;
     QByteArray m_text;
 };
