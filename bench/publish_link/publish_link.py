@@ -741,12 +741,15 @@ def report(bench):
     out.append("")
     out.append("Times: the program's from its driver (the command alone); rclone's and lftp's of "
                "their processes. Medians over %d rounds; ratio = ours / best peer." % args.rounds)
-    out.append("Round trips (RT): the critical path of the capture, median (see "
-               "round_trips() in publish_link.py):")
-    out.append("  per TCP connection, a wait is the client sending, staying silent at least half "
-               "a round trip, and sending again after data (or SYN-ACK/FIN) from the server; the "
-               "handshake is one. Overlapping waits of parallel connections count once: the "
-               "critical path is the largest number of waits that follow one another in time.")
+    out.append("Round trips (RT): the critical path of the capture, median (round_trips() in "
+               "publish_link.py):")
+    out.append("  the client's sends are data, SYN, FIN and the handshake's last ACK; a send waited "
+               "when its connection was silent for half a round trip or more, after data from the "
+               "server. It is one deeper than the deepest data it may answer (its own "
+               "connection's latest, and any that came within a tenth of a round trip before it); "
+               "server data has the depth of its connection's last send, or of a FIN the client "
+               "sent on another connection a round trip before. RT is the largest depth: waits "
+               "of parallel connections that overlap count once.")
     out.append("time/RTT: the capture's time, first to last segment, less the bytes' time at "
                "the link's bandwidth, in round trips (slow start and late answers included).")
     out.append("Least RT for the same work, from the changed files (the page apart):")
@@ -857,7 +860,7 @@ def main():
                         help="complete (Upload Complete of one new post), post (UPLOAD POST), "
                              "first (the first Upload Complete into an empty directory)")
     parser.add_argument("--tools", default=",".join(TOOLS), help="ours, rclone, lftp")
-    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--driver", default=None,
                         help="bench_publish_link_driver (default: build-rel, then build)")
     parser.add_argument("--folder", default=None,
@@ -916,7 +919,7 @@ def main():
         report(bench)
         # The server's copies are not worth keeping after a run that verified them.
         shutil.rmtree(os.path.join(folder, "srv"), ignore_errors=True)
-        log("as measured on %s, %s; %.0f s" % (
+        log("as measured on %s, commit %s; %.0f s" % (
             datetime.now(timezone.utc).strftime("%Y-%m-%d %H:%M UTC"),
             run(["git", "-C", source_root, "rev-parse", "--short", "HEAD"],
                 check=False).stdout.strip(), time.monotonic() - started))
