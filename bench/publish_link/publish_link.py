@@ -520,7 +520,10 @@ def tool_command(tool, protocol, source, target, keys, obscured):
         return ["rclone", "sync", "--config", "/dev/null", "--transfers", "3", "--retries", "1",
                 "--exclude", "*" + PRIVATE_FILES, source,
                 rclone_remote(protocol, keys, obscured) + target]
-    settings = ["set cmd:fail-exit yes", "set net:max-retries 1"]
+    # A transfer that breaks (vsftpd's TLS data connections now and then do) is retried as lftp
+    # does by default, but a second after, not after its default half a minute.
+    settings = ["set cmd:fail-exit yes", "set net:max-retries 3",
+                "set net:reconnect-interval-base 1"]
     if protocol == "sftp":
         ssh = ("ssh -a -x -F /dev/null -i %s -o StrictHostKeyChecking=no "
                "-o UserKnownHostsFile=%s" % (keys["client_key"], keys["known_hosts"]))
