@@ -532,8 +532,11 @@ def tool_command(tool, protocol, source, target, keys, obscured):
     else:
         settings.append("set ftp:passive-mode on")
         if protocol == "ftps":
+            # TLS 1.2: with TLS 1.3, vsftpd breaks lftp's data connections after their first
+            # 16 KiB ("426 Failure reading network stream"), as rclone needs disable_tls13.
             settings += ["set ftp:ssl-force true", "set ftp:ssl-protect-data true",
-                         "set ssl:verify-certificate no"]
+                         "set ssl:verify-certificate no",
+                         'set ssl:priority "NORMAL:-VERS-TLS1.3"']
         else:
             settings.append("set ftp:ssl-allow no")
         login, url = "%s,%s" % (FTP_USER, FTP_PASSWORD), "ftp://%s:%d" % (SERVER_IP,
