@@ -690,9 +690,10 @@ class Bench:
                 self.driver.ask("new-files", self.round)
             if "lftp" in targets and protocol != "sftp":
                 self.age_stale_files(targets["lftp"])
-            # The peers' folder holds the post already (the program's writes it when it runs).
-            files = (self.changed_files(self.peers, targets["ours"]) if "ours" in targets
-                     else None)
+            # For UPLOAD POST, the peers' folder holds the post already (the program's folder
+            # gets it when the command runs).
+            source = self.peers if command == "post" else self.ours
+            files = self.changed_files(source, targets["ours"]) if "ours" in targets else None
             least = least_round_trips(protocol, files) if files is not None else None
             # Rounds alternate which goes first.
             order = list(targets) if n % 2 == 0 else list(reversed(list(targets)))
@@ -708,26 +709,26 @@ class Bench:
                                            "  (least %d RT for %d files + page)" % (least, files)
                                            if least is not None else ""))
 
-    def run_link(self, cleanup, link_name):
+    def run_link(self, cleanup, link_name, protocol):
+        """One protocol over one link: the link and the servers made for it, the directories
+        filled when this is the protocol's first link, the rounds."""
         link = LINKS[link_name]
-        folder = os.path.join(self.folder, "link-" + link_name)
-        log("link %s ms round trip, %d Mbit/s up, %d Mbit/s down" % (link_name, link["up"],
-                                                                      link["down"]))
+        folder = os.path.join(self.folder, "%s-link-%s" % (protocol, link_name))
+        log("%s, link %s ms round trip, %d Mbit/s up, %d Mbit/s down" % (
+            protocol.upper(), link_name, link["up"], link["down"]))
         make_link(cleanup, folder, link)
         start_servers(cleanup, folder, self.root, self.keys)
         try:
-            for protocol in self.args.protocols:
-                log(" %s" % protocol.upper())
-                self.driver.ask("account", protocol, SERVER_IP, PORTS[protocol],
-                                "root" if protocol == "sftp" else FTP_USER,
-                                "" if protocol == "sftp" else FTP_PASSWORD,
-                                self.keys["client_key"] if protocol == "sftp" else "",
-                                self.keys["fingerprint"] if protocol == "ftps" else "")
-                targets = self.targets(protocol)
-                self.first_upload(link_name, protocol, targets)
-                for command in ("complete", "post"):
-                    if command in self.args.commands:
-                        self.rounds(link_name, protocol, command, targets)
+            self.driver.ask("account", protocol, SERVER_IP, PORTS[protocol],
+                            "root" if protocol == "sftp" else FTP_USER,
+                            "" if protocol == "sftp" else FTP_PASSWORD,
+                            self.keys["client_key"] if protocol == "sftp" else "",
+                            self.keys["fingerprint"] if protocol == "ftps" else "")
+            targets = self.targets(protocol)
+            self.first_upload(link_name, protocol, targets)
+            for command in ("complete", "post"):
+                if command in self.args.commands:
+                    self.rounds(link_name, protocol, command, targets)
         finally:
             for what in ("server sftp", "server ftps", "server ftp", "wire", "switch"):
                 cleanup.undo(what)
@@ -920,8 +921,12 @@ def main():
         ours, peers = driver.ask("blog")
         ours, peers = ours.rstrip("/"), peers.rstrip("/")
         bench = Bench(args, folder, driver, keys, root, ours, peers)
-        for link_name in args.links:
-            bench.run_link(cleanup, link_name)
+        # Protocol by protocol, so that each protocol's rounds follow one another over both
+        # links: the blog folder gains a post every round, which another protocol's directory
+        # would have to catch up with first.
+        for protocol in args.protocols:
+            for link_name in args.links:
+                bench.run_link(cleanup, link_name, protocol)
         report(bench)
         # The server's copies are not worth keeping after a run that verified them.
         shutil.rmtree(os.path.join(folder, "srv"), ignore_errors=True)
