@@ -498,7 +498,6 @@ void FtpClient::connect() {
         int code = readFinalReply(reply); // a 120 ("ready in n minutes") precedes the 220
         if (code != 220)
             fail(reply, code);
-        noteAdmitted();
         // Nothing of the login may leave before TLS is up.
         if (m_tls && !m_implicitTls)
             startControlTls();
@@ -512,6 +511,7 @@ void FtpClient::connect() {
                 shown(reply), code);
         if (code != 230 && code != 202)
             fail(reply, code);
+        noteLoggedIn();
 
         if (m_tls) {
             // No buffer size to agree on with TLS (PBSZ 0); then data connections in TLS too.

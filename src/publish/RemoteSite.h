@@ -235,18 +235,18 @@ public:
     virtual void requestAbort() = 0;
     virtual void clearAbortRequest() = 0;
 
-    // Called on the connecting thread once the server has admitted a connection (it greeted it),
-    // before the login.
-    virtual void setAdmittedHandler(std::function<void()> handler) {
-        m_admitted = std::move(handler);
+    // Called on the connecting thread as soon as the server has taken the login, before the
+    // rest of connect() (FEAT, TYPE).
+    virtual void setLoggedInHandler(std::function<void()> handler) {
+        m_loggedIn = std::move(handler);
     }
 
 protected:
-    void noteAdmitted() const {
-        if (m_admitted)
-            m_admitted();
+    void noteLoggedIn() const {
+        if (m_loggedIn)
+            m_loggedIn();
     }
 
 private:
-    std::function<void()> m_admitted;
+    std::function<void()> m_loggedIn;
 };

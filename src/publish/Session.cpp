@@ -111,7 +111,7 @@ void Session::connectUploadsEarly(const AppState& state) {
     m_uploadsEarly = true;
 }
 
-void Session::noteAdmitted() {
+void Session::noteLoggedIn() {
     const std::lock_guard lock(m_uploadsMutex);
     if (m_uploads && m_uploadsEarly)
         m_uploads->connectAhead();

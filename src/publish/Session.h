@@ -52,9 +52,9 @@ public:
         return current().digest(name);
     }
     void abort() override { current().abort(); }
-    void setAdmittedHandler(std::function<void()> handler) override {
-        m_ftp.setAdmittedHandler(handler);
-        m_sftp.setAdmittedHandler(std::move(handler));
+    void setLoggedInHandler(std::function<void()> handler) override {
+        m_ftp.setLoggedInHandler(handler);
+        m_sftp.setLoggedInHandler(std::move(handler));
     }
     void requestAbort() override;
     void clearAbortRequest() override;
@@ -128,11 +128,11 @@ public:
     // extra connection closed, by endUploads() and when the command ends (ConnectionScope).
     UploadQueue& uploads(const AppState& state);
     // Has the extra connections of the upload queue (made now) log in beside this connection,
-    // from the moment the server has admitted it on: a server that takes only so many
-    // connections from one address takes this one first.
+    // from the moment the server has taken its login on: a server that takes only so many
+    // connections from one address takes this one first, and a wrong password is tried once.
     void connectUploadsEarly(const AppState& state);
-    // This connection was admitted by the server.
-    void noteAdmitted();
+    // The server has taken this connection's login.
+    void noteLoggedIn();
     // Tells the upload queue, when there is one, that this connection has logged in.
     void noteConnected(const AppState& state);
     // Whether the account sends files over more than one connection.

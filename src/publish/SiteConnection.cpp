@@ -191,12 +191,12 @@ bool connectToSite(AppState& state, Shell& shell, Session& session) {
     KeyringPassphrases keyring(state.config.passwordInKeyring);
     account.keyPassphrase = state.keyPassphrase;
     ftp.setAccount(account);
-    ftp.setAdmittedHandler([&session] { session.noteAdmitted(); });
+    ftp.setLoggedInHandler([&session] { session.noteLoggedIn(); });
     for (;;) {
         bool enteringFolder = false;
         try {
             ftp.connect();
-            session.noteAdmitted();
+            session.noteLoggedIn();
             keyring.loggedIn();
             enteringFolder = true;
             ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/"));

@@ -137,6 +137,24 @@ private slots:
                          qPrintable(name));
     }
 
+    // The extra connections log in only once the server has taken the first one's login: a
+    // wrong password is tried once, not once per connection.
+    void wrongPasswordIsTriedOnce() {
+        AnyServer server(QStringLiteral("ftp"), m_home->path(), {});
+        TempBlog blog;
+        MakeBlog(blog);
+        SiteShell shell;
+        server.configure(blog.state.config);
+        blog.state.config.password = QStringLiteral("not the password");
+        blog.state.config.connections = 3;
+        shell.answers = {false};
+        Publish::uploadComplete(blog.state, shell, shell.session);
+        QCOMPARE(shell.messages.size(), 1);
+        QVERIFY2(shell.messages.first().startsWith(QStringLiteral("Check FTP access data!")),
+                 qPrintable(shell.messages.first()));
+        QCOMPARE(server.pyftpdlib()->commands().filter(QStringLiteral("PASS ")).size(), 1);
+    }
+
     // A connection that drops while it sends is made anew and its file sent again, whichever
     // of the three it is; the others go on meanwhile.
     void droppedConnectionAmongSeveral() {
