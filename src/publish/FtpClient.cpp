@@ -501,6 +501,10 @@ void FtpClient::connect() {
         // Nothing of the login may leave before TLS is up.
         if (m_tls && !m_implicitTls)
             startControlTls();
+        if (loginEvents().greeted)
+            loginEvents().greeted();
+        if (loginEvents().beforeLogin)
+            loginEvents().beforeLogin();
 
         code = sendCommand("USER " + toWire(m_user), reply);
         if (code == 331)
@@ -511,7 +515,8 @@ void FtpClient::connect() {
                 shown(reply), code);
         if (code != 230 && code != 202)
             fail(reply, code);
-        noteLoggedIn();
+        if (loginEvents().loggedIn)
+            loginEvents().loggedIn();
 
         if (m_tls) {
             // No buffer size to agree on with TLS (PBSZ 0); then data connections in TLS too.

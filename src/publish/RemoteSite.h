@@ -235,18 +235,21 @@ public:
     virtual void requestAbort() = 0;
     virtual void clearAbortRequest() = 0;
 
-    // Called on the connecting thread as soon as the server has taken the login, before the
-    // rest of connect() (FEAT, TYPE).
-    virtual void setLoggedInHandler(std::function<void()> handler) {
-        m_loggedIn = std::move(handler);
-    }
+    // Steps of connect() that the connection's owner hears of, on the connecting thread (a
+    // client may leave them out; the FTP client calls each). greeted: the server has greeted
+    // the connection (with TLS: TLS is up) and nothing of the login has gone yet. beforeLogin:
+    // just before the login goes; it may wait, and throws to end the connect. loggedIn: the
+    // server has taken the login, before the rest of connect() (FEAT, TYPE).
+    struct LoginEvents {
+        std::function<void()> greeted;
+        std::function<void()> beforeLogin;
+        std::function<void()> loggedIn;
+    };
+    virtual void setLoginEvents(LoginEvents events) { m_loginEvents = std::move(events); }
 
 protected:
-    void noteLoggedIn() const {
-        if (m_loggedIn)
-            m_loggedIn();
-    }
+    const LoginEvents& loginEvents() const { return m_loginEvents; }
 
 private:
-    std::function<void()> m_loggedIn;
+    LoginEvents m_loginEvents;
 };

@@ -111,10 +111,18 @@ void Session::connectUploadsEarly(const AppState& state) {
     m_uploadsEarly = true;
 }
 
-void Session::noteLoggedIn() {
+void Session::noteGreeted() {
     const std::lock_guard lock(m_uploadsMutex);
     if (m_uploads && m_uploadsEarly)
         m_uploads->connectAhead();
+}
+
+void Session::noteLoggedIn() {
+    const std::lock_guard lock(m_uploadsMutex);
+    if (m_uploads && m_uploadsEarly) {
+        m_uploads->connectAhead();
+        m_uploads->leadLoggedIn();
+    }
 }
 
 void Session::noteConnected(const AppState& state) {

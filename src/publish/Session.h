@@ -52,9 +52,9 @@ public:
         return current().digest(name);
     }
     void abort() override { current().abort(); }
-    void setLoggedInHandler(std::function<void()> handler) override {
-        m_ftp.setLoggedInHandler(handler);
-        m_sftp.setLoggedInHandler(std::move(handler));
+    void setLoginEvents(LoginEvents events) override {
+        m_ftp.setLoginEvents(events);
+        m_sftp.setLoginEvents(std::move(events));
     }
     void requestAbort() override;
     void clearAbortRequest() override;
@@ -127,10 +127,13 @@ public:
     // made on first use with as many extra connections as the account allows; ended, every
     // extra connection closed, by endUploads() and when the command ends (ConnectionScope).
     UploadQueue& uploads(const AppState& state);
-    // Has the extra connections of the upload queue (made now) log in beside this connection,
-    // from the moment the server has taken its login on: a server that takes only so many
-    // connections from one address takes this one first, and a wrong password is tried once.
+    // Has the extra connections of the upload queue (made now) connect beside this connection
+    // from the moment the server has greeted it (a server that takes only so many connections
+    // from one address takes this one first), and log in once the server has taken this one's
+    // login (a wrong password is tried once).
     void connectUploadsEarly(const AppState& state);
+    // The server greeted this connection.
+    void noteGreeted();
     // The server has taken this connection's login.
     void noteLoggedIn();
     // Tells the upload queue, when there is one, that this connection has logged in.

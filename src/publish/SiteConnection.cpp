@@ -191,7 +191,8 @@ bool connectToSite(AppState& state, Shell& shell, Session& session) {
     KeyringPassphrases keyring(state.config.passwordInKeyring);
     account.keyPassphrase = state.keyPassphrase;
     ftp.setAccount(account);
-    ftp.setLoggedInHandler([&session] { session.noteLoggedIn(); });
+    ftp.setLoginEvents(
+        {[&session] { session.noteGreeted(); }, {}, [&session] { session.noteLoggedIn(); }});
     for (;;) {
         bool enteringFolder = false;
         try {

@@ -289,6 +289,7 @@ void UploadQueue::abandonUnready() {
         // Wakes its waits for the server at once; the thread then closes the connection.
         connection->session.requestCancel();
     }
+    m_changed.notify_all();
 }
 
 bool UploadQueue::worthConnecting(const Connection& connection) const {
@@ -304,6 +305,15 @@ bool UploadQueue::worthConnecting(const Connection& connection) const {
 
 void UploadQueue::run(Connection& connection) {
     RemoteSite& site = connection.session.siteFor(connection.shell);
+    // Its login goes once the server has taken the lead's: a wrong password is tried once.
+    RemoteSite::LoginEvents events;
+    events.beforeLogin = [this, &connection] {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_leadLoggedIn || m_stopping || connection.abandoned; });
+        if (!m_leadLoggedIn)
+            throw FtpAborted(QStringLiteral("Cancelled."));
+    };
+    site.setLoginEvents(events);
     bool connected = false;
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -446,10 +456,19 @@ std::optional<QList<RemoteFile>> UploadQueue::takeListing() {
     return files;
 }
 
+void UploadQueue::leadLoggedIn() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_leadLoggedIn = true;
+    }
+    m_changed.notify_all();
+}
+
 void UploadQueue::leadConnected(const Configuration& config, const QString& keyPassphrase) {
     {
         const std::lock_guard lock(m_mutex);
         m_leadConnected = true;
+        m_leadLoggedIn = true;
         m_leadConfig = config;
         m_leadKeyPassphrase = keyPassphrase;
     }

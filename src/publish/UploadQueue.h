@@ -84,6 +84,9 @@ public:
     // fails before the lead has logged in tries once more after it, with the account as the lead
     // then has it (a password typed, a certificate or host key trusted on the way).
     void connectAhead();
+    // The server has taken the lead's login: the extra connections, connected and greeted,
+    // send theirs.
+    void leadLoggedIn();
     // The lead has logged in with config (and keyPassphrase, for a protected key file).
     void leadConnected(const Configuration& config, const QString& keyPassphrase);
     // Queues files for the directory that where describes; they start at once on a free extra
@@ -182,6 +185,7 @@ private:
     bool m_stopping = false;
     bool m_connectAhead = false;
     bool m_leadConnected = false;
+    bool m_leadLoggedIn = false;
     // The listing that listAside() asked for.
     struct AsideListing {
         QString directory;
