@@ -938,6 +938,20 @@ void FtpClient::startTransfer(const std::string& command, bool sendsFirst) {
         m_lastSize = m_lastSize > 0 ? m_lastSize : countInReply(m_startReply);
 }
 
+void FtpClient::awaitDataOrReply(Channel& data, short events, std::int64_t deadline, bool& ready,
+                                 bool& replied) {
+    switch (Transport::awaitEither(
+        data.fd, events, m_control->fd, POLLIN, deadline, [this] { return stopRequested(); }, ready,
+        replied)) {
+    case Transport::Readiness::Stopped:
+        throw FtpAborted(QStringLiteral("Cancelled."));
+    case Transport::Readiness::TimedOut:
+        throw SocketTimeout("nothing moved on the socket");
+    case Transport::Readiness::Ready:
+        break;
+    }
+}
+
 void FtpClient::readStartReply(bool dropData) {
     m_startPending = false;
     const int code = readReply(m_startReply);
@@ -965,16 +979,7 @@ void FtpClient::sendData(const char* data, qint64 length) {
         }
         bool writable = false;
         bool replied = false;
-        switch (Transport::awaitEither(
-            m_data->fd, POLLOUT, m_control->fd, POLLIN, deadline,
-            [this] { return stopRequested(); }, writable, replied)) {
-        case Transport::Readiness::Stopped:
-            throw FtpAborted(QStringLiteral("Cancelled."));
-        case Transport::Readiness::TimedOut:
-            throw SocketTimeout("nothing moved on the socket");
-        case Transport::Readiness::Ready:
-            break;
-        }
+        awaitDataOrReply(*m_data, POLLOUT, deadline, writable, replied);
         if (replied) {
             readStartReply(true);
             continue;
@@ -1149,16 +1154,7 @@ void FtpClient::awaitHandshake(Channel& channel, short events, std::int64_t time
         }
         bool ready = false;
         bool replied = false;
-        switch (Transport::awaitEither(
-            channel.fd, events, m_control->fd, POLLIN, deadline, [this] { return stopRequested(); },
-            ready, replied)) {
-        case Transport::Readiness::Stopped:
-            throw FtpAborted(QStringLiteral("Cancelled."));
-        case Transport::Readiness::TimedOut:
-            throw SocketTimeout("nothing moved on the socket");
-        case Transport::Readiness::Ready:
-            break;
-        }
+        awaitDataOrReply(channel, events, deadline, ready, replied);
         if (replied)
             readStartReply(false);
         if (ready)

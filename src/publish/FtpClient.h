@@ -249,6 +249,10 @@ private:
     // sendsFirst: an upload, whose bytes may go before the server's 150 (see sendData()).
     void startTransfer(const std::string& command, bool sendsFirst = false);
     // Reads the reply that starts a transfer whose bytes went ahead of it; throws its refusal.
+    // Waits until the data connection is ready for events or a reply waits on the control
+    // connection, until deadline; throws at the deadline and on a stop request.
+    void awaitDataOrReply(Channel& data, short events, std::int64_t deadline, bool& ready,
+                          bool& replied);
     // dropData: the data connection goes with a refusal (not while its handshake runs).
     void readStartReply(bool dropData);
     // A wait of a TLS handshake: on a data connection whose start reply has not come, the
