@@ -80,6 +80,14 @@ private:
     bool m_acted = false;
 };
 
+// file0.htm to file9.htm.
+QStringList PostFileNames() {
+    QStringList names;
+    for (int n = 0; n <= 9; ++n)
+        names.append(QStringLiteral("file%1.htm").arg(n));
+    return names;
+}
+
 // The same bytes with one changed: a file of the same size.
 QByteArray OneByteChanged(QByteArray bytes) {
     bytes[10] = bytes[10] == 'x' ? 'y' : 'x';
@@ -266,6 +274,13 @@ void TestPublishRecord::fileSavedDuringItsTransferGoesAgain() {
         QCOMPARE(shell.messages, QStringList());
     };
 
+    // Published once, so that what goes next is the file alone, or the post files alone with
+    // file0.htm the first of their batch (the pictures, which go first, stay).
+    upload();
+    const QStringList changed =
+        name == QLatin1String("file0.htm") ? PostFileNames() : QStringList{name};
+    for (const QString& file : changed)
+        blog.write(file, OneByteChanged(blog.read(file)));
     const QByteArray sent = blog.read(name);
     const QByteArray saved = OneByteChanged(sent);
     shell.armAt(status, [&] { blog.write(name, saved); });
