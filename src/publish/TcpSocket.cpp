@@ -24,26 +24,17 @@ std::int64_t steadyNow() {
 }
 
 Readiness awaitReady(int fd, short events, std::int64_t deadline, const StopCheck& stop) {
-    for (;;) {
-        // Asked before every slice, also when the socket is ready at once: a transfer that
-        // never has to wait must still stop when asked.
-        if (stop && stop())
-            return Readiness::Stopped;
-        const std::int64_t remaining = deadline - steadyNow();
-        if (remaining <= 0)
-            return Readiness::TimedOut;
-        pollfd socket{};
-        socket.fd = fd;
-        socket.events = events;
-        const int result = ::poll(&socket, 1, int(std::min<std::int64_t>(remaining, SliceMs)));
-        if (result > 0 || (result < 0 && errno != EINTR))
-            return Readiness::Ready;
-    }
+    // poll() leaves out a negative descriptor: one socket alone.
+    bool ready = false;
+    bool unused = false;
+    return awaitEither(fd, events, -1, 0, deadline, stop, ready, unused);
 }
 
 Readiness awaitEither(int fd, short events, int otherFd, short otherEvents, std::int64_t deadline,
                       const StopCheck& stop, bool& first, bool& second) {
     for (;;) {
+        // Asked before every slice, also when a socket is ready at once: a transfer that never
+        // has to wait must still stop when asked.
         if (stop && stop())
             return Readiness::Stopped;
         const std::int64_t remaining = deadline - steadyNow();
