@@ -25,6 +25,7 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <set>
 #include <strings.h>
 #include <sys/socket.h>
 #include <system_error>
@@ -82,6 +83,30 @@ constexpr int kAbortReplyTimeoutMs = 500;
 
 // Bytes handed to the socket (and reported to the work events) at a time.
 constexpr qint64 kChunk = qint64{256} * 1024;
+
+// The servers (host and port) that lost the second of two commands sent together: they get one
+// command at a time from then on, for as long as the program runs.
+class LosesPairedCommands {
+public:
+    static bool holds(const std::string& server) {
+        const std::lock_guard lock(mutex());
+        return servers().contains(server);
+    }
+    static void note(const std::string& server) {
+        const std::lock_guard lock(mutex());
+        servers().insert(server);
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex instance;
+        return instance;
+    }
+    static std::set<std::string>& servers() {
+        static std::set<std::string> instance;
+        return instance;
+    }
+};
 
 // The reply code of a reply's first line ("220 Ready", "220-Welcome"), 0 when it has none.
 int replyCode(const std::string& line) {
@@ -355,14 +380,23 @@ QString FtpClient::shown(const std::string& reply) const {
 }
 
 void FtpClient::sendLine(const std::string& line) {
-    // The password is never put into a log line: its command goes there as a word and a mask.
-    if (line.size() >= 5 && ::strncasecmp(line.c_str(), "PASS ", 5) == 0) {
-        note(QStringLiteral("> PASS ****"));
-        m_passwordSent = true;
-    } else
-        note(QStringLiteral("> ") + QString::fromUtf8(line.c_str()));
+    sendLines({line});
+}
+
+void FtpClient::sendLines(std::initializer_list<std::string> lines) {
+    std::string wire;
+    for (const std::string& line : lines) {
+        // The password is never put into a log line: its command goes there as a word and a
+        // mask.
+        if (line.size() >= 5 && ::strncasecmp(line.c_str(), "PASS ", 5) == 0) {
+            note(QStringLiteral("> PASS ****"));
+            m_passwordSent = true;
+        } else
+            note(QStringLiteral("> ") + QString::fromUtf8(line.c_str()));
+        wire += line;
+        wire += "\r\n";
+    }
     m_lastSentAt = steadyNow();
-    const std::string wire = line + "\r\n";
     try {
         sendAll(*m_control, wire.data(), qint64(wire.size()), m_readTimeoutMs);
     } catch (const SocketError& error) {
@@ -633,13 +667,44 @@ void FtpClient::remove(const QString& name) {
 
 void FtpClient::rename(const QString& from, const QString& to) {
     naming(QStringLiteral("Could not rename %1 to %2").arg(from, to), [&] {
+        const std::string server = toWire(m_host) + ':' + std::to_string(m_port);
         std::string reply;
-        int code = sendCommand("RNFR " + toWire(from), reply);
-        if (code != 350)
-            fail(reply, code);
-        code = sendCommand("RNTO " + toWire(to), reply);
-        if (code != 250)
-            fail(reply, code);
+        if (LosesPairedCommands::holds(server)) {
+            int code = sendCommand("RNFR " + toWire(from), reply);
+            if (code != 350)
+                fail(reply, code);
+            code = sendCommand("RNTO " + toWire(to), reply);
+            if (code != 250)
+                fail(reply, code);
+            return;
+        }
+        // RNFR and RNTO go together, saving a round trip per file. The server checks the pair
+        // itself: an RNTO whose RNFR it refused gets "503" and renames nothing.
+        requireConnected();
+        sendLines({"RNFR " + toWire(from), "RNTO " + toWire(to)});
+        const int fromCode = readReply(reply);
+        std::string toReply;
+        int toCode = 0;
+        try {
+            toCode = readReply(toReply);
+        } catch (const FtpAborted&) {
+            throw;
+        } catch (const ConnectFailure&) {
+            // RNFR answered but RNTO never: the server lost the second command of the packet.
+            if (fromCode == 350)
+                LosesPairedCommands::note(server);
+            throw;
+        } catch (const FtpError&) {
+            if (fromCode == 350)
+                throw;
+            // The refusal of RNFR says more than the connection that the server closed after it.
+            close();
+            fail(reply, fromCode);
+        }
+        if (fromCode != 350)
+            fail(reply, fromCode);
+        if (toCode != 250)
+            fail(toReply, toCode);
     });
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -200,6 +201,8 @@ private:
     // A line of the connection log, with the protocol, host and port in front (ConnectionLog).
     void note(const QString& text) const;
     void sendLine(const std::string& line);
+    // The lines in one write: the server reads them one after the other.
+    void sendLines(std::initializer_list<std::string> lines);
     int readReply(std::string& text);
     // One line of the control connection without its line end, read before deadline (in
     // milliseconds of the steady clock); replySoFar counts against MaxReplySize.

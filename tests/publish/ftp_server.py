@@ -109,6 +109,8 @@ def parse_args():
     parser.add_argument("--max-connections", type=int, default=0, metavar="N",
                         help="take at most N connections from one address; more are answered "
                              "with 421")
+    parser.add_argument("--lose-paired", action="store_true",
+                        help="ignore every command after the first of the same read")
     parser.add_argument("--reply-delay", type=float, default=0,
                         help="wait this many seconds before every reply, as a distant server; "
                              "each connection then runs in a thread of its own, so that the wait "
@@ -326,6 +328,23 @@ class Handler(TLS_FTPHandler if ARGS.tls_cert else FTPHandler):
     # The command whose first reply --reply replaces, and its argument; "" for the greeting.
     replacing = None
     replacing_arg = ""
+
+    # Commands taken from the socket's current read; --lose-paired drops all but the first, as
+    # servers do that read one command per packet.
+    taken_this_read = 0
+
+    def handle_read(self):
+        self.taken_this_read = 0
+        super().handle_read()
+
+    def found_terminator(self):
+        self.taken_this_read += 1
+        if ARGS.lose_paired and self.taken_this_read > 1:
+            self.note("lost: " + b"".join(self._in_buffer).decode("utf-8", "replace").strip())
+            self._in_buffer = []
+            self._in_buffer_len = 0
+            return
+        super().found_terminator()
 
     def pre_process_command(self, line, cmd, arg):
         with open(ARGS.log, "a", encoding="utf-8") as log:

@@ -93,6 +93,7 @@ private slots:
     void refusedRepliesBecomeErrors_data();
     void refusedRepliesBecomeErrors();
     void lineBreaksNeverReachTheServer();
+    void lostPairedCommandMeansOneAtATime();
     void addressesAreTriedInTurn_data();
     void addressesAreTriedInTurn();
     void passivePortOfReply_data();
@@ -252,6 +253,40 @@ void TestFtpClient::workEventsFollowTransfers() {
     ftp->disconnect();
 }
 
+// A server that reads one command per packet loses the RNTO that went with its RNFR: the rename
+// fails as a silent server does, and from then on that server gets one command at a time, on
+// this connection and on any other of the program.
+void TestFtpClient::lostPairedCommandMeansOneAtATime() {
+    PyFtpServer server({QStringLiteral("--lose-paired")});
+    server.put(QStringLiteral("a.tmp"), "a");
+    server.put(QStringLiteral("b.tmp"), "b");
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    ftp->setReadTimeout(1000);
+    ftp->connect();
+    ftp->changeDir(QStringLiteral("/blog/"));
+    QString message;
+    try {
+        ftp->rename(QStringLiteral("a.tmp"), QStringLiteral("a.htm"));
+    } catch (const FtpError& error) {
+        message = error.message();
+    }
+    QCOMPARE(message, QStringLiteral("Could not rename a.tmp to a.htm: No complete reply from "
+                                     "127.0.0.1 within 1 second."));
+    QVERIFY(!ftp->connected());
+    QVERIFY(server.commands().contains(QStringLiteral("(lost: RNTO a.htm)")));
+
+    ftp->connect();
+    ftp->changeDir(QStringLiteral("/blog/"));
+    ftp->rename(QStringLiteral("a.tmp"), QStringLiteral("a.htm"));
+    auto other = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    other->connect();
+    other->changeDir(QStringLiteral("/blog/"));
+    other->rename(QStringLiteral("b.tmp"), QStringLiteral("b.htm"));
+    QCOMPARE(server.read(QStringLiteral("blog/a.htm")), QByteArray("a"));
+    QCOMPARE(server.read(QStringLiteral("blog/b.htm")), QByteArray("b"));
+    QCOMPARE(server.commands().filter(QStringLiteral("(lost:")).size(), 1);
+}
+
 void TestFtpClient::refusedRepliesBecomeErrors_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("code");
@@ -268,6 +303,11 @@ void TestFtpClient::refusedRepliesBecomeErrors_data() {
         << QStringLiteral("retr") << 550 << true << "Could not download nothing.htm: ";
     QTest::newRow("STOR refused") << QStringLiteral("stor") << 550 << true
                                   << "Could not send index.htm: ";
+    // RNFR and RNTO go in one packet; either refusal is the error, and both replies are read.
+    QTest::newRow("rename of a missing file")
+        << QStringLiteral("rnfr") << 550 << true << "Could not rename nothing.htm to page.htm: ";
+    QTest::newRow("rename over a file refused")
+        << QStringLiteral("rnto") << 553 << true << "Could not rename keep.htm to css/old.htm: ";
 }
 
 // A refused command throws with the step that failed and the server's reply, never the
@@ -277,8 +317,11 @@ void TestFtpClient::refusedRepliesBecomeErrors() {
     QFETCH(int, code);
     QFETCH(bool, connectedAfter);
     QFETCH(QString, step);
-    PyFtpServer server({QStringLiteral("--refuse-stor"), QStringLiteral("index.htm")});
+    PyFtpServer server({QStringLiteral("--refuse-stor"), QStringLiteral("index.htm"),
+                        QStringLiteral("--refuse-rename-over")});
     server.mkdir(QStringLiteral("blog/css"));
+    server.write(QStringLiteral("blog/keep.htm"), "server copy\r\n");
+    server.write(QStringLiteral("blog/css/old.htm"), "old\r\n");
     QTemporaryDir local;
     WriteFile(local.filePath(QStringLiteral("index.htm")), "<p>page</p>\r\n");
     WriteFile(local.filePath(QStringLiteral("keep.htm")), "local copy\r\n");
@@ -300,6 +343,10 @@ void TestFtpClient::refusedRepliesBecomeErrors() {
             ftp->get(QStringLiteral("nothing.htm"), local.filePath(QStringLiteral("keep.htm")));
         if (operation == QLatin1String("stor"))
             ftp->put(local.filePath(QStringLiteral("index.htm")), QStringLiteral("index.htm"));
+        if (operation == QLatin1String("rnfr"))
+            ftp->rename(QStringLiteral("nothing.htm"), QStringLiteral("page.htm"));
+        if (operation == QLatin1String("rnto"))
+            ftp->rename(QStringLiteral("keep.htm"), QStringLiteral("css/old.htm"));
     } catch (const FtpError& error) {
         message = error.message();
         thrownCode = error.code();
