@@ -84,8 +84,9 @@ constexpr int kAbortReplyTimeoutMs = 500;
 // Bytes handed to the socket (and reported to the work events) at a time.
 constexpr qint64 kChunk = qint64{256} * 1024;
 
-// The servers (host and port) that lost the second of two commands sent together: they get one
-// command at a time from then on, for as long as the program runs.
+// The servers (host and port) that lost a command sent before the reply to the one before it (the
+// second of two sent together, or a passive-mode request sent ahead): they get one command at a
+// time from then on, for as long as the program runs.
 class LosesPairedCommands {
 public:
     static bool holds(const std::string& server) {
@@ -303,6 +304,26 @@ bool FtpClient::connected() {
     // either way the next command could not work on it.
     if (m_transferRunning)
         return true;
+    if (m_passiveAhead && m_passiveAheadReply.empty()) {
+        // The reply to the passive-mode request sent ahead is due, and the next command needs
+        // it: it is read now and kept for the next transfer, so that nothing else is waiting
+        // when the connection is looked at. A server that ends the session instead says so with
+        // 421.
+        try {
+            if (readReply(m_passiveAheadReply) == 421) {
+                close();
+                return false;
+            }
+        } catch (const ConnectFailure&) {
+            // No answer at all: the server lost the request that came during the upload.
+            LosesPairedCommands::note(serverKey());
+            close();
+            return false;
+        } catch (const FtpError&) {
+            close();
+            return false;
+        }
+    }
     if (!m_input.empty()) {
         close();
         return false;
@@ -350,7 +371,13 @@ void FtpClient::close() {
     m_digestOffers.clear();
     m_hashAlgorithm.reset();
     m_epsvRefused = false;
+    m_passiveAhead = false;
+    m_passiveAheadReply.clear();
     m_passwordSent = false;
+}
+
+std::string FtpClient::serverKey() const {
+    return toWire(m_host) + ':' + std::to_string(m_port);
 }
 
 void FtpClient::failConnection(const QString& what) {
@@ -384,6 +411,21 @@ void FtpClient::sendLine(const std::string& line) {
 }
 
 void FtpClient::sendLines(std::initializer_list<std::string> lines) {
+    if (m_passiveAhead) {
+        // A passive-mode request went ahead for a transfer that does not follow: its reply is
+        // read first, so that every reply stays with its command.
+        m_passiveAhead = false;
+        if (m_passiveAheadReply.empty()) {
+            std::string dropped;
+            try {
+                readReply(dropped);
+            } catch (const ConnectFailure&) {
+                LosesPairedCommands::note(serverKey());
+                throw;
+            }
+        }
+        m_passiveAheadReply.clear();
+    }
     std::string wire;
     for (const std::string& line : lines) {
         // The password is never put into a log line: its command goes there as a word and a
@@ -667,7 +709,7 @@ void FtpClient::remove(const QString& name) {
 
 void FtpClient::rename(const QString& from, const QString& to) {
     naming(QStringLiteral("Could not rename %1 to %2").arg(from, to), [&] {
-        const std::string server = toWire(m_host) + ':' + std::to_string(m_port);
+        const std::string server = serverKey();
         std::string reply;
         if (LosesPairedCommands::holds(server)) {
             int code = sendCommand("RNFR " + toWire(from), reply);
@@ -887,6 +929,13 @@ private:
     }
 };
 
+// The port of a 229 reply, "(|||port|)" with any one delimiter; 0 when it names none.
+int extendedPassivePort(const std::string& reply) {
+    static const QRegularExpression epsv(QStringLiteral("\\((.)\\1\\1(\\d+)\\1\\)"));
+    const QRegularExpressionMatch match = epsv.match(QString::fromUtf8(reply.c_str()));
+    return match.hasMatch() ? match.captured(2).toInt() : 0;
+}
+
 int passivePort(const QString& reply) {
     // The address in the reply is not used: the data goes to the host we are talking to. Only
     // the port, the last two numbers, counts, so an address in any form will do: "h1,h2,h3,h4"
@@ -911,21 +960,38 @@ int passivePort(const QString& reply) {
 std::unique_ptr<FtpClient::Channel> FtpClient::openDataConnection() {
     std::string reply;
     int port = 0;
-    if (!m_epsvRefused) {
+    if (m_passiveAhead) {
+        // The request went ahead, after the last upload: its reply is on its way or here.
+        m_passiveAhead = false;
+        reply = std::move(m_passiveAheadReply);
+        m_passiveAheadReply.clear();
+        int code = 0;
+        try {
+            code = reply.empty() ? readReply(reply) : replyCode(reply);
+        } catch (const ConnectFailure&) {
+            LosesPairedCommands::note(serverKey());
+            throw;
+        }
+        if (code == 229 || code == 227)
+            port = code == 229 ? extendedPassivePort(reply)
+                               : passivePort(QString::fromUtf8(reply.c_str()));
+        else if (code / 100 == 5 && !m_epsvRefused)
+            m_epsvRefused = true;
+        // Any other answer: the request is asked again below, as it would have been.
+    }
+    if (port <= 0 && !m_epsvRefused) {
         const int code = sendCommand("EPSV", reply);
         if (code == 229) {
-            static const QRegularExpression epsv(QStringLiteral("\\((.)\\1\\1(\\d+)\\1\\)"));
-            const QRegularExpressionMatch match = epsv.match(QString::fromUtf8(reply.c_str()));
-            if (!match.hasMatch())
+            port = extendedPassivePort(reply);
+            if (port <= 0)
                 fail(reply, code);
-            port = match.captured(2).toInt();
         } else if (code / 100 == 5) {
             m_epsvRefused = true; // this server only knows PASV; ask it directly from now on
         } else {
             fail(reply, code);
         }
     }
-    if (port == 0) {
+    if (port <= 0) {
         const int code = sendCommand("PASV", reply);
         if (code != 227)
             fail(reply, code);
@@ -1058,7 +1124,7 @@ void FtpClient::sendData(const char* data, qint64 length) {
 }
 
 // Closes the data connection and reads the transfer's closing reply (unless Abort did).
-void FtpClient::finishTransfer() {
+void FtpClient::finishTransfer(bool asksAhead) {
     m_transferRunning = false;
     m_startPending = false;
     // A TLS data connection stays open until the reply has come: the server may have sent bytes
@@ -1066,14 +1132,65 @@ void FtpClient::finishTransfer() {
     // resets the connection, which could cost the server the end of an upload it has not read
     // yet. endDataTls() has told the server that the data is complete.
     std::unique_ptr<Channel> data = std::move(m_data);
+    if (asksAhead && data && !m_abortRequested && !LosesPairedCommands::holds(serverKey()))
+        askPassiveAhead(*data);
     if (data && !data->ssl)
         data.reset();
     if (m_abortRequested)
         throw FtpAborted(QStringLiteral("Transfer aborted."));
     std::string reply;
-    const int code = readFinalReply(reply);
+    int code = readFinalReply(reply);
+    if (m_passiveAhead && m_passiveAheadReply.empty() && (code == 229 || code == 227)) {
+        // A server that answered the request sent ahead before the transfer's own reply, which
+        // never is a passive-mode reply: the next reply is the transfer's.
+        m_passiveAheadReply = reply;
+        code = readFinalReply(reply);
+    }
     if (code != 226 && code != 250)
         fail(reply, code);
+}
+
+void FtpClient::askPassiveAhead(Channel& data) {
+    // The end of the upload goes now (it would with the socket's close), and the server's end of
+    // the connection is waited for as long as a reply may take. A closing reply that comes first
+    // leaves things as they always were; a preliminary one (150 to a small upload, read only now)
+    // is read on the way.
+    if (!data.ssl)
+        data.socket.shutdownWrite();
+    const std::int64_t deadline = steadyNow() + m_readTimeoutMs;
+    for (;;) {
+        for (;;) {
+            const std::size_t end = m_input.find('\n');
+            if (end == std::string::npos)
+                break;
+            if (replyCode(m_input.substr(0, end)) / 100 != 1)
+                return;
+            std::string preliminary;
+            readReply(preliminary);
+        }
+        bool closed = false;
+        bool replied = m_control->ssl && SSL_has_pending(m_control->ssl.get()) != 0;
+        if (!replied &&
+            Transport::awaitEither(
+                data.fd, POLLRDHUP, m_control->fd, POLLIN, deadline,
+                [this] { return stopRequested(); }, closed, replied) != Transport::Readiness::Ready)
+            return;
+        if (!replied)
+            break;
+        char buffer[4096];
+        int received = 0;
+        try {
+            received = receiveSome(*m_control, buffer, int(sizeof buffer),
+                                   std::max<std::int64_t>(deadline - steadyNow(), 0));
+        } catch (const SocketError&) {
+            return; // the closing reply's reading meets it again and tells
+        }
+        if (received <= 0)
+            return;
+        m_input.append(buffer, std::size_t(received));
+    }
+    sendLine(m_epsvRefused ? "PASV" : "EPSV");
+    m_passiveAhead = true;
 }
 
 bool FtpClient::stopRequested() const {
@@ -1440,7 +1557,7 @@ void FtpClient::failStalled(const QString& what) {
 }
 
 template <typename Loop>
-void FtpClient::moveData(const QString& activity, bool reportsWork, Loop loop) {
+void FtpClient::moveData(const QString& activity, bool reportsWork, Loop loop, bool asksAhead) {
     const auto finished = [&] {
         if (reportsWork)
             m_events.finished();
@@ -1465,7 +1582,7 @@ void FtpClient::moveData(const QString& activity, bool reportsWork, Loop loop) {
         throw;
     }
     finished();
-    finishTransfer();
+    finishTransfer(asksAhead);
 }
 
 QByteArray FtpClient::readListing(const std::string& command) {
@@ -1550,22 +1667,25 @@ void FtpClient::put(const QString& localPath, const QString& remoteName, Content
         startTransfer("STOR " + toWire(remoteName), true);
         m_events.started(size);
         std::vector<char> buffer(kChunk);
-        moveData(QStringLiteral("sending %1 to %2").arg(remoteName, m_host), true, [&] {
-            std::int64_t done = 0;
-            while (!m_abortRequested) {
-                const qint64 n = file.read(buffer.data(), kChunk);
-                if (n < 0)
-                    throw CommandError(
-                        QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString()));
-                if (n == 0)
-                    break;
-                if (sent)
-                    sent->add(buffer.data(), n);
-                sendData(buffer.data(), n);
-                done += n;
-                m_events.progressed(done);
-            }
-        });
+        moveData(
+            QStringLiteral("sending %1 to %2").arg(remoteName, m_host), true,
+            [&] {
+                std::int64_t done = 0;
+                while (!m_abortRequested) {
+                    const qint64 n = file.read(buffer.data(), kChunk);
+                    if (n < 0)
+                        throw CommandError(QStringLiteral("Cannot read %1: %2")
+                                               .arg(localPath, file.errorString()));
+                    if (n == 0)
+                        break;
+                    if (sent)
+                        sent->add(buffer.data(), n);
+                    sendData(buffer.data(), n);
+                    done += n;
+                    m_events.progressed(done);
+                }
+            },
+            true);
     });
 }
 

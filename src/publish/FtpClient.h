@@ -273,8 +273,19 @@ private:
     // leaves the reason to its closing reply, and a CommandError of loop's own (the local file, a
     // limit) aborts the transfer, keeps the control connection in step and is thrown on.
     // reportsWork: whether the work events hear of the end.
-    template <typename Loop> void moveData(const QString& activity, bool reportsWork, Loop loop);
-    void finishTransfer();
+    // asksAhead: see finishTransfer().
+    template <typename Loop>
+    void moveData(const QString& activity, bool reportsWork, Loop loop, bool asksAhead = false);
+    // Reads the transfer's closing reply. asksAhead: an upload, whose data connection the server
+    // may close before that reply, which then asks for the next data connection
+    // (askPassiveAhead()).
+    void finishTransfer(bool asksAhead);
+    // Once the server has closed the data connection of an upload, it has read all of it, and the
+    // next passive-mode request goes at once instead of after the closing reply: the server answers
+    // it after that reply, and the next transfer takes its answer. A round trip less per file.
+    void askPassiveAhead(Channel& data);
+    // The server as its memory of how it takes commands knows it: "host:port".
+    std::string serverKey() const;
 
     QString m_host;
     QString m_user;
@@ -301,6 +312,12 @@ private:
     std::optional<ContentDigest::Algorithm> m_hashAlgorithm;
     bool m_listingComplete = true;
     bool m_epsvRefused = false;
+    // A passive-mode request (EPSV, or PASV where the server refused EPSV) has gone ahead of the
+    // next transfer; its reply has not been read yet, unless it is in m_passiveAheadReply (a
+    // server that answered it before the transfer's closing reply). Read by the next transfer;
+    // any other command reads and drops it first.
+    bool m_passiveAhead = false;
+    std::string m_passiveAheadReply;
     bool m_transferRunning = false;
     // An upload whose bytes go while the server's reply to its command has not come yet.
     bool m_startPending = false;

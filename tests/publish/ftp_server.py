@@ -109,6 +109,10 @@ def parse_args():
     parser.add_argument("--max-connections", type=int, default=0, metavar="N",
                         help="take at most N connections from one address; more are answered "
                              "with 421")
+    parser.add_argument("--late-transfer-reply", type=float, default=0, metavar="SECONDS",
+                        help="answer an upload this long after its data connection closed")
+    parser.add_argument("--fail-after-data", action="append", default=[], metavar="NAME",
+                        help="answer the upload of NAME with 451 once all its data came")
     parser.add_argument("--lose-paired", action="store_true",
                         help="ignore every command after the first of the same read")
     parser.add_argument("--reply-delay", type=float, default=0,
@@ -400,11 +404,22 @@ class Handler(TLS_FTPHandler if ARGS.tls_cert else FTPHandler):
         if name in ARGS.drop_once and name not in DROPPED_ONCE:
             DROPPED_ONCE.add(name)
             self.drop_pending = True
+        self.stored_name = name
         self.stall_receiving = name in ARGS.stall_stor
         self.slow_receiving = name in ARGS.slow_stor
         return super().ftp_STOR(file, mode)
 
+    stored_name = None
+
     def respond(self, resp, logfun=None):
+        if resp.startswith("226 Transfer") and self.stored_name is not None:
+            name, self.stored_name = self.stored_name, None
+            if name in ARGS.fail_after_data:
+                resp = "451 %s could not be written." % name
+            if ARGS.late_transfer_reply:
+                # Commands that come meanwhile are answered meanwhile: their replies go first.
+                self.ioloop.call_later(ARGS.late_transfer_reply, self.respond, resp, logfun)
+                return None
         if ARGS.reply_delay:
             time.sleep(ARGS.reply_delay)
         if self.replacing is not None:

@@ -2,6 +2,7 @@
 // handler, and vsftpd. The tests look at the files that arrive and at the commands the servers
 // logged.
 
+#include "LogCapture.h"
 #include "PyFtpServer.h"
 #include "VsftpdServer.h"
 
@@ -94,6 +95,8 @@ private slots:
     void refusedRepliesBecomeErrors();
     void lineBreaksNeverReachTheServer();
     void lostPairedCommandMeansOneAtATime();
+    void passiveRequestGoesAheadOfTheUploadReply_data();
+    void passiveRequestGoesAheadOfTheUploadReply();
     void addressesAreTriedInTurn_data();
     void addressesAreTriedInTurn();
     void passivePortOfReply_data();
@@ -285,6 +288,70 @@ void TestFtpClient::lostPairedCommandMeansOneAtATime() {
     QCOMPARE(server.read(QStringLiteral("blog/a.htm")), QByteArray("a"));
     QCOMPARE(server.read(QStringLiteral("blog/b.htm")), QByteArray("b"));
     QCOMPARE(server.commands().filter(QStringLiteral("(lost:")).size(), 1);
+}
+
+void TestFtpClient::passiveRequestGoesAheadOfTheUploadReply_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("failing");
+    QTest::newRow("reply at once") << QStringList() << false;
+    // pyftpdlib answers commands while it holds back the upload's reply: 229 comes first.
+    QTest::newRow("late reply, the request answered first")
+        << QStringList{QStringLiteral("--late-transfer-reply"), QStringLiteral("0.3")} << false;
+    QTest::newRow("upload failing after its data")
+        << QStringList{QStringLiteral("--late-transfer-reply"), QStringLiteral("0.3"),
+                       QStringLiteral("--fail-after-data"), QStringLiteral("b.bin")}
+        << true;
+}
+
+// Once the server has closed an upload's data connection, the request for the next data
+// connection goes before the upload's reply has come; whichever of the two replies comes first,
+// each stays with its command, an upload that fails after its data is still an error, and the
+// commands after it stay in step.
+void TestFtpClient::passiveRequestGoesAheadOfTheUploadReply() {
+    QFETCH(QStringList, options);
+    QFETCH(bool, failing);
+    PyFtpServer server(options);
+    server.mkdir(QStringLiteral("blog"));
+    QTemporaryDir local;
+    const QStringList names{QStringLiteral("a.bin"), QStringLiteral("b.bin"),
+                            QStringLiteral("c.bin")};
+    for (const QString& name : names)
+        WriteFile(local.filePath(name), Pattern(200000) + name.toUtf8());
+
+    const LogCapture log;
+    auto ftp = ClientFor(server.port(), PyFtpServer::kUser, PyFtpServer::kPassword);
+    ftp->connect();
+    ftp->changeDir(QStringLiteral("/blog/"));
+    ftp->setTransferType(FtpClient::TransferType::Binary);
+    QString error;
+    for (const QString& name : names) {
+        try {
+            ftp->put(local.filePath(name), name);
+        } catch (const FtpError& failure) {
+            error += failure.message();
+        }
+    }
+    QCOMPARE(error, failing
+                        ? QStringLiteral("Could not send b.bin: 451 b.bin could not be written.")
+                        : QString());
+    QStringList listed;
+    ftp->list(listed);
+    listed.sort();
+    QCOMPARE(listed, names);
+    QCOMPARE(ftp->size(QStringLiteral("c.bin")), qint64(200005));
+    for (const QString& name : names)
+        QCOMPARE(server.read(QStringLiteral("blog/") + name), Pattern(200000) + name.toUtf8());
+    ftp->disconnect();
+
+    // With the reply held back, the request went ahead of it: it is in the log before it.
+    if (options.contains(QStringLiteral("--late-transfer-reply"))) {
+        const QString text = LogCapture::text();
+        const qsizetype stored = text.indexOf(QStringLiteral("> STOR a.bin"));
+        const qsizetype ahead = text.indexOf(QStringLiteral("> EPSV"), stored);
+        const qsizetype reply = text.indexOf(QStringLiteral("< 226"), stored);
+        QVERIFY2(stored >= 0 && ahead > stored && reply > ahead,
+                 qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char('|'))));
+    }
 }
 
 void TestFtpClient::refusedRepliesBecomeErrors_data() {
