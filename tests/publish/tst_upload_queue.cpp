@@ -39,10 +39,10 @@ constexpr auto kLongestHold = 10s;
 // What every scripted connection does, in one order, and the rules of the row they follow.
 //
 // The log's lines are "<who> <what> [<file>]", who being "lead" or the slot of an extra
-// connection (0, 1, ...): greeted, login, refused (the login), nodir (the blog directory could
-// not be entered), abandoned (a silent server given up), put <file> (a transfer begins), sent,
-// failed (a reply that refuses it), dropped (the connection was lost under it), aborted
-// (Cancel), list, closed.
+// connection (0, 1, ...): connecting, greeted, login, refused (the login), nodir (the blog
+// directory could not be entered), abandoned (a silent server given up), put <file> (a transfer
+// begins), sent, failed (a reply that refuses it), dropped (the connection was lost under it),
+// aborted (Cancel), list, closed.
 class ScriptedServer {
 public:
     // A step held until the log holds an event: who's login ("login") or the transfer of a file
@@ -62,6 +62,7 @@ public:
     //   "<who> login until <event>" who's login holds until the event (" for <ms>": at most)
     //   "<file> until <event>"      the file's transfer holds until the event
     //   "cancel at <file>"          Cancel is pressed as the file's transfer begins
+    //   "<who> cd <path> fail"      who cannot enter the directory path
     explicit ScriptedServer(const QStringList& script) {
         for (const QString& rule : script) {
             const QStringList words = rule.split(QLatin1Char(' '));
@@ -84,6 +85,8 @@ public:
                 m_logins[words[0]] = words.mid(2);
             } else if (words.value(1) == QLatin1String("fail")) {
                 m_failures[words[0]] = words.mid(2);
+            } else if (words.value(1) == QLatin1String("cd")) {
+                m_refusedDirectories.insert(words[0] + QLatin1Char(' ') + words.value(2));
             } else {
                 qFatal("unknown script rule: %s", qPrintable(rule));
             }
@@ -139,6 +142,9 @@ public:
     QString nextLogin(const QString& who) { return next(m_logins, who); }
     QString nextTransfer(const QString& file) { return next(m_failures, file); }
     bool cancelsAt(const QString& file) const { return file == m_cancelAt; }
+    bool refusesDirectory(const QString& who, const QString& path) const {
+        return m_refusedDirectories.contains(who + QLatin1Char(' ') + path);
+    }
 
     // The files that the server holds, as sent.
     void store(const QString& name, const QByteArray& bytes) {
@@ -176,6 +182,7 @@ private:
     QMap<QString, QStringList> m_logins;
     QMap<QString, QStringList> m_failures;
     QString m_cancelAt;
+    QSet<QString> m_refusedDirectories;
     QMap<QString, QByteArray> m_files;
 };
 
@@ -192,6 +199,7 @@ public:
         if (m_connected)
             --m_server.open;
         m_connected = false;
+        note(QStringLiteral("connecting"));
         const QString outcome = m_server.nextLogin(m_who);
         if (outcome == QLatin1String("silent")) {
             // Nothing comes back until the connection is given up.
@@ -226,9 +234,9 @@ public:
         note(QStringLiteral("closed"));
     }
 
-    void changeDir(const QString&) override {
+    void changeDir(const QString& path) override {
         requireConnection();
-        if (m_noDirectory) {
+        if (m_noDirectory || m_server.refusesDirectory(m_who, path)) {
             note(QStringLiteral("nodir"));
             throw FtpError(QStringLiteral("550 No such directory."), 550);
         }
@@ -387,6 +395,38 @@ QStringList Summary(const QStringList& log) {
     return lines;
 }
 
+// The account of a blog on the scripted server, with extras extra connections that take portion
+// files at once.
+void Account(TempBlog& blog, int extras, int portion) {
+    Configuration& config = blog.state.config;
+    config.host = QStringLiteral("scripted.example");
+    config.user = QStringLiteral("blogger");
+    config.password = QStringLiteral("secret");
+    config.directory = QStringLiteral("blog");
+    config.connections = extras + 1;
+    // Over SFTP an extra connection is worth making only for a large queue.
+    config.protocol = portion > 1 ? SiteProtocol::Sftp : SiteProtocol::Ftp;
+}
+
+// A file of the blog folder to queue, "name" or "name=kilobytes" (1 KiB when not given).
+Publish::QueuedFile QueueFile(TempBlog& blog, const QString& spec) {
+    const QStringList parts = spec.split(QLatin1Char('='));
+    const int kib = parts.size() > 1 ? parts[1].toInt() : 1;
+    // Each file's bytes its own, so that one sent for another shows.
+    blog.write(parts[0], QByteArray(kib * 1024, char('a' + qHash(parts[0]) % 26)));
+    return {blog.path(parts[0]), parts[0], RemoteSite::TransferType::Binary,
+            QStringLiteral("sending ") + parts[0], -1};
+}
+
+// Sets up lead, the lead connection, for the command's connect: its extra connections on the
+// scripted server connect beside it, and Cancel reaches them all.
+void Connect(ScriptedServer& server, TempBlog& blog, Publish::Session& lead, int portion) {
+    server.cancel = [&lead] { lead.requestCancel(); };
+    lead.setUploadConnections(std::make_shared<ScriptedConnections>(
+        server, Publish::UploadPortion{portion, portion > 1 ? 2 * 1024 * 1024 : 0}));
+    lead.connectUploadsEarly(blog.state);
+}
+
 } // namespace
 
 class TestUploadQueue : public QObject {
@@ -442,9 +482,12 @@ private slots:
             << QStringList{"lead: login b c d index.htm", "0: login a"}
             << QStringList{"lead greeted", "0 greeted", "lead login", "0 login"} << QStringList()
             << QString() << "extra";
+        // They are given up once the files are on the server, before the page goes.
         QTest::newRow("silent servers hold up nothing and are given up")
-            << 2 << 1 << abcd << QStringList{"0 login silent", "1 login silent"} << QStringList()
-            << QStringList()
+            << 2 << 1 << abcd
+            << QStringList{"0 login silent", "1 login silent", "index.htm until 0 abandoned",
+                           "index.htm until 1 abandoned"}
+            << QStringList{"0 connecting", "1 connecting"} << QStringList()
             << QStringList{"lead: login a b c d index.htm", "0: abandoned", "1: abandoned"}
             << QStringList() << QStringList() << QString() << "lead";
         QTest::newRow("a refused connection tries again after the lead, then the others send")
@@ -545,33 +588,19 @@ private slots:
         QFETCH(QString, confirmedOn);
 
         TempBlog blog;
-        Configuration& config = blog.state.config;
-        config.host = QStringLiteral("scripted.example");
-        config.user = QStringLiteral("blogger");
-        config.password = QStringLiteral("secret");
-        config.directory = QStringLiteral("blog");
-        config.connections = extras + 1;
-        // Over SFTP an extra connection is worth making only for a large queue.
-        config.protocol = portion > 1 ? SiteProtocol::Sftp : SiteProtocol::Ftp;
+        Account(blog, extras, portion);
         QList<Publish::QueuedFile> queued;
-        for (const QString& file : std::as_const(files)) {
-            const QStringList parts = file.split(QLatin1Char('='));
-            const int kib = parts.size() > 1 ? parts[1].toInt() : 1;
-            blog.write(parts[0], QByteArray(kib * 1024, char('a' + queued.size() % 26)));
-            queued.append({blog.path(parts[0]), parts[0], RemoteSite::TransferType::Binary,
-                           QStringLiteral("sending ") + parts[0], -1});
-        }
+        for (const QString& file : std::as_const(files))
+            queued.append(QueueFile(blog, file));
         blog.write(QStringLiteral("index.htm"), "<html>the page</html>");
 
         ScriptedServer server(script);
         RecorderShell shell;
         {
             Publish::Session lead(std::make_unique<ScriptedSite>(server, QStringLiteral("lead")));
-            server.cancel = [&lead] { lead.requestCancel(); };
-            lead.setUploadConnections(std::make_shared<ScriptedConnections>(
-                server, Publish::UploadPortion{portion, portion > 1 ? 2 * 1024 * 1024 : 0}));
+            // The command's scope first, as every command has it: it starts the record anew.
             const Publish::ConnectionScope scope(lead);
-            lead.connectUploadsEarly(blog.state);
+            Connect(server, blog, lead, portion);
             QVERIFY(Publish::connectToSite(blog.state, shell, lead));
             Publish::Uploader uploader(blog.state, shell, lead, QStringLiteral("/blog/"));
             for (const QString& event : std::as_const(beforeQueue))
@@ -658,6 +687,59 @@ private slots:
                                                                             : QString();
         QVERIFY2(confirmed == confirmedOn, dump.constData());
         // No connection stays open.
+        QCOMPARE(server.open.load(), 0);
+    }
+
+    void anotherDirectory_data() {
+        QTest::addColumn<bool>("sentBefore");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("before its first file: not used")
+            << false << QStringList{"lead: login s1 s2", "0: login nodir"} << QString();
+        QTest::newRow("after its first file: the queue fails")
+            << true << QStringList{"lead: login", "0: login a nodir"} << "550 No such directory.";
+    }
+
+    // An extra connection that cannot enter the directory of the next files is dropped, the
+    // lead sending them, as long as it has sent nothing; once it has, its failure is the
+    // queue's, as a failed transfer is.
+    void anotherDirectory() {
+        QFETCH(bool, sentBefore);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, error);
+        TempBlog blog;
+        Account(blog, 1, 1);
+        ScriptedServer server({QStringLiteral("0 cd /blog/css/ fail")});
+        RecorderShell shell;
+        QString thrown;
+        {
+            Publish::Session lead(std::make_unique<ScriptedSite>(server, QStringLiteral("lead")));
+            // The command's scope first, as every command has it: it starts the record anew.
+            const Publish::ConnectionScope scope(lead);
+            Connect(server, blog, lead, 1);
+            QVERIFY(Publish::connectToSite(blog.state, shell, lead));
+            QVERIFY(server.waitFor(QStringLiteral("0 login")));
+            const auto started = [](const Publish::QueuedFile&) {};
+            Publish::Uploader page(blog.state, shell, lead, QStringLiteral("/blog/"));
+            if (sentBefore) {
+                page.queue({QueueFile(blog, QStringLiteral("a"))});
+                QVERIFY(server.waitFor(QStringLiteral("0 sent a")));
+                page.finishQueued(started);
+            }
+            lead.site().changeDir(QStringLiteral("/blog/css/"));
+            Publish::Uploader css(blog.state, shell, lead, QStringLiteral("/blog/css/"));
+            css.queue(
+                {QueueFile(blog, QStringLiteral("s1")), QueueFile(blog, QStringLiteral("s2"))});
+            // The extra connection has given up on entering it.
+            QVERIFY(server.waitFor(QStringLiteral("0 closed")));
+            try {
+                css.finishQueued(started);
+            } catch (const FtpError& failure) {
+                thrown = failure.message();
+            }
+        }
+        QCOMPARE(thrown, error);
+        QCOMPARE(Summary(server.log()), expected);
         QCOMPARE(server.open.load(), 0);
     }
 };
