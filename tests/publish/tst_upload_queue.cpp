@@ -113,10 +113,11 @@ public:
         m_changed.notify_all();
     }
 
-    // Waits until the log holds event, or until stop() is true; false after kLongestHold.
-    bool waitFor(const QString& event, const std::function<bool()>& stop = {}) {
+    // Waits until the log holds event, or until stop() is true; false after longest.
+    bool waitFor(const QString& event, const std::function<bool()>& stop = {},
+                 std::chrono::milliseconds longest = kLongestHold) {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, kLongestHold,
+        return m_changed.wait_for(lock, longest,
                                   [&] { return m_log.contains(event) || (stop && stop()); });
     }
 
@@ -202,8 +203,13 @@ public:
         note(QStringLiteral("connecting"));
         const QString outcome = m_server.nextLogin(m_who);
         if (outcome == QLatin1String("silent")) {
-            // Nothing comes back until the connection is given up.
-            m_server.waitFor(QString(), [this] { return m_abort.load(); });
+            // Nothing comes back until the connection is given up; a test that never gives it
+            // up ends well after its holds have failed.
+            if (!m_server.waitFor(
+                    QString(), [this] { return m_abort.load(); }, 3 * kLongestHold)) {
+                note(QStringLiteral("never given up"));
+                throw FtpError(QStringLiteral("never given up"));
+            }
             note(QStringLiteral("abandoned"));
             throw FtpAborted(QStringLiteral("Cancelled."));
         }
