@@ -575,6 +575,14 @@ private slots:
             << QStringList{"lead: login p04 p05 p06 p07 p08 p09 p10 index.htm",
                            "0: login p01 p02 p03"}
             << QStringList() << QStringList() << QString() << "extra";
+        // 4.2 MiB: one extra connection. Of the four files that its first batch leaves, the
+        // lead takes half; of the two left then, the extra connection one.
+        QTest::newRow("batches: as the queue drains each takes its share of what is left")
+            << 2 << 64 << large.mid(0, 7)
+            << QStringList{"p01 until lead put p04", "p04 until 0 put p06"} << QStringList()
+            << QStringList{"0 put p01"}
+            << QStringList{"lead: login p04 p05 p07 index.htm", "0: login p01 p02 p03 p06"}
+            << QStringList() << QStringList() << QString() << "extra";
     }
 
     // A command's upload through the queue as the commands run it: the lead connects (the
