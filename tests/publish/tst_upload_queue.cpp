@@ -579,8 +579,9 @@ private slots:
         // lead takes half; of the two left then, the extra connection one.
         QTest::newRow("batches: as the queue drains each takes its share of what is left")
             << 2 << 64 << large.mid(0, 7)
-            << QStringList{"p01 until lead put p04", "p04 until 0 put p06"} << QStringList()
-            << QStringList{"0 put p01"}
+            << QStringList{"p01 until lead put p04", "p04 until 0 put p06",
+                           "p06 until lead put p07"}
+            << QStringList() << QStringList{"0 put p01"}
             << QStringList{"lead: login p04 p05 p07 index.htm", "0: login p01 p02 p03 p06"}
             << QStringList() << QStringList() << QString() << "extra";
     }
@@ -635,6 +636,8 @@ private slots:
             } catch (const FtpError& failure) {
                 thrown = failure.message();
             }
+            if (thrown != error)
+                qInfo("%s", qPrintable(server.log().join(QLatin1Char('\n'))));
             QCOMPARE(thrown, error);
 
             // Each file taken is announced once, as it starts.
