@@ -5,10 +5,12 @@
 // The connections here are scripted (ScriptedSite): each one's login, transfers and failures
 // follow the row, and a step may be held until another connection has reached a given point, so
 // that every row runs the same way each time. They stand in for the servers only to pin the
-// timing that the queue's rules depend on; the same paths run against real servers on loopback
-// (pyftpdlib, vsftpd, Pure-FTPd, sshd, paramiko) in tests/publish_site/tst_parallel_upload.cpp,
-// tst_protocols.cpp and tst_live_site.cpp, and tests/publish/tst_publish.cpp pins the commands
-// that the FTP client sends for them.
+// timing that the queue's rules depend on. The same paths run against real servers on loopback
+// (pyftpdlib, vsftpd, Pure-FTPd, sshd, paramiko) in tests/publish_site/tst_parallel_upload.cpp
+// (several connections, a server's limit, a wrong password tried once, a dropped connection, an
+// extra connection that fails before its first file, Cancel, the SFTP batches) and
+// tst_publish_record.cpp, and tests/publish/tst_publish.cpp pins the commands that the FTP
+// client sends for them.
 
 #include "RecorderShell.h"
 #include "TempBlog.h"
