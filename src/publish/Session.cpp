@@ -37,27 +37,30 @@ void ProtocolSite::clearAbortRequest() {
 
 Session::Session() = default;
 
+Session::Session(std::unique_ptr<RemoteSite> site) : m_ownSite(std::move(site)) {
+    m_site = m_ownSite.get();
+}
+
 Session::~Session() {
     endUploads();
 }
 
 RemoteSite& Session::site() {
-    return m_protocolSite;
+    return *m_site;
 }
 
 RemoteSite& Session::siteFor(WindowStatus& window) {
     // The window drives its transfer bar from them; a window on another thread than the
     // command's takes them on its own (see the window's command worker).
-    m_protocolSite.setWorkEvents(
-        {[&window](std::int64_t expected) { window.transferStarted(expected); },
-         [&window](std::int64_t done) { window.transferProgressed(done); },
-         [&window] { window.transferFinished(); }});
-    return m_protocolSite;
+    m_site->setWorkEvents({[&window](std::int64_t expected) { window.transferStarted(expected); },
+                           [&window](std::int64_t done) { window.transferProgressed(done); },
+                           [&window] { window.transferFinished(); }});
+    return *m_site;
 }
 
 void Session::requestCancel() {
     m_cancelRequested = true;
-    m_protocolSite.requestAbort();
+    m_site->requestAbort();
     const std::lock_guard lock(m_uploadsMutex);
     if (m_uploads)
         m_uploads->requestCancel();
@@ -65,7 +68,7 @@ void Session::requestCancel() {
 
 void Session::clearCancel() {
     m_cancelRequested = false;
-    m_protocolSite.clearAbortRequest();
+    m_site->clearAbortRequest();
 }
 
 void Session::pause(int milliseconds) {
@@ -98,11 +101,18 @@ UploadQueue& Session::uploads(const AppState& state) {
     if (!m_uploads) {
         const int extra =
             std::clamp(state.config.connections, 1, Configuration::MaxConnections) - 1;
-        m_uploads = std::make_unique<UploadQueue>(state, *this, extra);
+        UploadConnectionFactory& connections =
+            m_uploadConnections ? *m_uploadConnections : AccountConnections::instance();
+        m_uploads = std::make_unique<UploadQueue>(state, *this, extra, connections);
         if (m_cancelRequested)
             m_uploads->requestCancel();
     }
     return *m_uploads;
+}
+
+void Session::setUploadConnections(std::shared_ptr<UploadConnectionFactory> connections) {
+    const std::lock_guard lock(m_uploadsMutex);
+    m_uploadConnections = std::move(connections);
 }
 
 void Session::connectUploadsEarly(const AppState& state) {

@@ -14,6 +14,7 @@ struct AppState;
 
 namespace Publish {
 
+class UploadConnectionFactory;
 class UploadQueue;
 
 // The client of the account's protocol: the FTP client for FTP and FTPS, the SFTP client for
@@ -80,6 +81,9 @@ private:
 class Session {
 public:
     Session();
+    // A session over a connection of another kind than the account's protocols: site takes the
+    // place of the FTP and SFTP clients in everything the commands do (a scripted connection).
+    explicit Session(std::unique_ptr<RemoteSite> site);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -93,7 +97,7 @@ public:
     RemoteSite& siteFor(WindowStatus& window);
     RemoteSite& site();
     // site()'s SFTP client when the account is an SFTP one; nullptr otherwise.
-    SftpClient* sftp() { return m_protocolSite.sftp(); }
+    SftpClient* sftp() { return m_site == &m_protocolSite ? m_protocolSite.sftp() : nullptr; }
 
     // From any thread: the running network call and every following one stop at once
     // (FtpAborted), until the command takes notice with clearCancel().
@@ -127,6 +131,9 @@ public:
     // made on first use with as many extra connections as the account allows; ended, every
     // extra connection closed, by endUploads() and when the command ends (ConnectionScope).
     UploadQueue& uploads(const AppState& state);
+    // What makes the upload queue's extra connections, from the next queue on: the account's own
+    // (FTP, FTPS, SFTP, see AccountConnections) unless set.
+    void setUploadConnections(std::shared_ptr<UploadConnectionFactory> connections);
     // Has the extra connections of the upload queue (made now) connect beside this connection
     // from the moment the server has greeted it (a server that takes only so many connections
     // from one address takes this one first), and log in once the server has taken this one's
@@ -149,6 +156,10 @@ private:
     FtpClient m_client;
     SftpClient m_sftp;
     ProtocolSite m_protocolSite{m_client, m_sftp};
+    // The connection of another kind that replaces the protocol clients, when there is one.
+    std::unique_ptr<RemoteSite> m_ownSite;
+    // The site that every call goes to: m_protocolSite or m_ownSite.
+    RemoteSite* m_site = &m_protocolSite;
     std::atomic<bool> m_cancelRequested = false;
     QString m_refusalStatus;
     Renames m_renames = Renames::Unknown;
@@ -158,6 +169,8 @@ private:
     bool m_sendEverything = false;
     // Guards m_uploads against a cancel from another thread.
     std::mutex m_uploadsMutex;
+    // Declared before the queue, which uses it as long as it lives.
+    std::shared_ptr<UploadConnectionFactory> m_uploadConnections;
     std::unique_ptr<UploadQueue> m_uploads;
     bool m_uploadsEarly = false;
 };

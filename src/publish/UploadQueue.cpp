@@ -57,14 +57,6 @@ private:
     std::function<void(const QString&)> m_status;
 };
 
-// How much a connection takes at once: over SFTP files up to SftpBatchBytes, all of them on
-// their way on the one channel; over FTP one file.
-UploadQueue::Portion portionFor(Session& session) {
-    if (session.sftp() != nullptr)
-        return {UploadQueue::SftpBatchFiles, UploadQueue::SftpBatchBytes};
-    return {1, 0};
-}
-
 // Whether two paths of the server name the same directory, with or without a slash at the end.
 bool sameDirectory(QString a, QString b) {
     while (a.size() > 1 && a.endsWith(QLatin1Char('/')))
@@ -79,12 +71,30 @@ constexpr auto kReportInterval = std::chrono::milliseconds(100);
 
 } // namespace
 
-struct UploadQueue::Connection {
-    Connection(const AppState& lead, UploadQueue& queue, int number)
-        : state(lead), shell(current, [&queue](const QString& text) { queue.noteStatus(text); }),
-          index(number) {}
+std::unique_ptr<Session> AccountConnections::make(int) {
+    return std::make_unique<Session>();
+}
 
-    Session session;
+UploadPortion AccountConnections::portion(Session& session) {
+    // Over SFTP files up to SftpBatchBytes, all of them on their way on the one channel; over
+    // FTP one file.
+    if (session.sftp() != nullptr)
+        return {UploadQueue::SftpBatchFiles, UploadQueue::SftpBatchBytes};
+    return {1, 0};
+}
+
+AccountConnections& AccountConnections::instance() {
+    static AccountConnections connections;
+    return connections;
+}
+
+struct UploadQueue::Connection {
+    Connection(const AppState& lead, UploadQueue& queue, int number, std::unique_ptr<Session> made)
+        : session(std::move(made)), state(lead),
+          shell(current, [&queue](const QString& text) { queue.noteStatus(text); }), index(number) {
+    }
+
+    std::unique_ptr<Session> session;
     AppState state;
     std::atomic<std::int64_t> current = 0;
     ExtraConnectionShell shell;
@@ -103,11 +113,12 @@ struct UploadQueue::Connection {
     bool triesAfterLead = false;
 };
 
-UploadQueue::UploadQueue(const AppState& state, Session& lead, int extraConnections)
-    : m_lead(lead), m_sftp(state.config.protocol == SiteProtocol::Sftp) {
+UploadQueue::UploadQueue(const AppState& state, Session& lead, int extraConnections,
+                         UploadConnectionFactory& connections)
+    : m_lead(lead), m_factory(connections), m_sftp(state.config.protocol == SiteProtocol::Sftp) {
     for (int i = 0; i < extraConnections; ++i) {
-        auto connection = std::make_unique<Connection>(state, *this, i);
-        connection->session.shareRecordOf(lead, state);
+        auto connection = std::make_unique<Connection>(state, *this, i, m_factory.make(i));
+        connection->session->shareRecordOf(lead, state);
         m_connections.push_back(std::move(connection));
     }
     // Started only once every connection exists: each thread touches its own alone.
@@ -137,7 +148,7 @@ void UploadQueue::stop() {
 
 void UploadQueue::requestCancel() {
     for (const std::unique_ptr<Connection>& connection : m_connections)
-        connection->session.requestCancel();
+        connection->session->requestCancel();
 }
 
 void UploadQueue::add(const DirectoryState& where, const QList<QueuedFile>& files) {
@@ -287,7 +298,7 @@ void UploadQueue::abandonUnready() {
             continue;
         connection->abandoned = true;
         // Wakes its waits for the server at once; the thread then closes the connection.
-        connection->session.requestCancel();
+        connection->session->requestCancel();
     }
     m_changed.notify_all();
 }
@@ -304,7 +315,7 @@ bool UploadQueue::worthConnecting(const Connection& connection) const {
 }
 
 void UploadQueue::run(Connection& connection) {
-    RemoteSite& site = connection.session.siteFor(connection.shell);
+    RemoteSite& site = connection.session->siteFor(connection.shell);
     // Its login goes once the server has taken the lead's: a wrong password is tried once.
     RemoteSite::LoginEvents events;
     events.beforeLogin = [this, &connection] {
@@ -371,12 +382,12 @@ void UploadQueue::run(Connection& connection) {
         }
         connection.currentDirectory = where->directory;
         std::vector<Job> jobs;
-        if (!take(jobs, connection.currentDirectory, portionFor(connection.session)))
+        if (!take(jobs, connection.currentDirectory, m_factory.portion(*connection.session)))
             continue;
         std::unique_ptr<Uploader>& uploader = connection.uploaders[connection.currentDirectory];
         if (!uploader)
             uploader = std::make_unique<Uploader>(connection.state, connection.shell,
-                                                  connection.session, *jobs.front().where);
+                                                  *connection.session, *jobs.front().where);
         connection.hasSent = true;
         for (const Job& job : jobs)
             m_started.append(job.file);
@@ -513,7 +524,7 @@ void UploadQueue::finish(Uploader& lead, Shell& shell,
     std::unique_lock lock(m_mutex);
     for (;;) {
         std::vector<Job> jobs;
-        if (take(jobs, directory, portionFor(m_lead))) {
+        if (take(jobs, directory, m_factory.portion(m_lead))) {
             for (const Job& job : jobs)
                 m_started.append(job.file);
             lock.unlock();

@@ -47,6 +47,40 @@ struct DirectoryState {
     bool complete = true;
 };
 
+// How much one connection takes of an upload queue at once: at most files files, and of bytes
+// (when not 0) no more than the first file and those that fit beside it.
+struct UploadPortion {
+    int files = 1;
+    std::int64_t bytes = 0;
+};
+
+// Makes the extra connections of an upload queue and says how much each connection takes at
+// once. The queue's rules (who takes which file, when a connection is given up) do not depend on
+// the kind of connection: AccountConnections makes those of the account's protocol, a test
+// connections of its own.
+class UploadConnectionFactory {
+public:
+    virtual ~UploadConnectionFactory() = default;
+    // The session of extra connection slot (from 0), not connected yet: the queue connects it
+    // with the account through its site(). Called on the thread that makes the queue.
+    virtual std::unique_ptr<Session> make(int slot) = 0;
+    // How much session, the lead's or an extra connection's, takes of the queue at once. Called
+    // by the connection's own thread.
+    virtual UploadPortion portion(Session& session) = 0;
+};
+
+// The connections of the account's protocol: each extra one a Session of its own, whose client
+// the account chooses when it connects. Over SFTP a connection takes the files of one directory
+// up to UploadQueue::SftpBatchFiles and SftpBatchBytes at once, all of them on their way on its
+// channel; over FTP one file.
+class AccountConnections : public UploadConnectionFactory {
+public:
+    std::unique_ptr<Session> make(int slot) override;
+    UploadPortion portion(Session& session) override;
+    // The one that every session uses unless told otherwise; it keeps no state.
+    static AccountConnections& instance();
+};
+
 // The files that a command sends in any order, over several connections at once where the account
 // allows it: the command's own connection (the lead) and up to seven more that the queue opens
 // beside it. The extra connections start on the first files queued at once and take the next file
@@ -73,7 +107,9 @@ struct DirectoryState {
 // status texts and progress reach the window through the lead's finish().
 class UploadQueue {
 public:
-    UploadQueue(const AppState& state, Session& lead, int extraConnections);
+    // connections makes the extra connections and must outlive the queue.
+    UploadQueue(const AppState& state, Session& lead, int extraConnections,
+                UploadConnectionFactory& connections);
     ~UploadQueue();
     UploadQueue(const UploadQueue&) = delete;
     UploadQueue& operator=(const UploadQueue&) = delete;
@@ -99,12 +135,7 @@ public:
     void finish(Uploader& lead, Shell& shell,
                 const std::function<void(const QueuedFile&)>& started);
 
-    // How much one connection takes of the queue at once: at most files files, and of bytes
-    // (when not 0) no more than the first file and those that fit beside it.
-    struct Portion {
-        int files = 1;
-        std::int64_t bytes = 0;
-    };
+    using Portion = UploadPortion;
     // What an SFTP connection takes at once: the files of a post in one batch, and enough of
     // a large upload to keep the link busy between two batches.
     static constexpr int SftpBatchFiles = 64;
@@ -168,6 +199,7 @@ private:
     std::int64_t bytesDone() const;
 
     Session& m_lead;
+    UploadConnectionFactory& m_factory;
     // Whether the account is an SFTP one, fixed for the queue's life.
     bool m_sftp = false;
     std::vector<std::unique_ptr<Connection>> m_connections;
