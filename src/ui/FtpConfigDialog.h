@@ -4,10 +4,12 @@
 #include "publish/RemoteSite.h"
 
 #include <QDialog>
+#include <QPointer>
 
 struct AppState;
 class Shell;
 class UserDialogs;
+class AccountCheckDialog;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -90,10 +92,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+    // The window of Test or Detect while it is open; null otherwise.
+    AccountCheckDialog* checkWindow() const;
+
+signals:
+    // The window of Test or Detect was closed, and what it found has been taken.
+    void checkClosed();
+
 private:
     void initFields();
     // Shows the key file row for SFTP, moving the rows below it down, and hides it otherwise.
     void placeKeyFileRow();
+    // Test and Detect open their window and return at once; it closes on its own button.
+    AccountCheckDialog* openCheckWindow(const QString& title);
     void testAccount();
     void detectProtocol();
     QString m_trustedCertificate;
@@ -101,6 +112,7 @@ private:
     int m_certificatePort = 0;
     SiteProtocol m_certificateProtocol = SiteProtocol::Ftp;
     UserDialogs* m_dialogs = nullptr;
+    QPointer<AccountCheckDialog> m_checkWindow;
     int m_testTimeoutMs = 15000;
     int m_detectTimeoutMs = 5000;
     void showDefaultPort();

@@ -11,6 +11,7 @@
 
 struct AppState;
 struct RecoveredEditor;
+class CommandLock;
 namespace Publish {
 class Session;
 }
@@ -22,6 +23,8 @@ class ProgressDialog;
 class QAction;
 class QButtonGroup;
 class QDateTimeEdit;
+class QDialog;
+class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -42,13 +45,33 @@ public:
     MainWindow(AppState& state, Publish::Session& session, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Runs one command under the command lock, through the top-level error handler. False when
-    // it was refused because another command runs.
+    // Starts one command under the command lock, through the top-level error handler: command
+    // runs now, on this thread. When it starts a job (runOnWorker), the lock is held until the
+    // job has ended; otherwise it is let go when command returns. False when it was refused
+    // because another command runs.
     bool runCommand(const std::function<void()>& command);
-    // Runs the long part of a command (network, picture conversion) on the command worker's
-    // thread, speaking to the window through the Shell it is given; returns once it has ended.
-    // Called inside runCommand().
-    void runOnWorker(const std::function<void(Shell&)>& job);
+    // Starts the long part of a command (network, picture conversion) on the command worker's
+    // thread and returns at once; the job speaks to the window through the Shell it is given.
+    // then runs on this thread once the job has ended without an error, before the command
+    // lock is let go; it may start the command's next job. Called inside runCommand() or then.
+    void runOnWorker(std::function<void(Shell&)> job, std::function<void()> then = {});
+    // Whether a command holds the command lock.
+    bool commandRunning() const;
+
+    // What the user asks of the window while it runs.
+    enum class WindowRequest {
+        // A menu command, a drop or a choice of picture.
+        Command,
+        // Cancel in the progress box.
+        Cancel,
+        // Closing the window.
+        Close,
+        // Comparing the editor with the post last saved, after an edit.
+        EditorComparison
+    };
+    // The window's one rule of what may happen now: while a command runs, only Cancel; a close
+    // waits for the command to stop, and an edit is compared with the saved post when it ends.
+    bool allows(WindowRequest request) const;
 
     // Keeps the editor in its recovery file in stateFolder from now on, so that what is typed
     // survives a crash: written RecoveryIdleMs after the last change and at least every
@@ -97,6 +120,16 @@ public:
     void showPostingDefaults(int widthStep, int qualityStep, const QString& alignment) override;
     void showAlignment(const QString& alignment) override;
     QString openConfigFileName() const override;
+    // A job's message or question: opened over the window with open(); answered when the user
+    // has answered it.
+    void openDialog(const DialogRequest& request,
+                    const std::function<void(const DialogAnswer&)>& answered) override;
+
+signals:
+    // A command that the window started has ended and let go of the command lock.
+    void commandEnded();
+
+public:
 
     // Controls, named as the rest of the program refers to them.
     QDateTimeEdit* datePicker;
@@ -164,6 +197,8 @@ private:
     void syncFromServer();
     void uploadComplete();
     void uploadEveryFile();
+    // Upload Complete; everyFile sends also the files that the server holds unchanged.
+    void runUploadComplete(bool everyFile);
     void cleanupOldFiles();
     void backUpBlog();
     void restoreBlog();
@@ -189,10 +224,32 @@ private:
     void openOnlineHelp();
 
     QAction* actionOf(MenuCommand command) const;
+    // A message or question box over the window; its text is plain text.
+    QMessageBox* makeBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                         QMessageBox::StandardButtons buttons,
+                         QMessageBox::StandardButton defaultButton) const;
     // Shows a message or question box over the window and returns the button chosen.
     int execBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                 QMessageBox::StandardButtons buttons,
                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // Opens the same box and returns at once; answered gets the button chosen (NoButton when
+    // the box was closed otherwise).
+    void openBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+                 std::function<void(QMessageBox::StandardButton)> answered);
+    // The progress box stays on top of every window; a box shown during a command must be read
+    // whole, so the progress box steps aside while it is open. True when it was shown.
+    bool stepProgressAside();
+    void bringProgressBack(bool wasShown);
+    // The configuration file dialogs of askOpenConfigFile() and askSaveConfigFile().
+    QFileDialog* makeOpenConfigDialog();
+    QFileDialog* makeSaveConfigDialog();
+    // The password dialog of askPassword(), with its edit field.
+    QDialog* makePasswordDialog(const QString& reason, QLineEdit*& passwordEdit);
+    // Shows what a command threw, in a message box opened over the window.
+    void showFailure(const std::exception_ptr& failure);
+    // The command has ended: the lock goes.
+    void endCommand();
     // The progress box's Cancel, and closing the window while a command runs.
     void cancelCommand();
     // Enables SAVE LOCAL when the editor differs from the post last saved.
@@ -215,6 +272,8 @@ private:
     AppState& m_state;
     Publish::Session& m_session;
     std::unique_ptr<CommandWorker> m_worker;
+    // Held from the start of a command until it, and its job, have ended.
+    std::unique_ptr<CommandLock> m_commandLock;
     // The file name the load dialog holds: the last one chosen there.
     QString m_openConfigFileName = QStringLiteral("*.ini");
     // Panel 0 shows a hint, not a status text: an empty tip may clear it.
@@ -223,6 +282,8 @@ private:
     QList<QPair<QAction*, bool>> m_lockedActions;
     // The user closed the window while a command ran: it closes once the command has stopped.
     bool m_closeWhenIdle = false;
+    // File > Exit: the window closes once its command has ended.
+    bool m_closeAtEnd = false;
     // While a published post is corrected: a new picture was dropped for it. The panel shows the
     // post's own picture until then, which is no dropped picture to convert.
     bool m_editPictureDropped = false;
