@@ -157,6 +157,8 @@ MainWindow::~MainWindow() {
     if (m_worker->busy())
         m_session.requestCancel();
     m_worker.reset();
+    // The lock of a command stopped so goes while the window is still whole.
+    m_commandLock.reset();
 }
 
 void MainWindow::buildControls() {

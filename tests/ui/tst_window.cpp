@@ -3,6 +3,7 @@
 
 #include "ModalWait.h"
 #include "TempBlog.h"
+#include "WindowCommand.h"
 #include "TempTrash.h"
 
 #include "app/StartUp.h"
@@ -579,7 +580,7 @@ void TestWindow::saveLocalShowsThePage() {
     control<QLineEdit>("headlineEdit")->setText("Window post");
     control<QPlainTextEdit>("articleEdit")->setPlainText("first\nsecond\u00A0third");
     QVERIFY(m_form->saveLocalAction->isEnabled());
-    m_form->saveLocalAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->saveLocalAction));
 
     const QString address = "file://" + blog.state.blogDir + "index.htm";
     QCOMPARE(control<QLabel>("detailStatusLabel")->text(), address);
