@@ -5,6 +5,7 @@
 #include "PyFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
+#include "WindowCommand.h"
 
 #include "blog/BlogFolder.h"
 #include "blog/PageMerge.h"
@@ -56,7 +57,7 @@ class TestPostWindow : public QObject {
                 });
             choose(dialog);
         });
-        m_form->editPostsAction->trigger();
+        QVERIFY(TriggerAndWait(*m_form, m_form->editPostsAction));
         QVERIFY(listed);
     }
 
@@ -151,7 +152,7 @@ void TestPostWindow::correctAPublishedPost() {
 
     m_form->articleEdit->setPlainText(QStringLiteral("Corrected text"));
     QVERIFY(m_form->saveLocalAction->isEnabled());
-    m_form->saveLocalAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->saveLocalAction));
     // The preview shows the correction in the post's own place, not as a new post on top.
     const QByteArray preview = blog.read(QStringLiteral("index.htm"));
     QVERIFY(preview.indexOf("Post 11") < preview.indexOf("Corrected text"));
@@ -160,7 +161,7 @@ void TestPostWindow::correctAPublishedPost() {
     QVERIFY(m_form->uploadPostAction->isEnabled());
     m_server->clearLog();
 
-    m_form->uploadPostAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->uploadPostAction));
 
     QCOMPARE(m_form->statusLabel->text(), QStringLiteral("post updated"));
     const std::optional<PublishedPost> post =
@@ -273,7 +274,7 @@ void TestPostWindow::newPostShowsNoEarlierPicture() {
     m_form->articleEdit->setPlainText(QStringLiteral("Red"));
     m_form->pictureDescriptionEdit->setText(QStringLiteral("A red square"));
     m_form->alignLeftRadio->setChecked(true);
-    m_form->saveLocalAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->saveLocalAction));
     const QString picture = blog.state.pictureName;
     QVERIFY(!picture.isEmpty());
     QVERIFY(blog.exists(picture + QStringLiteral(".jpg")));
@@ -288,7 +289,7 @@ void TestPostWindow::newPostShowsNoEarlierPicture() {
     m_form->articleEdit->setPlainText(QStringLiteral("Text only"));
     m_form->alignLeftRadio->setChecked(true);
     QVERIFY(m_form->saveLocalAction->isEnabled());
-    m_form->saveLocalAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->saveLocalAction));
     const QByteArray preview = blog.read(QStringLiteral("preview.htm"));
     QVERIFY2(preview.contains("Without picture") && !preview.contains("<img"), preview.constData());
     QVERIFY(blog.exists(picture + QStringLiteral(".jpg")));
