@@ -30,9 +30,7 @@ class CommandWorker::JobShell : public Shell {
 public:
     explicit JobShell(CommandWorker& worker) : m_worker(worker) {}
 
-    void showMessage(const QString& text) override {
-        ask(DialogRequest::Kind::Message, text);
-    }
+    void showMessage(const QString& text) override { ask(DialogRequest::Kind::Message, text); }
     void showInformation(const QString& text) override {
         ask(DialogRequest::Kind::Information, text);
     }

@@ -356,12 +356,12 @@ void FtpConfigDialog::detectProtocol() {
                                          "password readable to anyone on the way.\n\nUse plain "
                                          "FTP all the same?")
                                          .arg(account.host, way)}
-                     : DialogRequest{DialogRequest::Kind::YesNo,
-                                     QStringLiteral("%1 logs in on %2.\n\nUse it?")
-                                         .arg(way, account.host)};
+                     : DialogRequest{
+                           DialogRequest::Kind::YesNo,
+                           QStringLiteral("%1 logs in on %2.\n\nUse it?").arg(way, account.host)};
         const QPointer<FtpConfigDialog> self(this);
-        m_dialogs->openDialog(question, [self, shown, result, found, way, host = account.host](
-                                            const DialogAnswer& answer) {
+        m_dialogs->openDialog(question, [self, shown, result, found, way,
+                                         host = account.host](const DialogAnswer& answer) {
             if (!answer.yes || !self)
                 return;
             // The protocol's own port stays implied, as the field shows it greyed.
@@ -370,8 +370,7 @@ void FtpConfigDialog::detectProtocol() {
             self->protocolBox->setCurrentIndex(static_cast<int>(found.protocol));
             self->portEdit->setText(port > 0 ? QString::number(port) : QString());
             if (!result->trustedCertificate.isEmpty())
-                self->trustCertificateFor(result->trustedCertificate, host, port,
-                                          found.protocol);
+                self->trustCertificateFor(result->trustedCertificate, host, port, found.protocol);
             if (shown)
                 shown->activityLabel->setText(
                     QStringLiteral("Protocol and port now hold %1; OK keeps them.").arg(way));

@@ -92,6 +92,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+public:
     // The window of Test or Detect while it is open; null otherwise.
     AccountCheckDialog* checkWindow() const;
 

@@ -586,8 +586,8 @@ void MainWindow::showDetailStatus(const QString& text) {
     detailStatusLabel->setText(text);
 }
 
-QMessageBox* MainWindow::makeBox(QMessageBox::Icon icon, const QString& title,
-                                 const QString& text, QMessageBox::StandardButtons buttons,
+QMessageBox* MainWindow::makeBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                 QMessageBox::StandardButtons buttons,
                                  QMessageBox::StandardButton defaultButton) const {
     // Texts in boxes often carry a server's reply or a file name: they are shown as plain text,
     // never rendered as markup.
@@ -679,11 +679,11 @@ void MainWindow::openDialog(const DialogRequest& request,
         QDialog* dialog = makePasswordDialog(request.text, passwordEdit);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QDialog::finished, this, [passwordEdit, answered](int result) {
-                    DialogAnswer answer;
-                    if (result == QDialog::Accepted)
-                        answer.text = passwordEdit->text();
-                    answered(answer);
-                });
+            DialogAnswer answer;
+            if (result == QDialog::Accepted)
+                answer.text = passwordEdit->text();
+            answered(answer);
+        });
         dialog->open();
         return;
     }
@@ -1117,19 +1117,18 @@ void MainWindow::uploadEveryFile() {
 void MainWindow::runUploadComplete(bool everyFile) {
     runCommand([this, everyFile] {
         m_session.setSendEverything(everyFile);
-        runOnWorker(
-            [this, everyFile](Shell& shell) {
-                // The session goes back to sending changed files alone, whatever the end.
-                struct SendChanged {
-                    Publish::Session& session;
-                    bool everyFile;
-                    ~SendChanged() {
-                        if (everyFile)
-                            session.setSendEverything(false);
-                    }
-                } sendChanged{m_session, everyFile};
-                Publish::uploadComplete(m_state, shell, m_session);
-            });
+        runOnWorker([this, everyFile](Shell& shell) {
+            // The session goes back to sending changed files alone, whatever the end.
+            struct SendChanged {
+                Publish::Session& session;
+                bool everyFile;
+                ~SendChanged() {
+                    if (everyFile)
+                        session.setSendEverything(false);
+                }
+            } sendChanged{m_session, everyFile};
+            Publish::uploadComplete(m_state, shell, m_session);
+        });
     });
 }
 
@@ -1189,9 +1188,9 @@ void MainWindow::uploadPost() {
             const RecoveredEditor stored = currentEditor();
             // The post is in file0.htm from here on, whether its upload completes or waits for
             // a retry.
-            runOnWorker(
-                [this, post](Shell& shell) { Publish::uploadPost(m_state, shell, m_session, post); },
-                [this, stored] { markEditorStored(stored); });
+            runOnWorker([this, post](
+                            Shell& shell) { Publish::uploadPost(m_state, shell, m_session, post); },
+                        [this, stored] { markEditorStored(stored); });
             return;
         }
         auto updated = std::make_shared<bool>(false);

@@ -130,7 +130,6 @@ signals:
     void commandEnded();
 
 public:
-
     // Controls, named as the rest of the program refers to them.
     QDateTimeEdit* datePicker;
     QLineEdit* headlineEdit;

@@ -3,8 +3,8 @@
 
 #include "ModalWait.h"
 #include "TempBlog.h"
-#include "WindowCommand.h"
 #include "TempTrash.h"
+#include "WindowCommand.h"
 
 #include "app/StartUp.h"
 #include "blog/BlogFolder.h"
