@@ -200,7 +200,9 @@ void TestWindowJobs::windowAnswersDuringTheCommand_data() {
     QTest::newRow("SAVE LOCAL converting a picture")
         << "save local" << QStringList() << Buttons{} << false;
     QTest::newRow("start-up fetch, asked first")
-        << "start-up" << QStringList{QStringLiteral("file0.htm\r\n not found on disk!")}
+        << "start-up"
+        << QStringList{QStringLiteral("file0.htm\r\n not found on disk!"),
+                       QStringLiteral("file1.htm\r\n not found on disk!")}
         << Buttons{QMessageBox::Yes, QMessageBox::No} << true;
     QTest::newRow("Clean Up, question and information")
         << "clean up"
@@ -239,8 +241,10 @@ void TestWindowJobs::windowAnswersDuringTheCommand() {
         form.alignLeftRadio->setChecked(true);
         form.widthSlider->setValue(8);
     }
-    if (startUp)
+    if (startUp) {
         QVERIFY(QFile::remove(window.blog.path(QStringLiteral("file0.htm"))));
+        QVERIFY(QFile::remove(window.blog.path(QStringLiteral("file1.htm"))));
+    }
 
     WindowProbe probe(form, [&form] { return form.commandRunning(); });
     if (!answers.isEmpty())
@@ -267,9 +271,8 @@ void TestWindowJobs::windowAnswersDuringTheCommand() {
         TriggerHidden(form.cleanupAction);
     else if (startUp)
         form.runCommand([&] {
-            form.runOnWorker([&](Shell& shell) {
-                StartUp::ensureBlogFiles(state, shell, window.session);
-            });
+            form.runOnWorker(
+                [&](Shell& shell) { StartUp::ensureBlogFiles(state, shell, window.session); });
         });
     // The window came back at once: the job runs on.
     QVERIFY(form.commandRunning());
@@ -292,6 +295,12 @@ void TestWindowJobs::windowAnswersDuringTheCommand() {
     QVERIFY(form.offlinePreviewAction->isEnabled());
     if (command == QLatin1String("upload every file"))
         QVERIFY(!window.session.sendsEverything());
+    // The files that were not fetched were made.
+    if (startUp) {
+        for (const BlogFolder::BlogFile& file : BlogFolder::defaultFiles())
+            QVERIFY2(QFileInfo::exists(BlogFolder::blogFilePath(state, file.name, file.subfolder)),
+                     qPrintable(file.name));
+    }
 }
 
 void TestWindowJobs::windowAnswersDuringTheAccountCheck_data() {
@@ -299,9 +308,12 @@ void TestWindowJobs::windowAnswersDuringTheAccountCheck_data() {
     QTest::addColumn<QString>("server");
     // Whether the check asks (the host key) before it ends.
     QTest::addColumn<bool>("asks");
-    QTest::newRow("Test, server silent") << "test" << "ftp silent" << false;
-    QTest::newRow("Detect, server silent") << "detect" << "ftp silent" << false;
-    QTest::newRow("Test, host key question") << "test" << "sftp password" << true;
+    QTest::newRow("Test, server silent") << "test"
+                                         << "ftp silent" << false;
+    QTest::newRow("Detect, server silent") << "detect"
+                                           << "ftp silent" << false;
+    QTest::newRow("Test, host key question") << "test"
+                                             << "sftp password" << true;
 }
 
 // Test and Detect of the FTP dialog run as jobs too: the check window opens, the main window goes
@@ -413,9 +425,8 @@ void TestWindowJobs::progressIsCoalescedAndTheLastShown() {
     QCOMPARE(form.statusLabel->text(), QStringLiteral("sent"));
     // About one update every interval, never one for each step.
     const qint64 most = elapsed / CommandWorker::ProgressIntervalMs + 3;
-    QVERIFY2(shown.size() <= most, qPrintable(QStringLiteral("%1 updates in %2 ms")
-                                                  .arg(shown.size())
-                                                  .arg(elapsed)));
+    QVERIFY2(shown.size() <= most,
+             qPrintable(QStringLiteral("%1 updates in %2 ms").arg(shown.size()).arg(elapsed)));
     QVERIFY(std::is_sorted(shown.begin(), shown.end()));
 }
 
