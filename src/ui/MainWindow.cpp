@@ -480,10 +480,40 @@ bool MainWindow::runCommand(const std::function<void()>& command) {
     } catch (...) {
         showFailure(std::current_exception());
     }
-    // A command that started a job ends with it.
-    if (!m_worker->busy())
-        endCommand();
+    // A command that started a job, or opened a question, ends with it.
+    endCommandWhenIdle();
     return true;
+}
+
+void MainWindow::endCommandWhenIdle() {
+    if (m_commandLock && !m_worker->busy() && m_openSteps == 0)
+        endCommand();
+}
+
+void MainWindow::runStep(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (...) {
+        showFailure(std::current_exception());
+    }
+    --m_openSteps;
+    endCommandWhenIdle();
+}
+
+void MainWindow::askInCommand(const DialogRequest& request,
+                              std::function<void(const DialogAnswer&)> answered) {
+    ++m_openSteps;
+    openDialog(request, [this, answered = std::move(answered)](const DialogAnswer& answer) {
+        runStep([&] { answered(answer); });
+    });
+}
+
+void MainWindow::openInCommand(QDialog* dialog, std::function<void(int)> finished) {
+    ++m_openSteps;
+    connect(dialog, &QDialog::finished, this, [this, finished = std::move(finished)](int result) {
+        runStep([&] { finished(result); });
+    });
+    dialog->open();
 }
 
 void MainWindow::runOnWorker(std::function<void(Shell&)> job, std::function<void()> then) {
@@ -497,8 +527,7 @@ void MainWindow::runOnWorker(std::function<void(Shell&)> job, std::function<void
                         } catch (...) {
                             showFailure(std::current_exception());
                         }
-                        if (!m_worker->busy())
-                            endCommand();
+                        endCommandWhenIdle();
                     });
 }
 
@@ -1211,20 +1240,25 @@ void MainWindow::uploadPost() {
 }
 
 void MainWindow::newPost() {
-    runCommand([this] {
-        if (mayReplaceEditor())
-            startNewPost();
-    });
+    runCommand([this] { whenEditorMayBeReplaced([this] { startNewPost(); }); });
 }
 
-bool MainWindow::mayReplaceEditor() {
+void MainWindow::whenEditorMayBeReplaced(std::function<void()> then) {
     // Text typed since the last SAVE LOCAL exists nowhere else.
     if (headlineEdit->text() == m_state.lastSaved.headline &&
-        articleText() == m_state.lastSaved.article)
-        return true;
-    return confirmOkCancel(
-        QStringLiteral("The headline or article has changes that SAVE LOCAL did not save yet.\n\n"
-                       "Replace them anyway?"));
+        articleText() == m_state.lastSaved.article) {
+        then();
+        return;
+    }
+    askInCommand(
+        DialogRequest{
+            DialogRequest::Kind::OkCancel,
+            QStringLiteral("The headline or article has changes that SAVE LOCAL did not save "
+                           "yet.\n\nReplace them anyway?")},
+        [then = std::move(then)](const DialogAnswer& answer) {
+            if (answer.yes)
+                then();
+        });
 }
 
 void MainWindow::showEditingMode() {
@@ -1268,45 +1302,61 @@ void MainWindow::editPublishedPosts() {
         // differ; a correction would publish a page that links to what is not there yet, and a
         // later UPLOAD POST of that post would rewrite a post file that moved meanwhile.
         if (m_state.pendingUpload || QFileInfo::exists(Publish::pendingUploadFile(m_state))) {
-            showMessage(QStringLiteral("The newest post has not been published completely yet.\n\n"
-                                       "Publish it with UPLOAD POST first; then published posts "
-                                       "can be corrected or deleted."));
+            askInCommand(
+                DialogRequest{DialogRequest::Kind::Message,
+                              QStringLiteral("The newest post has not been published completely "
+                                             "yet.\n\nPublish it with UPLOAD POST first; then "
+                                             "published posts can be corrected or deleted.")},
+                [](const DialogAnswer&) {});
             return;
         }
-        PostListDialog dialog(m_state, this);
-        if (dialog.count() == 0) {
-            showMessage(QStringLiteral("There is no published post to edit yet."));
+        auto* dialog = new PostListDialog(m_state, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        if (dialog->count() == 0) {
+            delete dialog;
+            askInCommand(DialogRequest{DialogRequest::Kind::Message,
+                                       QStringLiteral("There is no published post to edit yet.")},
+                         [](const DialogAnswer&) {});
             return;
         }
-        const int result = dialog.exec();
-        const int index = dialog.chosenPost();
-        const QByteArray row = dialog.chosenRow();
-        if (index < 0)
-            return;
-        if (result == PostListDialog::ResultEdit) {
-            if (mayReplaceEditor())
-                loadPublishedPost(index, row);
-        } else if (result == PostListDialog::ResultDelete &&
-                   confirmYesNoDefaultNo(
-                       QStringLiteral("Delete the post \"%1\" from the blog?\n\nThe older posts "
-                                      "move up one place, and the page is published again.")
-                           .arg(dialog.chosenText().simplified()))) {
-            auto deleted = std::make_shared<bool>(false);
-            runOnWorker(
-                [this, index, row, deleted](Shell& shell) {
-                    *deleted = Publish::deletePost(m_state, shell, m_session, index, row);
-                },
-                [this, deleted] {
-                    if (*deleted)
-                        showStatus(QStringLiteral("post deleted"));
-                    // The page shows what is on disk now, published or not.
-                    PageMerge::showLocalIndex(m_state, *this);
-                    // The post under correction may be gone: what the editor holds can still go
-                    // up as a new post.
-                    showEditingMode();
-                });
-        }
+        openInCommand(dialog, [this, dialog](int result) {
+            const int index = dialog->chosenPost();
+            const QByteArray row = dialog->chosenRow();
+            if (index < 0)
+                return;
+            if (result == PostListDialog::ResultEdit) {
+                whenEditorMayBeReplaced([this, index, row] { loadPublishedPost(index, row); });
+            } else if (result == PostListDialog::ResultDelete) {
+                askInCommand(
+                    DialogRequest{
+                        DialogRequest::Kind::YesNoDefaultNo,
+                        QStringLiteral("Delete the post \"%1\" from the blog?\n\nThe older posts "
+                                       "move up one place, and the page is published again.")
+                            .arg(dialog->chosenText().simplified())},
+                    [this, index, row](const DialogAnswer& answer) {
+                        if (answer.yes)
+                            deletePublishedPost(index, row);
+                    });
+            }
+        });
     });
+}
+
+void MainWindow::deletePublishedPost(int index, const QByteArray& row) {
+    auto deleted = std::make_shared<bool>(false);
+    runOnWorker(
+        [this, index, row, deleted](Shell& shell) {
+            *deleted = Publish::deletePost(m_state, shell, m_session, index, row);
+        },
+        [this, deleted] {
+            if (*deleted)
+                showStatus(QStringLiteral("post deleted"));
+            // The page shows what is on disk now, published or not.
+            PageMerge::showLocalIndex(m_state, *this);
+            // The post under correction may be gone: what the editor holds can still go up as a
+            // new post.
+            showEditingMode();
+        });
 }
 
 void MainWindow::loadPublishedPost(int index, const QByteArray& row) {

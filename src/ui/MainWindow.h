@@ -212,9 +212,11 @@ private:
     void showEditingMode();
     // Back to writing a new post: an empty editor, UPLOAD POST as such.
     void startNewPost();
-    // Whether the editor's text may be replaced: true when SAVE LOCAL saved it, or when the user
-    // agrees to lose what was typed since.
-    bool mayReplaceEditor();
+    // Runs then when the editor's text may be replaced: at once when SAVE LOCAL saved it, else
+    // once the user agreed to lose what was typed since.
+    void whenEditorMayBeReplaced(std::function<void()> then);
+    // Deletes published post file<index>.htm, whose row is row, and publishes the page again.
+    void deletePublishedPost(int index, const QByteArray& row);
     void showOfflinePreview();
     void showOnlineFrame();
     void openBrowserView();
@@ -249,6 +251,16 @@ private:
     void showFailure(const std::exception_ptr& failure);
     // The command has ended: the lock goes.
     void endCommand();
+    // Ends the command once its job has ended and no question or dialog of it is open.
+    void endCommandWhenIdle();
+    // A question or dialog that the running command opens over the window with open(): the
+    // command goes on in answered (finished) and holds its lock until then.
+    void askInCommand(const DialogRequest& request,
+                      std::function<void(const DialogAnswer&)> answered);
+    void openInCommand(QDialog* dialog, std::function<void(int)> finished);
+    // Runs the rest of a command after one of its questions or dialogs, through the error
+    // handler.
+    void runStep(const std::function<void()>& step);
     // The progress box's Cancel, and closing the window while a command runs.
     void cancelCommand();
     // Enables SAVE LOCAL when the editor differs from the post last saved.
@@ -273,6 +285,8 @@ private:
     std::unique_ptr<CommandWorker> m_worker;
     // Held from the start of a command until it, and its job, have ended.
     std::unique_ptr<CommandLock> m_commandLock;
+    // The questions and dialogs of the running command that are open now.
+    int m_openSteps = 0;
     // The file name the load dialog holds: the last one chosen there.
     QString m_openConfigFileName = QStringLiteral("*.ini");
     // Panel 0 shows a hint, not a status text: an empty tip may clear it.

@@ -243,7 +243,7 @@ void TestPostWindow::newPostEndsACorrection() {
             box->button(QMessageBox::Cancel)->click();
         }
     });
-    m_form->newPostAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->newPostAction));
     QVERIFY2(question.contains(QStringLiteral("did not save yet")), qPrintable(question));
     QCOMPARE(m_form->articleEdit->toPlainText(), QStringLiteral("typed, not saved"));
     QCOMPARE(m_form->uploadPostAction->text(), QStringLiteral("&UPDATE POST |"));
@@ -251,7 +251,7 @@ void TestPostWindow::newPostEndsACorrection() {
         if (auto* box = qobject_cast<QMessageBox*>(WaitForModal()))
             box->button(QMessageBox::Ok)->click();
     });
-    m_form->newPostAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->newPostAction));
     QCOMPARE(m_form->uploadPostAction->text(), QStringLiteral("&UPLOAD POST |"));
     QCOMPARE(m_form->headlineEdit->text(), QString());
     QCOMPARE(m_blog->state.editedPost, -1);
@@ -282,7 +282,7 @@ void TestPostWindow::newPostShowsNoEarlierPicture() {
                 .contains("<img class=\"left\" src=\"" + picture.toUtf8() +
                           ".jpg\" alt=\"A red square\">"));
 
-    m_form->newPostAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->newPostAction));
     QVERIFY(!m_form->picturePanel->hasPicture());
     QCOMPARE(m_form->pictureDescriptionEdit->text(), QString());
     m_form->headlineEdit->setText(QStringLiteral("Without picture"));
@@ -307,7 +307,7 @@ void TestPostWindow::noCorrectionWhileAnUploadIsUnfinished() {
             box->accept();
         }
     });
-    m_form->editPostsAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->editPostsAction));
     QVERIFY2(
         message.startsWith(QStringLiteral("The newest post has not been published completely")),
         qPrintable(message));

@@ -172,6 +172,8 @@ private slots:
     void windowAnswersDuringTheCommand();
     void windowAnswersDuringTheAccountCheck_data();
     void windowAnswersDuringTheAccountCheck();
+    void windowAnswersDuringAWindowQuestion_data();
+    void windowAnswersDuringAWindowQuestion();
     void progressIsCoalescedAndTheLastShown();
     void errorOfAJobEndsTheCommand();
 
@@ -389,6 +391,51 @@ void TestWindowJobs::windowAnswersDuringTheAccountCheck() {
     } else {
         QVERIFY(probe.questions.isEmpty());
     }
+}
+
+void TestWindowJobs::windowAnswersDuringAWindowQuestion_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("New Post, text not saved")
+        << "new post"
+        << "The headline or article has changes that SAVE LOCAL did not save yet.";
+    QTest::newRow("Edit Published Posts, upload unfinished")
+        << "edit posts"
+        << "The newest post has not been published completely yet.";
+}
+
+// The questions that a command asks on the window's thread, before or without a job, open with
+// open() as well: the command holds its lock until the answer, and no event loop nests.
+void TestWindowJobs::windowAnswersDuringAWindowQuestion() {
+    QFETCH(QString, command);
+    QFETCH(QString, question);
+    TempBlog blog;
+    BlogFolder::ensureDefaultFiles(blog.state);
+    const QString folder = blog.state.blogDir;
+    Publish::Session session;
+    MainWindow form(blog.state, session);
+    blog.state.blogDir = folder;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.headlineEdit->setText(QStringLiteral("Typed"));
+    form.articleEdit->setPlainText(QStringLiteral("Not saved"));
+    if (command == QLatin1String("edit posts"))
+        blog.state.pendingUpload = true;
+
+    WindowProbe probe(form, [&form] { return form.commandRunning(); });
+    probe.answers = {QMessageBox::Cancel};
+    (command == QLatin1String("new post") ? form.newPostAction : form.editPostsAction)->trigger();
+    // The question is open and the command waits for it, without holding up the window.
+    QVERIFY(form.commandRunning());
+    QVERIFY(WaitForCommandEnd(form, 10000));
+
+    QCOMPARE(probe.questions.size(), 1);
+    QVERIFY2(probe.questions.at(0).startsWith(question), qPrintable(probe.questions.at(0)));
+    QVERIFY(probe.ticksWhileAsking >= 10);
+    QCOMPARE(probe.deepestLevel, probe.baseLevel());
+    QVERIFY(probe.paintsWhileRunning > 0);
+    // Cancel kept the editor.
+    QCOMPARE(form.headlineEdit->text().left(5), QStringLiteral("Typed"));
 }
 
 // Progress from the job reaches the window at most every ProgressIntervalMs, in order with the
