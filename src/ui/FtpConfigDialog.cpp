@@ -477,8 +477,13 @@ void FtpConfigDialog::resizeEvent(QResizeEvent* event) {
 
 void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) {
     ConfigFile::loadConfigUnlessChosen(state, shell);
+    showFtpConfig(state, shell, dialog);
+    if (takeFtpConfig(state, shell, dialog, dialog.showModal()))
+        ConfigFile::saveConfig(state, shell);
+}
 
-    Configuration& config = state.config;
+void showFtpConfig(AppState& state, Shell& shell, FtpConfigDialog& dialog) {
+    const Configuration& config = state.config;
     dialog.userEdit->setText(config.user);
     dialog.hostEdit->setText(config.host);
     dialog.directoryEdit->setText(config.directory);
@@ -497,10 +502,12 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     dialog.connectionsBox->setCurrentIndex(
         std::clamp(config.connections, 1, Configuration::MaxConnections) - 1);
     dialog.setUserDialogs(&shell);
+}
 
-    const int result = dialog.showModal();
+bool takeFtpConfig(AppState& state, Shell& shell, FtpConfigDialog& dialog, int result) {
     if (result != FtpConfigDialog::ResultOk && result != FtpConfigDialog::ResultSaveAs)
-        return;
+        return false;
+    Configuration& config = state.config;
     // Taken as typed: nothing is trimmed or checked here, but a port typed after the host.
     QString host = dialog.hostEdit->text();
     int port = dialog.portEdit->text().toInt();
@@ -527,6 +534,5 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     config.name = dialog.nameEdit->text();
     config.publicUrl = dialog.publicUrlEdit->text();
     shell.setCommandEnabled(MenuCommand::SaveConfig, true);
-    if (result == FtpConfigDialog::ResultSaveAs)
-        ConfigFile::saveConfig(state, shell);
+    return result == FtpConfigDialog::ResultSaveAs;
 }

@@ -129,3 +129,8 @@ bool takePortFromHost(QString& host, int& port);
 // File > Edit FTP Config: fills the dialog from the configuration, shows it, and takes the edits
 // back on OK or "Save as...", which then saves the configuration to a file.
 void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog);
+// The parts of runFtpConfigDialog() around the dialog, for a window that opens it without
+// waiting: the configuration into the fields, and, once the dialog has ended with result, the
+// fields into the configuration. True when the user chose Save As, which saves it next.
+void showFtpConfig(AppState& state, Shell& shell, FtpConfigDialog& dialog);
+bool takeFtpConfig(AppState& state, Shell& shell, FtpConfigDialog& dialog, int result);

@@ -510,9 +510,11 @@ void MainWindow::askInCommand(const DialogRequest& request,
 
 void MainWindow::openInCommand(QDialog* dialog, std::function<void(int)> finished) {
     ++m_openSteps;
-    connect(dialog, &QDialog::finished, this, [this, finished = std::move(finished)](int result) {
-        runStep([&] { finished(result); });
-    });
+    // The configuration dialogs are opened again and again: each opening is answered once.
+    connect(
+        dialog, &QDialog::finished, this,
+        [this, finished = std::move(finished)](int result) { runStep([&] { finished(result); }); },
+        Qt::SingleShotConnection);
     dialog->open();
 }
 
@@ -1114,19 +1116,84 @@ void MainWindow::qualityChanged() {
 }
 
 void MainWindow::loadConfig() {
-    runCommand([this] { ConfigFile::loadConfig(m_state, *this); });
+    runCommand([this] { loadConfigInCommand({}); });
+}
+
+void MainWindow::loadConfigInCommand(std::function<void()> then) {
+    askInCommand(DialogRequest{DialogRequest::Kind::OpenConfigFile, QString()},
+                 [this, then = std::move(then)](const DialogAnswer& answer) {
+                     const QString path = answer.text.value_or(QString());
+                     if (!then) {
+                         if (!path.isEmpty())
+                             ConfigFile::loadChosenConfig(m_state, *this, path);
+                         return;
+                     }
+                     // Before a configuration dialog: whatever happens, the dialog follows.
+                     try {
+                         if (!path.isEmpty())
+                             ConfigFile::loadChosenConfig(m_state, *this, path);
+                     } catch (const CommandError& error) {
+                         askInCommand(DialogRequest{DialogRequest::Kind::Message, error.message()},
+                                      [then](const DialogAnswer&) { then(); });
+                         return;
+                     }
+                     then();
+                 });
+}
+
+void MainWindow::whenConfigChosen(std::function<void()> then) {
+    if (ConfigFile::configFileChosen(*this))
+        then();
+    else
+        loadConfigInCommand(std::move(then));
 }
 
 void MainWindow::saveConfig() {
-    runCommand([this] { ConfigFile::saveConfig(m_state, *this); });
+    runCommand([this] { saveConfigInCommand(); });
+}
+
+void MainWindow::saveConfigInCommand() {
+    askInCommand(DialogRequest{DialogRequest::Kind::SaveConfigFile, QString()},
+                 [this](const DialogAnswer& answer) {
+                     const QString path = answer.text.value_or(QString());
+                     if (path.isEmpty())
+                         return;
+                     if (ConfigFile::configFileIsNew(path)) {
+                         ConfigFile::writeConfig(m_state, *this, path);
+                         return;
+                     }
+                     askInCommand(DialogRequest{DialogRequest::Kind::OkCancel,
+                                                ConfigFile::overwriteQuestion(path)},
+                                  [this, path](const DialogAnswer& overwrite) {
+                                      if (overwrite.yes)
+                                          ConfigFile::writeConfig(m_state, *this, path);
+                                  });
+                 });
 }
 
 void MainWindow::editFtpConfig() {
-    runCommand([this] { runFtpConfigDialog(m_state, *this, *ftpConfigDialog); });
+    runCommand([this] {
+        whenConfigChosen([this] {
+            showFtpConfig(m_state, *this, *ftpConfigDialog);
+            ftpConfigDialog->nameEdit->setFocus();
+            openInCommand(ftpConfigDialog, [this](int result) {
+                if (takeFtpConfig(m_state, *this, *ftpConfigDialog, result))
+                    saveConfigInCommand();
+            });
+        });
+    });
 }
 
 void MainWindow::editDesignConfig() {
-    runCommand([this] { runPostingConfigDialog(m_state, *this, *postingConfigDialog); });
+    runCommand([this] {
+        whenConfigChosen([this] {
+            showPostingConfig(m_state, *postingConfigDialog);
+            postingConfigDialog->widthSlider->setFocus();
+            openInCommand(postingConfigDialog, [this](int result) {
+                takePostingConfig(m_state, *this, *postingConfigDialog, result);
+            });
+        });
+    });
 }
 
 void MainWindow::syncFromServer() {

@@ -193,6 +193,13 @@ private:
     void saveConfig();
     void editFtpConfig();
     void editDesignConfig();
+    // File > Load Config as a step of the running command; then, when given, runs after it,
+    // whatever happened there.
+    void loadConfigInCommand(std::function<void()> then);
+    // Before a configuration dialog: the load comes first while no file was chosen.
+    void whenConfigChosen(std::function<void()> then);
+    // File > Save Config as a step of the running command.
+    void saveConfigInCommand();
     void syncFromServer();
     void uploadComplete();
     void uploadEveryFile();

@@ -92,7 +92,7 @@ private:
             if (dialog->isVisible())
                 dialog->reject();
         });
-        command->trigger();
+        QVERIFY(TriggerAndWait(*m_form, command));
         QVERIFY(answered);
     }
 

@@ -174,6 +174,8 @@ private slots:
     void windowAnswersDuringTheAccountCheck();
     void windowAnswersDuringAWindowQuestion_data();
     void windowAnswersDuringAWindowQuestion();
+    void dialogsOfACommandOpenWithoutALoop_data();
+    void dialogsOfACommandOpenWithoutALoop();
     void progressIsCoalescedAndTheLastShown();
     void errorOfAJobEndsTheCommand();
 
@@ -436,6 +438,68 @@ void TestWindowJobs::windowAnswersDuringAWindowQuestion() {
     QVERIFY(probe.paintsWhileRunning > 0);
     // Cancel kept the editor.
     QCOMPARE(form.headlineEdit->text().left(5), QStringLiteral("Typed"));
+}
+
+void TestWindowJobs::dialogsOfACommandOpenWithoutALoop_data() {
+    QTest::addColumn<QString>("command");
+    // The titles of the dialogs the command opens one after the other, each cancelled.
+    QTest::addColumn<QStringList>("dialogs");
+    QTest::newRow("Load Config") << "load" << QStringList{QStringLiteral("Load Configuration")};
+    QTest::newRow("Save Config") << "save" << QStringList{QStringLiteral("Save Configuration")};
+    QTest::newRow("Edit FTP Config")
+        << "ftp" << QStringList{QStringLiteral("Load Configuration"), QStringLiteral("FTP")};
+    QTest::newRow("Edit Design Config")
+        << "design" << QStringList{QStringLiteral("Load Configuration"), QString()};
+}
+
+// The file and configuration dialogs of a command open with open() too: the command holds its
+// lock while one is open, the window's timers go on, and no event loop nests.
+void TestWindowJobs::dialogsOfACommandOpenWithoutALoop() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, dialogs);
+    TempBlog blog;
+    Publish::Session session;
+    MainWindow form(blog.state, session);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const int baseLevel = QThread::currentThread()->loopLevel();
+    int deepestLevel = baseLevel;
+    int ticksWithDialog = 0;
+    QStringList seen;
+    QElapsedTimer open;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        deepestLevel = std::max(deepestLevel, QThread::currentThread()->loopLevel());
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            open.invalidate();
+            return;
+        }
+        QVERIFY(form.commandRunning());
+        ++ticksWithDialog;
+        if (!open.isValid())
+            open.start();
+        if (open.elapsed() < 100)
+            return;
+        seen.append(dialog->windowTitle());
+        open.invalidate();
+        dialog->reject();
+    });
+    probe.start(10);
+    QAction* action = command == QLatin1String("load")   ? form.loadConfigAction
+                      : command == QLatin1String("save") ? form.saveConfigAction
+                      : command == QLatin1String("ftp")  ? form.editFtpConfigAction
+                                                         : form.editDesignConfigAction;
+    action->setEnabled(true);
+    action->trigger();
+    QVERIFY(form.commandRunning());
+    QVERIFY(WaitForCommandEnd(form, 10000));
+    QCOMPARE(seen.size(), dialogs.size());
+    for (int n = 0; n < dialogs.size(); ++n)
+        if (!dialogs.at(n).isEmpty())
+            QVERIFY2(seen.at(n).startsWith(dialogs.at(n)), qPrintable(seen.at(n)));
+    QVERIFY(ticksWithDialog >= 10 * dialogs.size());
+    QCOMPARE(deepestLevel, baseLevel);
 }
 
 // Progress from the job reaches the window at most every ProgressIntervalMs, in order with the
