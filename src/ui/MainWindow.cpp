@@ -1119,13 +1119,15 @@ void MainWindow::loadConfig() {
     runCommand([this] { loadConfigInCommand({}); });
 }
 
-void MainWindow::loadConfigInCommand(std::function<void()> then) {
+void MainWindow::loadConfigInCommand(std::function<void()> then, bool goOnAfterError) {
     askInCommand(DialogRequest{DialogRequest::Kind::OpenConfigFile, QString()},
-                 [this, then = std::move(then)](const DialogAnswer& answer) {
+                 [this, then = std::move(then), goOnAfterError](const DialogAnswer& answer) {
                      const QString path = answer.text.value_or(QString());
-                     if (!then) {
+                     if (!goOnAfterError) {
                          if (!path.isEmpty())
                              ConfigFile::loadChosenConfig(m_state, *this, path);
+                         if (then)
+                             then();
                          return;
                      }
                      // Before a configuration dialog: whatever happens, the dialog follows.
@@ -1145,7 +1147,7 @@ void MainWindow::whenConfigChosen(std::function<void()> then) {
     if (ConfigFile::configFileChosen(*this))
         then();
     else
-        loadConfigInCommand(std::move(then));
+        loadConfigInCommand(std::move(then), true);
 }
 
 void MainWindow::saveConfig() {
@@ -1628,26 +1630,58 @@ bool MainWindow::recoveryHoldsMore(const RecoveredEditor& editor) const {
 }
 
 void MainWindow::offerRecovery(const QString& stateFolder) {
-    if (m_recoveryOffered)
+    offerRecoveryWith(stateFolder,
+                      [this](const QString& question, const std::function<void(bool)>& answered) {
+                          answered(confirmYesNo(question));
+                      },
+                      {});
+}
+
+void MainWindow::offerRecoveryInCommand(const QString& stateFolder, std::function<void()> then) {
+    offerRecoveryWith(
+        stateFolder,
+        [this](const QString& question, const std::function<void(bool)>& answered) {
+            askInCommand(DialogRequest{DialogRequest::Kind::YesNo, question},
+                         [answered](const DialogAnswer& answer) { answered(answer.yes); });
+        },
+        std::move(then));
+}
+
+void MainWindow::offerRecoveryWith(
+    const QString& stateFolder,
+    const std::function<void(const QString&, const std::function<void(bool)>&)>& ask,
+    std::function<void()> then) {
+    if (m_recoveryOffered) {
+        if (then)
+            then();
         return;
+    }
     m_recoveryOffered = true;
     const QString path = EditorRecovery::filePath(stateFolder, m_state.blogDir);
     // The editor as start-up left it, with the configuration's defaults, holds nothing to keep.
     m_storedEditorKey = currentEditor().contentKey();
     const std::optional<RecoveredEditor> recovered = EditorRecovery::read(path);
-    if (recovered && recoveryHoldsMore(*recovered) &&
-        confirmYesNo(
-            QStringLiteral("The post \"%1\" was not saved when the program last ended. "
-                           "It was kept on %2.\n\nPut it back into the editor?")
-                .arg(recovered->headline.simplified(),
-                     QLocale().toString(recovered->savedAt.toLocalTime(), QLocale::ShortFormat)))) {
-        restoreEditor(*recovered);
-    } else {
-        EditorRecovery::remove(path);
+    const auto finish = [this, path, recovered, then = std::move(then)](bool restore) {
+        if (restore)
+            restoreEditor(*recovered);
+        else
+            EditorRecovery::remove(path);
+        m_recoveryFile = path;
+        // A restored editor is kept again at once, its picture copy taken from the new working
+        // copy.
+        writeRecovery();
+        if (then)
+            then();
+    };
+    if (!recovered || !recoveryHoldsMore(*recovered)) {
+        finish(false);
+        return;
     }
-    m_recoveryFile = path;
-    // A restored editor is kept again at once, its picture copy taken from the new working copy.
-    writeRecovery();
+    ask(QStringLiteral("The post \"%1\" was not saved when the program last ended. "
+                       "It was kept on %2.\n\nPut it back into the editor?")
+            .arg(recovered->headline.simplified(),
+                 QLocale().toString(recovered->savedAt.toLocalTime(), QLocale::ShortFormat)),
+        finish);
 }
 
 void MainWindow::restoreEditor(const RecoveredEditor& editor) {

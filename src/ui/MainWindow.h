@@ -79,6 +79,13 @@ public:
     // nothing of its own. First, a recovery left by an earlier run that holds more than the
     // saved post is offered back with a question. Runs once; later calls do nothing.
     void offerRecovery(const QString& stateFolder);
+    // The same within a running command, its question opened with open(); then runs once the
+    // offer is settled (at once when there is nothing to ask, or it ran before).
+    void offerRecoveryInCommand(const QString& stateFolder, std::function<void()> then);
+    // File > Load Config as a step of the running command (the load dialog opened with open());
+    // then, when given, runs after it. An error in the file ends the command with its message,
+    // unless goOnAfterError: it is shown, and then runs all the same.
+    void loadConfigInCommand(std::function<void()> then, bool goOnAfterError = false);
     // The recovery file of this blog folder; empty until offerRecovery() ran.
     QString recoveryFile() const { return m_recoveryFile; }
     static constexpr int RecoveryIdleMs = 2000;
@@ -193,9 +200,7 @@ private:
     void saveConfig();
     void editFtpConfig();
     void editDesignConfig();
-    // File > Load Config as a step of the running command; then, when given, runs after it,
-    // whatever happened there.
-    void loadConfigInCommand(std::function<void()> then);
+
     // Before a configuration dialog: the load comes first while no file was chosen.
     void whenConfigChosen(std::function<void()> then);
     // File > Save Config as a step of the running command.
@@ -284,6 +289,11 @@ private:
     void markEditorStored(const RecoveredEditor& stored);
     // Puts a recovered editor back, picture and correction included.
     void restoreEditor(const RecoveredEditor& editor);
+    // offerRecovery() with the question asked by ask, which hands the answer on.
+    void offerRecoveryWith(
+        const QString& stateFolder,
+        const std::function<void(const QString&, const std::function<void(bool)>&)>& ask,
+        std::function<void()> then);
     // Whether a recovered editor holds more than what the blog folder has saved.
     bool recoveryHoldsMore(const RecoveredEditor& editor) const;
 
