@@ -23,11 +23,15 @@ void ensureBlogFile(AppState& state, Shell& shell, Publish::Session& session, co
     BlogFolder::ensureBlogFile(state, name, subfolder, content);
 }
 
-void loadSettings(AppState& state, Shell& shell) {
+void showBlogFolder(AppState& state, Shell& shell) {
     // Installed, the blog is not beside the program; say where it is from the first moment on.
     // SAVE LOCAL later puts the page's address, in the same folder, in this panel.
     shell.showDetailStatus(QStringLiteral("Blog folder: ") +
                            QDir::toNativeSeparators(state.blogDir));
+}
+
+void loadSettings(AppState& state, Shell& shell) {
+    showBlogFolder(state, shell);
     ConfigFile::loadConfig(state, shell);
 }
 

@@ -19,6 +19,8 @@ namespace StartUp {
 void ensureBlogFile(AppState& state, Shell& shell, Publish::Session& session, const QString& name,
                     const QString& subfolder, const QString& content);
 
+// Shows the blog folder in the window's status bar.
+void showBlogFolder(AppState& state, Shell& shell);
 // Shows the blog folder in the window's status bar and loads a configuration.
 void loadSettings(AppState& state, Shell& shell);
 // Ensures every default blog file (file0.htm to file9.htm, header.htm, footer.htm and

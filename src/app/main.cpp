@@ -26,16 +26,23 @@ int main(int argc, char* argv[]) {
     Publish::Session session;
     MainWindow window(state, session);
     window.show();
+    // A start-up that stopped early still keeps the editor from here on (and asks first).
+    QObject::connect(
+        &window, &MainWindow::commandEnded, &window,
+        [&window] { window.offerRecovery(StateFolder::path()); }, Qt::SingleShotConnection);
     window.runCommand([&] {
         // The configuration on the window's thread (the keyring answers there); the fetch of
         // missing files on the command worker, so the window paints and Cancel works meanwhile.
-        StartUp::loadSettings(state, window);
-        // What the editor held when the program last ended unsaved, over the configuration's
-        // posting defaults.
-        window.offerRecovery(StateFolder::path());
-        window.runOnWorker([&](Shell& shell) { StartUp::ensureBlogFiles(state, shell, session); });
+        // Each step opens its dialog without waiting and goes on when it is answered.
+        StartUp::showBlogFolder(state, window);
+        window.loadConfigInCommand([&] {
+            // What the editor held when the program last ended unsaved, over the
+            // configuration's posting defaults.
+            window.offerRecoveryInCommand(StateFolder::path(), [&] {
+                window.runOnWorker(
+                    [&](Shell& shell) { StartUp::ensureBlogFiles(state, shell, session); });
+            });
+        });
     });
-    // A start-up that stopped early still keeps the editor from here on (and asks first).
-    window.offerRecovery(StateFolder::path());
     return QApplication::exec();
 }

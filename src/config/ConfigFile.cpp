@@ -343,6 +343,10 @@ void loadConfig(AppState& state, Shell& shell) {
     const QString path = shell.askOpenConfigFile();
     if (path.isEmpty())
         return;
+    loadChosenConfig(state, shell, path);
+}
+
+void loadChosenConfig(AppState& state, Shell& shell, const QString& path) {
     readConfig(state, shell, path);
     // Only ever enables: a configuration without a usable account leaves the items as they are.
     if (usableAccount(state.config)) {
@@ -352,8 +356,12 @@ void loadConfig(AppState& state, Shell& shell) {
     }
 }
 
+bool configFileChosen(const UserDialogs& dialogs) {
+    return fileExists(dialogs.openConfigFileName());
+}
+
 void loadConfigUnlessChosen(AppState& state, Shell& shell) {
-    if (fileExists(shell.openConfigFileName()))
+    if (configFileChosen(shell))
         return;
     try {
         loadConfig(state, shell);
@@ -366,13 +374,20 @@ void saveConfig(AppState& state, Shell& shell) {
     const QString path = shell.askSaveConfigFile();
     if (path.isEmpty())
         return;
-    if (fileExists(path)) {
-        if (shell.confirmOkCancel(QStringLiteral("Overwrite existing file *") + path +
-                                  QStringLiteral("* ?")))
+    if (!configFileIsNew(path)) {
+        if (shell.confirmOkCancel(overwriteQuestion(path)))
             writeConfig(state, shell, path);
         return;
     }
     writeConfig(state, shell, path);
+}
+
+QString overwriteQuestion(const QString& path) {
+    return QStringLiteral("Overwrite existing file *") + path + QStringLiteral("* ?");
+}
+
+bool configFileIsNew(const QString& path) {
+    return !fileExists(path);
 }
 
 } // namespace ConfigFile

@@ -7,6 +7,7 @@
 struct AppState;
 class IniFile;
 class Shell;
+class UserDialogs;
 
 // Configuration files: the FTP account, the configuration's name, the public address and the
 // posting defaults, kept in the sections "FTP" and "CSS" of an INI file that the user names.
@@ -53,11 +54,21 @@ void writeConfig(AppState& state, Shell& shell, const QString& path);
 // File > Load Config, and the load at start-up: asks for a file, reads it and enables the
 // commands that need an account when it holds a usable one.
 void loadConfig(AppState& state, Shell& shell);
+// The part of loadConfig() after the file was chosen: path (not empty) is read, and the commands
+// that need an account are enabled when it holds a usable one.
+void loadChosenConfig(AppState& state, Shell& shell, const QString& path);
+// Whether the load dialog names an existing file (loadConfigUnlessChosen() then loads nothing).
+bool configFileChosen(const UserDialogs& dialogs);
 // Before a configuration dialog: LoadConfig when the load dialog names no existing file yet, so
 // that the user may pick one first. Whatever happens there, the caller goes on; an error is
 // shown as a message.
 void loadConfigUnlessChosen(AppState& state, Shell& shell);
 // File > Save Config: asks for a file and writes it; an existing file only after confirmation.
 void saveConfig(AppState& state, Shell& shell);
+// The question of saveConfig() before an existing file at path is overwritten.
+QString overwriteQuestion(const QString& path);
+// Whether saveConfig() writes path right away: true for a new file; an existing one is asked
+// about first.
+bool configFileIsNew(const QString& path);
 
 } // namespace ConfigFile

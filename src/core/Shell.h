@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // Menu commands whose enabling other commands change.
@@ -13,6 +14,32 @@ enum class MenuCommand {
     SaveLocal,
     OnlineFrame,
     BrowserView
+};
+
+// A message, question or file dialog as a job puts it to the user: the window opens it and
+// answers later, without waiting for it.
+struct DialogRequest {
+    enum class Kind {
+        Message,
+        Information,
+        OkCancel,
+        YesNo,
+        YesNoDefaultNo,
+        Password,
+        OpenConfigFile,
+        SaveConfigFile,
+        // The load dialog's file name (openConfigFileName()), answered at once.
+        ConfigFileName
+    };
+    Kind kind = Kind::Message;
+    QString text;
+};
+
+// The user's answer: yes for OK or Yes; text for a password (none when cancelled) or a file
+// name (empty when cancelled).
+struct DialogAnswer {
+    bool yes = false;
+    std::optional<QString> text;
 };
 
 // Questions, messages and file dialogs, as the commands need them from the window.
@@ -40,6 +67,50 @@ public:
     // The file name that the load dialog holds: the path last chosen there, "*.ini" until one
     // has been chosen. The configuration dialogs ask for a file first while it names none.
     virtual QString openConfigFileName() const { return QStringLiteral("*.ini"); }
+
+    // Shows request and calls answered with the user's answer once it is given. A window opens
+    // its box and returns at once, so that its thread goes on with its events; by default the
+    // request is answered here and now by the methods above.
+    virtual void openDialog(const DialogRequest& request,
+                            const std::function<void(const DialogAnswer&)>& answered) {
+        answered(answerNow(request));
+    }
+
+protected:
+    // The answer of the methods above to request.
+    DialogAnswer answerNow(const DialogRequest& request) {
+        DialogAnswer answer;
+        switch (request.kind) {
+        case DialogRequest::Kind::Message:
+            showMessage(request.text);
+            break;
+        case DialogRequest::Kind::Information:
+            showInformation(request.text);
+            break;
+        case DialogRequest::Kind::OkCancel:
+            answer.yes = confirmOkCancel(request.text);
+            break;
+        case DialogRequest::Kind::YesNo:
+            answer.yes = confirmYesNo(request.text);
+            break;
+        case DialogRequest::Kind::YesNoDefaultNo:
+            answer.yes = confirmYesNoDefaultNo(request.text);
+            break;
+        case DialogRequest::Kind::Password:
+            answer.text = askPassword(request.text);
+            break;
+        case DialogRequest::Kind::OpenConfigFile:
+            answer.text = askOpenConfigFile();
+            break;
+        case DialogRequest::Kind::SaveConfigFile:
+            answer.text = askSaveConfigFile();
+            break;
+        case DialogRequest::Kind::ConfigFileName:
+            answer.text = openConfigFileName();
+            break;
+        }
+        return answer;
+    }
 };
 
 // The window's status texts, indicators and views.

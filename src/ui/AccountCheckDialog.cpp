@@ -1,6 +1,8 @@
 #include "ui/AccountCheckDialog.h"
 
+#include "core/CommandError.h"
 #include "core/Shell.h"
+#include "ui/CommandWorker.h"
 #include "ui/DialogFont.h"
 
 #include <QHBoxLayout>
@@ -9,49 +11,35 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-// Hands what the check's thread reports to the window's thread: steps as queued calls, in the
-// order they were made, and questions as calls that wait for the user's answer.
+// Hands what the check's job reports to the window's thread through the worker: steps as queued
+// calls, in the order they were made, and questions as requests whose answer the job waits for.
 class AccountCheckDialog::Relay : public Publish::CheckListener {
 public:
-    explicit Relay(AccountCheckDialog* window) : m_window(window) {}
+    Relay(AccountCheckDialog* window, CommandWorker& worker) : m_window(window), m_worker(worker) {}
 
     void stepStarted(const QString& text) override {
         AccountCheckDialog* window = m_window;
-        QMetaObject::invokeMethod(
-            window, [window, text] { window->activityLabel->setText(text); }, Qt::QueuedConnection);
+        m_worker.post([window, text] { window->activityLabel->setText(text); });
     }
     void stepDone(const Publish::CheckStep& step) override {
         AccountCheckDialog* window = m_window;
-        QMetaObject::invokeMethod(
-            window, [window, step] { window->addStep(step); }, Qt::QueuedConnection);
+        m_worker.post([window, step] { window->addStep(step); });
     }
     bool confirmDefaultNo(const QString& question) override {
-        bool yes = false;
-        AccountCheckDialog* window = m_window;
-        QMetaObject::invokeMethod(
-            window,
-            [window, &question, &yes] { yes = window->m_dialogs.confirmYesNoDefaultNo(question); },
-            Qt::BlockingQueuedConnection);
-        return yes;
+        return m_worker.ask(DialogRequest{DialogRequest::Kind::YesNoDefaultNo, question}).yes;
     }
-
     std::optional<QString> askPassphrase(const QString& reason) override {
-        std::optional<QString> passphrase;
-        AccountCheckDialog* window = m_window;
-        QMetaObject::invokeMethod(
-            window,
-            [window, &reason, &passphrase] { passphrase = window->m_dialogs.askPassword(reason); },
-            Qt::BlockingQueuedConnection);
-        return passphrase;
+        return m_worker.ask(DialogRequest{DialogRequest::Kind::Password, reason}).text;
     }
 
 private:
     AccountCheckDialog* m_window;
+    CommandWorker& m_worker;
 };
 
 AccountCheckDialog::AccountCheckDialog(const QString& title, UserDialogs& dialogs, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_dialogs(dialogs) {
+      m_dialogs(dialogs), m_worker(std::make_unique<CommandWorker>(dialogs, nullptr, this)) {
     setObjectName(QStringLiteral("accountCheckDialog"));
     setWindowTitle(title);
     setFont(DialogFont::windowFont());
@@ -88,33 +76,33 @@ AccountCheckDialog::AccountCheckDialog(const QString& title, UserDialogs& dialog
 }
 
 AccountCheckDialog::~AccountCheckDialog() {
-    if (m_worker.joinable()) {
+    // A check still running is stopped; the worker waits for it.
+    if (m_running)
         m_clients->requestStop();
-        m_worker.join();
-    }
+    m_worker.reset();
 }
 
-void AccountCheckDialog::run(int timeoutMs, Job job, std::function<void()> whenDone) {
+void AccountCheckDialog::start(int timeoutMs, Job job, std::function<void()> whenDone) {
     m_clients = std::make_unique<Publish::CheckClients>(timeoutMs);
-    m_relay = std::make_unique<Relay>(this);
+    m_relay = std::make_unique<Relay>(this, *m_worker);
     m_whenDone = std::move(whenDone);
     m_running = true;
     m_cancelled = false;
     stepsView->clear();
     closeButton->setText(QStringLiteral("&Cancel"));
     closeButton->setEnabled(true);
-    m_worker = std::thread([this, job = std::move(job)] {
-        QString summary;
-        try {
-            summary = job(*m_clients, *m_relay);
-        } catch (const std::exception& error) {
-            const auto* command = dynamic_cast<const CommandError*>(&error);
-            summary = command ? command->message() : QString::fromLocal8Bit(error.what());
-        }
-        QMetaObject::invokeMethod(
-            this, [this, summary] { finish(summary); }, Qt::QueuedConnection);
-    });
-    exec();
+    auto summary = std::make_shared<QString>();
+    m_worker->start(
+        [this, summary, job = std::move(job)] {
+            try {
+                *summary = job(*m_clients, *m_relay);
+            } catch (const std::exception& error) {
+                const auto* command = dynamic_cast<const CommandError*>(&error);
+                *summary = command ? command->message() : QString::fromLocal8Bit(error.what());
+            }
+        },
+        [this, summary](const std::exception_ptr&) { finish(*summary); });
+    open();
 }
 
 void AccountCheckDialog::addStep(const Publish::CheckStep& step) {
@@ -127,8 +115,6 @@ void AccountCheckDialog::addStep(const Publish::CheckStep& step) {
 
 void AccountCheckDialog::finish(const QString& summary) {
     m_running = false;
-    if (m_worker.joinable())
-        m_worker.join();
     if (m_cancelled) {
         reject();
         return;

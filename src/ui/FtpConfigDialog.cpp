@@ -298,66 +298,91 @@ SiteAccount FtpConfigDialog::typedAccount() const {
     return account;
 }
 
+AccountCheckDialog* FtpConfigDialog::checkWindow() const {
+    return m_checkWindow.data();
+}
+
+AccountCheckDialog* FtpConfigDialog::openCheckWindow(const QString& title) {
+    auto* window = new AccountCheckDialog(title, *m_dialogs, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    m_checkWindow = window;
+    return window;
+}
+
 void FtpConfigDialog::testAccount() {
-    if (!m_dialogs)
+    if (!m_dialogs || m_checkWindow)
         return;
     const SiteAccount account = typedAccount();
     const QString directory = directoryEdit->text();
-    Publish::AccountCheckResult result;
-    AccountCheckDialog window(QStringLiteral("Test"), *m_dialogs, this);
-    window.run(m_testTimeoutMs,
-               [&](Publish::CheckClients& clients, Publish::CheckListener& listener) {
-                   result = Publish::checkAccount(clients, account, directory, listener);
-                   return result.passed ? QStringLiteral("The account works with these settings.")
-                                        : QStringLiteral("The account does not work yet with "
-                                                         "these settings.");
-               });
-    // A certificate trusted on the way counts for this server from now on, as after a command.
-    if (!result.trustedCertificate.isEmpty())
-        trustCertificateFor(result.trustedCertificate, account.host, account.port,
-                            account.protocol);
+    auto result = std::make_shared<Publish::AccountCheckResult>();
+    AccountCheckDialog* window = openCheckWindow(QStringLiteral("Test"));
+    connect(window, &QDialog::finished, this, [this, result, account] {
+        // A certificate trusted on the way counts for this server from now on, as after a
+        // command.
+        if (!result->trustedCertificate.isEmpty())
+            trustCertificateFor(result->trustedCertificate, account.host, account.port,
+                                account.protocol);
+        emit checkClosed();
+    });
+    window->start(m_testTimeoutMs, [result, account, directory](Publish::CheckClients& clients,
+                                                                Publish::CheckListener& listener) {
+        *result = Publish::checkAccount(clients, account, directory, listener);
+        return result->passed ? QStringLiteral("The account works with these settings.")
+                              : QStringLiteral("The account does not work yet with "
+                                               "these settings.");
+    });
 }
 
 void FtpConfigDialog::detectProtocol() {
-    if (!m_dialogs)
+    if (!m_dialogs || m_checkWindow)
         return;
     const SiteAccount account = typedAccount();
-    Publish::DetectResult result;
-    AccountCheckDialog window(QStringLiteral("Detect"), *m_dialogs, this);
-    const auto propose = [&] {
-        if (!result.found)
+    auto result = std::make_shared<Publish::DetectResult>();
+    AccountCheckDialog* window = openCheckWindow(QStringLiteral("Detect"));
+    connect(window, &QDialog::finished, this, &FtpConfigDialog::checkClosed);
+    const QPointer<AccountCheckDialog> shown(window);
+    const auto propose = [this, shown, result, account] {
+        if (!result->found)
             return;
-        const Publish::DetectCandidate found = *result.found;
+        const Publish::DetectCandidate found = *result->found;
         const QString way = QStringLiteral("%1 on port %2")
                                 .arg(Publish::protocolName(found.protocol))
                                 .arg(found.port);
         const bool readable = found.protocol == SiteProtocol::Ftp;
-        const bool use =
-            readable ? m_dialogs->confirmYesNoDefaultNo(
-                           QStringLiteral("Only plain FTP logs in on %1 (%2). It sends your "
-                                          "password readable to anyone on the way.\n\nUse plain "
-                                          "FTP all the same?")
-                               .arg(account.host, way))
-                     : m_dialogs->confirmYesNo(
-                           QStringLiteral("%1 logs in on %2.\n\nUse it?").arg(way, account.host));
-        if (!use)
-            return;
-        // The protocol's own port stays implied, as the field shows it greyed.
-        const int port = found.port == Publish::effectivePort(found.protocol, 0) ? 0 : found.port;
-        protocolBox->setCurrentIndex(static_cast<int>(found.protocol));
-        portEdit->setText(port > 0 ? QString::number(port) : QString());
-        if (!result.trustedCertificate.isEmpty())
-            trustCertificateFor(result.trustedCertificate, account.host, port, found.protocol);
-        window.activityLabel->setText(
-            QStringLiteral("Protocol and port now hold %1; OK keeps them.").arg(way));
+        const DialogRequest question =
+            readable ? DialogRequest{DialogRequest::Kind::YesNoDefaultNo,
+                                     QStringLiteral(
+                                         "Only plain FTP logs in on %1 (%2). It sends your "
+                                         "password readable to anyone on the way.\n\nUse plain "
+                                         "FTP all the same?")
+                                         .arg(account.host, way)}
+                     : DialogRequest{
+                           DialogRequest::Kind::YesNo,
+                           QStringLiteral("%1 logs in on %2.\n\nUse it?").arg(way, account.host)};
+        const QPointer<FtpConfigDialog> self(this);
+        m_dialogs->openDialog(question, [self, shown, result, found, way,
+                                         host = account.host](const DialogAnswer& answer) {
+            if (!answer.yes || !self)
+                return;
+            // The protocol's own port stays implied, as the field shows it greyed.
+            const int port =
+                found.port == Publish::effectivePort(found.protocol, 0) ? 0 : found.port;
+            self->protocolBox->setCurrentIndex(static_cast<int>(found.protocol));
+            self->portEdit->setText(port > 0 ? QString::number(port) : QString());
+            if (!result->trustedCertificate.isEmpty())
+                self->trustCertificateFor(result->trustedCertificate, host, port, found.protocol);
+            if (shown)
+                shown->activityLabel->setText(
+                    QStringLiteral("Protocol and port now hold %1; OK keeps them.").arg(way));
+        });
     };
-    window.run(
+    window->start(
         m_detectTimeoutMs,
-        [&](Publish::CheckClients& clients, Publish::CheckListener& listener) {
-            result = Publish::detectProtocol(clients, account,
-                                             Publish::detectCandidates(account.port), listener);
-            return result.found ? QStringLiteral("Found a way to log in.")
-                                : QStringLiteral("No way to log in was found.");
+        [result, account](Publish::CheckClients& clients, Publish::CheckListener& listener) {
+            *result = Publish::detectProtocol(clients, account,
+                                              Publish::detectCandidates(account.port), listener);
+            return result->found ? QStringLiteral("Found a way to log in.")
+                                 : QStringLiteral("No way to log in was found.");
         },
         propose);
 }
@@ -452,8 +477,13 @@ void FtpConfigDialog::resizeEvent(QResizeEvent* event) {
 
 void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) {
     ConfigFile::loadConfigUnlessChosen(state, shell);
+    showFtpConfig(state, shell, dialog);
+    if (takeFtpConfig(state, shell, dialog, dialog.showModal()))
+        ConfigFile::saveConfig(state, shell);
+}
 
-    Configuration& config = state.config;
+void showFtpConfig(AppState& state, Shell& shell, FtpConfigDialog& dialog) {
+    const Configuration& config = state.config;
     dialog.userEdit->setText(config.user);
     dialog.hostEdit->setText(config.host);
     dialog.directoryEdit->setText(config.directory);
@@ -472,10 +502,12 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     dialog.connectionsBox->setCurrentIndex(
         std::clamp(config.connections, 1, Configuration::MaxConnections) - 1);
     dialog.setUserDialogs(&shell);
+}
 
-    const int result = dialog.showModal();
+bool takeFtpConfig(AppState& state, Shell& shell, FtpConfigDialog& dialog, int result) {
     if (result != FtpConfigDialog::ResultOk && result != FtpConfigDialog::ResultSaveAs)
-        return;
+        return false;
+    Configuration& config = state.config;
     // Taken as typed: nothing is trimmed or checked here, but a port typed after the host.
     QString host = dialog.hostEdit->text();
     int port = dialog.portEdit->text().toInt();
@@ -502,6 +534,5 @@ void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) 
     config.name = dialog.nameEdit->text();
     config.publicUrl = dialog.publicUrlEdit->text();
     shell.setCommandEnabled(MenuCommand::SaveConfig, true);
-    if (result == FtpConfigDialog::ResultSaveAs)
-        ConfigFile::saveConfig(state, shell);
+    return result == FtpConfigDialog::ResultSaveAs;
 }

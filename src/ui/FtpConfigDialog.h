@@ -4,10 +4,12 @@
 #include "publish/RemoteSite.h"
 
 #include <QDialog>
+#include <QPointer>
 
 struct AppState;
 class Shell;
 class UserDialogs;
+class AccountCheckDialog;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -90,10 +92,20 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+public:
+    // The window of Test or Detect while it is open; null otherwise.
+    AccountCheckDialog* checkWindow() const;
+
+signals:
+    // The window of Test or Detect was closed, and what it found has been taken.
+    void checkClosed();
+
 private:
     void initFields();
     // Shows the key file row for SFTP, moving the rows below it down, and hides it otherwise.
     void placeKeyFileRow();
+    // Test and Detect open their window and return at once; it closes on its own button.
+    AccountCheckDialog* openCheckWindow(const QString& title);
     void testAccount();
     void detectProtocol();
     QString m_trustedCertificate;
@@ -101,6 +113,7 @@ private:
     int m_certificatePort = 0;
     SiteProtocol m_certificateProtocol = SiteProtocol::Ftp;
     UserDialogs* m_dialogs = nullptr;
+    QPointer<AccountCheckDialog> m_checkWindow;
     int m_testTimeoutMs = 15000;
     int m_detectTimeoutMs = 5000;
     void showDefaultPort();
@@ -116,3 +129,8 @@ bool takePortFromHost(QString& host, int& port);
 // File > Edit FTP Config: fills the dialog from the configuration, shows it, and takes the edits
 // back on OK or "Save as...", which then saves the configuration to a file.
 void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog);
+// The parts of runFtpConfigDialog() around the dialog, for a window that opens it without
+// waiting: the configuration into the fields, and, once the dialog has ended with result, the
+// fields into the configuration. True when the user chose Save As, which saves it next.
+void showFtpConfig(AppState& state, Shell& shell, FtpConfigDialog& dialog);
+bool takeFtpConfig(AppState& state, Shell& shell, FtpConfigDialog& dialog, int result);

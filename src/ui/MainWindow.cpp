@@ -58,6 +58,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -151,7 +152,14 @@ MainWindow::MainWindow(AppState& state, Publish::Session& session, QWidget* pare
     setMaximumSize(1000 - kFrameWidth, 900 - kFrameHeight);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // A job still running works on this window: it is stopped, and the worker waits for it.
+    if (m_worker->busy())
+        m_session.requestCancel();
+    m_worker.reset();
+    // The lock of a command stopped so goes while the window is still whole.
+    m_commandLock.reset();
+}
 
 void MainWindow::buildControls() {
     auto* client = new QWidget(this);
@@ -441,12 +449,107 @@ PostDraft MainWindow::draft() const {
 
 // ---- commands ----
 
-bool MainWindow::runCommand(const std::function<void()>& command) {
-    return ::runCommand(m_state, *this, command);
+bool MainWindow::allows(WindowRequest request) const {
+    if (!commandRunning())
+        return true;
+    switch (request) {
+    case WindowRequest::Cancel:
+        return true;
+    case WindowRequest::Command:
+    case WindowRequest::Close:
+    case WindowRequest::EditorComparison:
+        return false;
+    }
+    return false;
 }
 
-void MainWindow::runOnWorker(const std::function<void(Shell&)>& job) {
-    m_worker->run(job);
+bool MainWindow::commandRunning() const {
+    return m_state.commandRunning;
+}
+
+bool MainWindow::runCommand(const std::function<void()>& command) {
+    if (!allows(WindowRequest::Command))
+        return false;
+    m_commandLock = std::make_unique<CommandLock>(m_state, *this);
+    if (!m_commandLock->acquired()) {
+        m_commandLock.reset();
+        return false;
+    }
+    try {
+        command();
+    } catch (...) {
+        showFailure(std::current_exception());
+    }
+    // A command that started a job, or opened a question, ends with it.
+    endCommandWhenIdle();
+    return true;
+}
+
+void MainWindow::endCommandWhenIdle() {
+    if (m_commandLock && !m_worker->busy() && m_openSteps == 0)
+        endCommand();
+}
+
+void MainWindow::runStep(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (...) {
+        showFailure(std::current_exception());
+    }
+    --m_openSteps;
+    endCommandWhenIdle();
+}
+
+void MainWindow::askInCommand(const DialogRequest& request,
+                              std::function<void(const DialogAnswer&)> answered) {
+    ++m_openSteps;
+    openDialog(request, [this, answered = std::move(answered)](const DialogAnswer& answer) {
+        runStep([&] { answered(answer); });
+    });
+}
+
+void MainWindow::openInCommand(QDialog* dialog, std::function<void(int)> finished) {
+    ++m_openSteps;
+    // The configuration dialogs are opened again and again: each opening is answered once.
+    connect(
+        dialog, &QDialog::finished, this,
+        [this, finished = std::move(finished)](int result) { runStep([&] { finished(result); }); },
+        Qt::SingleShotConnection);
+    dialog->open();
+}
+
+void MainWindow::runOnWorker(std::function<void(Shell&)> job, std::function<void()> then) {
+    m_worker->start([this, job = std::move(job)] { job(m_worker->shell()); },
+                    [this, then = std::move(then)](std::exception_ptr failure) {
+                        try {
+                            if (failure)
+                                std::rethrow_exception(failure);
+                            if (then)
+                                then();
+                        } catch (...) {
+                            showFailure(std::current_exception());
+                        }
+                        endCommandWhenIdle();
+                    });
+}
+
+void MainWindow::showFailure(const std::exception_ptr& failure) {
+    QString text;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CommandError& error) {
+        text = error.message();
+    } catch (const std::exception& error) {
+        text = QString::fromLocal8Bit(error.what());
+    }
+    openDialog(DialogRequest{DialogRequest::Kind::Message, text}, [](const DialogAnswer&) {});
+}
+
+void MainWindow::endCommand() {
+    m_commandLock.reset();
+    if (std::exchange(m_closeAtEnd, false))
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    emit commandEnded();
 }
 
 void MainWindow::cancelCommand() {
@@ -514,24 +617,127 @@ void MainWindow::showDetailStatus(const QString& text) {
     detailStatusLabel->setText(text);
 }
 
+QMessageBox* MainWindow::makeBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                 QMessageBox::StandardButtons buttons,
+                                 QMessageBox::StandardButton defaultButton) const {
+    // Texts in boxes often carry a server's reply or a file name: they are shown as plain text,
+    // never rendered as markup.
+    auto* box = new QMessageBox(icon, title, text, buttons, const_cast<MainWindow*>(this));
+    box->setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        box->setDefaultButton(defaultButton);
+    return box;
+}
+
+bool MainWindow::stepProgressAside() {
+    const bool shown = progressDialog->isVisible();
+    if (shown)
+        progressDialog->hide();
+    return shown;
+}
+
+void MainWindow::bringProgressBack(bool wasShown) {
+    if (wasShown && commandRunning())
+        progressDialog->showCentred();
+}
+
 int MainWindow::execBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                         QMessageBox::StandardButtons buttons,
                         QMessageBox::StandardButton defaultButton) {
-    // Texts in boxes often carry a server's reply or a file name: they are shown as plain text,
-    // never rendered as markup.
-    QMessageBox box(icon, title, text, buttons, this);
-    box.setTextFormat(Qt::PlainText);
-    if (defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(defaultButton);
-    // The progress box stays on top of every window; a question shown during a command must be
-    // read whole, so the progress box steps aside while the box is open and comes back after.
-    const bool progressWasShown = progressDialog->isVisible();
-    if (progressWasShown)
-        progressDialog->hide();
-    const int answer = box.exec();
-    if (progressWasShown && m_state.commandRunning)
-        progressDialog->showCentred();
+    const std::unique_ptr<QMessageBox> box(makeBox(icon, title, text, buttons, defaultButton));
+    const bool progressWasShown = stepProgressAside();
+    const int answer = box->exec();
+    bringProgressBack(progressWasShown);
     return answer;
+}
+
+void MainWindow::openBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                         QMessageBox::StandardButtons buttons,
+                         QMessageBox::StandardButton defaultButton,
+                         std::function<void(QMessageBox::StandardButton)> answered) {
+    QMessageBox* box = makeBox(icon, title, text, buttons, defaultButton);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    const bool progressWasShown = stepProgressAside();
+    connect(box, &QDialog::finished, this,
+            [this, box, progressWasShown, answered = std::move(answered)] {
+                const QMessageBox::StandardButton button =
+                    box->clickedButton() ? box->standardButton(box->clickedButton())
+                                         : QMessageBox::NoButton;
+                bringProgressBack(progressWasShown);
+                answered(button);
+            });
+    box->open();
+}
+
+void MainWindow::openDialog(const DialogRequest& request,
+                            const std::function<void(const DialogAnswer&)>& answered) {
+    using Kind = DialogRequest::Kind;
+    // The user closed the window: what the stopped command has to say or ask no longer matters.
+    if (m_closeWhenIdle && request.kind != Kind::ConfigFileName) {
+        answered(DialogAnswer{});
+        return;
+    }
+    const auto answerYes = [answered](QMessageBox::StandardButton yes) {
+        return [answered, yes](QMessageBox::StandardButton button) {
+            answered(DialogAnswer{button == yes, std::nullopt});
+        };
+    };
+    switch (request.kind) {
+    case Kind::Message:
+        openBox(QMessageBox::NoIcon, Texts::AppTitle, request.text, QMessageBox::Ok,
+                QMessageBox::NoButton, answerYes(QMessageBox::Ok));
+        return;
+    case Kind::Information:
+        openBox(QMessageBox::Information, QStringLiteral("Information"), request.text,
+                QMessageBox::Ok, QMessageBox::NoButton, answerYes(QMessageBox::Ok));
+        return;
+    case Kind::OkCancel:
+        openBox(QMessageBox::Question, QStringLiteral("Confirm"), request.text,
+                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton,
+                answerYes(QMessageBox::Ok));
+        return;
+    case Kind::YesNo:
+        openBox(QMessageBox::Question, QStringLiteral("Confirm"), request.text,
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton,
+                answerYes(QMessageBox::Yes));
+        return;
+    case Kind::YesNoDefaultNo:
+        openBox(QMessageBox::Question, QStringLiteral("Confirm"), request.text,
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No, answerYes(QMessageBox::Yes));
+        return;
+    case Kind::Password: {
+        QLineEdit* passwordEdit = nullptr;
+        QDialog* dialog = makePasswordDialog(request.text, passwordEdit);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::finished, this, [passwordEdit, answered](int result) {
+            DialogAnswer answer;
+            if (result == QDialog::Accepted)
+                answer.text = passwordEdit->text();
+            answered(answer);
+        });
+        dialog->open();
+        return;
+    }
+    case Kind::OpenConfigFile:
+    case Kind::SaveConfigFile: {
+        const bool open = request.kind == Kind::OpenConfigFile;
+        QFileDialog* dialog = open ? makeOpenConfigDialog() : makeSaveConfigDialog();
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::finished, this, [this, dialog, open, answered](int result) {
+            QString chosen;
+            if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+                chosen = dialog->selectedFiles().constFirst();
+            if (open && !chosen.isEmpty())
+                m_openConfigFileName = chosen;
+            answered(DialogAnswer{false, chosen});
+        });
+        dialog->open();
+        return;
+    }
+    case Kind::ConfigFileName:
+        answered(DialogAnswer{false, m_openConfigFileName});
+        return;
+    }
 }
 
 void MainWindow::showMessage(const QString& text) {
@@ -562,31 +768,37 @@ bool MainWindow::confirmYesNoDefaultNo(const QString& text) {
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-std::optional<QString> MainWindow::askPassword(const QString& reason) {
-    if (m_closeWhenIdle)
-        return std::nullopt;
-    QDialog dialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    dialog.setObjectName(QStringLiteral("passwordDialog"));
-    dialog.setWindowTitle(Texts::AppTitle);
-    auto* layout = new QVBoxLayout(&dialog);
+QDialog* MainWindow::makePasswordDialog(const QString& reason, QLineEdit*& passwordEdit) {
+    auto* dialog = new QDialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog->setObjectName(QStringLiteral("passwordDialog"));
+    dialog->setWindowTitle(Texts::AppTitle);
+    auto* layout = new QVBoxLayout(dialog);
     // The reason names the account, whose user name is the user's own text: never markup.
-    auto* reasonLabel = new QLabel(reason + QStringLiteral("\n\nPassword:"), &dialog);
+    auto* reasonLabel = new QLabel(reason + QStringLiteral("\n\nPassword:"), dialog);
     reasonLabel->setObjectName(QStringLiteral("passwordReasonLabel"));
     reasonLabel->setTextFormat(Qt::PlainText);
     reasonLabel->setWordWrap(true);
-    auto* passwordEdit = new QLineEdit(&dialog);
+    passwordEdit = new QLineEdit(dialog);
     passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     passwordEdit->setEchoMode(QLineEdit::Password);
     reasonLabel->setBuddy(passwordEdit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(reasonLabel);
     layout->addWidget(passwordEdit);
     layout->addWidget(buttons);
-    dialog.setMinimumWidth(360);
+    dialog->setMinimumWidth(360);
     passwordEdit->setFocus();
-    if (dialog.exec() != QDialog::Accepted)
+    return dialog;
+}
+
+std::optional<QString> MainWindow::askPassword(const QString& reason) {
+    if (m_closeWhenIdle)
+        return std::nullopt;
+    QLineEdit* passwordEdit = nullptr;
+    const std::unique_ptr<QDialog> dialog(makePasswordDialog(reason, passwordEdit));
+    if (dialog->exec() != QDialog::Accepted)
         return std::nullopt;
     return passwordEdit->text();
 }
@@ -698,33 +910,47 @@ void fitDateColumn(QFileDialog& dialog) {
     header->resizeSection(dateColumn, header->sectionSize(dateColumn) + lacking);
 }
 
-QString askConfigFile(QWidget* parent, const QString& title, const QString& folder,
-                      const QString& fileName, bool save) {
-    QFileDialog dialog(parent, title, folder);
-    dialog.setNameFilters({QStringLiteral("INI-Files (*.ini)"),
-                           QStringLiteral("Text-Files (*.txt)"), QStringLiteral("All Files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("ini"));
-    dialog.selectFile(fileName);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+QFileDialog* makeConfigFileDialog(QWidget* parent, const QString& title, const QString& folder,
+                                  const QString& fileName, bool save) {
+    auto* dialog = new QFileDialog(parent, title, folder);
+    dialog->setNameFilters({QStringLiteral("INI-Files (*.ini)"),
+                            QStringLiteral("Text-Files (*.txt)"), QStringLiteral("All Files (*)")});
+    dialog->setDefaultSuffix(QStringLiteral("ini"));
+    dialog->selectFile(fileName);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // A name that does not exist is accepted, as the load reads missing keys as defaults.
-    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog->setFileMode(QFileDialog::AnyFile);
     // The program asks its own overwrite question.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    fitDateColumn(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    fitDateColumn(*dialog);
+    return dialog;
+}
+
+QString execFileDialog(QFileDialog* dialog) {
+    const std::unique_ptr<QFileDialog> owned(dialog);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return QString();
-    return dialog.selectedFiles().constFirst();
+    return dialog->selectedFiles().constFirst();
 }
 } // namespace
 
-QString MainWindow::askOpenConfigFile() {
+QFileDialog* MainWindow::makeOpenConfigDialog() {
     // The dialog holds the path last chosen for loading: it opens in that file's folder with its
     // name, and in the blog folder with "*.ini" until a file has been chosen.
     const QFileInfo last(m_openConfigFileName);
     const bool chosenBefore = last.isAbsolute();
-    QString chosen = askConfigFile(this, QStringLiteral("Load Configuration"),
-                                   chosenBefore ? last.absolutePath() : m_state.blogDir,
-                                   chosenBefore ? last.fileName() : QStringLiteral("*.ini"), false);
+    return makeConfigFileDialog(this, QStringLiteral("Load Configuration"),
+                                chosenBefore ? last.absolutePath() : m_state.blogDir,
+                                chosenBefore ? last.fileName() : QStringLiteral("*.ini"), false);
+}
+
+QFileDialog* MainWindow::makeSaveConfigDialog() {
+    return makeConfigFileDialog(this, QStringLiteral("Save Configuration"), m_state.blogDir,
+                                QStringLiteral("*.ini"), true);
+}
+
+QString MainWindow::askOpenConfigFile() {
+    QString chosen = execFileDialog(makeOpenConfigDialog());
     if (!chosen.isEmpty())
         m_openConfigFileName = chosen;
     return chosen;
@@ -735,8 +961,7 @@ QString MainWindow::openConfigFileName() const {
 }
 
 QString MainWindow::askSaveConfigFile() {
-    return askConfigFile(this, QStringLiteral("Save Configuration"), m_state.blogDir,
-                         QStringLiteral("*.ini"), true);
+    return execFileDialog(makeSaveConfigDialog());
 }
 
 void MainWindow::setCaption(const QString& caption) {
@@ -788,7 +1013,7 @@ bool MainWindow::event(QEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     // A running command still works on this window: closing it now would pull the window from
     // under it. The command is asked to stop at once, and the window closes when it has.
-    if (m_state.commandRunning) {
+    if (!allows(WindowRequest::Close)) {
         m_closeWhenIdle = true;
         cancelCommand();
         event->ignore();
@@ -842,7 +1067,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 void MainWindow::headlineChanged() {
     // While a command runs on its own thread, the post it saves is its business; the comparison
     // follows when it ends (see setCommandsLocked).
-    if (!m_state.commandRunning)
+    if (allows(WindowRequest::EditorComparison))
         offerSaveWhenChanged();
 }
 
@@ -891,19 +1116,86 @@ void MainWindow::qualityChanged() {
 }
 
 void MainWindow::loadConfig() {
-    runCommand([this] { ConfigFile::loadConfig(m_state, *this); });
+    runCommand([this] { loadConfigInCommand({}); });
+}
+
+void MainWindow::loadConfigInCommand(std::function<void()> then, bool goOnAfterError) {
+    askInCommand(DialogRequest{DialogRequest::Kind::OpenConfigFile, QString()},
+                 [this, then = std::move(then), goOnAfterError](const DialogAnswer& answer) {
+                     const QString path = answer.text.value_or(QString());
+                     if (!goOnAfterError) {
+                         if (!path.isEmpty())
+                             ConfigFile::loadChosenConfig(m_state, *this, path);
+                         if (then)
+                             then();
+                         return;
+                     }
+                     // Before a configuration dialog: whatever happens, the dialog follows.
+                     try {
+                         if (!path.isEmpty())
+                             ConfigFile::loadChosenConfig(m_state, *this, path);
+                     } catch (const CommandError& error) {
+                         askInCommand(DialogRequest{DialogRequest::Kind::Message, error.message()},
+                                      [then](const DialogAnswer&) { then(); });
+                         return;
+                     }
+                     then();
+                 });
+}
+
+void MainWindow::whenConfigChosen(std::function<void()> then) {
+    if (ConfigFile::configFileChosen(*this))
+        then();
+    else
+        loadConfigInCommand(std::move(then), true);
 }
 
 void MainWindow::saveConfig() {
-    runCommand([this] { ConfigFile::saveConfig(m_state, *this); });
+    runCommand([this] { saveConfigInCommand(); });
+}
+
+void MainWindow::saveConfigInCommand() {
+    askInCommand(DialogRequest{DialogRequest::Kind::SaveConfigFile, QString()},
+                 [this](const DialogAnswer& answer) {
+                     const QString path = answer.text.value_or(QString());
+                     if (path.isEmpty())
+                         return;
+                     if (ConfigFile::configFileIsNew(path)) {
+                         ConfigFile::writeConfig(m_state, *this, path);
+                         return;
+                     }
+                     askInCommand(DialogRequest{DialogRequest::Kind::OkCancel,
+                                                ConfigFile::overwriteQuestion(path)},
+                                  [this, path](const DialogAnswer& overwrite) {
+                                      if (overwrite.yes)
+                                          ConfigFile::writeConfig(m_state, *this, path);
+                                  });
+                 });
 }
 
 void MainWindow::editFtpConfig() {
-    runCommand([this] { runFtpConfigDialog(m_state, *this, *ftpConfigDialog); });
+    runCommand([this] {
+        whenConfigChosen([this] {
+            showFtpConfig(m_state, *this, *ftpConfigDialog);
+            ftpConfigDialog->nameEdit->setFocus();
+            openInCommand(ftpConfigDialog, [this](int result) {
+                if (takeFtpConfig(m_state, *this, *ftpConfigDialog, result))
+                    saveConfigInCommand();
+            });
+        });
+    });
 }
 
 void MainWindow::editDesignConfig() {
-    runCommand([this] { runPostingConfigDialog(m_state, *this, *postingConfigDialog); });
+    runCommand([this] {
+        whenConfigChosen([this] {
+            showPostingConfig(m_state, *postingConfigDialog);
+            postingConfigDialog->widthSlider->setFocus();
+            openInCommand(postingConfigDialog, [this](int result) {
+                takePostingConfig(m_state, *this, *postingConfigDialog, result);
+            });
+        });
+    });
 }
 
 void MainWindow::syncFromServer() {
@@ -913,30 +1205,47 @@ void MainWindow::syncFromServer() {
 }
 
 void MainWindow::uploadComplete() {
-    runCommand([this] {
-        runOnWorker([this](Shell& shell) { Publish::uploadComplete(m_state, shell, m_session); });
-    });
+    runUploadComplete(false);
 }
 
 void MainWindow::uploadEveryFile() {
-    m_session.setSendEverything(true);
-    uploadComplete();
-    m_session.setSendEverything(false);
+    runUploadComplete(true);
+}
+
+void MainWindow::runUploadComplete(bool everyFile) {
+    runCommand([this, everyFile] {
+        m_session.setSendEverything(everyFile);
+        runOnWorker([this, everyFile](Shell& shell) {
+            // The session goes back to sending changed files alone, whatever the end.
+            struct SendChanged {
+                Publish::Session& session;
+                bool everyFile;
+                ~SendChanged() {
+                    if (everyFile)
+                        session.setSendEverything(false);
+                }
+            } sendChanged{m_session, everyFile};
+            Publish::uploadComplete(m_state, shell, m_session);
+        });
+    });
 }
 
 void MainWindow::backUpBlog() {
-    runCommand([this] {
-        QFileDialog dialog(this, QStringLiteral("Back Up Blog"), QDir::homePath());
-        dialog.setNameFilters(
-            {QStringLiteral("Blog Backups (*.tar.gz)"), QStringLiteral("All Files (*)")});
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        // A name typed without ".tar.gz" gets it.
-        dialog.setDefaultSuffix(QStringLiteral("tar.gz"));
-        dialog.selectFile(Backup::defaultArchiveName(QDate::currentDate()));
-        fitDateColumn(dialog);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return;
-        const QString archive = dialog.selectedFiles().constFirst();
+    // The archive is chosen before the command starts: no command waits for the file dialog.
+    if (!allows(WindowRequest::Command))
+        return;
+    QFileDialog dialog(this, QStringLiteral("Back Up Blog"), QDir::homePath());
+    dialog.setNameFilters(
+        {QStringLiteral("Blog Backups (*.tar.gz)"), QStringLiteral("All Files (*)")});
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without ".tar.gz" gets it.
+    dialog.setDefaultSuffix(QStringLiteral("tar.gz"));
+    dialog.selectFile(Backup::defaultArchiveName(QDate::currentDate()));
+    fitDateColumn(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString archive = dialog.selectedFiles().constFirst();
+    runCommand([this, archive] {
         // The configuration that was loaded goes with the blog, without its password.
         const QString config =
             QFileInfo(m_openConfigFileName).isAbsolute() ? m_openConfigFileName : QString();
@@ -947,16 +1256,18 @@ void MainWindow::backUpBlog() {
 }
 
 void MainWindow::restoreBlog() {
-    runCommand([this] {
-        QFileDialog dialog(this, QStringLiteral("Restore Blog"), QDir::homePath());
-        dialog.setNameFilters(
-            {QStringLiteral("Blog Backups (*.tar.gz)"), QStringLiteral("All Files (*)")});
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        fitDateColumn(dialog);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return;
-        const QString archive = dialog.selectedFiles().constFirst();
+    if (!allows(WindowRequest::Command))
+        return;
+    QFileDialog dialog(this, QStringLiteral("Restore Blog"), QDir::homePath());
+    dialog.setNameFilters(
+        {QStringLiteral("Blog Backups (*.tar.gz)"), QStringLiteral("All Files (*)")});
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    fitDateColumn(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString archive = dialog.selectedFiles().constFirst();
+    runCommand([this, archive] {
         runOnWorker(
             [this, archive](Shell& shell) { Backup::restoreBlog(m_state, shell, archive); });
     });
@@ -975,39 +1286,48 @@ void MainWindow::uploadPost() {
             const RecoveredEditor stored = currentEditor();
             // The post is in file0.htm from here on, whether its upload completes or waits for
             // a retry.
-            runOnWorker(
-                [&](Shell& shell) { Publish::uploadPost(m_state, shell, m_session, post); });
-            markEditorStored(stored);
+            runOnWorker([this, post](
+                            Shell& shell) { Publish::uploadPost(m_state, shell, m_session, post); },
+                        [this, stored] { markEditorStored(stored); });
             return;
         }
-        bool updated = false;
+        auto updated = std::make_shared<bool>(false);
         runOnWorker(
-            [&](Shell& shell) { updated = Publish::updatePost(m_state, shell, m_session, post); });
-        if (updated) {
-            startNewPost();
-            showStatus(QStringLiteral("post updated"));
-        } else {
-            // The post may have left the ten meanwhile: the editor then holds a new post.
-            showEditingMode();
-        }
+            [this, post, updated](Shell& shell) {
+                *updated = Publish::updatePost(m_state, shell, m_session, post);
+            },
+            [this, updated] {
+                if (*updated) {
+                    startNewPost();
+                    showStatus(QStringLiteral("post updated"));
+                } else {
+                    // The post may have left the ten meanwhile: the editor then holds a new post.
+                    showEditingMode();
+                }
+            });
     });
 }
 
 void MainWindow::newPost() {
-    runCommand([this] {
-        if (mayReplaceEditor())
-            startNewPost();
-    });
+    runCommand([this] { whenEditorMayBeReplaced([this] { startNewPost(); }); });
 }
 
-bool MainWindow::mayReplaceEditor() {
+void MainWindow::whenEditorMayBeReplaced(std::function<void()> then) {
     // Text typed since the last SAVE LOCAL exists nowhere else.
     if (headlineEdit->text() == m_state.lastSaved.headline &&
-        articleText() == m_state.lastSaved.article)
-        return true;
-    return confirmOkCancel(
-        QStringLiteral("The headline or article has changes that SAVE LOCAL did not save yet.\n\n"
-                       "Replace them anyway?"));
+        articleText() == m_state.lastSaved.article) {
+        then();
+        return;
+    }
+    askInCommand(
+        DialogRequest{
+            DialogRequest::Kind::OkCancel,
+            QStringLiteral("The headline or article has changes that SAVE LOCAL did not save "
+                           "yet.\n\nReplace them anyway?")},
+        [then = std::move(then)](const DialogAnswer& answer) {
+            if (answer.yes)
+                then();
+        });
 }
 
 void MainWindow::showEditingMode() {
@@ -1051,42 +1371,61 @@ void MainWindow::editPublishedPosts() {
         // differ; a correction would publish a page that links to what is not there yet, and a
         // later UPLOAD POST of that post would rewrite a post file that moved meanwhile.
         if (m_state.pendingUpload || QFileInfo::exists(Publish::pendingUploadFile(m_state))) {
-            showMessage(QStringLiteral("The newest post has not been published completely yet.\n\n"
-                                       "Publish it with UPLOAD POST first; then published posts "
-                                       "can be corrected or deleted."));
+            askInCommand(
+                DialogRequest{DialogRequest::Kind::Message,
+                              QStringLiteral("The newest post has not been published completely "
+                                             "yet.\n\nPublish it with UPLOAD POST first; then "
+                                             "published posts can be corrected or deleted.")},
+                [](const DialogAnswer&) {});
             return;
         }
-        PostListDialog dialog(m_state, this);
-        if (dialog.count() == 0) {
-            showMessage(QStringLiteral("There is no published post to edit yet."));
+        auto* dialog = new PostListDialog(m_state, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        if (dialog->count() == 0) {
+            delete dialog;
+            askInCommand(DialogRequest{DialogRequest::Kind::Message,
+                                       QStringLiteral("There is no published post to edit yet.")},
+                         [](const DialogAnswer&) {});
             return;
         }
-        const int result = dialog.exec();
-        const int index = dialog.chosenPost();
-        const QByteArray row = dialog.chosenRow();
-        if (index < 0)
-            return;
-        if (result == PostListDialog::ResultEdit) {
-            if (mayReplaceEditor())
-                loadPublishedPost(index, row);
-        } else if (result == PostListDialog::ResultDelete &&
-                   confirmYesNoDefaultNo(
-                       QStringLiteral("Delete the post \"%1\" from the blog?\n\nThe older posts "
-                                      "move up one place, and the page is published again.")
-                           .arg(dialog.chosenText().simplified()))) {
-            bool deleted = false;
-            runOnWorker([&](Shell& shell) {
-                deleted = Publish::deletePost(m_state, shell, m_session, index, row);
-            });
-            if (deleted)
+        openInCommand(dialog, [this, dialog](int result) {
+            const int index = dialog->chosenPost();
+            const QByteArray row = dialog->chosenRow();
+            if (index < 0)
+                return;
+            if (result == PostListDialog::ResultEdit) {
+                whenEditorMayBeReplaced([this, index, row] { loadPublishedPost(index, row); });
+            } else if (result == PostListDialog::ResultDelete) {
+                askInCommand(
+                    DialogRequest{
+                        DialogRequest::Kind::YesNoDefaultNo,
+                        QStringLiteral("Delete the post \"%1\" from the blog?\n\nThe older posts "
+                                       "move up one place, and the page is published again.")
+                            .arg(dialog->chosenText().simplified())},
+                    [this, index, row](const DialogAnswer& answer) {
+                        if (answer.yes)
+                            deletePublishedPost(index, row);
+                    });
+            }
+        });
+    });
+}
+
+void MainWindow::deletePublishedPost(int index, const QByteArray& row) {
+    auto deleted = std::make_shared<bool>(false);
+    runOnWorker(
+        [this, index, row, deleted](Shell& shell) {
+            *deleted = Publish::deletePost(m_state, shell, m_session, index, row);
+        },
+        [this, deleted] {
+            if (*deleted)
                 showStatus(QStringLiteral("post deleted"));
             // The page shows what is on disk now, published or not.
             PageMerge::showLocalIndex(m_state, *this);
-            // The post under correction may be gone: what the editor holds can still go up as
-            // a new post.
+            // The post under correction may be gone: what the editor holds can still go up as a
+            // new post.
             showEditingMode();
-        }
-    });
+        });
 }
 
 void MainWindow::loadPublishedPost(int index, const QByteArray& row) {
@@ -1126,9 +1465,11 @@ void MainWindow::saveLocal() {
         // The picture's conversion runs on the worker: the window keeps painting meanwhile.
         const PostDraft post = draft();
         const RecoveredEditor saved = currentEditor();
-        runOnWorker([&](Shell& shell) { PageMerge::saveLocal(m_state, shell, post); });
-        showEditingMode();
-        markEditorStored(saved);
+        runOnWorker([this, post](Shell& shell) { PageMerge::saveLocal(m_state, shell, post); },
+                    [this, saved] {
+                        showEditingMode();
+                        markEditorStored(saved);
+                    });
     });
 }
 
@@ -1173,6 +1514,8 @@ void MainWindow::exitProgram() {
     if (runCommand([this] {
             runOnWorker([this](Shell& shell) { Publish::disconnectFromSite(shell, m_session); });
         }))
+        m_closeAtEnd = true;
+    if (!commandRunning() && std::exchange(m_closeAtEnd, false))
         close();
 }
 
@@ -1287,26 +1630,58 @@ bool MainWindow::recoveryHoldsMore(const RecoveredEditor& editor) const {
 }
 
 void MainWindow::offerRecovery(const QString& stateFolder) {
-    if (m_recoveryOffered)
+    offerRecoveryWith(stateFolder,
+                      [this](const QString& question, const std::function<void(bool)>& answered) {
+                          answered(confirmYesNo(question));
+                      },
+                      {});
+}
+
+void MainWindow::offerRecoveryInCommand(const QString& stateFolder, std::function<void()> then) {
+    offerRecoveryWith(
+        stateFolder,
+        [this](const QString& question, const std::function<void(bool)>& answered) {
+            askInCommand(DialogRequest{DialogRequest::Kind::YesNo, question},
+                         [answered](const DialogAnswer& answer) { answered(answer.yes); });
+        },
+        std::move(then));
+}
+
+void MainWindow::offerRecoveryWith(
+    const QString& stateFolder,
+    const std::function<void(const QString&, const std::function<void(bool)>&)>& ask,
+    std::function<void()> then) {
+    if (m_recoveryOffered) {
+        if (then)
+            then();
         return;
+    }
     m_recoveryOffered = true;
     const QString path = EditorRecovery::filePath(stateFolder, m_state.blogDir);
     // The editor as start-up left it, with the configuration's defaults, holds nothing to keep.
     m_storedEditorKey = currentEditor().contentKey();
     const std::optional<RecoveredEditor> recovered = EditorRecovery::read(path);
-    if (recovered && recoveryHoldsMore(*recovered) &&
-        confirmYesNo(
-            QStringLiteral("The post \"%1\" was not saved when the program last ended. "
-                           "It was kept on %2.\n\nPut it back into the editor?")
-                .arg(recovered->headline.simplified(),
-                     QLocale().toString(recovered->savedAt.toLocalTime(), QLocale::ShortFormat)))) {
-        restoreEditor(*recovered);
-    } else {
-        EditorRecovery::remove(path);
+    const auto finish = [this, path, recovered, then = std::move(then)](bool restore) {
+        if (restore)
+            restoreEditor(*recovered);
+        else
+            EditorRecovery::remove(path);
+        m_recoveryFile = path;
+        // A restored editor is kept again at once, its picture copy taken from the new working
+        // copy.
+        writeRecovery();
+        if (then)
+            then();
+    };
+    if (!recovered || !recoveryHoldsMore(*recovered)) {
+        finish(false);
+        return;
     }
-    m_recoveryFile = path;
-    // A restored editor is kept again at once, its picture copy taken from the new working copy.
-    writeRecovery();
+    ask(QStringLiteral("The post \"%1\" was not saved when the program last ended. "
+                       "It was kept on %2.\n\nPut it back into the editor?")
+            .arg(recovered->headline.simplified(),
+                 QLocale().toString(recovered->savedAt.toLocalTime(), QLocale::ShortFormat)),
+        finish);
 }
 
 void MainWindow::restoreEditor(const RecoveredEditor& editor) {

@@ -11,6 +11,7 @@
 
 struct AppState;
 struct RecoveredEditor;
+class CommandLock;
 namespace Publish {
 class Session;
 }
@@ -22,6 +23,8 @@ class ProgressDialog;
 class QAction;
 class QButtonGroup;
 class QDateTimeEdit;
+class QDialog;
+class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -42,13 +45,33 @@ public:
     MainWindow(AppState& state, Publish::Session& session, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Runs one command under the command lock, through the top-level error handler. False when
-    // it was refused because another command runs.
+    // Starts one command under the command lock, through the top-level error handler: command
+    // runs now, on this thread. When it starts a job (runOnWorker), the lock is held until the
+    // job has ended; otherwise it is let go when command returns. False when it was refused
+    // because another command runs.
     bool runCommand(const std::function<void()>& command);
-    // Runs the long part of a command (network, picture conversion) on the command worker's
-    // thread, speaking to the window through the Shell it is given; returns once it has ended.
-    // Called inside runCommand().
-    void runOnWorker(const std::function<void(Shell&)>& job);
+    // Starts the long part of a command (network, picture conversion) on the command worker's
+    // thread and returns at once; the job speaks to the window through the Shell it is given.
+    // then runs on this thread once the job has ended without an error, before the command
+    // lock is let go; it may start the command's next job. Called inside runCommand() or then.
+    void runOnWorker(std::function<void(Shell&)> job, std::function<void()> then = {});
+    // Whether a command holds the command lock.
+    bool commandRunning() const;
+
+    // What the user asks of the window while it runs.
+    enum class WindowRequest {
+        // A menu command, a drop or a choice of picture.
+        Command,
+        // Cancel in the progress box.
+        Cancel,
+        // Closing the window.
+        Close,
+        // Comparing the editor with the post last saved, after an edit.
+        EditorComparison
+    };
+    // The window's one rule of what may happen now: while a command runs, only Cancel; a close
+    // waits for the command to stop, and an edit is compared with the saved post when it ends.
+    bool allows(WindowRequest request) const;
 
     // Keeps the editor in its recovery file in stateFolder from now on, so that what is typed
     // survives a crash: written RecoveryIdleMs after the last change and at least every
@@ -56,6 +79,13 @@ public:
     // nothing of its own. First, a recovery left by an earlier run that holds more than the
     // saved post is offered back with a question. Runs once; later calls do nothing.
     void offerRecovery(const QString& stateFolder);
+    // The same within a running command, its question opened with open(); then runs once the
+    // offer is settled (at once when there is nothing to ask, or it ran before).
+    void offerRecoveryInCommand(const QString& stateFolder, std::function<void()> then);
+    // File > Load Config as a step of the running command (the load dialog opened with open());
+    // then, when given, runs after it. An error in the file ends the command with its message,
+    // unless goOnAfterError: it is shown, and then runs all the same.
+    void loadConfigInCommand(std::function<void()> then, bool goOnAfterError = false);
     // The recovery file of this blog folder; empty until offerRecovery() ran.
     QString recoveryFile() const { return m_recoveryFile; }
     static constexpr int RecoveryIdleMs = 2000;
@@ -97,7 +127,16 @@ public:
     void showPostingDefaults(int widthStep, int qualityStep, const QString& alignment) override;
     void showAlignment(const QString& alignment) override;
     QString openConfigFileName() const override;
+    // A job's message or question: opened over the window with open(); answered when the user
+    // has answered it.
+    void openDialog(const DialogRequest& request,
+                    const std::function<void(const DialogAnswer&)>& answered) override;
 
+signals:
+    // A command that the window started has ended and let go of the command lock.
+    void commandEnded();
+
+public:
     // Controls, named as the rest of the program refers to them.
     QDateTimeEdit* datePicker;
     QLineEdit* headlineEdit;
@@ -161,9 +200,16 @@ private:
     void saveConfig();
     void editFtpConfig();
     void editDesignConfig();
+
+    // Before a configuration dialog: the load comes first while no file was chosen.
+    void whenConfigChosen(std::function<void()> then);
+    // File > Save Config as a step of the running command.
+    void saveConfigInCommand();
     void syncFromServer();
     void uploadComplete();
     void uploadEveryFile();
+    // Upload Complete; everyFile sends also the files that the server holds unchanged.
+    void runUploadComplete(bool everyFile);
     void cleanupOldFiles();
     void backUpBlog();
     void restoreBlog();
@@ -178,9 +224,11 @@ private:
     void showEditingMode();
     // Back to writing a new post: an empty editor, UPLOAD POST as such.
     void startNewPost();
-    // Whether the editor's text may be replaced: true when SAVE LOCAL saved it, or when the user
-    // agrees to lose what was typed since.
-    bool mayReplaceEditor();
+    // Runs then when the editor's text may be replaced: at once when SAVE LOCAL saved it, else
+    // once the user agreed to lose what was typed since.
+    void whenEditorMayBeReplaced(std::function<void()> then);
+    // Deletes published post file<index>.htm, whose row is row, and publishes the page again.
+    void deletePublishedPost(int index, const QByteArray& row);
     void showOfflinePreview();
     void showOnlineFrame();
     void openBrowserView();
@@ -189,10 +237,42 @@ private:
     void openOnlineHelp();
 
     QAction* actionOf(MenuCommand command) const;
+    // A message or question box over the window; its text is plain text.
+    QMessageBox* makeBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                         QMessageBox::StandardButtons buttons,
+                         QMessageBox::StandardButton defaultButton) const;
     // Shows a message or question box over the window and returns the button chosen.
     int execBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                 QMessageBox::StandardButtons buttons,
                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // Opens the same box and returns at once; answered gets the button chosen (NoButton when
+    // the box was closed otherwise).
+    void openBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+                 std::function<void(QMessageBox::StandardButton)> answered);
+    // The progress box stays on top of every window; a box shown during a command must be read
+    // whole, so the progress box steps aside while it is open. True when it was shown.
+    bool stepProgressAside();
+    void bringProgressBack(bool wasShown);
+    // The configuration file dialogs of askOpenConfigFile() and askSaveConfigFile().
+    QFileDialog* makeOpenConfigDialog();
+    QFileDialog* makeSaveConfigDialog();
+    // The password dialog of askPassword(), with its edit field.
+    QDialog* makePasswordDialog(const QString& reason, QLineEdit*& passwordEdit);
+    // Shows what a command threw, in a message box opened over the window.
+    void showFailure(const std::exception_ptr& failure);
+    // The command has ended: the lock goes.
+    void endCommand();
+    // Ends the command once its job has ended and no question or dialog of it is open.
+    void endCommandWhenIdle();
+    // A question or dialog that the running command opens over the window with open(): the
+    // command goes on in answered (finished) and holds its lock until then.
+    void askInCommand(const DialogRequest& request,
+                      std::function<void(const DialogAnswer&)> answered);
+    void openInCommand(QDialog* dialog, std::function<void(int)> finished);
+    // Runs the rest of a command after one of its questions or dialogs, through the error
+    // handler.
+    void runStep(const std::function<void()>& step);
     // The progress box's Cancel, and closing the window while a command runs.
     void cancelCommand();
     // Enables SAVE LOCAL when the editor differs from the post last saved.
@@ -209,12 +289,21 @@ private:
     void markEditorStored(const RecoveredEditor& stored);
     // Puts a recovered editor back, picture and correction included.
     void restoreEditor(const RecoveredEditor& editor);
+    // offerRecovery() with the question asked by ask, which hands the answer on.
+    void offerRecoveryWith(
+        const QString& stateFolder,
+        const std::function<void(const QString&, const std::function<void(bool)>&)>& ask,
+        std::function<void()> then);
     // Whether a recovered editor holds more than what the blog folder has saved.
     bool recoveryHoldsMore(const RecoveredEditor& editor) const;
 
     AppState& m_state;
     Publish::Session& m_session;
     std::unique_ptr<CommandWorker> m_worker;
+    // Held from the start of a command until it, and its job, have ended.
+    std::unique_ptr<CommandLock> m_commandLock;
+    // The questions and dialogs of the running command that are open now.
+    int m_openSteps = 0;
     // The file name the load dialog holds: the last one chosen there.
     QString m_openConfigFileName = QStringLiteral("*.ini");
     // Panel 0 shows a hint, not a status text: an empty tip may clear it.
@@ -223,6 +312,8 @@ private:
     QList<QPair<QAction*, bool>> m_lockedActions;
     // The user closed the window while a command ran: it closes once the command has stopped.
     bool m_closeWhenIdle = false;
+    // File > Exit: the window closes once its command has ended.
+    bool m_closeAtEnd = false;
     // While a published post is corrected: a new picture was dropped for it. The panel shows the
     // post's own picture until then, which is no dropped picture to convert.
     bool m_editPictureDropped = false;

@@ -56,9 +56,14 @@ void PicturePanel::handleDrop(const QStringList& files) {
     // Over the whole application, so that the edit fields show it too.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_shell.letEventsThrough();
+    // What goes wrong is told in a box that opens without waiting: the drop ends meanwhile.
+    const auto tell = [this](const QString& text) {
+        m_shell.openDialog(DialogRequest{DialogRequest::Kind::Message, text},
+                           [](const DialogAnswer&) {});
+    };
     try {
         if (files.size() > 1) {
-            m_shell.showMessage(PictureFormats::OnlyOneFileText);
+            tell(PictureFormats::OnlyOneFileText);
         } else if (!files.isEmpty()) {
             m_picture = PictureDrop::takeDroppedFile(m_state, files.first());
             showPicture();
@@ -66,9 +71,9 @@ void PicturePanel::handleDrop(const QStringList& files) {
             m_shell.letEventsThrough();
         }
     } catch (const CommandError& error) {
-        m_shell.showMessage(error.message());
+        tell(error.message());
     } catch (const std::exception& error) {
-        m_shell.showMessage(QString::fromLocal8Bit(error.what()));
+        tell(QString::fromLocal8Bit(error.what()));
     }
     m_shell.letEventsThrough();
     QApplication::restoreOverrideCursor();

@@ -209,7 +209,12 @@ void PostingConfigDialog::keyPressEvent(QKeyEvent* event) {
 
 void runPostingConfigDialog(AppState& state, Shell& shell, PostingConfigDialog& dialog) {
     ConfigFile::loadConfigUnlessChosen(state, shell);
-    Configuration& config = state.config;
+    showPostingConfig(state, dialog);
+    takePostingConfig(state, shell, dialog, dialog.showModal());
+}
+
+void showPostingConfig(const AppState& state, PostingConfigDialog& dialog) {
+    const Configuration& config = state.config;
 
     // Built anew on every run, so style sheets added since start-up are listed.
     dialog.fillStyleSheetBox();
@@ -224,9 +229,12 @@ void runPostingConfigDialog(AppState& state, Shell& shell, PostingConfigDialog& 
         dialog.alignRightRadio->setChecked(true);
     else if (folded == QLatin1String("left"))
         dialog.alignLeftRadio->setChecked(true);
+}
 
-    if (dialog.showModal() != PostingConfigDialog::ResultOk)
+void takePostingConfig(AppState& state, Shell& shell, PostingConfigDialog& dialog, int result) {
+    if (result != PostingConfigDialog::ResultOk)
         return;
+    Configuration& config = state.config;
     config.widthStep = dialog.widthSlider->value();
     config.qualityStep = dialog.qualitySlider->value();
     config.styleSheet = dialog.selectedStyleSheet();

@@ -67,3 +67,8 @@ private:
 // File > Edit Design Config: fills the dialog from the configuration, shows it, and on OK takes
 // the posting defaults back and selects the chosen alignment in the main window.
 void runPostingConfigDialog(AppState& state, Shell& shell, PostingConfigDialog& dialog);
+// The parts of runPostingConfigDialog() around the dialog, for a window that opens it without
+// waiting: the configuration into the controls, and, once the dialog has ended with result, the
+// controls into the configuration.
+void showPostingConfig(const AppState& state, PostingConfigDialog& dialog);
+void takePostingConfig(AppState& state, Shell& shell, PostingConfigDialog& dialog, int result);

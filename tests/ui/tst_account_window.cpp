@@ -29,6 +29,14 @@ namespace {
 // A password that no other text of a test holds, so that any trace of it shows.
 const QString kSecret = QStringLiteral("Xq7-pw-41k9");
 
+// Clicks Test or Detect, which opens its window and returns at once, and waits until the
+// window has closed.
+void RunCheck(FtpConfigDialog& dialog, QPushButton* button) {
+    QSignalSpy closed(&dialog, &FtpConfigDialog::checkClosed);
+    button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(closed.count() == 1, 40000);
+}
+
 // Fills the dialog's account fields with the server's account.
 void Type(FtpConfigDialog& dialog, const AnyServer& server, SiteProtocol protocol) {
     Configuration config;
@@ -122,7 +130,7 @@ void TestAccountWindow::testShowsEachStep() {
 
     QString steps, summary;
     ReadWhenDone(dialog, steps, summary);
-    dialog.testButton->click();
+    RunCheck(dialog, dialog.testButton);
     QVERIFY(!m_leftOpen);
     QCOMPARE(steps.split(QLatin1Char('\n')),
              QStringList({"\u2713 Logged in as blogger to the folder /.",
@@ -160,7 +168,7 @@ void TestAccountWindow::cancelStopsWithinASecond() {
         window.closeButton->click();
         return true;
     });
-    dialog.testButton->click();
+    RunCheck(dialog, dialog.testButton);
     QVERIFY2(wasRunning, "the check ended before Cancel");
     QVERIFY(sinceCancel.isValid());
     QVERIFY2(sinceCancel.elapsed() < 1000, qPrintable(QString::number(sinceCancel.elapsed())));
@@ -179,7 +187,7 @@ void TestAccountWindow::detectFillsProtocolAndPort() {
 
     QString steps, summary;
     ReadWhenDone(dialog, steps, summary);
-    dialog.detectButton->click();
+    RunCheck(dialog, dialog.detectButton);
     QVERIFY(!m_leftOpen);
     const QString way = QStringLiteral("SFTP (SSH) on port %1").arg(server.port());
     QCOMPARE(steps, QStringLiteral("\u2713 %1: logged in as blogger.").arg(way));

@@ -5,6 +5,7 @@
 #include "PyFtpServer.h"
 #include "SiteShell.h"
 #include "TempBlog.h"
+#include "WindowCommand.h"
 
 #include "blog/BlogFolder.h"
 #include "blog/PageMerge.h"
@@ -56,7 +57,7 @@ class TestPostWindow : public QObject {
                 });
             choose(dialog);
         });
-        m_form->editPostsAction->trigger();
+        QVERIFY(TriggerAndWait(*m_form, m_form->editPostsAction));
         QVERIFY(listed);
     }
 
@@ -151,7 +152,7 @@ void TestPostWindow::correctAPublishedPost() {
 
     m_form->articleEdit->setPlainText(QStringLiteral("Corrected text"));
     QVERIFY(m_form->saveLocalAction->isEnabled());
-    m_form->saveLocalAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->saveLocalAction));
     // The preview shows the correction in the post's own place, not as a new post on top.
     const QByteArray preview = blog.read(QStringLiteral("index.htm"));
     QVERIFY(preview.indexOf("Post 11") < preview.indexOf("Corrected text"));
@@ -160,7 +161,7 @@ void TestPostWindow::correctAPublishedPost() {
     QVERIFY(m_form->uploadPostAction->isEnabled());
     m_server->clearLog();
 
-    m_form->uploadPostAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->uploadPostAction));
 
     QCOMPARE(m_form->statusLabel->text(), QStringLiteral("post updated"));
     const std::optional<PublishedPost> post =
@@ -242,7 +243,7 @@ void TestPostWindow::newPostEndsACorrection() {
             box->button(QMessageBox::Cancel)->click();
         }
     });
-    m_form->newPostAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->newPostAction));
     QVERIFY2(question.contains(QStringLiteral("did not save yet")), qPrintable(question));
     QCOMPARE(m_form->articleEdit->toPlainText(), QStringLiteral("typed, not saved"));
     QCOMPARE(m_form->uploadPostAction->text(), QStringLiteral("&UPDATE POST |"));
@@ -250,7 +251,7 @@ void TestPostWindow::newPostEndsACorrection() {
         if (auto* box = qobject_cast<QMessageBox*>(WaitForModal()))
             box->button(QMessageBox::Ok)->click();
     });
-    m_form->newPostAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->newPostAction));
     QCOMPARE(m_form->uploadPostAction->text(), QStringLiteral("&UPLOAD POST |"));
     QCOMPARE(m_form->headlineEdit->text(), QString());
     QCOMPARE(m_blog->state.editedPost, -1);
@@ -273,7 +274,7 @@ void TestPostWindow::newPostShowsNoEarlierPicture() {
     m_form->articleEdit->setPlainText(QStringLiteral("Red"));
     m_form->pictureDescriptionEdit->setText(QStringLiteral("A red square"));
     m_form->alignLeftRadio->setChecked(true);
-    m_form->saveLocalAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->saveLocalAction));
     const QString picture = blog.state.pictureName;
     QVERIFY(!picture.isEmpty());
     QVERIFY(blog.exists(picture + QStringLiteral(".jpg")));
@@ -281,14 +282,14 @@ void TestPostWindow::newPostShowsNoEarlierPicture() {
                 .contains("<img class=\"left\" src=\"" + picture.toUtf8() +
                           ".jpg\" alt=\"A red square\">"));
 
-    m_form->newPostAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->newPostAction));
     QVERIFY(!m_form->picturePanel->hasPicture());
     QCOMPARE(m_form->pictureDescriptionEdit->text(), QString());
     m_form->headlineEdit->setText(QStringLiteral("Without picture"));
     m_form->articleEdit->setPlainText(QStringLiteral("Text only"));
     m_form->alignLeftRadio->setChecked(true);
     QVERIFY(m_form->saveLocalAction->isEnabled());
-    m_form->saveLocalAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->saveLocalAction));
     const QByteArray preview = blog.read(QStringLiteral("preview.htm"));
     QVERIFY2(preview.contains("Without picture") && !preview.contains("<img"), preview.constData());
     QVERIFY(blog.exists(picture + QStringLiteral(".jpg")));
@@ -306,7 +307,7 @@ void TestPostWindow::noCorrectionWhileAnUploadIsUnfinished() {
             box->accept();
         }
     });
-    m_form->editPostsAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->editPostsAction));
     QVERIFY2(
         message.startsWith(QStringLiteral("The newest post has not been published completely")),
         qPrintable(message));

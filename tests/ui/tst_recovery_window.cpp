@@ -7,6 +7,7 @@
 #include "PyFtpServer.h"
 #include "RecorderShell.h"
 #include "SmallDisk.h"
+#include "WindowCommand.h"
 
 #include "blog/BlogFolder.h"
 #include "blog/PostFiles.h"
@@ -109,7 +110,7 @@ void typePost(MainWindow& window, const QString& picture, bool correct) {
                 QTest::mouseClick(dialog->editButton, Qt::LeftButton);
             }
         });
-        window.editPostsAction->trigger();
+        QVERIFY(TriggerAndWait(window, window.editPostsAction));
         window.headlineEdit->setFocus();
         window.headlineEdit->end(false);
         type(window.headlineEdit, kCorrection);

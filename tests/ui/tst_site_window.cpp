@@ -6,6 +6,7 @@
 #include "SiteShell.h"
 #include "TempBlog.h"
 #include "TempTrash.h"
+#include "WindowCommand.h"
 #include "core/Texts.h"
 #include "publish/Session.h"
 #include "ui/MainWindow.h"
@@ -51,7 +52,7 @@ class TestSiteWindow : public QObject {
         const bool hidden = !action->isVisible();
         action->setVisible(true);
         action->setEnabled(true);
-        action->trigger();
+        QVERIFY(TriggerAndWait(*m_form, action));
         // The window locks its commands while one runs and restores them afterwards.
         QVERIFY(action->isEnabled());
         action->setVisible(!hidden);
@@ -208,7 +209,8 @@ private slots:
 
         m_server->Stop();
         Trigger("syncAction");
-        QCOMPARE(m_boxes.size(), 3);
+        // The error that ended the command comes up as the command lets go of its lock.
+        QTRY_COMPARE(m_boxes.size(), 3);
         for (const QString& box : m_boxes.mid(0, 2))
             QVERIFY2(box.startsWith(QStringLiteral("Morvane1a: Check FTP access data!\n\nNothing "
                                                    "answers on port ")),

@@ -5,6 +5,7 @@
 #include "PyFtpServer.h"
 #include "RecorderShell.h"
 #include "TempBlog.h"
+#include "WindowCommand.h"
 
 #include "blog/BlogFolder.h"
 #include "core/AppState.h"
@@ -73,7 +74,7 @@ struct WindowWithPost {
         form->show();
         form->headlineEdit->setText(QStringLiteral("Slow day"));
         form->articleEdit->setPlainText(QStringLiteral("Big picture"));
-        form->saveLocalAction->trigger();
+        QVERIFY(TriggerAndWait(*form, form->saveLocalAction));
     }
 };
 
@@ -114,7 +115,7 @@ void TestUploadWindow::uploadPostFromTheMenu() {
     form.headlineEdit->setText(QStringLiteral("From the window"));
     form.articleEdit->setPlainText(QStringLiteral("First line\nSecond line"));
     QVERIFY(form.saveLocalAction->isEnabled());
-    form.saveLocalAction->trigger(); // SAVE LOCAL
+    QVERIFY(TriggerAndWait(form, form.saveLocalAction)); // SAVE LOCAL
     QVERIFY(form.uploadPostAction->isEnabled());
 
     // A second command that arrives while the upload lets window events through is refused.
@@ -124,7 +125,7 @@ void TestUploadWindow::uploadPostFromTheMenu() {
         form.uploadPostAction->trigger();
         form.saveLocalAction->trigger();
     });
-    form.uploadPostAction->trigger(); // UPLOAD POST
+    QVERIFY(TriggerAndWait(form, form.uploadPostAction)); // UPLOAD POST
 
     QVERIFY(clickedMeanwhile);
     QCOMPARE(form.statusLabel->text(), QStringLiteral("disconnected"));
@@ -173,7 +174,7 @@ void TestUploadWindow::uploadClickDuringSaveLocalWaits() {
     // A first SAVE LOCAL without a picture makes UPLOAD POST available.
     form.headlineEdit->setText(QStringLiteral("Draft"));
     form.articleEdit->setPlainText(QStringLiteral("Grey sky"));
-    form.saveLocalAction->trigger();
+    QVERIFY(TriggerAndWait(form, form.saveLocalAction));
     QVERIFY(form.uploadPostAction->isEnabled());
     form.picturePanel->handleDrop({blog.path(QStringLiteral("photo.png"))});
     QVERIFY(form.picturePanel->hasPicture());
@@ -188,7 +189,7 @@ void TestUploadWindow::uploadClickDuringSaveLocalWaits() {
         uploadOfferedMeanwhile = form.uploadPostAction->isEnabled();
         form.uploadPostAction->trigger();
     });
-    form.saveLocalAction->trigger();
+    QVERIFY(TriggerAndWait(form, form.saveLocalAction));
 
     QVERIFY(clickedMeanwhile);
     QVERIFY2(server.commands().isEmpty(), qPrintable(server.commands().join(QLatin1Char(' '))));
@@ -199,7 +200,7 @@ void TestUploadWindow::uploadClickDuringSaveLocalWaits() {
     QCOMPARE(form.statusLabel->text(), QStringLiteral("locally saved html"));
 
     // Once SAVE LOCAL has ended, UPLOAD POST publishes the post with its picture.
-    form.uploadPostAction->trigger();
+    QVERIFY(TriggerAndWait(form, form.uploadPostAction));
     QCOMPARE(server.read(QStringLiteral("blog/") + picture), blog.read(picture));
     QVERIFY(server.read(QStringLiteral("blog/index.htm"))
                 .contains("<img class=\"left\" src=\"" + picture.toUtf8() + "\">"));
@@ -244,7 +245,7 @@ void TestUploadWindow::windowStaysAliveAndCancelStopsTheUpload() {
         else
             QTest::mouseClick(form.progressDialog->cancelButton, Qt::LeftButton);
     });
-    form.uploadPostAction->trigger();
+    QVERIFY(TriggerAndWait(form, form.uploadPostAction));
     const qint64 afterCancel = sinceCancel.elapsed();
 
     QVERIFY(timerFired);
@@ -273,7 +274,7 @@ void TestUploadWindow::textTypedDuringTheUploadCanBeSaved() {
         QTest::keyClicks(form.headlineEdit, QStringLiteral(" II"));
         QTest::keyClicks(form.articleEdit, QStringLiteral(" and more"));
     });
-    form.uploadPostAction->trigger();
+    QVERIFY(TriggerAndWait(form, form.uploadPostAction));
 
     QVERIFY(typed);
     QCOMPARE(form.statusLabel->text(), QStringLiteral("disconnected"));
@@ -303,7 +304,7 @@ void TestUploadWindow::cancelEndsTheWaitForASilentServer() {
         }
     });
     watcher.start(50);
-    form.uploadPostAction->trigger();
+    QVERIFY(TriggerAndWait(form, form.uploadPostAction));
     const qint64 afterCancel = sinceCancel.elapsed();
 
     QVERIFY(sinceCancel.isValid());
@@ -327,7 +328,7 @@ void TestUploadWindow::closingTheWindowStopsTheUpload() {
         form.close();
         QVERIFY(form.isVisible()); // the command still runs on it
     });
-    form.uploadPostAction->trigger();
+    QVERIFY(TriggerAndWait(form, form.uploadPostAction));
     QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 2000);
     QVERIFY2(sinceClose.elapsed() < 2000,
              qPrintable(QStringLiteral("%1 ms after closing").arg(sinceClose.elapsed())));

@@ -4,6 +4,7 @@
 #include "ModalWait.h"
 #include "TempBlog.h"
 #include "TempTrash.h"
+#include "WindowCommand.h"
 
 #include "app/StartUp.h"
 #include "blog/BlogFolder.h"
@@ -91,7 +92,7 @@ private:
             if (dialog->isVisible())
                 dialog->reject();
         });
-        command->trigger();
+        QVERIFY(TriggerAndWait(*m_form, command));
         QVERIFY(answered);
     }
 
@@ -579,7 +580,7 @@ void TestWindow::saveLocalShowsThePage() {
     control<QLineEdit>("headlineEdit")->setText("Window post");
     control<QPlainTextEdit>("articleEdit")->setPlainText("first\nsecond\u00A0third");
     QVERIFY(m_form->saveLocalAction->isEnabled());
-    m_form->saveLocalAction->trigger();
+    QVERIFY(TriggerAndWait(*m_form, m_form->saveLocalAction));
 
     const QString address = "file://" + blog.state.blogDir + "index.htm";
     QCOMPARE(control<QLabel>("detailStatusLabel")->text(), address);
