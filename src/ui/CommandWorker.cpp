@@ -1,11 +1,17 @@
 #include "ui/CommandWorker.h"
 
+#include "core/ThreadHandoff.h"
+
 #include <QEventLoop>
 #include <QMetaObject>
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 // The window's Shell as the job sees it: each call runs on the window's thread and the job waits
 // for it, so the calls keep their order and a question's answer comes back as a return value.
@@ -107,34 +113,76 @@ private:
             return call();
         std::exception_ptr failure;
         if constexpr (std::is_void_v<Result>) {
-            QMetaObject::invokeMethod(
-                m_windowObject,
-                [&] {
-                    try {
-                        call();
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                },
-                Qt::BlockingQueuedConnection);
+            awaitOnWindow([&] {
+                try {
+                    call();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
             if (failure)
                 std::rethrow_exception(failure);
         } else {
             std::optional<Result> result;
-            QMetaObject::invokeMethod(
-                m_windowObject,
-                [&] {
-                    try {
-                        result.emplace(call());
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                },
-                Qt::BlockingQueuedConnection);
+            awaitOnWindow([&] {
+                try {
+                    result.emplace(call());
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
             if (failure)
                 std::rethrow_exception(failure);
             return std::move(*result);
         }
+    }
+
+    // Queues body to the window's thread and waits until it has run there. The job waits on a
+    // lock of its own rather than in a blocking queued call: ThreadSanitizer follows this lock,
+    // but not Qt's semaphore, nor Qt's reading of the call's arguments on the window's thread
+    // after the call. Should the window drop the call unrun, the wait ends as well.
+    template <typename Body> void awaitOnWindow(Body body) const {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false;
+        bool ran = false;
+        // Ends the wait when the queued call goes, run or not; a moved-from copy ends nothing.
+        class Answer {
+        public:
+            Answer(std::mutex& mutex, std::condition_variable& answered, bool& done)
+                : m_mutex(&mutex), m_answered(&answered), m_done(&done) {}
+            Answer(Answer&& other) noexcept
+                : m_mutex(std::exchange(other.m_mutex, nullptr)), m_answered(other.m_answered),
+                  m_done(other.m_done) {}
+            Answer(const Answer&) = delete;
+            Answer& operator=(const Answer&) = delete;
+            Answer& operator=(Answer&&) = delete;
+            ~Answer() {
+                if (!m_mutex)
+                    return;
+                const std::lock_guard lock(*m_mutex);
+                *m_done = true;
+                m_answered->notify_one();
+            }
+
+        private:
+            std::mutex* m_mutex;
+            std::condition_variable* m_answered;
+            bool* m_done;
+        };
+        QMetaObject::invokeMethod(
+            m_windowObject,
+            ThreadHandoff::HandedOver(
+                [&body, &ran, answer = Answer(mutex, answered, done)]() mutable {
+                    body();
+                    ran = true;
+                    const Answer ending = std::move(answer);
+                }),
+            Qt::QueuedConnection);
+        std::unique_lock lock(mutex);
+        answered.wait(lock, [&] { return done; });
+        if (!ran)
+            throw std::runtime_error("The window closed before it could answer");
     }
 
     Shell& m_window;
@@ -160,19 +208,19 @@ void CommandWorker::run(const std::function<void(Shell&)>& job) {
     }
     std::exception_ptr failure;
     QEventLoop loop;
-    QMetaObject::invokeMethod(
-        &m_context,
-        [&] {
-            try {
-                job(*m_proxy);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&m_context, ThreadHandoff::HandedOver([&] {
+        try {
+            job(*m_proxy);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, ThreadHandoff::HandedOver([&loop] { loop.quit(); }),
+                                  Qt::QueuedConnection);
+    }),
+                              Qt::QueuedConnection);
     // The window's events go on meanwhile; the command lock refuses every other command.
     loop.exec();
+    ThreadHandoff::takeOver();
     if (failure)
         std::rethrow_exception(failure);
 }
