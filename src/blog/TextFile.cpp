@@ -7,6 +7,7 @@
 #include <QStringEncoder>
 
 #ifdef Q_OS_UNIX
+#include <clocale>
 #include <langinfo.h>
 #endif
 
@@ -47,7 +48,14 @@ QByteArray charsetName() {
     if (encode(QStringLiteral("\u00FC\u20AC")) == QByteArray("\xC3\xBC\xE2\x82\xAC"))
         return QByteArrayLiteral("UTF-8");
 #ifdef Q_OS_UNIX
-    return QByteArray(nl_langinfo(CODESET));
+    // Read from a copy of the program's locale: nl_langinfo itself may hand out a buffer that
+    // another thread's call overwrites.
+    if (const locale_t locale = duplocale(LC_GLOBAL_LOCALE)) {
+        QByteArray name(nl_langinfo_l(CODESET, locale));
+        freelocale(locale);
+        return name;
+    }
+    return QByteArray(QStringEncoder(QStringConverter::System).name());
 #else
     return QByteArray(QStringEncoder(QStringConverter::System).name());
 #endif

@@ -1,6 +1,7 @@
 #include "image/PictureReader.h"
 
 #include "core/CommandError.h"
+#include "core/SystemError.h"
 #include "image/ColourProfile.h"
 #include "image/FileChecks.h"
 #include "image/PictureDecoders.h"
@@ -293,8 +294,8 @@ class CFile {
 public:
     explicit CFile(const QString& path) : m_file(std::fopen(QFile::encodeName(path), "rb")) {
         if (!m_file)
-            throw CommandError(QStringLiteral("Cannot open %1: %2")
-                                   .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            throw CommandError(
+                QStringLiteral("Cannot open %1: %2").arg(path, systemErrorText(errno)));
     }
     ~CFile() { std::fclose(m_file); }
     CFile(const CFile&) = delete;

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/HostName.h"
+#include "core/SystemError.h"
 #include "publish/ConnectionLog.h"
 #include "publish/DirectoryListing.h"
 #include "publish/ServerText.h"
@@ -876,11 +877,6 @@ std::optional<RemoteSite::FileDigest> FtpClient::digestInReply(const DigestOffer
     return std::nullopt;
 }
 
-// The system's words for an errno value (thread-safe, unlike strerror).
-QString errorMessage(int error) {
-    return QString::fromStdString(std::error_code(error, std::generic_category()).message());
-}
-
 // The key-exchange groups that a TLS handshake offers, in the order of OpenSSL's own default.
 constexpr const char* kTlsGroups[] = {"x25519",    "secp256r1", "x448",      "secp521r1",
                                       "secp384r1", "ffdhe2048", "ffdhe3072", "ffdhe4096",
@@ -1012,7 +1008,7 @@ std::unique_ptr<FtpClient::Channel> FtpClient::openDataConnection() {
     }
     if (error != 0 && error != EINPROGRESS)
         throw FtpError(QStringLiteral("Cannot open the data connection to %1: %2")
-                           .arg(m_host, errorMessage(error)));
+                           .arg(m_host, systemErrorText(error)));
     auto channel = std::make_unique<Channel>(std::move(socket));
     channel->connecting = error == EINPROGRESS;
     return channel;
@@ -1036,7 +1032,7 @@ void FtpClient::awaitDataConnection() {
             QStringLiteral("Cannot open the data connection to %1: %2")
                 .arg(m_host, error == TcpSocket::ConnectTimedOut
                                  ? QStringLiteral("no answer within %1 ms").arg(m_connectTimeoutMs)
-                                 : errorMessage(error)));
+                                 : systemErrorText(error)));
     m_data->connecting = false;
 }
 

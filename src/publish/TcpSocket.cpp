@@ -1,6 +1,7 @@
 #include "publish/TcpSocket.h"
 
 #include "core/HostName.h"
+#include "core/SystemError.h"
 #include "publish/RemoteSite.h"
 
 #include <arpa/inet.h>
@@ -62,7 +63,7 @@ using Transport::steadyNow;
 namespace {
 
 QString errorText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return systemErrorText(error);
 }
 
 } // namespace

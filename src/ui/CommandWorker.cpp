@@ -1,5 +1,7 @@
 #include "ui/CommandWorker.h"
 
+#include "core/ThreadHandoff.h"
+
 #include <QMetaObject>
 
 #include <condition_variable>
@@ -161,9 +163,11 @@ bool CommandWorker::start(Job job, Ended ended) {
     if (m_busy)
         return false;
     m_busy = true;
+    // Qt's queue hands the job to the worker's thread (marked for ThreadSanitizer, which does
+    // not see Qt's locks); all that comes back goes through the channel's lock.
     QMetaObject::invokeMethod(
         &m_context,
-        [this, job = std::move(job), ended = std::move(ended)] {
+        ThreadHandoff::HandedOver([this, job = std::move(job), ended = std::move(ended)] {
             std::exception_ptr failure;
             try {
                 job();
@@ -176,7 +180,7 @@ bool CommandWorker::start(Job job, Ended ended) {
                 if (ended)
                     ended(failure);
             });
-        },
+        }),
         Qt::QueuedConnection);
     return true;
 }

@@ -10,11 +10,16 @@
 #include "core/CommandLock.h"
 #include "core/ProgressBox.h"
 #include "core/StateFolder.h"
+#include "core/SystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <cerrno>
+#include <clocale>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 class TestCore : public QObject {
     Q_OBJECT
@@ -133,6 +138,48 @@ private slots:
             shell.showProgress(QStringLiteral("other"), QString(), 0, 1);
         }
         QVERIFY(shell.progressVisible);
+    }
+
+    // The system's words for an errno value, as the C locale has them; a number the system does
+    // not know is named as such rather than left empty.
+    void systemErrorTextNamesTheError_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused") << int(ECONNREFUSED) << "Connection refused";
+        QTest::newRow("no file") << int(ENOENT) << "No such file or directory";
+        QTest::newRow("timed out") << int(ETIMEDOUT) << "Connection timed out";
+        QTest::newRow("unknown number") << 123456 << "Unknown error 123456";
+        QTest::newRow("negative number") << -7 << "Unknown error -7";
+    }
+    void systemErrorTextNamesTheError() {
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        const QByteArray before = std::setlocale(LC_MESSAGES, nullptr);
+        std::setlocale(LC_MESSAGES, "C");
+        const QString got = systemErrorText(error);
+        std::setlocale(LC_MESSAGES, before.constData());
+        QCOMPARE(got, text);
+    }
+
+    // Threads that name errors at the same time each get their own text: an unknown number is
+    // formatted into a buffer, and no thread's buffer is another's.
+    void systemErrorTextOnManyThreads() {
+        constexpr int threads = 8;
+        constexpr int rounds = 2000;
+        std::vector<int> wrong(threads, 0);
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([t, &wrong] {
+                const int error = 100000 + t;
+                const QString expected = systemErrorText(error);
+                for (int i = 0; i < rounds; ++i)
+                    if (systemErrorText(error) != expected ||
+                        !expected.endsWith(QString::number(error)))
+                        ++wrong[t];
+            });
+        for (std::thread& worker : workers)
+            worker.join();
+        QCOMPARE(wrong, std::vector<int>(threads, 0));
     }
 };
 
