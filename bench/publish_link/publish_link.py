@@ -298,8 +298,10 @@ class Capture:
     def __init__(self, path):
         self.path = path
         self.process = subprocess.Popen(
-            in_ns(CLIENT_NS, ["tcpdump", "-i", CLIENT_TAP, "-n", "-s", "128", "-U", "-w", path,
-                              "tcp"]),
+            # Immediate mode: without it the kernel hands packets over in blocks, and those of
+            # the last block (the end of the command) were lost when tcpdump was stopped.
+            in_ns(CLIENT_NS, ["tcpdump", "-i", CLIENT_TAP, "-n", "-s", "128", "-U",
+                              "--immediate-mode", "-w", path, "tcp"]),
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
             start_new_session=True)
         # It is ready once it says that it listens.
