@@ -32,8 +32,8 @@
 
 using Transport::steadyNow;
 
-// TLS is OpenSSL's own API on the socket's descriptor: non-blocking TLS calls that fit the wait
-// slices which look at requestAbort() and the time-outs, the bytes that TLS has decrypted but not
+// TLS is OpenSSL's own API on the socket's descriptor: non-blocking TLS calls that fit the waits
+// which requestAbort() wakes and the time-outs end, the bytes that TLS has decrypted but not
 // yet handed out (SSL_has_pending), a session resumed on every data connection as soon as the
 // server's TLS 1.3 ticket has come, and a certificate decision taken after the handshake with the
 // user's trusted fingerprint and every reason the check failed.
@@ -475,8 +475,8 @@ void FtpClient::connect() {
     note(QStringLiteral("connecting"));
     m_lastSentAt = steadyNow();
     try {
-        m_control = std::make_unique<Channel>(TcpSocket::connectToHost(
-            m_host, m_port, m_connectTimeoutMs, [this] { return stopRequested(); }));
+        m_control = std::make_unique<Channel>(
+            TcpSocket::connectToHost(m_host, m_port, m_connectTimeoutMs, stopCheck()));
     } catch (const FtpError& error) {
         note(QStringLiteral("no connection: ") + error.message());
         close();
@@ -940,9 +940,8 @@ void FtpClient::startTransfer(const std::string& command, bool sendsFirst) {
 
 void FtpClient::awaitDataOrReply(Channel& data, short events, std::int64_t deadline, bool& ready,
                                  bool& replied) {
-    switch (Transport::awaitEither(
-        data.fd, events, m_control->fd, POLLIN, deadline, [this] { return stopRequested(); }, ready,
-        replied)) {
+    switch (Transport::awaitEither(data.fd, events, m_control->fd, POLLIN, deadline, stopCheck(),
+                                   ready, replied)) {
     case Transport::Readiness::Stopped:
         throw FtpAborted(QStringLiteral("Cancelled."));
     case Transport::Readiness::TimedOut:
@@ -1016,9 +1015,12 @@ bool FtpClient::stopRequested() const {
     return m_abortFromOutside && !m_finishingAbort;
 }
 
+Transport::StopCheck FtpClient::stopCheck() const {
+    return Transport::StopCheck([this] { return stopRequested(); }, m_wake.fd());
+}
+
 void FtpClient::awaitSocket(Channel& channel, short events, std::int64_t timeoutMs) {
-    switch (Transport::awaitReady(channel.fd, events, steadyNow() + timeoutMs,
-                                  [this] { return stopRequested(); })) {
+    switch (Transport::awaitReady(channel.fd, events, steadyNow() + timeoutMs, stopCheck())) {
     case Transport::Readiness::Ready:
         return;
     case Transport::Readiness::Stopped:
@@ -1123,7 +1125,7 @@ QString FtpClient::handshake(Channel& channel, SSL_CTX* context, SSL_SESSION* se
     if (session)
         SSL_set_session(ssl, session);
     // The socket is non-blocking: a TLS call may need it in either direction, and only the waits
-    // of awaitSocket() block, in slices that look at requestAbort().
+    // of awaitSocket() block, until requestAbort() wakes them.
 
     const std::int64_t deadline = steadyNow() + timeoutMs;
     for (;;) {

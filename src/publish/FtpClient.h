@@ -169,9 +169,15 @@ public:
     // a server that fails here leaves the connection closed. The interrupted Get or Put throws
     // FtpAborted.
     void abort() override;
-    void requestAbort() override { m_abortFromOutside = true; }
+    void requestAbort() override {
+        m_abortFromOutside = true;
+        m_wake.raise();
+    }
     // Lets operations run normally again after requestAbort().
-    void clearAbortRequest() override { m_abortFromOutside = false; }
+    void clearAbortRequest() override {
+        m_wake.clear();
+        m_abortFromOutside = false;
+    }
 
     // Whether the server offered MLSD or MLST at login.
     bool hasMlsd() const { return m_hasMlsd; }
@@ -220,6 +226,8 @@ private:
     void awaitSocket(Channel& channel, short events, std::int64_t timeoutMs);
     // Whether requestAbort() asked to stop and no stopped transfer is being wound up.
     bool stopRequested() const;
+    // stopRequested() for the transport's waits, which requestAbort() wakes at once.
+    Transport::StopCheck stopCheck() const;
     // Throws FtpAborted when stopRequested().
     void checkAbortRequest() const;
     void sendAll(Channel& channel, const char* data, qint64 length, std::int64_t timeoutMs);
@@ -306,6 +314,8 @@ private:
     bool m_abortRequested = false;
     // Set by requestAbort() from another thread; the waits of this thread look at it.
     std::atomic<bool> m_abortFromOutside = false;
+    // Raised with it: wakes the wait that runs.
+    Transport::StopSignal m_wake;
     // Set while a transfer stopped from outside is wound up: its replies are still read.
     bool m_finishingAbort = false;
     QString m_lastSizeName;

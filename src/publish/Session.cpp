@@ -4,9 +4,6 @@
 #include "core/Shell.h"
 #include "publish/UploadQueue.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <algorithm>
 
 namespace Publish {
@@ -56,7 +53,7 @@ RemoteSite& Session::siteFor(WindowStatus& window) {
 }
 
 void Session::requestCancel() {
-    m_cancelRequested = true;
+    m_cancel.raise();
     m_protocolSite.requestAbort();
     const std::lock_guard lock(m_uploadsMutex);
     if (m_uploads)
@@ -64,16 +61,13 @@ void Session::requestCancel() {
 }
 
 void Session::clearCancel() {
-    m_cancelRequested = false;
+    m_cancel.clear();
     m_protocolSite.clearAbortRequest();
 }
 
 void Session::pause(int milliseconds) {
-    // In short slices, so that a cancel ends the pause.
-    QElapsedTimer timer;
-    timer.start();
-    while (!m_cancelRequested && timer.elapsed() < milliseconds)
-        QThread::msleep(std::min<qint64>(20, milliseconds - timer.elapsed()));
+    // A cancel ends the pause the moment it comes.
+    static_cast<void>(m_cancel.sleepFor(milliseconds));
 }
 
 PublishRecord& Session::publishRecord(const AppState& state) {
@@ -99,7 +93,7 @@ UploadQueue& Session::uploads(const AppState& state) {
         const int extra =
             std::clamp(state.config.connections, 1, Configuration::MaxConnections) - 1;
         m_uploads = std::make_unique<UploadQueue>(state, *this, extra);
-        if (m_cancelRequested)
+        if (m_cancel.raised())
             m_uploads->requestCancel();
     }
     return *m_uploads;

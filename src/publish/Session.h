@@ -100,7 +100,7 @@ public:
     void requestCancel();
     void clearCancel();
     // Whether the user asked to stop the running command (and it has not taken notice yet).
-    bool cancelRequested() const { return m_cancelRequested; }
+    bool cancelRequested() const { return m_cancel.raised(); }
 
     // Waits; a cancel ends the wait early.
     void pause(int milliseconds);
@@ -149,7 +149,8 @@ private:
     FtpClient m_client;
     SftpClient m_sftp;
     ProtocolSite m_protocolSite{m_client, m_sftp};
-    std::atomic<bool> m_cancelRequested = false;
+    // Raised by requestCancel(): pause() wakes on it at once.
+    Transport::StopSignal m_cancel;
     QString m_refusalStatus;
     Renames m_renames = Renames::Unknown;
     std::unique_ptr<PublishRecord> m_record;

@@ -562,6 +562,10 @@ bool SftpClient::stopRequested() const {
     return m_abortFromOutside && !m_windingUp;
 }
 
+Transport::StopCheck SftpClient::stopCheck() const {
+    return Transport::StopCheck([this] { return stopRequested(); }, m_wake.fd());
+}
+
 void SftpClient::waitForSocket(std::int64_t deadline) {
     if (stopRequested())
         throw FtpAborted(QStringLiteral("Cancelled."));
@@ -590,8 +594,8 @@ void SftpClient::waitForSocket(std::int64_t deadline) {
     // flag off again by itself, so it is set before every wait.
     const int quickAck = 1;
     static_cast<void>(::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &quickAck, sizeof quickAck));
-    if (Transport::awaitReady(fd, events, std::min(deadline, sliceEnd),
-                              [this] { return stopRequested(); }) == Transport::Readiness::Stopped)
+    if (Transport::awaitReady(fd, events, std::min(deadline, sliceEnd), stopCheck()) ==
+        Transport::Readiness::Stopped)
         throw FtpAborted(QStringLiteral("Cancelled."));
 }
 
@@ -676,10 +680,10 @@ void SftpClient::openSession(std::int64_t deadline) {
     // The TCP connection is made here, as for FTP: every address of the name in turn, an
     // unknown name or a closed port told apart from a server that does not answer. libssh runs
     // the SSH session on it.
-    c.socket =
-        TcpSocket::connectToHost(m_account.host, int(port),
-                                 int(std::max<std::int64_t>(deadline - Transport::steadyNow(), 1)),
-                                 [this] { return m_abortFromOutside.load(); });
+    c.socket = TcpSocket::connectToHost(
+        m_account.host, int(port),
+        int(std::max<std::int64_t>(deadline - Transport::steadyNow(), 1)),
+        Transport::StopCheck([this] { return m_abortFromOutside.load(); }, m_wake.fd()));
     note(QStringLiteral("connected to %1 (%2 ms)")
              .arg(c.socket.peerAddress(int(port)).text())
              .arg(Transport::steadyNow() - started));
@@ -2053,8 +2057,10 @@ void SftpClient::abort() {
 
 void SftpClient::requestAbort() {
     m_abortFromOutside = true;
+    m_wake.raise();
 }
 
 void SftpClient::clearAbortRequest() {
+    m_wake.clear();
     m_abortFromOutside = false;
 }
