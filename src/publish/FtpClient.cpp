@@ -77,8 +77,10 @@ public:
 
 namespace {
 
-// The longest wait for the replies that end a transfer stopped from outside.
-constexpr int kAbortReplyTimeoutMs = 500;
+// The longest wait for all the replies that end a transfer stopped from outside (the user's
+// Cancel): a server that answers at once keeps the connection in step for the next command, a
+// slower one has it closed, and Cancel still ends the command within a tenth of a second.
+constexpr int kAbortReplyTimeoutMs = 50;
 
 // Bytes handed to the socket (and reported to the work events) at a time.
 constexpr qint64 kChunk = qint64{256} * 1024;
@@ -414,11 +416,11 @@ std::string FtpClient::readLine(std::int64_t deadline, std::size_t replySoFar) {
 int FtpClient::readReply(std::string& text) {
     text.clear();
     // The whole reply, all its lines, must come within the read time-out. While a transfer that
-    // the user stopped is wound up, a server that takes its time gets half a second: Cancel must
-    // end the command at once, and a closed connection ends it too.
-    const std::int64_t timeout =
-        m_finishingAbort ? std::min(m_readTimeoutMs, kAbortReplyTimeoutMs) : m_readTimeoutMs;
-    const std::int64_t deadline = steadyNow() + timeout;
+    // the user stopped is wound up, the replies get what is left of the wind-up's time: Cancel
+    // must end the command at once, and a closed connection ends it too.
+    const std::int64_t deadline = m_finishingAbort
+                                      ? std::min(steadyNow() + m_readTimeoutMs, m_windUpDeadline)
+                                      : steadyNow() + m_readTimeoutMs;
     text = readLine(deadline, 0);
     const int code = replyCode(text);
     if (code == 0)
@@ -456,7 +458,8 @@ int FtpClient::readFinalReply(std::string& reply) {
     // one reply: a server that says "still busy" without end must not hold the command.
     const std::int64_t timeout =
         m_finishingAbort ? std::min(m_readTimeoutMs, kAbortReplyTimeoutMs) : m_readTimeoutMs;
-    const std::int64_t deadline = steadyNow() + timeout;
+    const std::int64_t deadline =
+        m_finishingAbort ? m_windUpDeadline : steadyNow() + m_readTimeoutMs;
     int code = 0;
     for (;;) {
         code = readReply(reply);
@@ -1366,6 +1369,7 @@ void FtpClient::abortTransferFromOutside() {
     // The running transfer ends as abort() ends it; its replies are read with the usual
     // time-outs, as the stop request would otherwise cut them off too.
     m_finishingAbort = true;
+    m_windUpDeadline = steadyNow() + std::min(m_readTimeoutMs, kAbortReplyTimeoutMs);
     abort();
     m_finishingAbort = false;
 }
@@ -1581,7 +1585,7 @@ void FtpClient::abort() {
         // The wind-up has a hard limit of its own: a server that keeps answering the abort with
         // "still busy" gets the connection closed instead.
         const std::int64_t deadline =
-            steadyNow() + (m_finishingAbort ? kAbortReplyTimeoutMs : m_readTimeoutMs);
+            m_finishingAbort ? m_windUpDeadline : steadyNow() + m_readTimeoutMs;
         int code = 0;
         do {
             code = readReply(reply);

@@ -318,6 +318,8 @@ private:
     Transport::StopSignal m_wake;
     // Set while a transfer stopped from outside is wound up: its replies are still read.
     bool m_finishingAbort = false;
+    // When that wind-up ends, whatever the server still owes.
+    std::int64_t m_windUpDeadline = 0;
     QString m_lastSizeName;
     std::int64_t m_lastSize = -1;
     // The size announced for the running download, for its messages.

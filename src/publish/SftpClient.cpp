@@ -35,6 +35,10 @@ namespace {
 
 // The longest wait for the replies that wind up a stopped transfer.
 constexpr int kWindUpMs = 500;
+// The same for a transfer that the user's Cancel stopped: a server that answers at once keeps
+// the connection for the next command, a slower one has it closed, and Cancel still ends the
+// command within a tenth of a second.
+constexpr int kCancelWindUpMs = 50;
 // The most keyboard-interactive rounds answered in one login. PAM sends a round or two (some
 // without questions); a server that goes on asking wants something other than the password.
 constexpr int kMaxQuestionRounds = 5;
@@ -555,7 +559,7 @@ void SftpClient::requireConnected() {
 }
 
 std::int64_t SftpClient::replyDeadline() const {
-    return Transport::steadyNow() + (m_windingUp ? std::min(m_timeoutMs, kWindUpMs) : m_timeoutMs);
+    return m_windingUp ? m_windUpDeadline : Transport::steadyNow() + m_timeoutMs;
 }
 
 bool SftpClient::stopRequested() const {
@@ -1277,6 +1281,8 @@ void SftpClient::windUp(const QByteArray& handle) {
     if (!m_connection)
         return;
     m_windingUp = true;
+    m_windUpDeadline = Transport::steadyNow() +
+                       std::min(m_timeoutMs, m_abortFromOutside ? kCancelWindUpMs : kWindUpMs);
     try {
         Connection& c = *m_connection;
         // The replies to the requests on their way are of no use any more; a message only

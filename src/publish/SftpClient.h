@@ -202,4 +202,6 @@ private:
     bool m_abortRequested = false;
     // While a stopped transfer is wound up, the waits ignore the stop request and are short.
     bool m_windingUp = false;
+    // When that wind-up ends, whatever the server still owes.
+    std::int64_t m_windUpDeadline = 0;
 };
