@@ -10,8 +10,11 @@
 #include "SftpTestServer.h"
 #include "TestCertificates.h"
 
+#include "core/AppState.h"
 #include "publish/Session.h"
+#include "publish/SiteConnection.h"
 #include "publish/TcpSocket.h"
+#include "publish/UploadQueue.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -246,6 +249,8 @@ private slots:
     void cleanup();
     void cancelEndsTheCommandAtOnce_data();
     void cancelEndsTheCommandAtOnce();
+    void cancelEndsExtraConnectionsAtOnce_data();
+    void cancelEndsExtraConnectionsAtOnce();
     void lookupFailuresKeepTheirMessage_data();
     void lookupFailuresKeepTheirMessage();
     void cancelEndsAPause();
@@ -422,6 +427,68 @@ void TestCancel::cancelEndsTheCommandAtOnce() {
         QVERIFY(moved < qint64{64} * 1024 * 1024);
 }
 
+// An upload's extra connections (see UploadQueue) that are still looking up the name or waiting
+// for the server to take the connection end with the command, within the same tenth of a second.
+void TestCancel::cancelEndsExtraConnectionsAtOnce_data() {
+    QTest::addColumn<SiteProtocol>("protocol");
+    QTest::addColumn<CommandState>("state");
+    QTest::newRow("FTP, lookup") << SiteProtocol::Ftp << CommandState::Lookup;
+    QTest::newRow("FTP, connect") << SiteProtocol::Ftp << CommandState::Connect;
+    QTest::newRow("FTPS, lookup") << SiteProtocol::Ftps << CommandState::Lookup;
+    QTest::newRow("FTPS, connect") << SiteProtocol::Ftps << CommandState::Connect;
+}
+
+void TestCancel::cancelEndsExtraConnectionsAtOnce() {
+    QFETCH(SiteProtocol, protocol);
+    QFETCH(CommandState, state);
+    if (state == CommandState::Lookup && !m_resolver->available())
+        QSKIP("the lookup needs the test's network namespace (run-in-netns, as root)");
+    std::unique_ptr<Blackhole> blackhole;
+    AppState appState;
+    Configuration& config = appState.config;
+    config.protocol = protocol;
+    config.user = QStringLiteral("blogger");
+    config.password = QStringLiteral("s3cret-pw");
+    config.directory = QStringLiteral("blog");
+    config.connections = 3;
+    if (state == CommandState::Lookup) {
+        config.host = kSilentName;
+        config.port = 21;
+    } else {
+        blackhole = std::make_unique<Blackhole>();
+        QVERIFY2(blackhole->full(), "the listening queue never filled up");
+        config.host = QStringLiteral("127.0.0.1");
+        config.port = blackhole->port();
+    }
+
+    Session session;
+    session.client().setConnectTimeout(kLongTimeoutMs);
+    session.site().setAccount(Publish::siteAccount(config));
+    const int queriesBefore = m_resolver->queries();
+    // The extra connections set out at once, beside the command's own.
+    RunningCommand command(session, [&] {
+        const Publish::ConnectionScope scope(session);
+        session.uploads(appState).connectAhead();
+        session.site().connect();
+    });
+    QVERIFY2(command.waitUntil([&] {
+        return state != CommandState::Lookup || m_resolver->queries() >= queriesBefore + 3;
+    }),
+             qPrintable(command.running()
+                            ? QStringLiteral("the connections never got there")
+                            : QStringLiteral("the command ended first: ") + command.message()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+    QVERIFY2(command.running(),
+             qPrintable(QStringLiteral("the command ended in its wait: ") + command.message()));
+
+    const qint64 took = command.cancel();
+    qInfo("ended %lld ms after Cancel", static_cast<long long>(took));
+    QVERIFY2(command.outcome() == RunningCommand::Outcome::Cancelled,
+             qPrintable(QStringLiteral("not cancelled: ") + command.message()));
+    QVERIFY2(took < kCancelBoundMs,
+             qPrintable(QStringLiteral("the command ended %1 ms after Cancel").arg(took)));
+}
+
 // A lookup that fails, or that the resolver has not answered when the connect time-out is over,
 // gives the message of a name that is not found; the time-out counts from before the lookup.
 void TestCancel::lookupFailuresKeepTheirMessage_data() {
@@ -473,11 +540,14 @@ void TestCancel::lookupFailuresKeepTheirMessage() {
 // The pauses between tries of a command last their time, unless Cancel ends them; once the
 // command has taken notice of the Cancel, they last their time again.
 void TestCancel::cancelEndsAPause() {
+    // The waits count whole milliseconds of the steady clock: one may go short by a fraction.
+    constexpr int pauseMs = 150;
+    constexpr qint64 shortestPauseMs = pauseMs - 1;
     Session session;
     QElapsedTimer clock;
     clock.start();
-    session.pause(150);
-    QVERIFY(clock.elapsed() >= 150);
+    session.pause(pauseMs);
+    QVERIFY(clock.elapsed() >= shortestPauseMs);
 
     std::atomic<qint64> endedAt = -1;
     std::thread pausing([&] {
@@ -495,8 +565,8 @@ void TestCancel::cancelEndsAPause() {
 
     session.clearCancel();
     const qint64 before = clock.elapsed();
-    session.pause(150);
-    QVERIFY(clock.elapsed() - before >= 150);
+    session.pause(pauseMs);
+    QVERIFY(clock.elapsed() - before >= shortestPauseMs);
 }
 
 QTEST_GUILESS_MAIN(TestCancel)
