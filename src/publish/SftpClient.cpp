@@ -676,8 +676,8 @@ void SftpClient::openSession(std::int64_t deadline) {
                         .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
     }
 
-    // Every call returns at once; the waits happen here, in slices that look at the stop
-    // request and the deadline.
+    // Every call returns at once; the waits happen here, until the deadline or the stop
+    // request, which wakes them.
     ssh_set_blocking(c.session, 0);
     note(QStringLiteral("connecting"));
     const std::int64_t started = Transport::steadyNow();
