@@ -1366,8 +1366,8 @@ void FtpClient::endDataTls() {
 }
 
 void FtpClient::abortTransferFromOutside() {
-    // The running transfer ends as abort() ends it; its replies are read with the usual
-    // time-outs, as the stop request would otherwise cut them off too.
+    // The running transfer ends as abort() ends it; its replies are read, as the stop request
+    // would otherwise cut them off too, but all of them within the wind-up's short limit.
     m_finishingAbort = true;
     m_windUpDeadline = steadyNow() + std::min(m_readTimeoutMs, kAbortReplyTimeoutMs);
     abort();
