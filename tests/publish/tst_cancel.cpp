@@ -46,6 +46,7 @@ constexpr int kLongTimeoutMs = 30000;
 // A name that only the test's resolver is asked about, and one it answers as unknown.
 const QString kSilentName = QStringLiteral("blog.mcx-cancel.test");
 const QString kUnknownName = QStringLiteral("unknown.mcx-cancel.test");
+const QString kSlowName = QStringLiteral("slow.mcx-cancel.test");
 
 sockaddr_in Loopback(int port) {
     sockaddr_in address{};
@@ -56,9 +57,12 @@ sockaddr_in Loopback(int port) {
 }
 
 // A DNS server on 127.0.0.1:53 (inside the test's namespace) that reads every query and answers
-// none, except for names whose first label is "unknown": those get "no such name" at once.
+// none, except for names whose first label is "unknown", which get "no such name" at once, and
+// names whose first label is "slow", which get the address 127.0.0.1 after kSlowAnswerMs.
 class SilentResolver {
 public:
+    static constexpr int kSlowAnswerMs = 400;
+
     SilentResolver() {
         if (qEnvironmentVariableIsEmpty("MORVANE_TEST_RESOLVER"))
             return;
@@ -88,33 +92,66 @@ public:
     int queries() const { return m_queries; }
 
 private:
+    struct Answer {
+        QByteArray packet;
+        sockaddr_storage to{};
+        socklen_t toLength = 0;
+        qint64 dueAt = 0;
+    };
+
     void serve() {
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<Answer> due;
         while (!m_stop) {
+            for (auto answer = due.begin(); answer != due.end();) {
+                if (answer->dueAt > clock.elapsed()) {
+                    ++answer;
+                    continue;
+                }
+                static_cast<void>(
+                    ::sendto(m_fd, answer->packet.constData(), std::size_t(answer->packet.size()),
+                             0, reinterpret_cast<const sockaddr*>(&answer->to), answer->toLength));
+                answer = due.erase(answer);
+            }
             pollfd socket{m_fd, POLLIN, 0};
-            if (::poll(&socket, 1, 50) <= 0)
+            if (::poll(&socket, 1, 5) <= 0)
                 continue;
             unsigned char packet[1500];
-            sockaddr_storage from{};
-            socklen_t fromLength = sizeof from;
-            const ssize_t length = ::recvfrom(m_fd, packet, sizeof packet, 0,
-                                              reinterpret_cast<sockaddr*>(&from), &fromLength);
+            Answer answer;
+            answer.toLength = sizeof answer.to;
+            const ssize_t length =
+                ::recvfrom(m_fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&answer.to),
+                           &answer.toLength);
             if (length < 12)
                 continue;
             ++m_queries;
-            if (packet[12] != 7 || std::memcmp(packet + 13, "unknown", 7) != 0)
+            const bool unknown = packet[12] == 7 && std::memcmp(packet + 13, "unknown", 7) == 0;
+            const bool slow = packet[12] == 4 && std::memcmp(packet + 13, "slow", 4) == 0;
+            if (!unknown && !slow)
                 continue;
-            // The header and the question as they came, turned into an answer: no such name.
+            // The header and the question as they came, turned into the answer.
             std::size_t end = 12;
             while (end < std::size_t(length) && packet[end] != 0)
                 end += packet[end] + 1u;
             end += 1 + 4;
             if (end > std::size_t(length))
                 continue;
+            const bool wantsIpv4 = packet[end - 4] == 0 && packet[end - 3] == 1;
             packet[2] = std::uint8_t(0x80 | (packet[2] & 0x01));
-            packet[3] = 0x83;
+            // Recursion available; no such name, or no error.
+            packet[3] = unknown ? 0x83 : 0x80;
             std::memset(packet + 6, 0, 6);
-            static_cast<void>(
-                ::sendto(m_fd, packet, end, 0, reinterpret_cast<sockaddr*>(&from), fromLength));
+            answer.packet = QByteArray(reinterpret_cast<const char*>(packet), qsizetype(end));
+            if (slow && wantsIpv4) {
+                // One address record for the name of the question: 127.0.0.1 for a minute.
+                answer.packet[7] = 1;
+                answer.packet += QByteArray("\xc0\x0c\x00\x01\x00\x01\x00\x00\x00\x3c\x00\x04"
+                                            "\x7f\x00\x00\x01",
+                                            16);
+            }
+            answer.dueAt = clock.elapsed() + (slow ? kSlowAnswerMs : 0);
+            due.push_back(std::move(answer));
         }
     }
 
@@ -253,6 +290,8 @@ private slots:
     void cancelEndsExtraConnectionsAtOnce();
     void lookupFailuresKeepTheirMessage_data();
     void lookupFailuresKeepTheirMessage();
+    void connectTimeOutHoldsTheLookup_data();
+    void connectTimeOutHoldsTheLookup();
     void cancelEndsAPause();
 
 private:
@@ -535,6 +574,48 @@ void TestCancel::lookupFailuresKeepTheirMessage() {
     else
         QVERIFY2(took < timeoutMs,
                  qPrintable(QStringLiteral("the unknown name took %1 ms").arg(took)));
+}
+
+// A name that the resolver answers late leaves the connection what is left of the time-out: the
+// lookup and the connection to a port that swallows every packet together end at the time-out,
+// which the message names whole.
+void TestCancel::connectTimeOutHoldsTheLookup_data() {
+    QTest::addColumn<SiteProtocol>("protocol");
+    QTest::newRow("FTP") << SiteProtocol::Ftp;
+    QTest::newRow("SFTP") << SiteProtocol::Sftp;
+}
+
+void TestCancel::connectTimeOutHoldsTheLookup() {
+    QFETCH(SiteProtocol, protocol);
+    if (!m_resolver->available())
+        QSKIP("the lookup needs the test's network namespace (run-in-netns, as root)");
+    constexpr int timeoutMs = 1000;
+    const Blackhole blackhole;
+    QVERIFY2(blackhole.full(), "the listening queue never filled up");
+    Session session;
+    session.client().setConnectTimeout(timeoutMs);
+    session.sftpClient().setTimeout(timeoutMs);
+    SiteAccount account;
+    account.protocol = protocol;
+    account.host = kSlowName;
+    account.port = blackhole.port();
+    account.user = QStringLiteral("blogger");
+    account.password = QStringLiteral("s3cret-pw");
+    session.site().setAccount(account);
+
+    QElapsedTimer clock;
+    clock.start();
+    QString reason;
+    try {
+        session.site().connect();
+        QFAIL("connected to a port that swallows every packet");
+    } catch (const ConnectFailure& failure) {
+        reason = failure.reason();
+    }
+    const qint64 took = clock.elapsed();
+    QCOMPARE(reason, QStringLiteral("The server did not answer within 1 second."));
+    QVERIFY2(took >= timeoutMs - 10 && took < timeoutMs + SilentResolver::kSlowAnswerMs - 100,
+             qPrintable(QStringLiteral("the connection failed after %1 ms").arg(took)));
 }
 
 // The pauses between tries of a command last their time, unless Cancel ends them; once the
