@@ -78,9 +78,8 @@ public:
 namespace {
 
 // The longest wait for all the replies that end a transfer stopped from outside (the user's
-// Cancel): a server that answers at once keeps the connection in step for the next command, a
-// slower one has it closed, and Cancel still ends the command within a tenth of a second.
-constexpr int kAbortReplyTimeoutMs = 50;
+// Cancel), read before the next command on the connection.
+constexpr int kAbortReplyTimeoutMs = 500;
 
 // Bytes handed to the socket (and reported to the work events) at a time.
 constexpr qint64 kChunk = qint64{256} * 1024;
@@ -273,6 +272,10 @@ template <typename Step> auto FtpClient::naming(const QString& what, Step step) 
 }
 
 bool FtpClient::connected() {
+    // A transfer that Cancel stopped has replies due: whether the connection is in step shows
+    // once they are read (at once when the stop request is still up: it closes the connection).
+    if (m_owesAbort)
+        settleAbort();
     if (!m_control)
         return false;
     // Between commands the server has nothing to say. Anything it sent meanwhile is its notice
@@ -328,6 +331,8 @@ void FtpClient::close() {
     m_hashAlgorithm.reset();
     m_epsvRefused = false;
     m_passwordSent = false;
+    m_owesAbort = false;
+    m_owesTransferReply = false;
 }
 
 void FtpClient::failConnection(const QString& what) {
@@ -357,6 +362,11 @@ QString FtpClient::shown(const std::string& reply) const {
 }
 
 void FtpClient::sendLine(const std::string& line) {
+    // Nothing goes before the replies that a transfer stopped by Cancel still has due.
+    if (m_owesAbort) {
+        settleAbort();
+        requireConnected();
+    }
     // The password is never put into a log line: its command goes there as a word and a mask.
     if (line.size() >= 5 && ::strncasecmp(line.c_str(), "PASS ", 5) == 0) {
         note(QStringLiteral("> PASS ****"));
@@ -416,8 +426,8 @@ std::string FtpClient::readLine(std::int64_t deadline, std::size_t replySoFar) {
 int FtpClient::readReply(std::string& text) {
     text.clear();
     // The whole reply, all its lines, must come within the read time-out. While a transfer that
-    // the user stopped is wound up, the replies get what is left of the wind-up's time: Cancel
-    // must end the command at once, and a closed connection ends it too.
+    // the user stopped is wound up, the replies get what is left of the wind-up's time: a closed
+    // connection ends it too.
     const std::int64_t deadline = m_finishingAbort
                                       ? std::min(steadyNow() + m_readTimeoutMs, m_windUpDeadline)
                                       : steadyNow() + m_readTimeoutMs;
@@ -895,8 +905,7 @@ void FtpClient::awaitDataConnection() {
         return;
     int error = 0;
     try {
-        error = m_data->socket.awaitConnected(steadyNow() + m_connectTimeoutMs,
-                                              [this] { return stopRequested(); });
+        error = m_data->socket.awaitConnected(steadyNow() + m_connectTimeoutMs, stopCheck());
     } catch (const FtpAborted&) {
         // The server has the command and waits for the data connection: the exchange cannot go
         // on in step.
@@ -1014,8 +1023,7 @@ void FtpClient::finishTransfer() {
 }
 
 bool FtpClient::stopRequested() const {
-    // While a transfer stopped from outside is wound up, its replies are still read.
-    return m_abortFromOutside && !m_finishingAbort;
+    return m_abortFromOutside;
 }
 
 Transport::StopCheck FtpClient::stopCheck() const {
@@ -1366,11 +1374,44 @@ void FtpClient::endDataTls() {
 }
 
 void FtpClient::abortTransferFromOutside() {
-    // The running transfer ends as abort() ends it; its replies are read, as the stop request
-    // would otherwise cut them off too, but all of them within the wind-up's short limit.
+    // The running transfer ends at once, as Cancel must end the command without waiting for the
+    // server: its data connection goes, which ends the transfer on the server. What the server
+    // owes for it is read before the next command on this connection (settleAbort()), when one
+    // comes; a command that ends here closes the connection without waiting for it.
+    m_owesTransferReply = m_transferRunning && !m_abortRequested;
+    if (m_owesTransferReply) {
+        m_abortRequested = true;
+        // Closed without close_notify: a TLS server that looks for it sees a cut-off upload.
+        m_data.reset();
+    }
+    m_owesAbort = true;
+}
+
+void FtpClient::settleAbort() {
+    m_owesAbort = false;
+    const bool transferReply = std::exchange(m_owesTransferReply, false);
+    // As abort() winds a transfer up: the transfer's own reply first (226 for a shortened
+    // upload, 426 for a download), then ABOR and its reply, so that both stay in step. All of it
+    // has a hard limit; a server that does not answer in time, or keeps answering "still busy",
+    // has the connection closed. A Cancel meanwhile ends it at once, and closes it too.
     m_finishingAbort = true;
     m_windUpDeadline = steadyNow() + std::min(m_readTimeoutMs, kAbortReplyTimeoutMs);
-    abort();
+    try {
+        std::string reply;
+        if (transferReply)
+            readFinalReply(reply);
+        sendLine("ABOR");
+        int code = 0;
+        do {
+            code = readReply(reply);
+            if ((code / 100 == 1 || code / 100 == 4) && steadyNow() > m_windUpDeadline) {
+                close();
+                break;
+            }
+        } while (code / 100 == 1 || code / 100 == 4);
+    } catch (const FtpError&) {
+        close();
+    }
     m_finishingAbort = false;
 }
 

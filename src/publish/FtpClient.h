@@ -224,7 +224,7 @@ private:
     // that look at requestAbort(): throws FtpAborted on a stop request, SocketTimeout when
     // nothing moved for timeoutMs.
     void awaitSocket(Channel& channel, short events, std::int64_t timeoutMs);
-    // Whether requestAbort() asked to stop and no stopped transfer is being wound up.
+    // Whether requestAbort() asked to stop.
     bool stopRequested() const;
     // stopRequested() for the transport's waits, which requestAbort() wakes at once.
     Transport::StopCheck stopCheck() const;
@@ -249,6 +249,9 @@ private:
     // Ends an upload's or download's TLS with a close_notify and half-closes the socket.
     void endDataTls();
     void abortTransferFromOutside();
+    // Reads the replies that abortTransferFromOutside() left due, and sends its ABOR; a
+    // connection that falls out of step there is closed.
+    void settleAbort();
     void sendType(TransferType type);
     // Asks for a passive port and starts the data connection to it; awaitDataConnection()
     // waits until it is made, once the transfer's command has gone.
@@ -316,8 +319,13 @@ private:
     std::atomic<bool> m_abortFromOutside = false;
     // Raised with it: wakes the wait that runs.
     Transport::StopSignal m_wake;
-    // Set while a transfer stopped from outside is wound up: its replies are still read.
+    // Set while the replies of a transfer stopped from outside are read: they get the wind-up's
+    // time alone.
     bool m_finishingAbort = false;
+    // A transfer stopped from outside has left its reply (m_owesTransferReply) and the ABOR
+    // exchange due.
+    bool m_owesAbort = false;
+    bool m_owesTransferReply = false;
     // When that wind-up ends, whatever the server still owes.
     std::int64_t m_windUpDeadline = 0;
     QString m_lastSizeName;

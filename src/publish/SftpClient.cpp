@@ -35,10 +35,6 @@ namespace {
 
 // The longest wait for the replies that wind up a stopped transfer.
 constexpr int kWindUpMs = 500;
-// The same for a transfer that the user's Cancel stopped: a server that answers at once keeps
-// the connection for the next command, a slower one has it closed, and Cancel still ends the
-// command within a tenth of a second.
-constexpr int kCancelWindUpMs = 50;
 // The most keyboard-interactive rounds answered in one login. PAM sends a round or two (some
 // without questions); a server that goes on asking wants something other than the password.
 constexpr int kMaxQuestionRounds = 5;
@@ -1281,14 +1277,21 @@ void SftpClient::windUp(const QByteArray& handle) {
     if (!m_connection)
         return;
     m_windingUp = true;
-    m_windUpDeadline = Transport::steadyNow() +
-                       std::min(m_timeoutMs, m_abortFromOutside ? kCancelWindUpMs : kWindUpMs);
+    m_windUpDeadline = Transport::steadyNow() + std::min(m_timeoutMs, kWindUpMs);
     try {
         Connection& c = *m_connection;
         // The replies to the requests on their way are of no use any more; a message only
         // partly handed to the channel must still go out whole before the next one.
         for (auto it = c.abandoned.begin(); it != c.abandoned.end();)
             it = c.replies.erase(*it) > 0 ? c.abandoned.erase(it) : std::next(it);
+        if (m_abortFromOutside) {
+            // Cancel ends the command without waiting for the server: the handle's CLOSE goes
+            // out with the next request on this connection, when one comes, and its answer is
+            // dropped like theirs.
+            closeWithoutWaiting(handle);
+            m_windingUp = false;
+            return;
+        }
         Writer body;
         body.string(handle);
         const std::uint32_t id = send(FxpClose, body.bytes());

@@ -183,7 +183,8 @@ private:
     template <typename Abandon, typename Loop>
     void moveData(const QByteArray& handle, Abandon abandon, Loop loop);
     // After a transfer stopped early: the replies still due are dropped, the file handle is
-    // closed within half a second, or else the connection.
+    // closed within half a second, or else the connection. After Cancel the handle's CLOSE goes
+    // without a wait.
     void windUp(const QByteArray& handle);
     template <typename Step> auto naming(const QString& what, Step step);
 
