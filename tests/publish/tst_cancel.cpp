@@ -286,6 +286,8 @@ private slots:
     void cleanup();
     void cancelEndsTheCommandAtOnce_data();
     void cancelEndsTheCommandAtOnce();
+    void connectionStaysInStepAfterCancel_data();
+    void connectionStaysInStepAfterCancel();
     void cancelEndsExtraConnectionsAtOnce_data();
     void cancelEndsExtraConnectionsAtOnce();
     void lookupFailuresKeepTheirMessage_data();
@@ -464,6 +466,83 @@ void TestCancel::cancelEndsTheCommandAtOnce() {
     QVERIFY(!site.connected());
     if (state == CommandState::Transfer)
         QVERIFY(moved < qint64{64} * 1024 * 1024);
+}
+
+// A transfer that Cancel stopped leaves what the server still owes for it to the next use of the
+// connection: a command that goes on after the Cancel (as one that lets a file complete does)
+// finds the connection in step, and the server has the next file whole.
+void TestCancel::connectionStaysInStepAfterCancel_data() {
+    QTest::addColumn<SiteProtocol>("protocol");
+    QTest::newRow("FTP") << SiteProtocol::Ftp;
+    QTest::newRow("FTPS") << SiteProtocol::Ftps;
+    QTest::newRow("SFTP") << SiteProtocol::Sftp;
+}
+
+void TestCancel::connectionStaysInStepAfterCancel() {
+    QFETCH(SiteProtocol, protocol);
+    std::unique_ptr<PyFtpServer> ftpServer;
+    std::unique_ptr<SftpTestServer> sftpServer;
+    SiteAccount account;
+    if (protocol == SiteProtocol::Sftp) {
+        sftpServer = std::make_unique<SftpTestServer>();
+        account = sftpServer->account();
+    } else {
+        QStringList args;
+        if (protocol == SiteProtocol::Ftps)
+            args << QStringLiteral("--tls-cert")
+                 << m_certificates->server(QStringLiteral("server"));
+        ftpServer = std::make_unique<PyFtpServer>(args);
+        account.protocol = protocol;
+        account.host = QStringLiteral("127.0.0.1");
+        account.port = ftpServer->port();
+        account.user = PyFtpServer::kUser;
+        account.password = PyFtpServer::kPassword;
+    }
+    const auto serverFile = [&](const QString& name) {
+        QFile file(sftpServer ? sftpServer->path(name) : ftpServer->path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+
+    Session session;
+    RemoteSite& site = session.site();
+    site.setAccount(account);
+    QTemporaryDir local;
+    const qint64 bigSize = qint64{64} * 1024 * 1024;
+    WriteFile(local.filePath(QStringLiteral("big.bin")), bigSize);
+    QByteArray small(70000, '\0');
+    for (qsizetype i = 0; i < small.size(); ++i)
+        small[i] = char(i * 7 % 251);
+    QFile smallFile(local.filePath(QStringLiteral("small.bin")));
+    QVERIFY(smallFile.open(QIODevice::WriteOnly));
+    smallFile.write(small);
+    smallFile.close();
+    site.connect();
+    site.setTransferType(RemoteSite::TransferType::Binary);
+
+    // Cancel once the upload is under way, as the window's would come.
+    site.setWorkEvents({{},
+                        [&session](qint64 done) {
+                            if (done > 1024 * 1024 && !session.cancelRequested())
+                                session.requestCancel();
+                        },
+                        {}});
+    bool cancelled = false;
+    try {
+        site.put(local.filePath(QStringLiteral("big.bin")), QStringLiteral("big.bin"));
+    } catch (const FtpAborted&) {
+        cancelled = true;
+    }
+    QVERIFY(cancelled);
+    QVERIFY(session.cancelRequested());
+
+    session.clearCancel();
+    site.setWorkEvents({});
+    QVERIFY(site.connected());
+    site.put(local.filePath(QStringLiteral("small.bin")), QStringLiteral("small.bin"));
+    QCOMPARE(site.size(QStringLiteral("small.bin")), qint64(small.size()));
+    QVERIFY(site.listFiles().contains(QStringLiteral("small.bin")));
+    site.disconnect();
+    QCOMPARE(serverFile(QStringLiteral("small.bin")), small);
 }
 
 // An upload's extra connections (see UploadQueue) that are still looking up the name or waiting
