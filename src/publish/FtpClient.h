@@ -169,6 +169,9 @@ public:
     // a server that fails here leaves the connection closed. The interrupted Get or Put throws
     // FtpAborted.
     void abort() override;
+    // From any thread: wakes the running wait at once. A transfer stopped so ends without a wait
+    // for the server; its data connection is closed, and the transfer's reply and the ABOR
+    // exchange come before the next use of the connection.
     void requestAbort() override {
         m_abortFromOutside = true;
         m_wake.raise();
