@@ -22,7 +22,7 @@ RemoteSite& CheckClients::forProtocol(SiteProtocol protocol) {
 }
 
 void CheckClients::requestStop() {
-    m_stop = true;
+    m_stop.raise();
     m_ftp.requestAbort();
     m_sftp.requestAbort();
 }
@@ -378,7 +378,7 @@ DetectResult detectProtocol(CheckClients& clients, const SiteAccount& typed,
                 QStringLiteral("Looking for a server on port %1...").arg(candidate.port));
             try {
                 TcpSocket::connectToHost(account.host, candidate.port, clients.timeout(),
-                                         [&clients] { return clients.stopRequested(); });
+                                         clients.stopCheck());
             } catch (const FtpAborted&) {
                 result.cancelled = true;
                 return result;

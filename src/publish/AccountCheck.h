@@ -43,7 +43,7 @@ public:
 };
 
 // The network clients of a check, one for each kind of protocol, with its time-outs. A stop
-// asked from any thread ends the running check within a tenth of a second.
+// asked from any thread ends the running check at once: it wakes the wait that runs.
 class CheckClients {
 public:
     // timeoutMs: the longest wait for a connection and for each reply.
@@ -54,14 +54,16 @@ public:
     RemoteSite& forProtocol(SiteProtocol protocol);
     // Thread-safe.
     void requestStop();
-    bool stopRequested() const { return m_stop; }
+    bool stopRequested() const { return m_stop.raised(); }
+    // stopRequested() for a wait of the transport's, which requestStop() wakes.
+    Transport::StopCheck stopCheck() const { return m_stop.check(); }
     int timeout() const { return m_timeoutMs; }
 
 private:
     FtpClient m_ftp;
     SftpClient m_sftp;
     int m_timeoutMs;
-    std::atomic<bool> m_stop = false;
+    Transport::StopSignal m_stop;
 };
 
 // The names of the protocol choice in the FTP dialog: "FTP", "FTP over TLS (explicit)",

@@ -34,8 +34,8 @@
 
 using Transport::steadyNow;
 
-// TLS is OpenSSL's own API on the socket's descriptor: non-blocking TLS calls that fit the wait
-// slices which look at requestAbort() and the time-outs, the bytes that TLS has decrypted but not
+// TLS is OpenSSL's own API on the socket's descriptor: non-blocking TLS calls that fit the waits
+// which requestAbort() wakes and the time-outs end, the bytes that TLS has decrypted but not
 // yet handed out (SSL_has_pending), a session resumed on every data connection as soon as the
 // server's TLS 1.3 ticket has come, and a certificate decision taken after the handshake with the
 // user's trusted fingerprint and every reason the check failed.
@@ -79,7 +79,8 @@ public:
 
 namespace {
 
-// The longest wait for the replies that end a transfer stopped from outside.
+// The longest wait for all the replies that end a transfer stopped from outside (the user's
+// Cancel), read before the next command on the connection.
 constexpr int kAbortReplyTimeoutMs = 500;
 
 // Bytes handed to the socket (and reported to the work events) at a time.
@@ -298,6 +299,10 @@ template <typename Step> auto FtpClient::naming(const QString& what, Step step) 
 }
 
 bool FtpClient::connected() {
+    // A transfer that Cancel stopped has replies due: whether the connection is in step shows
+    // once they are read (at once when the stop request is still up: it closes the connection).
+    if (m_owesAbort)
+        settleAbort();
     if (!m_control)
         return false;
     // Between commands the server has nothing to say. Anything it sent meanwhile is its notice
@@ -375,6 +380,8 @@ void FtpClient::close() {
     m_passiveAhead = false;
     m_passiveAheadReply.clear();
     m_passwordSent = false;
+    m_owesAbort = false;
+    m_owesTransferReply = false;
 }
 
 std::string FtpClient::serverKey() const {
@@ -412,6 +419,11 @@ void FtpClient::sendLine(const std::string& line) {
 }
 
 void FtpClient::sendLines(std::initializer_list<std::string> lines) {
+    // Nothing goes before the replies that a transfer stopped by Cancel still has due.
+    if (m_owesAbort) {
+        settleAbort();
+        requireConnected();
+    }
     if (m_passiveAhead) {
         // A passive-mode request went ahead for a transfer that does not follow: its reply is
         // read first, so that every reply stays with its command.
@@ -491,11 +503,11 @@ std::string FtpClient::readLine(std::int64_t deadline, std::size_t replySoFar) {
 int FtpClient::readReply(std::string& text) {
     text.clear();
     // The whole reply, all its lines, must come within the read time-out. While a transfer that
-    // the user stopped is wound up, a server that takes its time gets half a second: Cancel must
-    // end the command at once, and a closed connection ends it too.
-    const std::int64_t timeout =
-        m_finishingAbort ? std::min(m_readTimeoutMs, kAbortReplyTimeoutMs) : m_readTimeoutMs;
-    const std::int64_t deadline = steadyNow() + timeout;
+    // the user stopped is wound up, the replies get what is left of the wind-up's time: a closed
+    // connection ends it too.
+    const std::int64_t deadline = m_finishingAbort
+                                      ? std::min(steadyNow() + m_readTimeoutMs, m_windUpDeadline)
+                                      : steadyNow() + m_readTimeoutMs;
     text = readLine(deadline, 0);
     const int code = replyCode(text);
     if (code == 0)
@@ -533,7 +545,8 @@ int FtpClient::readFinalReply(std::string& reply) {
     // one reply: a server that says "still busy" without end must not hold the command.
     const std::int64_t timeout =
         m_finishingAbort ? std::min(m_readTimeoutMs, kAbortReplyTimeoutMs) : m_readTimeoutMs;
-    const std::int64_t deadline = steadyNow() + timeout;
+    const std::int64_t deadline =
+        m_finishingAbort ? m_windUpDeadline : steadyNow() + m_readTimeoutMs;
     int code = 0;
     for (;;) {
         code = readReply(reply);
@@ -552,8 +565,8 @@ void FtpClient::connect() {
     note(QStringLiteral("connecting"));
     m_lastSentAt = steadyNow();
     try {
-        m_control = std::make_unique<Channel>(TcpSocket::connectToHost(
-            m_host, m_port, m_connectTimeoutMs, [this] { return stopRequested(); }));
+        m_control = std::make_unique<Channel>(
+            TcpSocket::connectToHost(m_host, m_port, m_connectTimeoutMs, stopCheck()));
     } catch (const FtpError& error) {
         note(QStringLiteral("no connection: ") + error.message());
         close();
@@ -1019,8 +1032,7 @@ void FtpClient::awaitDataConnection() {
         return;
     int error = 0;
     try {
-        error = m_data->socket.awaitConnected(steadyNow() + m_connectTimeoutMs,
-                                              [this] { return stopRequested(); });
+        error = m_data->socket.awaitConnected(steadyNow() + m_connectTimeoutMs, stopCheck());
     } catch (const FtpAborted&) {
         // The server has the command and waits for the data connection: the exchange cannot go
         // on in step.
@@ -1067,9 +1079,8 @@ void FtpClient::startTransfer(const std::string& command, bool sendsFirst) {
 
 void FtpClient::awaitDataOrReply(Channel& data, short events, std::int64_t deadline, bool& ready,
                                  bool& replied) {
-    switch (Transport::awaitEither(
-        data.fd, events, m_control->fd, POLLIN, deadline, [this] { return stopRequested(); }, ready,
-        replied)) {
+    switch (Transport::awaitEither(data.fd, events, m_control->fd, POLLIN, deadline, stopCheck(),
+                                   ready, replied)) {
     case Transport::Readiness::Stopped:
         throw FtpAborted(QStringLiteral("Cancelled."));
     case Transport::Readiness::TimedOut:
@@ -1190,13 +1201,15 @@ void FtpClient::askPassiveAhead(Channel& data) {
 }
 
 bool FtpClient::stopRequested() const {
-    // While a transfer stopped from outside is wound up, its replies are still read.
-    return m_abortFromOutside && !m_finishingAbort;
+    return m_abortFromOutside;
+}
+
+Transport::StopCheck FtpClient::stopCheck() const {
+    return Transport::StopCheck([this] { return stopRequested(); }, m_wake.fd());
 }
 
 void FtpClient::awaitSocket(Channel& channel, short events, std::int64_t timeoutMs) {
-    switch (Transport::awaitReady(channel.fd, events, steadyNow() + timeoutMs,
-                                  [this] { return stopRequested(); })) {
+    switch (Transport::awaitReady(channel.fd, events, steadyNow() + timeoutMs, stopCheck())) {
     case Transport::Readiness::Ready:
         return;
     case Transport::Readiness::Stopped:
@@ -1301,7 +1314,7 @@ QString FtpClient::handshake(Channel& channel, SSL_CTX* context, SSL_SESSION* se
     if (session)
         SSL_set_session(ssl, session);
     // The socket is non-blocking: a TLS call may need it in either direction, and only the waits
-    // of awaitSocket() block, in slices that look at requestAbort().
+    // of awaitSocket() block, until requestAbort() wakes them.
 
     const std::int64_t deadline = steadyNow() + timeoutMs;
     for (;;) {
@@ -1539,10 +1552,44 @@ void FtpClient::endDataTls() {
 }
 
 void FtpClient::abortTransferFromOutside() {
-    // The running transfer ends as abort() ends it; its replies are read with the usual
-    // time-outs, as the stop request would otherwise cut them off too.
+    // The running transfer ends at once, as Cancel must end the command without waiting for the
+    // server: its data connection goes, which ends the transfer on the server. What the server
+    // owes for it is read before the next command on this connection (settleAbort()), when one
+    // comes; a command that ends here closes the connection without waiting for it.
+    m_owesTransferReply = m_transferRunning && !m_abortRequested;
+    if (m_owesTransferReply) {
+        m_abortRequested = true;
+        // Closed without close_notify: a TLS server that looks for it sees a cut-off upload.
+        m_data.reset();
+    }
+    m_owesAbort = true;
+}
+
+void FtpClient::settleAbort() {
+    m_owesAbort = false;
+    const bool transferReply = std::exchange(m_owesTransferReply, false);
+    // As abort() winds a transfer up: the transfer's own reply first (226 for a shortened
+    // upload, 426 for a download), then ABOR and its reply, so that both stay in step. All of it
+    // has a hard limit; a server that does not answer in time, or keeps answering "still busy",
+    // has the connection closed. A Cancel meanwhile ends it at once, and closes it too.
     m_finishingAbort = true;
-    abort();
+    m_windUpDeadline = steadyNow() + std::min(m_readTimeoutMs, kAbortReplyTimeoutMs);
+    try {
+        std::string reply;
+        if (transferReply)
+            readFinalReply(reply);
+        sendLine("ABOR");
+        int code = 0;
+        do {
+            code = readReply(reply);
+            if ((code / 100 == 1 || code / 100 == 4) && steadyNow() > m_windUpDeadline) {
+                close();
+                break;
+            }
+        } while (code / 100 == 1 || code / 100 == 4);
+    } catch (const FtpError&) {
+        close();
+    }
     m_finishingAbort = false;
 }
 
@@ -1760,7 +1807,7 @@ void FtpClient::abort() {
         // The wind-up has a hard limit of its own: a server that keeps answering the abort with
         // "still busy" gets the connection closed instead.
         const std::int64_t deadline =
-            steadyNow() + (m_finishingAbort ? kAbortReplyTimeoutMs : m_readTimeoutMs);
+            m_finishingAbort ? m_windUpDeadline : steadyNow() + m_readTimeoutMs;
         int code = 0;
         do {
             code = readReply(reply);

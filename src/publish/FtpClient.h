@@ -170,9 +170,18 @@ public:
     // a server that fails here leaves the connection closed. The interrupted Get or Put throws
     // FtpAborted.
     void abort() override;
-    void requestAbort() override { m_abortFromOutside = true; }
+    // From any thread: wakes the running wait at once. A transfer stopped so ends without a wait
+    // for the server; its data connection is closed, and the transfer's reply and the ABOR
+    // exchange come before the next use of the connection.
+    void requestAbort() override {
+        m_abortFromOutside = true;
+        m_wake.raise();
+    }
     // Lets operations run normally again after requestAbort().
-    void clearAbortRequest() override { m_abortFromOutside = false; }
+    void clearAbortRequest() override {
+        m_wake.clear();
+        m_abortFromOutside = false;
+    }
 
     // Whether the server offered MLSD or MLST at login.
     bool hasMlsd() const { return m_hasMlsd; }
@@ -221,8 +230,10 @@ private:
     // that look at requestAbort(): throws FtpAborted on a stop request, SocketTimeout when
     // nothing moved for timeoutMs.
     void awaitSocket(Channel& channel, short events, std::int64_t timeoutMs);
-    // Whether requestAbort() asked to stop and no stopped transfer is being wound up.
+    // Whether requestAbort() asked to stop.
     bool stopRequested() const;
+    // stopRequested() for the transport's waits, which requestAbort() wakes at once.
+    Transport::StopCheck stopCheck() const;
     // Throws FtpAborted when stopRequested().
     void checkAbortRequest() const;
     void sendAll(Channel& channel, const char* data, qint64 length, std::int64_t timeoutMs);
@@ -244,6 +255,9 @@ private:
     // Ends an upload's or download's TLS with a close_notify and half-closes the socket.
     void endDataTls();
     void abortTransferFromOutside();
+    // Reads the replies that abortTransferFromOutside() left due, and sends its ABOR; a
+    // connection that falls out of step there is closed.
+    void settleAbort();
     void sendType(TransferType type);
     // Asks for a passive port and starts the data connection to it; awaitDataConnection()
     // waits until it is made, once the transfer's command has gone.
@@ -326,8 +340,17 @@ private:
     bool m_abortRequested = false;
     // Set by requestAbort() from another thread; the waits of this thread look at it.
     std::atomic<bool> m_abortFromOutside = false;
-    // Set while a transfer stopped from outside is wound up: its replies are still read.
+    // Raised with it: wakes the wait that runs.
+    Transport::StopSignal m_wake;
+    // Set while the replies of a transfer stopped from outside are read: they get the wind-up's
+    // time alone.
     bool m_finishingAbort = false;
+    // A transfer stopped from outside has left its reply (m_owesTransferReply) and the ABOR
+    // exchange due.
+    bool m_owesAbort = false;
+    bool m_owesTransferReply = false;
+    // When that wind-up ends, whatever the server still owes.
+    std::int64_t m_windUpDeadline = 0;
     QString m_lastSizeName;
     std::int64_t m_lastSize = -1;
     // The size announced for the running download, for its messages.

@@ -4,9 +4,6 @@
 #include "core/Shell.h"
 #include "publish/UploadQueue.h"
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <algorithm>
 
 namespace Publish {
@@ -59,7 +56,7 @@ RemoteSite& Session::siteFor(WindowStatus& window) {
 }
 
 void Session::requestCancel() {
-    m_cancelRequested = true;
+    m_cancel.raise();
     m_site->requestAbort();
     const std::lock_guard lock(m_uploadsMutex);
     if (m_uploads)
@@ -67,16 +64,13 @@ void Session::requestCancel() {
 }
 
 void Session::clearCancel() {
-    m_cancelRequested = false;
+    m_cancel.clear();
     m_site->clearAbortRequest();
 }
 
 void Session::pause(int milliseconds) {
-    // In short slices, so that a cancel ends the pause.
-    QElapsedTimer timer;
-    timer.start();
-    while (!m_cancelRequested && timer.elapsed() < milliseconds)
-        QThread::msleep(std::min<qint64>(20, milliseconds - timer.elapsed()));
+    // A cancel ends the pause the moment it comes.
+    static_cast<void>(m_cancel.sleepFor(milliseconds));
 }
 
 PublishRecord& Session::publishRecord(const AppState& state) {
@@ -104,7 +98,7 @@ UploadQueue& Session::uploads(const AppState& state) {
         UploadConnectionFactory& connections =
             m_uploadConnections ? *m_uploadConnections : AccountConnections::instance();
         m_uploads = std::make_unique<UploadQueue>(state, *this, extra, connections);
-        if (m_cancelRequested)
+        if (m_cancel.raised())
             m_uploads->requestCancel();
     }
     return *m_uploads;

@@ -104,7 +104,7 @@ public:
     void requestCancel();
     void clearCancel();
     // Whether the user asked to stop the running command (and it has not taken notice yet).
-    bool cancelRequested() const { return m_cancelRequested; }
+    bool cancelRequested() const { return m_cancel.raised(); }
 
     // Waits; a cancel ends the wait early.
     void pause(int milliseconds);
@@ -160,7 +160,8 @@ private:
     std::unique_ptr<RemoteSite> m_ownSite;
     // The site that every call goes to: m_protocolSite or m_ownSite.
     RemoteSite* m_site = &m_protocolSite;
-    std::atomic<bool> m_cancelRequested = false;
+    // Raised by requestCancel(): pause() wakes on it at once.
+    Transport::StopSignal m_cancel;
     QString m_refusalStatus;
     Renames m_renames = Renames::Unknown;
     std::unique_ptr<PublishRecord> m_record;

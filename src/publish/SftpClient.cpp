@@ -555,11 +555,15 @@ void SftpClient::requireConnected() {
 }
 
 std::int64_t SftpClient::replyDeadline() const {
-    return Transport::steadyNow() + (m_windingUp ? std::min(m_timeoutMs, kWindUpMs) : m_timeoutMs);
+    return m_windingUp ? m_windUpDeadline : Transport::steadyNow() + m_timeoutMs;
 }
 
 bool SftpClient::stopRequested() const {
     return m_abortFromOutside && !m_windingUp;
+}
+
+Transport::StopCheck SftpClient::stopCheck() const {
+    return Transport::StopCheck([this] { return stopRequested(); }, m_wake.fd());
 }
 
 void SftpClient::waitForSocket(std::int64_t deadline) {
@@ -590,8 +594,8 @@ void SftpClient::waitForSocket(std::int64_t deadline) {
     // flag off again by itself, so it is set before every wait.
     const int quickAck = 1;
     static_cast<void>(::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &quickAck, sizeof quickAck));
-    if (Transport::awaitReady(fd, events, std::min(deadline, sliceEnd),
-                              [this] { return stopRequested(); }) == Transport::Readiness::Stopped)
+    if (Transport::awaitReady(fd, events, std::min(deadline, sliceEnd), stopCheck()) ==
+        Transport::Readiness::Stopped)
         throw FtpAborted(QStringLiteral("Cancelled."));
 }
 
@@ -668,18 +672,18 @@ void SftpClient::openSession(std::int64_t deadline) {
                         .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
     }
 
-    // Every call returns at once; the waits happen here, in slices that look at the stop
-    // request and the deadline.
+    // Every call returns at once; the waits happen here, until the deadline or the stop
+    // request, which wakes them.
     ssh_set_blocking(c.session, 0);
     note(QStringLiteral("connecting"));
     const std::int64_t started = Transport::steadyNow();
     // The TCP connection is made here, as for FTP: every address of the name in turn, an
     // unknown name or a closed port told apart from a server that does not answer. libssh runs
     // the SSH session on it.
-    c.socket =
-        TcpSocket::connectToHost(m_account.host, int(port),
-                                 int(std::max<std::int64_t>(deadline - Transport::steadyNow(), 1)),
-                                 [this] { return m_abortFromOutside.load(); });
+    c.socket = TcpSocket::connectToHost(
+        m_account.host, int(port),
+        int(std::max<std::int64_t>(deadline - Transport::steadyNow(), 1)),
+        Transport::StopCheck([this] { return m_abortFromOutside.load(); }, m_wake.fd()));
     note(QStringLiteral("connected to %1 (%2 ms)")
              .arg(c.socket.peerAddress(int(port)).text())
              .arg(Transport::steadyNow() - started));
@@ -1273,12 +1277,21 @@ void SftpClient::windUp(const QByteArray& handle) {
     if (!m_connection)
         return;
     m_windingUp = true;
+    m_windUpDeadline = Transport::steadyNow() + std::min(m_timeoutMs, kWindUpMs);
     try {
         Connection& c = *m_connection;
         // The replies to the requests on their way are of no use any more; a message only
         // partly handed to the channel must still go out whole before the next one.
         for (auto it = c.abandoned.begin(); it != c.abandoned.end();)
             it = c.replies.erase(*it) > 0 ? c.abandoned.erase(it) : std::next(it);
+        if (m_abortFromOutside) {
+            // Cancel ends the command without waiting for the server: the handle's CLOSE goes
+            // out with the next request on this connection, when one comes, and its answer is
+            // dropped like theirs.
+            closeWithoutWaiting(handle);
+            m_windingUp = false;
+            return;
+        }
         Writer body;
         body.string(handle);
         const std::uint32_t id = send(FxpClose, body.bytes());
@@ -2053,8 +2066,10 @@ void SftpClient::abort() {
 
 void SftpClient::requestAbort() {
     m_abortFromOutside = true;
+    m_wake.raise();
 }
 
 void SftpClient::clearAbortRequest() {
+    m_wake.clear();
     m_abortFromOutside = false;
 }

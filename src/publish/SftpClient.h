@@ -2,6 +2,7 @@
 
 #include "publish/RemoteSite.h"
 #include "publish/ServerText.h"
+#include "publish/TcpSocket.h"
 
 #include <QByteArray>
 #include <QString>
@@ -156,6 +157,8 @@ private:
     QString sshError(struct ssh_session_struct* session) const;
     // Whether requestAbort() asked to stop and no stopped transfer is being wound up.
     bool stopRequested() const;
+    // stopRequested() for the transport's waits, which requestAbort() wakes at once.
+    Transport::StopCheck stopCheck() const;
     // Waits until the socket may have moved (at most one slice of the transport's waits).
     // Throws FtpAborted on stopRequested(), and fails the connection when deadline has passed.
     void waitForSocket(std::int64_t deadline);
@@ -180,7 +183,8 @@ private:
     template <typename Abandon, typename Loop>
     void moveData(const QByteArray& handle, Abandon abandon, Loop loop);
     // After a transfer stopped early: the replies still due are dropped, the file handle is
-    // closed within half a second, or else the connection.
+    // closed within half a second, or else the connection. After Cancel the handle's CLOSE goes
+    // without a wait.
     void windUp(const QByteArray& handle);
     template <typename Step> auto naming(const QString& what, Step step);
 
@@ -192,9 +196,13 @@ private:
     int m_timeoutMs = 15000;
     // Set by requestAbort() from another thread; every wait of this thread looks at it.
     std::atomic<bool> m_abortFromOutside = false;
+    // Raised with it: wakes the wait that runs.
+    Transport::StopSignal m_wake;
     bool m_listingComplete = true;
     // Set by abort() from a work event's handler while a transfer runs.
     bool m_abortRequested = false;
     // While a stopped transfer is wound up, the waits ignore the stop request and are short.
     bool m_windingUp = false;
+    // When that wind-up ends, whatever the server still owes.
+    std::int64_t m_windUpDeadline = 0;
 };

@@ -9,10 +9,17 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -24,6 +31,41 @@ std::int64_t steadyNow() {
         .count();
 }
 
+StopSignal::StopSignal() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    // Without a descriptor (none left) the waits ask the flag in slices, as they always could.
+}
+
+StopSignal::~StopSignal() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void StopSignal::raise() {
+    // The flag first: a wait that the descriptor wakes finds it up.
+    m_raised = true;
+    if (m_fd >= 0) {
+        const std::uint64_t one = 1;
+        static_cast<void>(::write(m_fd, &one, sizeof one));
+    }
+}
+
+void StopSignal::clear() {
+    // The descriptor is emptied before the flag goes down: a raise() that comes meanwhile and
+    // keeps its flag up has written after the emptying, so its wake-up is not lost.
+    if (m_fd >= 0) {
+        std::uint64_t count = 0;
+        static_cast<void>(::read(m_fd, &count, sizeof count));
+    }
+    m_raised = false;
+}
+
+bool StopSignal::sleepFor(int milliseconds) const {
+    const std::int64_t deadline = steadyNow() + milliseconds;
+    // Any descriptor that never turns readable does for the socket: the event descriptor itself
+    // with no events asked of it.
+    return awaitReady(m_fd, 0, deadline, check()) == Readiness::Stopped;
+}
+
 Readiness awaitReady(int fd, short events, std::int64_t deadline, const StopCheck& stop) {
     // poll() leaves out a negative descriptor: one socket alone.
     bool ready = false;
@@ -33,25 +75,39 @@ Readiness awaitReady(int fd, short events, std::int64_t deadline, const StopChec
 
 Readiness awaitEither(int fd, short events, int otherFd, short otherEvents, std::int64_t deadline,
                       const StopCheck& stop, bool& first, bool& second) {
+    int wakeFd = stop.asked ? stop.wakeFd : -1;
     for (;;) {
-        // Asked before every slice, also when a socket is ready at once: a transfer that never
+        // Asked before every wait, also when a socket is ready at once: a transfer that never
         // has to wait must still stop when asked.
-        if (stop && stop())
+        if (stop.requested())
             return Readiness::Stopped;
         const std::int64_t remaining = deadline - steadyNow();
         if (remaining <= 0)
             return Readiness::TimedOut;
-        pollfd sockets[2] = {{fd, events, 0}, {otherFd, otherEvents, 0}};
-        const int result = ::poll(sockets, 2, int(std::min<std::int64_t>(remaining, SliceMs)));
-        if (result > 0) {
-            first = sockets[0].revents != 0;
-            second = sockets[1].revents != 0;
-            return Readiness::Ready;
-        }
+        // With a wake-up descriptor the wait sleeps until the deadline; a stop request without
+        // one is asked in slices.
+        const std::int64_t longest =
+            wakeFd >= 0 || !stop.asked ? std::int64_t(std::numeric_limits<int>::max()) : SliceMs;
+        pollfd sockets[3] = {{fd, events, 0}, {otherFd, otherEvents, 0}, {wakeFd, POLLIN, 0}};
+        const int result = ::poll(sockets, 3, int(std::min(remaining, longest)));
         if (result < 0 && errno != EINTR) {
             first = second = true;
             return Readiness::Ready;
         }
+        if (result <= 0)
+            continue;
+        if (sockets[2].revents != 0) {
+            if (stop.requested())
+                return Readiness::Stopped;
+            // Woken, but this wait is not to stop (one that winds up a stopped transfer, or a
+            // raise that raced with a clear): the descriptor stays readable, so the rest of the
+            // wait asks in slices.
+            wakeFd = -1;
+        }
+        first = sockets[0].revents != 0;
+        second = sockets[1].revents != 0;
+        if (first || second)
+            return Readiness::Ready;
     }
 }
 
@@ -99,15 +155,33 @@ void TcpSocket::close() {
         ::close(std::exchange(m_fd, -1));
 }
 
-std::vector<SocketAddress> TcpSocket::resolve(const QString& host, int port) {
+namespace {
+
+// One name lookup, shared by the thread that makes it and the one that waits for it: whichever
+// lets go last frees it, so that a lookup the waiter has given up on ends by itself.
+struct Lookup {
+    Lookup() : doneFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~Lookup() {
+        if (doneFd >= 0)
+            ::close(doneFd);
+    }
+    Lookup(const Lookup&) = delete;
+    Lookup& operator=(const Lookup&) = delete;
+
+    // Readable once the lookup has ended.
+    const int doneFd;
+    std::mutex mutex;
+    bool done = false;
+    std::vector<SocketAddress> addresses;
+};
+
+std::vector<SocketAddress> lookUp(const QByteArray& name, const QByteArray& service, bool numeric) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     // Numeric ports only; a host given as an address is not looked up.
-    hints.ai_flags = AI_NUMERICSERV | (isNumericAddress(host) ? AI_NUMERICHOST : 0);
+    hints.ai_flags = AI_NUMERICSERV | (numeric ? AI_NUMERICHOST : 0);
     addrinfo* found = nullptr;
-    const QByteArray name = host.toUtf8();
-    const QByteArray service = QByteArray::number(port);
     const int result = getaddrinfo(name.constData(), service.constData(), &hints, &found);
     std::vector<SocketAddress> addresses;
     for (const addrinfo* entry = found; result == 0 && entry; entry = entry->ai_next) {
@@ -120,20 +194,81 @@ std::vector<SocketAddress> TcpSocket::resolve(const QString& host, int port) {
     }
     if (found)
         freeaddrinfo(found);
-    if (addresses.empty())
+    return addresses;
+}
+
+// The addresses of name, looked up on a thread of its own until deadline: nullopt when the
+// resolver has not answered by then, or when no thread could be started.
+std::optional<std::vector<SocketAddress>> lookUpAside(const QByteArray& name,
+                                                      const QByteArray& service,
+                                                      std::int64_t deadline,
+                                                      const Transport::StopCheck& stop) {
+    const auto lookup = std::make_shared<Lookup>();
+    if (lookup->doneFd < 0)
+        return std::nullopt;
+    try {
+        std::thread([lookup, name, service] {
+            std::vector<SocketAddress> addresses = lookUp(name, service, false);
+            const std::lock_guard lock(lookup->mutex);
+            lookup->addresses = std::move(addresses);
+            lookup->done = true;
+            const std::uint64_t one = 1;
+            static_cast<void>(::write(lookup->doneFd, &one, sizeof one));
+        }).detach();
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    switch (Transport::awaitReady(lookup->doneFd, POLLIN, deadline, stop)) {
+    case Readiness::Stopped:
+        throw FtpAborted(QStringLiteral("Cancelled."));
+    case Readiness::TimedOut:
+        return std::vector<SocketAddress>();
+    case Readiness::Ready:
+        break;
+    }
+    const std::lock_guard lock(lookup->mutex);
+    return std::move(lookup->addresses);
+}
+
+} // namespace
+
+std::vector<SocketAddress> TcpSocket::resolve(const QString& host, int port, std::int64_t deadline,
+                                              const Transport::StopCheck& stop) {
+    if (stop.requested())
+        throw FtpAborted(QStringLiteral("Cancelled."));
+    const QByteArray name = host.toUtf8();
+    const QByteArray service = QByteArray::number(port);
+    const bool numeric = isNumericAddress(host);
+    // An address needs no resolver and is taken apart at once.
+    std::optional<std::vector<SocketAddress>> addresses;
+    if (!numeric)
+        addresses = lookUpAside(name, service, deadline, stop);
+    if (!addresses)
+        addresses = lookUp(name, service, numeric);
+    // A resolver that has not answered in time fails as one that could not find the name.
+    if (addresses->empty())
         throw ConnectFailure(QStringLiteral("The host %1 was not found.").arg(host),
                              QStringLiteral("Host %1 not found.").arg(host));
-    return addresses;
+    return std::move(*addresses);
 }
 
 TcpSocket TcpSocket::connectToHost(const QString& host, int port, int timeoutMs,
                                    const Transport::StopCheck& stop) {
-    return connectToAny(resolve(host, port), host, port, timeoutMs, stop);
+    // The time allowed counts from before the lookup: a resolver that does not answer uses it
+    // up as a server that does not answer would.
+    const std::int64_t deadline = steadyNow() + timeoutMs;
+    return connectBefore(resolve(host, port, deadline, stop), host, port, deadline, timeoutMs,
+                         stop);
 }
 
 TcpSocket TcpSocket::connectToAny(const std::vector<SocketAddress>& addresses, const QString& host,
                                   int port, int timeoutMs, const Transport::StopCheck& stop) {
-    const std::int64_t deadline = steadyNow() + timeoutMs;
+    return connectBefore(addresses, host, port, steadyNow() + timeoutMs, timeoutMs, stop);
+}
+
+TcpSocket TcpSocket::connectBefore(const std::vector<SocketAddress>& addresses, const QString& host,
+                                   int port, std::int64_t deadline, int timeoutMs,
+                                   const Transport::StopCheck& stop) {
     bool refused = false;
     bool timedOut = false;
     int lastError = 0;

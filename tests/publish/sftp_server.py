@@ -17,6 +17,7 @@ distant server does.
 import argparse
 import os
 import queue
+import select
 import socket
 import stat
 import sys
@@ -43,6 +44,9 @@ def parse_args():
     parser.add_argument("--stall-write", action="store_true",
                         help="stop answering at the first file write, until the client leaves")
     parser.add_argument("--refuse-login", action="store_true", help="refuse every login")
+    parser.add_argument("--silent-login", action="store_true",
+                        help="take the login request, log \"LOGIN silent\" and never answer it, "
+                             "until the client leaves")
     parser.add_argument("--interactive-only", action="store_true",
                         help="take the password only through keyboard-interactive, as PAM does")
     parser.add_argument("--empty-rounds", type=int, default=1, metavar="N",
@@ -142,9 +146,24 @@ class Login(paramiko.ServerInterface):
         return not ARGS.refuse_login and username == ARGS.user and password == ARGS.password
 
     def check_auth_password(self, username, password):
+        if ARGS.silent_login:
+            self.stay_silent()
         if not ARGS.interactive_only and self.accepts(username, password):
             return paramiko.AUTH_SUCCESSFUL
         return paramiko.AUTH_FAILED
+
+    def stay_silent(self):
+        """Holds the login (and with it the whole SSH connection) without a word until the
+        client closes its end."""
+        log("LOGIN silent")
+        while True:
+            readable, _, _ = select.select([self.connection], [], [], 0.1)
+            if not readable:
+                continue
+            if not self.connection.recv(1, socket.MSG_PEEK):
+                break
+            # Bytes the client sent meanwhile stay unread.
+            time.sleep(0.1)
 
     def check_auth_interactive(self, username, submethods):
         if not ARGS.interactive_only:

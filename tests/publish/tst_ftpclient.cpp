@@ -843,8 +843,9 @@ void TestFtpClient::downloadTakesNoMoreThanAnnounced() {
     ftp->disconnect();
 }
 
-// A stop request during a download, and a server that answers the abort with "still busy"
-// every 0.2 s: the wind-up gives up after half a second and closes the connection.
+// A stop request during a download ends it at once; the wind-up comes with the next command on
+// the connection, and with a server that answers the abort with "still busy" every 0.2 s it
+// gives up after half a second and closes the connection.
 void TestFtpClient::windUpHasAHardLimit() {
     PyFtpServer server({QStringLiteral("--busy-abort")});
     server.mkdir(QStringLiteral("blog"));
@@ -873,6 +874,18 @@ void TestFtpClient::windUpHasAHardLimit() {
     const qint64 elapsed = sinceRequest.elapsed();
     QVERIFY(aborted);
     QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+
+    ftp->clearAbortRequest();
+    QElapsedTimer windUp;
+    windUp.start();
+    bool failed = false;
+    try {
+        ftp->listFiles();
+    } catch (const FtpError&) {
+        failed = true;
+    }
+    QVERIFY(failed);
+    QVERIFY2(windUp.elapsed() < 1000, qPrintable(QString::number(windUp.elapsed())));
     QVERIFY(server.commands().contains(QStringLiteral("ABOR")));
     QVERIFY(!ftp->connected());
 }
