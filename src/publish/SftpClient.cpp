@@ -680,9 +680,8 @@ void SftpClient::openSession(std::int64_t deadline) {
     // The TCP connection is made here, as for FTP: every address of the name in turn, an
     // unknown name or a closed port told apart from a server that does not answer. libssh runs
     // the SSH session on it.
-    c.socket = TcpSocket::connectToHost(
-        m_account.host, int(port),
-        int(std::max<std::int64_t>(deadline - Transport::steadyNow(), 1)),
+    c.socket = TcpSocket::connectToHostBefore(
+        m_account.host, int(port), deadline, m_timeoutMs,
         Transport::StopCheck([this] { return m_abortFromOutside.load(); }, m_wake.fd()));
     note(QStringLiteral("connected to %1 (%2 ms)")
              .arg(c.socket.peerAddress(int(port)).text())

@@ -256,7 +256,11 @@ TcpSocket TcpSocket::connectToHost(const QString& host, int port, int timeoutMs,
                                    const Transport::StopCheck& stop) {
     // The time allowed counts from before the lookup: a resolver that does not answer uses it
     // up as a server that does not answer would.
-    const std::int64_t deadline = steadyNow() + timeoutMs;
+    return connectToHostBefore(host, port, steadyNow() + timeoutMs, timeoutMs, stop);
+}
+
+TcpSocket TcpSocket::connectToHostBefore(const QString& host, int port, std::int64_t deadline,
+                                         int timeoutMs, const Transport::StopCheck& stop) {
     return connectBefore(resolve(host, port, deadline, stop), host, port, deadline, timeoutMs,
                          stop);
 }

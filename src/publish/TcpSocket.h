@@ -133,6 +133,10 @@ public:
     // the messages.
     static TcpSocket connectToHost(const QString& host, int port, int timeoutMs,
                                    const Transport::StopCheck& stop);
+    // As above, with the time-out counted from earlier: it ends at deadline (of the steady
+    // clock), and the messages still name timeoutMs, the time allowed.
+    static TcpSocket connectToHostBefore(const QString& host, int port, std::int64_t deadline,
+                                         int timeoutMs, const Transport::StopCheck& stop);
     static TcpSocket connectToAny(const std::vector<SocketAddress>& addresses, const QString& host,
                                   int port, int timeoutMs, const Transport::StopCheck& stop);
 

@@ -270,6 +270,25 @@ private:
     QString m_message;
 };
 
+// Waits until the command has reached its wait (reached), lets it wait a moment, presses Cancel
+// and checks that the command ended as cancelled within the bound. A failure is the test's.
+template <typename Reached> void CancelInItsWait(RunningCommand& command, Reached reached) {
+    QVERIFY2(command.waitUntil(reached),
+             qPrintable(command.running()
+                            ? QStringLiteral("the command never got there")
+                            : QStringLiteral("the command ended first: ") + command.message()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+    QVERIFY2(command.running(),
+             qPrintable(QStringLiteral("the command ended in its wait: ") + command.message()));
+
+    const qint64 took = command.cancel();
+    qInfo("ended %lld ms after Cancel", static_cast<long long>(took));
+    QVERIFY2(command.outcome() == RunningCommand::Outcome::Cancelled,
+             qPrintable(QStringLiteral("not cancelled: ") + command.message()));
+    QVERIFY2(took < kCancelBoundMs,
+             qPrintable(QStringLiteral("the command ended %1 ms after Cancel").arg(took)));
+}
+
 } // namespace
 
 enum class CommandState { Lookup, Connect, Login, Transfer };
@@ -449,20 +468,9 @@ void TestCancel::cancelEndsTheCommandAtOnce() {
         else
             site.connect();
     });
-    QVERIFY2(command.waitUntil(reached),
-             qPrintable(command.running()
-                            ? QStringLiteral("the command never got there")
-                            : QStringLiteral("the command ended first: ") + command.message()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
-    QVERIFY2(command.running(),
-             qPrintable(QStringLiteral("the command ended in its wait: ") + command.message()));
-
-    const qint64 took = command.cancel();
-    qInfo("ended %lld ms after Cancel", static_cast<long long>(took));
-    QVERIFY2(command.outcome() == RunningCommand::Outcome::Cancelled,
-             qPrintable(QStringLiteral("not cancelled: ") + command.message()));
-    QVERIFY2(took < kCancelBoundMs,
-             qPrintable(QStringLiteral("the command ended %1 ms after Cancel").arg(took)));
+    CancelInItsWait(command, reached);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!site.connected());
     if (state == CommandState::Transfer)
         QVERIFY(moved < qint64{64} * 1024 * 1024);
@@ -589,22 +597,9 @@ void TestCancel::cancelEndsExtraConnectionsAtOnce() {
         session.uploads(appState).connectAhead();
         session.site().connect();
     });
-    QVERIFY2(command.waitUntil([&] {
+    CancelInItsWait(command, [&] {
         return state != CommandState::Lookup || m_resolver->queries() >= queriesBefore + 3;
-    }),
-             qPrintable(command.running()
-                            ? QStringLiteral("the connections never got there")
-                            : QStringLiteral("the command ended first: ") + command.message()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
-    QVERIFY2(command.running(),
-             qPrintable(QStringLiteral("the command ended in its wait: ") + command.message()));
-
-    const qint64 took = command.cancel();
-    qInfo("ended %lld ms after Cancel", static_cast<long long>(took));
-    QVERIFY2(command.outcome() == RunningCommand::Outcome::Cancelled,
-             qPrintable(QStringLiteral("not cancelled: ") + command.message()));
-    QVERIFY2(took < kCancelBoundMs,
-             qPrintable(QStringLiteral("the command ended %1 ms after Cancel").arg(took)));
+    });
 }
 
 // A lookup that fails, or that the resolver has not answered when the connect time-out is over,
