@@ -1139,7 +1139,8 @@ void FtpClient::finishTransfer(bool asksAhead) {
     // resets the connection, which could cost the server the end of an upload it has not read
     // yet. endDataTls() has told the server that the data is complete.
     std::unique_ptr<Channel> data = std::move(m_data);
-    if (asksAhead && data && !m_abortRequested && !LosesPairedCommands::holds(serverKey()))
+    if (asksAhead && !std::exchange(m_lastUpload, false) && data && !m_abortRequested &&
+        !LosesPairedCommands::holds(serverKey()))
         askPassiveAhead(*data);
     if (data && !data->ssl)
         data.reset();

@@ -151,6 +151,7 @@ public:
     // Sends "TYPE A" or "TYPE I" when the value changes while connected; otherwise the value is
     // kept and sent at the next login.
     void setTransferType(TransferType type) override;
+    void lastUploadFollows() override { m_lastUpload = true; }
     TransferType getTransferType() const { return m_type; }
     TransferType transferType() const override { return m_type; }
 
@@ -331,6 +332,8 @@ private:
     // server that answered it before the transfer's closing reply). Read by the next transfer;
     // any other command reads and drops it first.
     bool m_passiveAhead = false;
+    // lastUploadFollows(): the next upload asks nothing ahead.
+    bool m_lastUpload = false;
     std::string m_passiveAheadReply;
     bool m_transferRunning = false;
     // An upload whose bytes go while the server's reply to its command has not come yet.

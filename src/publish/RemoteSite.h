@@ -208,6 +208,10 @@ public:
     virtual void put(const QString& localPath, const QString& remoteName,
                      ContentDigest* sent = nullptr) = 0;
     virtual void setTransferType(TransferType type) = 0;
+    // Tells that no other transfer follows the next upload on this connection (the page, the
+    // last file of a queue): a client that prepares the next transfer during an upload leaves
+    // that out for it. Holds for the next upload only.
+    virtual void lastUploadFollows() {}
     // The type the next transfer uses, as the server is told it. A text (ASCII) transfer lets
     // the server store its own line ends.
     virtual TransferType transferType() const = 0;

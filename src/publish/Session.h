@@ -47,6 +47,7 @@ public:
         current().put(localPath, remoteName, sent);
     }
     void setTransferType(TransferType type) override { current().setTransferType(type); }
+    void lastUploadFollows() override { current().lastUploadFollows(); }
     TransferType transferType() const override { return current().transferType(); }
     bool offersDigests() const override { return current().offersDigests(); }
     std::optional<FileDigest> digest(const QString& name) override {

@@ -197,9 +197,12 @@ bool UploadQueue::take(std::vector<Job>& jobs, const QString& directory, Portion
     return !jobs.empty();
 }
 
-void UploadQueue::sendJobs(Uploader& uploader, RemoteSite& site, const std::vector<Job>& jobs) {
+void UploadQueue::sendJobs(Uploader& uploader, RemoteSite& site, const std::vector<Job>& jobs,
+                           bool last) {
     if (jobs.size() == 1) {
         site.setTransferType(jobs.front().file.type);
+        if (last)
+            site.lastUploadFollows();
         uploader.send(jobs.front().file.localPath, jobs.front().file.remoteName);
         return;
     }
@@ -236,11 +239,14 @@ void UploadQueue::noteStatus(const QString& text) {
 }
 
 void UploadQueue::sendTaken(std::unique_lock<std::mutex>& lock, Uploader& uploader,
-                            RemoteSite& site, const std::vector<Job>& jobs) {
+                            RemoteSite& site, const std::vector<Job>& jobs, bool lead) {
+    // An extra connection's file is its last when nothing is left in the queue; the lead sends
+    // the page after its share.
+    const bool last = !lead && m_jobs.empty();
     lock.unlock();
     bool sent = false;
     try {
-        sendJobs(uploader, site, jobs);
+        sendJobs(uploader, site, jobs, last);
         sent = true;
     } catch (...) {
         fail(std::current_exception());
@@ -391,7 +397,7 @@ void UploadQueue::run(Connection& connection) {
         connection.hasSent = true;
         for (const Job& job : jobs)
             m_started.append(job.file);
-        sendTaken(lock, *uploader, site, jobs);
+        sendTaken(lock, *uploader, site, jobs, false);
         connection.current = 0;
     }
     if (connected) {
@@ -530,7 +536,7 @@ void UploadQueue::finish(Uploader& lead, Shell& shell,
             lock.unlock();
             report();
             lock.lock();
-            sendTaken(lock, lead, site, jobs);
+            sendTaken(lock, lead, site, jobs, true);
             m_leadCurrent = 0;
             continue;
         }

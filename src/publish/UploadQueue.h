@@ -181,16 +181,18 @@ private:
     // Whether an extra connection that is not made yet is worth making for the queue as it is.
     // Called with the lock held.
     bool worthConnecting(const Connection& connection) const;
-    // Sends the jobs taken on one connection: one alone, several as a batch.
-    static void sendJobs(Uploader& uploader, RemoteSite& site, const std::vector<Job>& jobs);
+    // Sends the jobs taken on one connection: one alone, several as a batch. last: no other
+    // upload follows on the connection.
+    static void sendJobs(Uploader& uploader, RemoteSite& site, const std::vector<Job>& jobs,
+                         bool last);
     void fail(std::exception_ptr error);
     bool inFlightFor(const QString& directory) const;
     // A status text of an extra connection, for the window.
     void noteStatus(const QString& text);
     // Sends jobs (taken by this thread) with uploader over site, outside the lock, which is held
-    // on entry and on return; a failure stops the queue.
+    // on entry and on return; a failure stops the queue. lead: the lead connection's.
     void sendTaken(std::unique_lock<std::mutex>& lock, Uploader& uploader, RemoteSite& site,
-                   const std::vector<Job>& jobs);
+                   const std::vector<Job>& jobs, bool lead);
     // Takes the listing that listAside() asked for, outside the lock, which is held on entry and
     // on return.
     void listAsideOn(std::unique_lock<std::mutex>& lock, Connection& connection, RemoteSite& site);

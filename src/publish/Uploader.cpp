@@ -450,9 +450,12 @@ void Uploader::confirmSentBeside(const QString& pageName, const std::function<vo
     if (!record.awaitsConfirmation(m_directory) || !Session::usesExtraConnections(m_state) ||
         !m_session.uploads(m_state).listAside(m_directory)) {
         confirmSent();
+        m_session.site().lastUploadFollows();
         sendPage();
         return;
     }
+    // Nothing goes on this connection after the page.
+    m_session.site().lastUploadFollows();
     const auto confirm = [&] {
         std::optional<QList<RemoteFile>> listing = m_session.uploads(m_state).takeListing();
         if (!listing)

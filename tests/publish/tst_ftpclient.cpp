@@ -325,6 +325,9 @@ void TestFtpClient::passiveRequestGoesAheadOfTheUploadReply() {
     ftp->setTransferType(FtpClient::TransferType::Binary);
     QString error;
     for (const QString& name : names) {
+        // The last upload is marked so: nothing goes ahead of its reply.
+        if (name == names.last())
+            ftp->lastUploadFollows();
         try {
             ftp->put(local.filePath(name), name);
         } catch (const FtpError& failure) {
@@ -343,12 +346,18 @@ void TestFtpClient::passiveRequestGoesAheadOfTheUploadReply() {
         QCOMPARE(server.read(QStringLiteral("blog/") + name), Pattern(200000) + name.toUtf8());
     ftp->disconnect();
 
-    // With the reply held back, the request went ahead of it: it is in the log before it.
+    // With the reply held back, the request went ahead of it: it is in the log before it; not
+    // so after the last upload.
     if (options.contains(QStringLiteral("--late-transfer-reply"))) {
         const QString text = LogCapture::text();
         const qsizetype stored = text.indexOf(QStringLiteral("> STOR a.bin"));
         const qsizetype ahead = text.indexOf(QStringLiteral("> EPSV"), stored);
         const qsizetype reply = text.indexOf(QStringLiteral("< 226"), stored);
+        const qsizetype last = text.indexOf(QStringLiteral("> STOR c.bin"));
+        const qsizetype lastReply = text.indexOf(QStringLiteral("< 226"), last);
+        const qsizetype after = text.indexOf(QStringLiteral("> EPSV"), last);
+        QVERIFY2(last > 0 && lastReply > last && (after < 0 || after > lastReply),
+                 qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char('|'))));
         QVERIFY2(stored >= 0 && ahead > stored && reply > ahead,
                  qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char('|'))));
     }
