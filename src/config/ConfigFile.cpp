@@ -12,6 +12,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace ConfigFile {
@@ -198,15 +199,37 @@ const QString kKeyringAdvice = QStringLiteral(
     "\n\nIf the keyring was just restarted, try again; if it keeps failing, restart the program, "
     "or log out and in again so that the desktop starts the keyring anew.");
 
-// The password of a configuration whose file says it is in the keyring. When the keyring cannot
-// give it, the user is told why and asked for it; nothing when the user cancels.
-std::optional<QString> passwordFromKeyring(const Configuration& config, Shell& shell) {
+// The asker of the calls that wait: the shell's own boxes, which return the user's answer.
+AskUser askingNow(Shell& shell) {
+    return [&shell](const DialogRequest& request,
+                    const std::function<void(const DialogAnswer&)>& answered) {
+        DialogAnswer answer;
+        switch (request.kind) {
+        case DialogRequest::Kind::Password:
+            answer.text = shell.askPassword(request.text);
+            break;
+        case DialogRequest::Kind::OkCancel:
+            answer.yes = shell.confirmOkCancel(request.text);
+            break;
+        default:
+            // The configuration asks nothing else.
+            Q_UNREACHABLE();
+        }
+        answered(answer);
+    };
+}
+
+// The password of a configuration whose file says it is in the keyring, handed to done. When the
+// keyring cannot give it, the user is told why and asked for it; nothing when the user cancels.
+void passwordFromKeyring(const Configuration& config, const AskUser& ask,
+                         const std::function<void(const std::optional<QString>&)>& done) {
     const QString key = PasswordKeyring::keyFor(config);
     const PasswordKeyring::Result result = PasswordKeyring::readPassword(key);
     QString reason;
     switch (result.outcome) {
     case PasswordKeyring::Outcome::Done:
-        return result.password;
+        done(result.password);
+        return;
     case PasswordKeyring::Outcome::NotFound:
         reason = QStringLiteral("The system keyring holds no password for %1.").arg(key);
         break;
@@ -226,7 +249,8 @@ std::optional<QString> passwordFromKeyring(const Configuration& config, Shell& s
                  kKeyringAdvice;
         break;
     }
-    return shell.askPassword(reason);
+    ask(DialogRequest{DialogRequest::Kind::Password, reason},
+        [done](const DialogAnswer& answer) { done(answer.text); });
 }
 
 // Makes the password known before a save, where it can be: the keyring that could not give it
@@ -243,39 +267,51 @@ bool learnPassword(Configuration& config) {
     return true;
 }
 
-// Where a save puts the password: true for the keyring, false for the file, as the
-// configuration keeps it there or as the user agreed when the keyring refused it. Nothing when
-// the user would rather not save than have the password in the file, or gave no password that
-// the file could hold.
+// Where a save puts the password, handed to done: true for the keyring, false for the file, as
+// the configuration keeps it there or as the user agreed when the keyring refused it. Nothing
+// when the user would rather not save than have the password in the file, or gave no password
+// that the file could hold.
 //
 // The keyring's entry is written only with a password that is known and not empty: an unknown
 // one (the keyring was locked at the load and the user typed none) or an empty one would replace
 // the stored password with nothing, so the entry stays as it is and the file keeps pointing to
 // it.
-std::optional<bool> placePassword(Configuration& config, Shell& shell) {
+void placePassword(Configuration& config, const AskUser& ask,
+                   const std::function<void(std::optional<bool>)>& done) {
     const bool known = learnPassword(config);
     if (!config.passwordInKeyring) {
-        if (known)
-            return false;
+        if (known) {
+            done(false);
+            return;
+        }
         // The file is to hold a password that no one knows: it is asked for first.
-        const std::optional<QString> typed = shell.askPassword(
-            QStringLiteral("The password for %1 could not be read from the system keyring, so it "
-                           "is not known. Type it to save it in the configuration file.")
-                .arg(PasswordKeyring::keyFor(config)));
-        if (!typed)
-            return std::nullopt;
-        config.password = *typed;
-        config.passwordUnknown = false;
-        return false;
+        ask(DialogRequest{DialogRequest::Kind::Password,
+                          QStringLiteral("The password for %1 could not be read from the system "
+                                         "keyring, so it is not known. Type it to save it in the "
+                                         "configuration file.")
+                              .arg(PasswordKeyring::keyFor(config))},
+            [&config, done](const DialogAnswer& typed) {
+                if (!typed.text) {
+                    done(std::nullopt);
+                    return;
+                }
+                config.password = *typed.text;
+                config.passwordUnknown = false;
+                done(false);
+            });
+        return;
     }
-    if (!known || config.password.isEmpty())
-        return true;
+    if (!known || config.password.isEmpty()) {
+        done(true);
+        return;
+    }
     const PasswordKeyring::Result result =
         PasswordKeyring::writePassword(PasswordKeyring::keyFor(config), config.password);
     QString reason;
     switch (result.outcome) {
     case PasswordKeyring::Outcome::Done:
-        return true;
+        done(true);
+        return;
     case PasswordKeyring::Outcome::NoService:
         reason = QStringLiteral("no system keyring is running.");
         break;
@@ -287,56 +323,89 @@ std::optional<bool> placePassword(Configuration& config, Shell& shell) {
         reason = QStringLiteral("the system keyring answered: ") + result.detail + kKeyringAdvice;
         break;
     }
-    if (shell.confirmOkCancel(QStringLiteral("The password could not be stored in the system "
-                                             "keyring: ") +
-                              reason +
-                              QStringLiteral("\n\nSave it in the configuration file instead?")))
-        return false;
-    return std::nullopt;
+    ask(DialogRequest{DialogRequest::Kind::OkCancel,
+                      QStringLiteral("The password could not be stored in the system keyring: ") +
+                          reason +
+                          QStringLiteral("\n\nSave it in the configuration file instead?")},
+        [done](const DialogAnswer& answer) {
+            if (answer.yes)
+                done(false);
+            else
+                done(std::nullopt);
+        });
 }
 
 } // namespace
 
 void readConfig(AppState& state, Shell& shell, const QString& path) {
-    if (fileExists(path)) {
-        IniFile file;
-        // A file that is there but cannot be read must not pass for one without keys: that
-        // would replace the whole account with the defaults.
-        if (!file.load(path))
-            throw CommandError(QStringLiteral("Unable to read ") + path);
-        readKeys(file, state.config);
-        if (state.config.passwordInKeyring) {
-            const std::optional<QString> password = passwordFromKeyring(state.config, shell);
-            state.config.password = password.value_or(QString());
-            state.config.passwordUnknown = !password;
-        }
+    readConfig(state, shell, path, askingNow(shell), {});
+}
+
+void readConfig(AppState& state, Shell& shell, const QString& path, const AskUser& ask,
+                std::function<void()> done) {
+    const auto show = [&state, &shell, done = std::move(done)] {
+        const Configuration& config = state.config;
+        shell.showPostingDefaults(config.widthStep, config.qualityStep, config.alignment);
+        shell.setCaption(QStringLiteral("*** ") + config.name);
+        if (done)
+            done();
+    };
+    if (!fileExists(path)) {
+        show();
+        return;
     }
-    const Configuration& config = state.config;
-    shell.showPostingDefaults(config.widthStep, config.qualityStep, config.alignment);
-    shell.setCaption(QStringLiteral("*** ") + config.name);
+    IniFile file;
+    // A file that is there but cannot be read must not pass for one without keys: that would
+    // replace the whole account with the defaults.
+    if (!file.load(path))
+        throw CommandError(QStringLiteral("Unable to read ") + path);
+    readKeys(file, state.config);
+    if (!state.config.passwordInKeyring) {
+        show();
+        return;
+    }
+    passwordFromKeyring(state.config, ask, [&state, show](const std::optional<QString>& password) {
+        state.config.password = password.value_or(QString());
+        state.config.passwordUnknown = !password;
+        show();
+    });
 }
 
 void writeConfig(AppState& state, Shell& shell, const QString& path) {
-    if (!path.isEmpty()) {
-        IniFile file;
-        // Every line of an existing file that is not one of the ten keys is kept; an existing
-        // file that cannot be read is not replaced by one that lost those lines.
-        if (QFileInfo::exists(path) && !file.load(path))
-            throw CommandError(QStringLiteral("Unable to write to ") + path);
-        // The password may become known here (from the keyring, or typed), whether or not the
-        // save goes on.
-        const std::optional<bool> inKeyring = placePassword(state.config, shell);
-        if (!inKeyring)
-            return;
-        Configuration written = state.config;
-        written.passwordInKeyring = *inKeyring;
-        writeKeys(file, written);
-        if (!file.save(path))
-            throw CommandError(QStringLiteral("Unable to write to ") + path);
-        // From now on the configuration keeps the password where this file has it.
-        state.config.passwordInKeyring = written.passwordInKeyring;
+    writeConfig(state, shell, path, askingNow(shell), {});
+}
+
+void writeConfig(AppState& state, Shell& shell, const QString& path, const AskUser& ask,
+                 std::function<void()> done) {
+    if (path.isEmpty()) {
+        shell.setCaption(state.config.name);
+        if (done)
+            done();
+        return;
     }
-    shell.setCaption(state.config.name);
+    auto file = std::make_shared<IniFile>();
+    // Every line of an existing file that is not one of the ten keys is kept; an existing file
+    // that cannot be read is not replaced by one that lost those lines.
+    if (QFileInfo::exists(path) && !file->load(path))
+        throw CommandError(QStringLiteral("Unable to write to ") + path);
+    // The password may become known here (from the keyring, or typed), whether or not the save
+    // goes on.
+    placePassword(state.config, ask,
+                  [&state, &shell, path, file, done](std::optional<bool> inKeyring) {
+                      if (inKeyring) {
+                          Configuration written = state.config;
+                          written.passwordInKeyring = *inKeyring;
+                          writeKeys(*file, written);
+                          if (!file->save(path))
+                              throw CommandError(QStringLiteral("Unable to write to ") + path);
+                          // From now on the configuration keeps the password where this file
+                          // has it.
+                          state.config.passwordInKeyring = written.passwordInKeyring;
+                          shell.setCaption(state.config.name);
+                      }
+                      if (done)
+                          done();
+                  });
 }
 
 void loadConfig(AppState& state, Shell& shell) {
@@ -347,13 +416,22 @@ void loadConfig(AppState& state, Shell& shell) {
 }
 
 void loadChosenConfig(AppState& state, Shell& shell, const QString& path) {
-    readConfig(state, shell, path);
-    // Only ever enables: a configuration without a usable account leaves the items as they are.
-    if (usableAccount(state.config)) {
-        shell.setCommandEnabled(MenuCommand::SaveConfig, true);
-        shell.setCommandEnabled(MenuCommand::SyncFromServer, true);
-        shell.setCommandEnabled(MenuCommand::UploadComplete, true);
-    }
+    loadChosenConfig(state, shell, path, askingNow(shell), {});
+}
+
+void loadChosenConfig(AppState& state, Shell& shell, const QString& path, const AskUser& ask,
+                      std::function<void()> done) {
+    readConfig(state, shell, path, ask, [&state, &shell, done = std::move(done)] {
+        // Only ever enables: a configuration without a usable account leaves the items as they
+        // are.
+        if (usableAccount(state.config)) {
+            shell.setCommandEnabled(MenuCommand::SaveConfig, true);
+            shell.setCommandEnabled(MenuCommand::SyncFromServer, true);
+            shell.setCommandEnabled(MenuCommand::UploadComplete, true);
+        }
+        if (done)
+            done();
+    });
 }
 
 bool configFileChosen(const UserDialogs& dialogs) {

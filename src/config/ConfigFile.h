@@ -2,12 +2,14 @@
 
 #include "core/Configuration.h"
 
+#include "core/Shell.h"
+
 #include <QString>
+
+#include <functional>
 
 struct AppState;
 class IniFile;
-class Shell;
-class UserDialogs;
 
 // Configuration files: the FTP account, the configuration's name, the public address and the
 // posting defaults, kept in the sections "FTP" and "CSS" of an INI file that the user names.
@@ -41,6 +43,10 @@ void writeKeys(IniFile& file, const Configuration& config);
 // it; cancelled, the password is empty and marked unknown. Throws CommandError when the file
 // exists but cannot be read.
 void readConfig(AppState& state, Shell& shell, const QString& path);
+// The same in steps: the password question goes to ask, and done (when given) runs once the
+// configuration was read and shown. Throws before the question only.
+void readConfig(AppState& state, Shell& shell, const QString& path, const AskUser& ask,
+                std::function<void()> done);
 // Writes the configuration to path (nothing for an empty path) and shows its name as the
 // caption. A configuration that keeps its password in the keyring stores it there first; when
 // the keyring refuses it, the user is told why and chooses between the stored form in the file
@@ -50,6 +56,11 @@ void readConfig(AppState& state, Shell& shell, const QString& path);
 // CommandError("Unable to write to " + path) when the write is refused; the file is then as it
 // was.
 void writeConfig(AppState& state, Shell& shell, const QString& path);
+// The same in steps: the password question and the question about the file go to ask, and done
+// (when given) runs once the file was written or the user chose not to save. An error of the
+// write is thrown by the step that writes: by this call, or within answered.
+void writeConfig(AppState& state, Shell& shell, const QString& path, const AskUser& ask,
+                 std::function<void()> done);
 
 // File > Load Config, and the load at start-up: asks for a file, reads it and enables the
 // commands that need an account when it holds a usable one.
@@ -57,6 +68,10 @@ void loadConfig(AppState& state, Shell& shell);
 // The part of loadConfig() after the file was chosen: path (not empty) is read, and the commands
 // that need an account are enabled when it holds a usable one.
 void loadChosenConfig(AppState& state, Shell& shell, const QString& path);
+// The same in steps, as readConfig() with ask; done (when given) runs after the commands were
+// enabled.
+void loadChosenConfig(AppState& state, Shell& shell, const QString& path, const AskUser& ask,
+                      std::function<void()> done);
 // Whether the load dialog names an existing file (loadConfigUnlessChosen() then loads nothing).
 bool configFileChosen(const UserDialogs& dialogs);
 // Before a configuration dialog: LoadConfig when the load dialog names no existing file yet, so

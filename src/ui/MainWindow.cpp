@@ -201,6 +201,15 @@ void MainWindow::buildControls() {
     picturePanel = new PicturePanel(m_state, *this, client);
     picturePanel->setGeometry(230, 8, 185, 163);
     connect(picturePanel, &PicturePanel::pictureClicked, this, &MainWindow::pictureClicked);
+    // A drop or a choice of picture is a command of the window's: its picture is read on the
+    // command worker, so the window paints and answers meanwhile.
+    picturePanel->setCommandRules(
+        [this] { return allows(WindowRequest::Command); },
+        [this](std::function<void()> work, std::function<void()> then) {
+            return runCommand([&] {
+                runOnWorker([work = std::move(work)](Shell&) { work(); }, std::move(then));
+            });
+        });
     // A picture dropped for a published post under correction is its new picture.
     connect(picturePanel, &PicturePanel::pictureTaken, this, [this] {
         if (m_state.editedPost >= 0) {
@@ -825,10 +834,6 @@ void MainWindow::setCommandEnabled(MenuCommand item, bool enabled) {
     }
 }
 
-void MainWindow::letEventsThrough() {
-    QCoreApplication::processEvents();
-}
-
 void MainWindow::showProgress(const QString& caption, const QString& action, int minimum,
                               int maximum) {
     progressDialog->setWindowTitle(caption);
@@ -1119,28 +1124,45 @@ void MainWindow::loadConfig() {
     runCommand([this] { loadConfigInCommand({}); });
 }
 
+AskUser MainWindow::askingInCommand() {
+    return [this](const DialogRequest& request,
+                  std::function<void(const DialogAnswer&)> answered) {
+        askInCommand(request, std::move(answered));
+    };
+}
+
 void MainWindow::loadConfigInCommand(std::function<void()> then, bool goOnAfterError) {
-    askInCommand(DialogRequest{DialogRequest::Kind::OpenConfigFile, QString()},
-                 [this, then = std::move(then), goOnAfterError](const DialogAnswer& answer) {
-                     const QString path = answer.text.value_or(QString());
-                     if (!goOnAfterError) {
-                         if (!path.isEmpty())
-                             ConfigFile::loadChosenConfig(m_state, *this, path);
-                         if (then)
-                             then();
-                         return;
-                     }
-                     // Before a configuration dialog: whatever happens, the dialog follows.
-                     try {
-                         if (!path.isEmpty())
-                             ConfigFile::loadChosenConfig(m_state, *this, path);
-                     } catch (const CommandError& error) {
-                         askInCommand(DialogRequest{DialogRequest::Kind::Message, error.message()},
-                                      [then](const DialogAnswer&) { then(); });
-                         return;
-                     }
-                     then();
-                 });
+    askInCommand(
+        DialogRequest{DialogRequest::Kind::OpenConfigFile, QString()},
+        [this, then = std::move(then), goOnAfterError](const DialogAnswer& answer) {
+            const QString path = answer.text.value_or(QString());
+            if (path.isEmpty()) {
+                if (then)
+                    then();
+                return;
+            }
+            // The keyring's password question opens over the window like any other of the
+            // command's; the load goes on once it is answered.
+            if (!goOnAfterError) {
+                ConfigFile::loadChosenConfig(m_state, *this, path, askingInCommand(), then);
+                return;
+            }
+            // Before a configuration dialog: whatever happens, the dialog follows. Only the
+            // load's own error is caught here, never one of what follows it.
+            auto loaded = std::make_shared<bool>(false);
+            try {
+                ConfigFile::loadChosenConfig(m_state, *this, path, askingInCommand(),
+                                             [loaded, then] {
+                                                 *loaded = true;
+                                                 then();
+                                             });
+            } catch (const CommandError& error) {
+                if (*loaded)
+                    throw;
+                askInCommand(DialogRequest{DialogRequest::Kind::Message, error.message()},
+                             [then](const DialogAnswer&) { then(); });
+            }
+        });
 }
 
 void MainWindow::whenConfigChosen(std::function<void()> then) {
@@ -1161,14 +1183,15 @@ void MainWindow::saveConfigInCommand() {
                      if (path.isEmpty())
                          return;
                      if (ConfigFile::configFileIsNew(path)) {
-                         ConfigFile::writeConfig(m_state, *this, path);
+                         ConfigFile::writeConfig(m_state, *this, path, askingInCommand(), {});
                          return;
                      }
                      askInCommand(DialogRequest{DialogRequest::Kind::OkCancel,
                                                 ConfigFile::overwriteQuestion(path)},
                                   [this, path](const DialogAnswer& overwrite) {
                                       if (overwrite.yes)
-                                          ConfigFile::writeConfig(m_state, *this, path);
+                                          ConfigFile::writeConfig(m_state, *this, path,
+                                                                  askingInCommand(), {});
                                   });
                  });
 }
@@ -1630,27 +1653,23 @@ bool MainWindow::recoveryHoldsMore(const RecoveredEditor& editor) const {
 }
 
 void MainWindow::offerRecovery(const QString& stateFolder) {
-    offerRecoveryWith(stateFolder,
-                      [this](const QString& question, const std::function<void(bool)>& answered) {
-                          answered(confirmYesNo(question));
-                      },
-                      {});
+    // Outside any command (at start-up, once the start-up command has ended): the question waits
+    // here, application-modal, so no command can start while it is open.
+    offerRecoveryWith(
+        stateFolder,
+        [this](const DialogRequest& request,
+               const std::function<void(const DialogAnswer&)>& answered) {
+            answered(answerNow(request));
+        },
+        {});
 }
 
 void MainWindow::offerRecoveryInCommand(const QString& stateFolder, std::function<void()> then) {
-    offerRecoveryWith(
-        stateFolder,
-        [this](const QString& question, const std::function<void(bool)>& answered) {
-            askInCommand(DialogRequest{DialogRequest::Kind::YesNo, question},
-                         [answered](const DialogAnswer& answer) { answered(answer.yes); });
-        },
-        std::move(then));
+    offerRecoveryWith(stateFolder, askingInCommand(), std::move(then));
 }
 
-void MainWindow::offerRecoveryWith(
-    const QString& stateFolder,
-    const std::function<void(const QString&, const std::function<void(bool)>&)>& ask,
-    std::function<void()> then) {
+void MainWindow::offerRecoveryWith(const QString& stateFolder, const AskUser& ask,
+                                   std::function<void()> then) {
     if (m_recoveryOffered) {
         if (then)
             then();
@@ -1661,30 +1680,42 @@ void MainWindow::offerRecoveryWith(
     // The editor as start-up left it, with the configuration's defaults, holds nothing to keep.
     m_storedEditorKey = currentEditor().contentKey();
     const std::optional<RecoveredEditor> recovered = EditorRecovery::read(path);
-    const auto finish = [this, path, recovered, then = std::move(then)](bool restore) {
+    const auto finish = [this, path, recovered, ask, then = std::move(then)](bool restore) {
+        QString failure;
         if (restore)
-            restoreEditor(*recovered);
+            failure = restoreEditor(*recovered);
         else
             EditorRecovery::remove(path);
         m_recoveryFile = path;
         // A restored editor is kept again at once, its picture copy taken from the new working
         // copy.
         writeRecovery();
-        if (then)
-            then();
+        if (failure.isEmpty()) {
+            if (then)
+                then();
+            return;
+        }
+        // The picture that could not come back is told before anything else goes on.
+        ask(DialogRequest{DialogRequest::Kind::Message, failure},
+            [then](const DialogAnswer&) {
+                if (then)
+                    then();
+            });
     };
     if (!recovered || !recoveryHoldsMore(*recovered)) {
         finish(false);
         return;
     }
-    ask(QStringLiteral("The post \"%1\" was not saved when the program last ended. "
-                       "It was kept on %2.\n\nPut it back into the editor?")
-            .arg(recovered->headline.simplified(),
-                 QLocale().toString(recovered->savedAt.toLocalTime(), QLocale::ShortFormat)),
-        finish);
+    ask(DialogRequest{
+            DialogRequest::Kind::YesNo,
+            QStringLiteral("The post \"%1\" was not saved when the program last ended. "
+                           "It was kept on %2.\n\nPut it back into the editor?")
+                .arg(recovered->headline.simplified(),
+                     QLocale().toString(recovered->savedAt.toLocalTime(), QLocale::ShortFormat))},
+        [finish](const DialogAnswer& answer) { finish(answer.yes); });
 }
 
-void MainWindow::restoreEditor(const RecoveredEditor& editor) {
+QString MainWindow::restoreEditor(const RecoveredEditor& editor) {
     m_state.editedPost = editor.editedPost;
     m_state.editedPicture = editor.editedPicture;
     m_state.editedRow = editor.editedRow;
@@ -1699,12 +1730,13 @@ void MainWindow::restoreEditor(const RecoveredEditor& editor) {
     const bool dropped =
         editor.editedPost >= 0 ? editor.editPictureDropped : !editor.picturePath.isEmpty();
     bool pictureTaken = false;
+    QString failure;
     if (dropped && !editor.pictureCopy.isEmpty()) {
         try {
             picturePanel->takePictureFile(editor.pictureCopy);
             pictureTaken = true;
         } catch (const CommandError& error) {
-            showMessage(error.message());
+            failure = error.message();
         }
     }
     m_editPictureDropped = editor.editedPost >= 0 && pictureTaken;
@@ -1736,4 +1768,5 @@ void MainWindow::restoreEditor(const RecoveredEditor& editor) {
     }
     setCommandEnabled(MenuCommand::UploadPost, false);
     showStatus(QStringLiteral("editor restored"));
+    return failure;
 }

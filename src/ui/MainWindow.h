@@ -109,7 +109,6 @@ public:
     void showInformation(const QString& text) override;
     void setCommandEnabled(MenuCommand command, bool enabled) override;
     void setCommandsLocked(bool locked) override;
-    void letEventsThrough() override;
     void showProgress(const QString& caption, const QString& action, int minimum,
                       int maximum) override;
     void setProgressAction(const QString& text) override;
@@ -205,6 +204,8 @@ private:
     void whenConfigChosen(std::function<void()> then);
     // File > Save Config as a step of the running command.
     void saveConfigInCommand();
+    // The configuration's questions as steps of the running command (askInCommand()).
+    AskUser askingInCommand();
     void syncFromServer();
     void uploadComplete();
     void uploadEveryFile();
@@ -287,13 +288,12 @@ private:
     // The editor as stored is in the preview or a post file (or is the empty or placeholder
     // editor): the recovery goes, unless the editor changed since.
     void markEditorStored(const RecoveredEditor& stored);
-    // Puts a recovered editor back, picture and correction included.
-    void restoreEditor(const RecoveredEditor& editor);
-    // offerRecovery() with the question asked by ask, which hands the answer on.
-    void offerRecoveryWith(
-        const QString& stateFolder,
-        const std::function<void(const QString&, const std::function<void(bool)>&)>& ask,
-        std::function<void()> then);
+    // Puts a recovered editor back, picture and correction included. Returns why its picture
+    // could not come back, empty when it did or there was none.
+    QString restoreEditor(const RecoveredEditor& editor);
+    // offerRecovery() with its questions asked by ask.
+    void offerRecoveryWith(const QString& stateFolder, const AskUser& ask,
+                           std::function<void()> then);
     // Whether a recovered editor holds more than what the blog folder has saved.
     bool recoveryHoldsMore(const RecoveredEditor& editor) const;
 

@@ -238,7 +238,7 @@ void TestWindowJobs::windowAnswersDuringTheCommand() {
             for (int x = 0; x < photo.width(); x += 7)
                 photo.setPixelColor(x, y, QColor(x % 256, y % 256, (x + y) % 256));
         QVERIFY(photo.save(window.blog.path(QStringLiteral("photo.png"))));
-        form.picturePanel->handleDrop({window.blog.path(QStringLiteral("photo.png"))});
+        QVERIFY(DropAndWait(form, {window.blog.path(QStringLiteral("photo.png"))}));
         QVERIFY(form.picturePanel->hasPicture());
         form.headlineEdit->setText(QStringLiteral("Picture"));
         form.articleEdit->setPlainText(QStringLiteral("Large"));
