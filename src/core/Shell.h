@@ -46,9 +46,8 @@ struct DialogAnswer {
 // the answer. An asker that opens a box and returns at once (the window, during a command)
 // answers later; one that waits for the user has answered before it returns. What answered
 // throws goes to whoever runs it, so an asker that answers later must catch it.
-using AskUser =
-    std::function<void(const DialogRequest& request,
-                       std::function<void(const DialogAnswer& answer)> answered)>;
+using AskUser = std::function<void(const DialogRequest& request,
+                                   std::function<void(const DialogAnswer& answer)> answered)>;
 
 // Questions, messages and file dialogs, as the commands need them from the window.
 class UserDialogs {

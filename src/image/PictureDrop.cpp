@@ -70,5 +70,4 @@ QImage takeDroppedFile(AppState& state, const QString& droppedPath) {
     return taken.picture;
 }
 
-
 } // namespace PictureDrop

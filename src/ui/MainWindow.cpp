@@ -203,13 +203,13 @@ void MainWindow::buildControls() {
     connect(picturePanel, &PicturePanel::pictureClicked, this, &MainWindow::pictureClicked);
     // A drop or a choice of picture is a command of the window's: its picture is read on the
     // command worker, so the window paints and answers meanwhile.
-    picturePanel->setCommandRules(
-        [this] { return allows(WindowRequest::Command); },
-        [this](std::function<void()> work, std::function<void()> then) {
-            return runCommand([&] {
-                runOnWorker([work = std::move(work)](Shell&) { work(); }, std::move(then));
-            });
-        });
+    picturePanel->setCommandRules([this] { return allows(WindowRequest::Command); },
+                                  [this](std::function<void()> work, std::function<void()> then) {
+                                      return runCommand([&] {
+                                          runOnWorker([work = std::move(work)](Shell&) { work(); },
+                                                      std::move(then));
+                                      });
+                                  });
     // A picture dropped for a published post under correction is its new picture.
     connect(picturePanel, &PicturePanel::pictureTaken, this, [this] {
         if (m_state.editedPost >= 0) {
@@ -1125,44 +1125,43 @@ void MainWindow::loadConfig() {
 }
 
 AskUser MainWindow::askingInCommand() {
-    return [this](const DialogRequest& request,
-                  std::function<void(const DialogAnswer&)> answered) {
+    return [this](const DialogRequest& request, std::function<void(const DialogAnswer&)> answered) {
         askInCommand(request, std::move(answered));
     };
 }
 
 void MainWindow::loadConfigInCommand(std::function<void()> then, bool goOnAfterError) {
-    askInCommand(
-        DialogRequest{DialogRequest::Kind::OpenConfigFile, QString()},
-        [this, then = std::move(then), goOnAfterError](const DialogAnswer& answer) {
-            const QString path = answer.text.value_or(QString());
-            if (path.isEmpty()) {
-                if (then)
-                    then();
-                return;
-            }
-            // The keyring's password question opens over the window like any other of the
-            // command's; the load goes on once it is answered.
-            if (!goOnAfterError) {
-                ConfigFile::loadChosenConfig(m_state, *this, path, askingInCommand(), then);
-                return;
-            }
-            // Before a configuration dialog: whatever happens, the dialog follows. Only the
-            // load's own error is caught here, never one of what follows it.
-            auto loaded = std::make_shared<bool>(false);
-            try {
-                ConfigFile::loadChosenConfig(m_state, *this, path, askingInCommand(),
-                                             [loaded, then] {
-                                                 *loaded = true;
-                                                 then();
-                                             });
-            } catch (const CommandError& error) {
-                if (*loaded)
-                    throw;
-                askInCommand(DialogRequest{DialogRequest::Kind::Message, error.message()},
-                             [then](const DialogAnswer&) { then(); });
-            }
-        });
+    askInCommand(DialogRequest{DialogRequest::Kind::OpenConfigFile, QString()},
+                 [this, then = std::move(then), goOnAfterError](const DialogAnswer& answer) {
+                     const QString path = answer.text.value_or(QString());
+                     if (path.isEmpty()) {
+                         if (then)
+                             then();
+                         return;
+                     }
+                     // The keyring's password question opens over the window like any other of the
+                     // command's; the load goes on once it is answered.
+                     if (!goOnAfterError) {
+                         ConfigFile::loadChosenConfig(m_state, *this, path, askingInCommand(),
+                                                      then);
+                         return;
+                     }
+                     // Before a configuration dialog: whatever happens, the dialog follows. Only
+                     // the load's own error is caught here, never one of what follows it.
+                     auto loaded = std::make_shared<bool>(false);
+                     try {
+                         ConfigFile::loadChosenConfig(m_state, *this, path, askingInCommand(),
+                                                      [loaded, then] {
+                                                          *loaded = true;
+                                                          then();
+                                                      });
+                     } catch (const CommandError& error) {
+                         if (*loaded)
+                             throw;
+                         askInCommand(DialogRequest{DialogRequest::Kind::Message, error.message()},
+                                      [then](const DialogAnswer&) { then(); });
+                     }
+                 });
 }
 
 void MainWindow::whenConfigChosen(std::function<void()> then) {
@@ -1655,13 +1654,12 @@ bool MainWindow::recoveryHoldsMore(const RecoveredEditor& editor) const {
 void MainWindow::offerRecovery(const QString& stateFolder) {
     // Outside any command (at start-up, once the start-up command has ended): the question waits
     // here, application-modal, so no command can start while it is open.
-    offerRecoveryWith(
-        stateFolder,
-        [this](const DialogRequest& request,
-               const std::function<void(const DialogAnswer&)>& answered) {
-            answered(answerNow(request));
-        },
-        {});
+    offerRecoveryWith(stateFolder,
+                      [this](const DialogRequest& request,
+                             const std::function<void(const DialogAnswer&)>& answered) {
+                          answered(answerNow(request));
+                      },
+                      {});
 }
 
 void MainWindow::offerRecoveryInCommand(const QString& stateFolder, std::function<void()> then) {
@@ -1696,22 +1694,21 @@ void MainWindow::offerRecoveryWith(const QString& stateFolder, const AskUser& as
             return;
         }
         // The picture that could not come back is told before anything else goes on.
-        ask(DialogRequest{DialogRequest::Kind::Message, failure},
-            [then](const DialogAnswer&) {
-                if (then)
-                    then();
-            });
+        ask(DialogRequest{DialogRequest::Kind::Message, failure}, [then](const DialogAnswer&) {
+            if (then)
+                then();
+        });
     };
     if (!recovered || !recoveryHoldsMore(*recovered)) {
         finish(false);
         return;
     }
-    ask(DialogRequest{
-            DialogRequest::Kind::YesNo,
-            QStringLiteral("The post \"%1\" was not saved when the program last ended. "
-                           "It was kept on %2.\n\nPut it back into the editor?")
-                .arg(recovered->headline.simplified(),
-                     QLocale().toString(recovered->savedAt.toLocalTime(), QLocale::ShortFormat))},
+    ask(DialogRequest{DialogRequest::Kind::YesNo,
+                      QStringLiteral("The post \"%1\" was not saved when the program last ended. "
+                                     "It was kept on %2.\n\nPut it back into the editor?")
+                          .arg(recovered->headline.simplified(),
+                               QLocale().toString(recovered->savedAt.toLocalTime(),
+                                                  QLocale::ShortFormat))},
         [finish](const DialogAnswer& answer) { finish(answer.yes); });
 }
 
