@@ -199,32 +199,11 @@ const QString kKeyringAdvice = QStringLiteral(
     "\n\nIf the keyring was just restarted, try again; if it keeps failing, restart the program, "
     "or log out and in again so that the desktop starts the keyring anew.");
 
-// The asker of the calls that wait: the shell's own boxes, which return the user's answer.
-AskUser askingNow(Shell& shell) {
-    return [&shell](const DialogRequest& request,
-                    const std::function<void(const DialogAnswer&)>& answered) {
-        DialogAnswer answer;
-        switch (request.kind) {
-        case DialogRequest::Kind::Password:
-            answer.text = shell.askPassword(request.text);
-            break;
-        case DialogRequest::Kind::OkCancel:
-            answer.yes = shell.confirmOkCancel(request.text);
-            break;
-        default:
-            // The configuration asks nothing else.
-            Q_UNREACHABLE();
-        }
-        answered(answer);
-    };
-}
-
-// The password of a configuration whose file says it is in the keyring, handed to done. When the
-// keyring cannot give it, the user is told why and asked for it; nothing when the user cancels.
-void passwordFromKeyring(const Configuration& config, const AskUser& ask,
-                         const std::function<void(const std::optional<QString>&)>& done) {
-    const QString key = PasswordKeyring::keyFor(config);
-    const PasswordKeyring::Result result = PasswordKeyring::readPassword(key);
+// What the keyring answered about the password under key: the password, or a question to the
+// user that tells why the keyring could not give it.
+void passwordFromAnswer(const QString& key, const PasswordKeyring::Result& result,
+                        const Steps& steps,
+                        const std::function<void(const std::optional<QString>&)>& done) {
     QString reason;
     switch (result.outcome) {
     case PasswordKeyring::Outcome::Done:
@@ -249,22 +228,53 @@ void passwordFromKeyring(const Configuration& config, const AskUser& ask,
                  kKeyringAdvice;
         break;
     }
-    ask(DialogRequest{DialogRequest::Kind::Password, reason},
-        [done](const DialogAnswer& answer) { done(answer.text); });
+    steps.ask(DialogRequest{DialogRequest::Kind::Password, reason},
+              [done](const DialogAnswer& answer) { done(answer.text); });
+}
+
+// The password of a configuration whose file says it is in the keyring, handed to done. When the
+// keyring cannot give it, the user is told why and asked for it; nothing when the user cancels.
+void passwordFromKeyring(const Configuration& config, const Steps& steps,
+                         const std::function<void(const std::optional<QString>&)>& done) {
+    const QString key = PasswordKeyring::keyFor(config);
+    steps.readPassword(key, [key, steps, done](const PasswordKeyring::Result& result) {
+        passwordFromAnswer(key, result, steps, done);
+    });
 }
 
 // Makes the password known before a save, where it can be: the keyring that could not give it
-// at the load may give it now (unlocked meanwhile). Whether it is known afterwards.
-bool learnPassword(Configuration& config) {
-    if (!config.passwordUnknown)
-        return true;
-    const PasswordKeyring::Result result =
-        PasswordKeyring::readPassword(PasswordKeyring::keyFor(config));
-    if (result.outcome != PasswordKeyring::Outcome::Done)
-        return false;
-    config.password = result.password;
-    config.passwordUnknown = false;
-    return true;
+// at the load may give it now (unlocked meanwhile). done learns whether it is known afterwards.
+void learnPassword(Configuration& config, const Steps& steps,
+                   const std::function<void(bool known)>& done) {
+    if (!config.passwordUnknown) {
+        done(true);
+        return;
+    }
+    steps.readPassword(PasswordKeyring::keyFor(config),
+                       [&config, done](const PasswordKeyring::Result& result) {
+                           if (result.outcome != PasswordKeyring::Outcome::Done) {
+                               done(false);
+                               return;
+                           }
+                           config.password = result.password;
+                           config.passwordUnknown = false;
+                           done(true);
+                       });
+}
+
+// Why the keyring did not take the password, as the question after it says.
+QString refusalReason(const PasswordKeyring::Result& result) {
+    switch (result.outcome) {
+    case PasswordKeyring::Outcome::NoService:
+        return QStringLiteral("no system keyring is running.");
+    case PasswordKeyring::Outcome::Locked:
+        return QStringLiteral("the system keyring is locked.");
+    case PasswordKeyring::Outcome::Done:
+    case PasswordKeyring::Outcome::NotFound:
+    case PasswordKeyring::Outcome::Failed:
+        break;
+    }
+    return QStringLiteral("the system keyring answered: ") + result.detail + kKeyringAdvice;
 }
 
 // Where a save puts the password, handed to done: true for the keyring, false for the file, as
@@ -276,72 +286,98 @@ bool learnPassword(Configuration& config) {
 // one (the keyring was locked at the load and the user typed none) or an empty one would replace
 // the stored password with nothing, so the entry stays as it is and the file keeps pointing to
 // it.
-void placePassword(Configuration& config, const AskUser& ask,
-                   const std::function<void(std::optional<bool>)>& done) {
-    const bool known = learnPassword(config);
+void placeKnownPassword(Configuration& config, bool known, const Steps& steps,
+                        const std::function<void(std::optional<bool>)>& done) {
     if (!config.passwordInKeyring) {
         if (known) {
             done(false);
             return;
         }
         // The file is to hold a password that no one knows: it is asked for first.
-        ask(DialogRequest{DialogRequest::Kind::Password,
-                          QStringLiteral("The password for %1 could not be read from the system "
-                                         "keyring, so it is not known. Type it to save it in the "
-                                         "configuration file.")
-                              .arg(PasswordKeyring::keyFor(config))},
-            [&config, done](const DialogAnswer& typed) {
-                if (!typed.text) {
-                    done(std::nullopt);
-                    return;
-                }
-                config.password = *typed.text;
-                config.passwordUnknown = false;
-                done(false);
-            });
+        steps.ask(DialogRequest{DialogRequest::Kind::Password,
+                                QStringLiteral("The password for %1 could not be read from the "
+                                               "system keyring, so it is not known. Type it to "
+                                               "save it in the configuration file.")
+                                    .arg(PasswordKeyring::keyFor(config))},
+                  [&config, done](const DialogAnswer& typed) {
+                      if (!typed.text) {
+                          done(std::nullopt);
+                          return;
+                      }
+                      config.password = *typed.text;
+                      config.passwordUnknown = false;
+                      done(false);
+                  });
         return;
     }
     if (!known || config.password.isEmpty()) {
         done(true);
         return;
     }
-    const PasswordKeyring::Result result =
-        PasswordKeyring::writePassword(PasswordKeyring::keyFor(config), config.password);
-    QString reason;
-    switch (result.outcome) {
-    case PasswordKeyring::Outcome::Done:
-        done(true);
-        return;
-    case PasswordKeyring::Outcome::NoService:
-        reason = QStringLiteral("no system keyring is running.");
-        break;
-    case PasswordKeyring::Outcome::Locked:
-        reason = QStringLiteral("the system keyring is locked.");
-        break;
-    case PasswordKeyring::Outcome::NotFound:
-    case PasswordKeyring::Outcome::Failed:
-        reason = QStringLiteral("the system keyring answered: ") + result.detail + kKeyringAdvice;
-        break;
-    }
-    ask(DialogRequest{DialogRequest::Kind::OkCancel,
-                      QStringLiteral("The password could not be stored in the system keyring: ") +
-                          reason +
-                          QStringLiteral("\n\nSave it in the configuration file instead?")},
-        [done](const DialogAnswer& answer) {
-            if (answer.yes)
-                done(false);
-            else
-                done(std::nullopt);
+    steps.writePassword(
+        PasswordKeyring::keyFor(config), config.password,
+        [steps, done](const PasswordKeyring::Result& result) {
+            if (result.outcome == PasswordKeyring::Outcome::Done) {
+                done(true);
+                return;
+            }
+            steps.ask(DialogRequest{DialogRequest::Kind::OkCancel,
+                                    QStringLiteral("The password could not be stored in the "
+                                                   "system keyring: ") +
+                                        refusalReason(result) +
+                                        QStringLiteral("\n\nSave it in the configuration file "
+                                                       "instead?")},
+                      [done](const DialogAnswer& answer) {
+                          if (answer.yes)
+                              done(false);
+                          else
+                              done(std::nullopt);
+                      });
         });
+}
+
+void placePassword(Configuration& config, const Steps& steps,
+                   const std::function<void(std::optional<bool>)>& done) {
+    learnPassword(config, steps, [&config, steps, done](bool known) {
+        placeKnownPassword(config, known, steps, done);
+    });
 }
 
 } // namespace
 
-void readConfig(AppState& state, Shell& shell, const QString& path) {
-    readConfig(state, shell, path, askingNow(shell), {});
+Steps waitingSteps(Shell& shell) {
+    Steps steps;
+    steps.ask = [&shell](const DialogRequest& request,
+                         const std::function<void(const DialogAnswer&)>& answered) {
+        DialogAnswer answer;
+        switch (request.kind) {
+        case DialogRequest::Kind::Password:
+            answer.text = shell.askPassword(request.text);
+            break;
+        case DialogRequest::Kind::OkCancel:
+            answer.yes = shell.confirmOkCancel(request.text);
+            break;
+        default:
+            // The configuration asks nothing else.
+            Q_UNREACHABLE();
+        }
+        answered(answer);
+    };
+    steps.readPassword = [](const QString& key, const PasswordKeyring::Answered& answered) {
+        answered(PasswordKeyring::readPassword(key));
+    };
+    steps.writePassword = [](const QString& key, const QString& password,
+                             const PasswordKeyring::Answered& answered) {
+        answered(PasswordKeyring::writePassword(key, password));
+    };
+    return steps;
 }
 
-void readConfig(AppState& state, Shell& shell, const QString& path, const AskUser& ask,
+void readConfig(AppState& state, Shell& shell, const QString& path) {
+    readConfig(state, shell, path, waitingSteps(shell), {});
+}
+
+void readConfig(AppState& state, Shell& shell, const QString& path, const Steps& steps,
                 std::function<void()> done) {
     const auto show = [&state, &shell, done = std::move(done)] {
         const Configuration& config = state.config;
@@ -364,18 +400,19 @@ void readConfig(AppState& state, Shell& shell, const QString& path, const AskUse
         show();
         return;
     }
-    passwordFromKeyring(state.config, ask, [&state, show](const std::optional<QString>& password) {
-        state.config.password = password.value_or(QString());
-        state.config.passwordUnknown = !password;
-        show();
-    });
+    passwordFromKeyring(state.config, steps,
+                        [&state, show](const std::optional<QString>& password) {
+                            state.config.password = password.value_or(QString());
+                            state.config.passwordUnknown = !password;
+                            show();
+                        });
 }
 
 void writeConfig(AppState& state, Shell& shell, const QString& path) {
-    writeConfig(state, shell, path, askingNow(shell), {});
+    writeConfig(state, shell, path, waitingSteps(shell), {});
 }
 
-void writeConfig(AppState& state, Shell& shell, const QString& path, const AskUser& ask,
+void writeConfig(AppState& state, Shell& shell, const QString& path, const Steps& steps,
                  std::function<void()> done) {
     if (path.isEmpty()) {
         shell.setCaption(state.config.name);
@@ -390,7 +427,7 @@ void writeConfig(AppState& state, Shell& shell, const QString& path, const AskUs
         throw CommandError(QStringLiteral("Unable to write to ") + path);
     // The password may become known here (from the keyring, or typed), whether or not the save
     // goes on.
-    placePassword(state.config, ask,
+    placePassword(state.config, steps,
                   [&state, &shell, path, file, done](std::optional<bool> inKeyring) {
                       if (inKeyring) {
                           Configuration written = state.config;
@@ -416,12 +453,12 @@ void loadConfig(AppState& state, Shell& shell) {
 }
 
 void loadChosenConfig(AppState& state, Shell& shell, const QString& path) {
-    loadChosenConfig(state, shell, path, askingNow(shell), {});
+    loadChosenConfig(state, shell, path, waitingSteps(shell), {});
 }
 
-void loadChosenConfig(AppState& state, Shell& shell, const QString& path, const AskUser& ask,
+void loadChosenConfig(AppState& state, Shell& shell, const QString& path, const Steps& steps,
                       std::function<void()> done) {
-    readConfig(state, shell, path, ask, [&state, &shell, done = std::move(done)] {
+    readConfig(state, shell, path, steps, [&state, &shell, done = std::move(done)] {
         // Only ever enables: a configuration without a usable account leaves the items as they
         // are.
         if (usableAccount(state.config)) {

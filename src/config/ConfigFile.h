@@ -2,6 +2,7 @@
 
 #include "core/Configuration.h"
 
+#include "config/PasswordKeyring.h"
 #include "core/Shell.h"
 
 #include <QString>
@@ -37,15 +38,29 @@ bool usableAccount(const Configuration& config);
 void readKeys(const IniFile& file, Configuration& config);
 void writeKeys(IniFile& file, const Configuration& config);
 
+// The user and the keyring as a load or a save reaches them, one step at a time: ask puts a
+// question, readPassword and writePassword ask the keyring. Each hands its answer to the rest of
+// the step, which runs later (the window during a command, which holds the command until then and
+// catches what the rest throws) or before the call returns (waitingSteps()).
+struct Steps {
+    AskUser ask;
+    std::function<void(const QString& key, PasswordKeyring::Answered answered)> readPassword;
+    std::function<void(const QString& key, const QString& password,
+                       PasswordKeyring::Answered answered)>
+        writePassword;
+};
+// The steps of the calls that wait: the shell's own boxes, and the keyring waited for.
+Steps waitingSteps(Shell& shell);
+
 // Reads the file at path into the configuration, when there is one, and shows the
 // configuration in the window. A password kept in the keyring is read from there; when the
 // keyring cannot give it (none running, locked, no entry), the user is told why and asked for
 // it; cancelled, the password is empty and marked unknown. Throws CommandError when the file
 // exists but cannot be read.
 void readConfig(AppState& state, Shell& shell, const QString& path);
-// The same in steps: the password question goes to ask, and done (when given) runs once the
-// configuration was read and shown. Throws before the question only.
-void readConfig(AppState& state, Shell& shell, const QString& path, const AskUser& ask,
+// The same in steps: done (when given) runs once the configuration was read and shown. Throws
+// before the first step only.
+void readConfig(AppState& state, Shell& shell, const QString& path, const Steps& steps,
                 std::function<void()> done);
 // Writes the configuration to path (nothing for an empty path) and shows its name as the
 // caption. A configuration that keeps its password in the keyring stores it there first; when
@@ -56,10 +71,9 @@ void readConfig(AppState& state, Shell& shell, const QString& path, const AskUse
 // CommandError("Unable to write to " + path) when the write is refused; the file is then as it
 // was.
 void writeConfig(AppState& state, Shell& shell, const QString& path);
-// The same in steps: the password question and the question about the file go to ask, and done
-// (when given) runs once the file was written or the user chose not to save. An error of the
-// write is thrown by the step that writes: by this call, or within answered.
-void writeConfig(AppState& state, Shell& shell, const QString& path, const AskUser& ask,
+// The same in steps: done (when given) runs once the file was written or the user chose not to
+// save. An error of the write is thrown by the step that writes, which may be a later one.
+void writeConfig(AppState& state, Shell& shell, const QString& path, const Steps& steps,
                  std::function<void()> done);
 
 // File > Load Config, and the load at start-up: asks for a file, reads it and enables the
@@ -68,9 +82,8 @@ void loadConfig(AppState& state, Shell& shell);
 // The part of loadConfig() after the file was chosen: path (not empty) is read, and the commands
 // that need an account are enabled when it holds a usable one.
 void loadChosenConfig(AppState& state, Shell& shell, const QString& path);
-// The same in steps, as readConfig() with ask; done (when given) runs after the commands were
-// enabled.
-void loadChosenConfig(AppState& state, Shell& shell, const QString& path, const AskUser& ask,
+// The same in steps, as readConfig(); done (when given) runs after the commands were enabled.
+void loadChosenConfig(AppState& state, Shell& shell, const QString& path, const Steps& steps,
                       std::function<void()> done);
 // Whether the load dialog names an existing file (loadConfigUnlessChosen() then loads nothing).
 bool configFileChosen(const UserDialogs& dialogs);

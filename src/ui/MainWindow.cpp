@@ -4,6 +4,7 @@
 #include "blog/PageMerge.h"
 #include "blog/PostRow.h"
 #include "config/ConfigFile.h"
+#include "config/PasswordKeyring.h"
 #include "core/AppState.h"
 #include "core/CommandError.h"
 #include "core/CommandLock.h"
@@ -1130,6 +1131,28 @@ AskUser MainWindow::askingInCommand() {
     };
 }
 
+ConfigFile::Steps MainWindow::configStepsInCommand() {
+    // The keyring answers on this thread without an event loop of its own; until it has, the
+    // command holds its lock like one whose question is open.
+    const auto keyringStep = [this](PasswordKeyring::Answered answered) {
+        ++m_openSteps;
+        return [this, answered = std::move(answered)](const PasswordKeyring::Result& result) {
+            runStep([&] { answered(result); });
+        };
+    };
+    ConfigFile::Steps steps;
+    steps.ask = askingInCommand();
+    steps.readPassword = [this, keyringStep](const QString& key,
+                                             PasswordKeyring::Answered answered) {
+        PasswordKeyring::readPassword(key, this, keyringStep(std::move(answered)));
+    };
+    steps.writePassword = [this, keyringStep](const QString& key, const QString& password,
+                                              PasswordKeyring::Answered answered) {
+        PasswordKeyring::writePassword(key, password, this, keyringStep(std::move(answered)));
+    };
+    return steps;
+}
+
 void MainWindow::loadConfigInCommand(std::function<void()> then, bool goOnAfterError) {
     askInCommand(DialogRequest{DialogRequest::Kind::OpenConfigFile, QString()},
                  [this, then = std::move(then), goOnAfterError](const DialogAnswer& answer) {
@@ -1142,7 +1165,7 @@ void MainWindow::loadConfigInCommand(std::function<void()> then, bool goOnAfterE
                      // The keyring's password question opens over the window like any other of the
                      // command's; the load goes on once it is answered.
                      if (!goOnAfterError) {
-                         ConfigFile::loadChosenConfig(m_state, *this, path, askingInCommand(),
+                         ConfigFile::loadChosenConfig(m_state, *this, path, configStepsInCommand(),
                                                       then);
                          return;
                      }
@@ -1150,7 +1173,7 @@ void MainWindow::loadConfigInCommand(std::function<void()> then, bool goOnAfterE
                      // the load's own error is caught here, never one of what follows it.
                      auto loaded = std::make_shared<bool>(false);
                      try {
-                         ConfigFile::loadChosenConfig(m_state, *this, path, askingInCommand(),
+                         ConfigFile::loadChosenConfig(m_state, *this, path, configStepsInCommand(),
                                                       [loaded, then] {
                                                           *loaded = true;
                                                           then();
@@ -1182,7 +1205,7 @@ void MainWindow::saveConfigInCommand() {
                      if (path.isEmpty())
                          return;
                      if (ConfigFile::configFileIsNew(path)) {
-                         ConfigFile::writeConfig(m_state, *this, path, askingInCommand(), {});
+                         ConfigFile::writeConfig(m_state, *this, path, configStepsInCommand(), {});
                          return;
                      }
                      askInCommand(DialogRequest{DialogRequest::Kind::OkCancel,
@@ -1190,7 +1213,7 @@ void MainWindow::saveConfigInCommand() {
                                   [this, path](const DialogAnswer& overwrite) {
                                       if (overwrite.yes)
                                           ConfigFile::writeConfig(m_state, *this, path,
-                                                                  askingInCommand(), {});
+                                                                  configStepsInCommand(), {});
                                   });
                  });
 }

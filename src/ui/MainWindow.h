@@ -10,6 +10,9 @@
 #include <memory>
 
 struct AppState;
+namespace ConfigFile {
+struct Steps;
+}
 struct RecoveredEditor;
 class CommandLock;
 namespace Publish {
@@ -204,8 +207,10 @@ private:
     void whenConfigChosen(std::function<void()> then);
     // File > Save Config as a step of the running command.
     void saveConfigInCommand();
-    // The configuration's questions as steps of the running command (askInCommand()).
+    // Questions as steps of the running command (askInCommand()).
     AskUser askingInCommand();
+    // The configuration's questions and keyring calls as steps of the running command.
+    ConfigFile::Steps configStepsInCommand();
     void syncFromServer();
     void uploadComplete();
     void uploadEveryFile();
