@@ -49,7 +49,9 @@ struct Steps {
                        PasswordKeyring::Answered answered)>
         writePassword;
 };
-// The steps of the calls that wait: the shell's own boxes, and the keyring waited for.
+// The steps of the calls that wait: the shell's own boxes, and the keyring waited for. The calls
+// below without steps use them, each one waiting until the user and the keyring have answered;
+// the window's commands never do, but go step by step with steps of their own.
 Steps waitingSteps(Shell& shell);
 
 // Reads the file at path into the configuration, when there is one, and shows the

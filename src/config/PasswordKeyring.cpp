@@ -67,7 +67,10 @@ bool defaultCollectionLocked() {
     return qdbus_cast<QDBusVariant>(locked.arguments().constFirst()).variant().toBool();
 }
 
-// Starts the job and waits for its end; the window paints meanwhile, but takes no input.
+// Starts the job and waits for its end in an event loop of the calling thread. Only the calls
+// that wait use it, which never run on the window's thread during a command (the configuration's
+// load and save there use the calls that do not wait); on a command worker's thread the loop
+// serves that thread alone.
 void runToEnd(QKeychain::Job& job) {
     bool finished = false;
     QEventLoop loop;

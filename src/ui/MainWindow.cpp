@@ -1276,7 +1276,9 @@ void MainWindow::runUploadComplete(bool everyFile) {
 }
 
 void MainWindow::backUpBlog() {
-    // The archive is chosen before the command starts: no command waits for the file dialog.
+    // The archive is chosen before the command starts: no command waits for the file dialog. It
+    // opens only while no command runs, and is application-modal, so none starts while it is
+    // open.
     if (!allows(WindowRequest::Command))
         return;
     QFileDialog dialog(this, QStringLiteral("Back Up Blog"), QDir::homePath());
@@ -1301,6 +1303,7 @@ void MainWindow::backUpBlog() {
 }
 
 void MainWindow::restoreBlog() {
+    // As for the backup: the dialog opens while no command runs, and none starts meanwhile.
     if (!allows(WindowRequest::Command))
         return;
     QFileDialog dialog(this, QStringLiteral("Restore Blog"), QDir::homePath());

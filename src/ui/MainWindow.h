@@ -101,7 +101,11 @@ public:
     // The article as typed, one "\n" for each line break.
     QString articleText() const;
 
-    // Shell
+    // Shell. The questions that return their answer (showMessage() to askSaveConfigFile())
+    // wait for it in the box's own event loop (exec()). No command of the window uses them: the
+    // commands ask through openDialog() and askInCommand(), and their jobs through the command
+    // worker. They serve what runs outside any command (offerRecovery()), where the box is
+    // application-modal and so no command can start while it is open.
     void showStatus(const QString& text) override;
     void showDetailStatus(const QString& text) override;
     void showMessage(const QString& text) override;
@@ -247,7 +251,8 @@ private:
     QMessageBox* makeBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                          QMessageBox::StandardButtons buttons,
                          QMessageBox::StandardButton defaultButton) const;
-    // Shows a message or question box over the window and returns the button chosen.
+    // Shows a message or question box over the window and returns the button chosen; it waits
+    // in the box's event loop, so never during a command (see the Shell methods above).
     int execBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                 QMessageBox::StandardButtons buttons,
                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);

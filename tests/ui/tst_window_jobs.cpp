@@ -226,6 +226,7 @@ void TestWindowJobs::windowAnswersDuringTheCommand_data() {
     QTest::newRow("Sync From Server") << "sync" << QStringList() << Buttons{} << true;
     QTest::newRow("SAVE LOCAL converting a picture")
         << "save local" << QStringList() << Buttons{} << false;
+    QTest::newRow("picture drop, a large picture") << "drop" << QStringList() << Buttons{} << false;
     QTest::newRow("start-up fetch, asked first")
         << "start-up"
         << QStringList{QStringLiteral("file0.htm\r\n not found on disk!"),
@@ -249,19 +250,24 @@ void TestWindowJobs::windowAnswersDuringTheCommand() {
 
     PyFtpServer server({QStringLiteral("--raw-greeting"), QStringLiteral("silent")});
     const bool startUp = command == QLatin1String("start-up");
-    WindowWithPost window(server.port(), !startUp && command != QLatin1String("save local"));
+    WindowWithPost window(server.port(), !startUp && command != QLatin1String("save local") &&
+                                             command != QLatin1String("drop"));
     MainWindow& form = *window.form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     AppState& state = window.blog.state;
 
-    if (command == QLatin1String("save local")) {
-        // A picture large enough that its conversion takes a while.
+    const bool drop = command == QLatin1String("drop");
+    const QString photoFile = window.blog.path(QStringLiteral("photo.png"));
+    if (command == QLatin1String("save local") || drop) {
+        // A picture large enough that its reading and conversion take a while.
         QImage photo(7200, 5400, QImage::Format_RGB888);
         for (int y = 0; y < photo.height(); ++y)
             for (int x = 0; x < photo.width(); x += 7)
                 photo.setPixelColor(x, y, QColor(x % 256, y % 256, (x + y) % 256));
-        QVERIFY(photo.save(window.blog.path(QStringLiteral("photo.png"))));
-        QVERIFY(DropAndWait(form, {window.blog.path(QStringLiteral("photo.png"))}));
+        QVERIFY(photo.save(photoFile));
+    }
+    if (command == QLatin1String("save local")) {
+        QVERIFY(DropAndWait(form, {photoFile}));
         QVERIFY(form.picturePanel->hasPicture());
         form.headlineEdit->setText(QStringLiteral("Picture"));
         form.articleEdit->setPlainText(QStringLiteral("Large"));
@@ -296,6 +302,8 @@ void TestWindowJobs::windowAnswersDuringTheCommand() {
         form.saveLocalAction->trigger();
     else if (command == QLatin1String("clean up"))
         TriggerHidden(form.cleanupAction);
+    else if (drop)
+        form.picturePanel->handleDrop({photoFile});
     else if (startUp)
         form.runCommand([&] {
             form.runOnWorker(
@@ -322,6 +330,16 @@ void TestWindowJobs::windowAnswersDuringTheCommand() {
     QVERIFY(form.offlinePreviewAction->isEnabled());
     if (command == QLatin1String("upload every file"))
         QVERIFY(!window.session.sendsEverything());
+    // The dropped picture is taken as before: shown at the display size, its display copy the
+    // dropped file byte for byte.
+    if (drop) {
+        QVERIFY(form.picturePanel->hasPicture());
+        QCOMPARE(form.picturePanel->picture().size(), QSize(720, 540));
+        QCOMPARE(state.displayPicturePath, window.blog.path(QStringLiteral("Display.png")));
+        QCOMPARE(window.blog.read(QStringLiteral("Display.png")),
+                 window.blog.read(QStringLiteral("photo.png")));
+        QVERIFY(!QApplication::overrideCursor());
+    }
     // The files that were not fetched were made.
     if (startUp) {
         for (const BlogFolder::BlogFile& file : BlogFolder::defaultFiles())
