@@ -1679,21 +1679,49 @@ bool MainWindow::recoveryHoldsMore(const RecoveredEditor& editor) const {
 
 void MainWindow::offerRecovery(const QString& stateFolder) {
     // Outside any command (at start-up, once the start-up command has ended): the question waits
-    // here, application-modal, so no command can start while it is open.
-    offerRecoveryWith(stateFolder,
-                      [this](const DialogRequest& request,
-                             const std::function<void(const DialogAnswer&)>& answered) {
-                          answered(answerNow(request));
-                      },
-                      {});
+    // here, application-modal, so no command can start while it is open; the picture is read
+    // here as well.
+    offerRecoveryWith(
+        stateFolder,
+        [this](const DialogRequest& request,
+               const std::function<void(const DialogAnswer&)>& answered) {
+            answered(answerNow(request));
+        },
+        [this](const QString& path, const PictureTaken& taken) {
+            Reading reading = readPicture(m_state.blogDir, path);
+            taken(reading.failure.isEmpty() ? &reading.taken : nullptr, reading.failure);
+        },
+        {});
 }
 
 void MainWindow::offerRecoveryInCommand(const QString& stateFolder, std::function<void()> then) {
-    offerRecoveryWith(stateFolder, askingInCommand(), std::move(then));
+    // The recovered picture is read on the command worker, as a drop's is.
+    const auto readOnWorker = [this](const QString& path, PictureTaken taken) {
+        auto reading = std::make_shared<Reading>();
+        const QString blogDir = m_state.blogDir;
+        runOnWorker([reading, blogDir, path](Shell&) { *reading = readPicture(blogDir, path); },
+                    [reading, taken = std::move(taken)] {
+                        taken(reading->failure.isEmpty() ? &reading->taken : nullptr,
+                              reading->failure);
+                    });
+    };
+    offerRecoveryWith(stateFolder, askingInCommand(), readOnWorker, std::move(then));
+}
+
+MainWindow::Reading MainWindow::readPicture(const QString& blogDir, const QString& path) {
+    Reading reading;
+    try {
+        reading.taken = PictureDrop::readDroppedFile(blogDir, path);
+    } catch (const CommandError& error) {
+        reading.failure = error.message();
+    } catch (const std::exception& error) {
+        reading.failure = QString::fromLocal8Bit(error.what());
+    }
+    return reading;
 }
 
 void MainWindow::offerRecoveryWith(const QString& stateFolder, const AskUser& ask,
-                                   std::function<void()> then) {
+                                   const PictureRead& read, std::function<void()> then) {
     if (m_recoveryOffered) {
         if (then)
             then();
@@ -1704,26 +1732,29 @@ void MainWindow::offerRecoveryWith(const QString& stateFolder, const AskUser& as
     // The editor as start-up left it, with the configuration's defaults, holds nothing to keep.
     m_storedEditorKey = currentEditor().contentKey();
     const std::optional<RecoveredEditor> recovered = EditorRecovery::read(path);
-    const auto finish = [this, path, recovered, ask, then = std::move(then)](bool restore) {
-        QString failure;
-        if (restore)
-            failure = restoreEditor(*recovered);
-        else
-            EditorRecovery::remove(path);
-        m_recoveryFile = path;
-        // A restored editor is kept again at once, its picture copy taken from the new working
-        // copy.
-        writeRecovery();
-        if (failure.isEmpty()) {
-            if (then)
-                then();
+    const auto finish = [this, path, recovered, ask, read, then = std::move(then)](bool restore) {
+        const auto restored = [this, path, ask, then](const QString& failure) {
+            m_recoveryFile = path;
+            // A restored editor is kept again at once, its picture copy taken from the new
+            // working copy.
+            writeRecovery();
+            if (failure.isEmpty()) {
+                if (then)
+                    then();
+                return;
+            }
+            // The picture that could not come back is told before anything else goes on.
+            ask(DialogRequest{DialogRequest::Kind::Message, failure}, [then](const DialogAnswer&) {
+                if (then)
+                    then();
+            });
+        };
+        if (restore) {
+            restoreEditor(*recovered, read, restored);
             return;
         }
-        // The picture that could not come back is told before anything else goes on.
-        ask(DialogRequest{DialogRequest::Kind::Message, failure}, [then](const DialogAnswer&) {
-            if (then)
-                then();
-        });
+        EditorRecovery::remove(path);
+        restored(QString());
     };
     if (!recovered || !recoveryHoldsMore(*recovered)) {
         finish(false);
@@ -1738,7 +1769,8 @@ void MainWindow::offerRecoveryWith(const QString& stateFolder, const AskUser& as
         [finish](const DialogAnswer& answer) { finish(answer.yes); });
 }
 
-QString MainWindow::restoreEditor(const RecoveredEditor& editor) {
+void MainWindow::restoreEditor(const RecoveredEditor& editor, const PictureRead& read,
+                               std::function<void(const QString&)> done) {
     m_state.editedPost = editor.editedPost;
     m_state.editedPicture = editor.editedPicture;
     m_state.editedRow = editor.editedRow;
@@ -1752,16 +1784,23 @@ QString MainWindow::restoreEditor(const RecoveredEditor& editor) {
     // A dropped picture comes back from the copy kept with the recovery, as a new drop of it.
     const bool dropped =
         editor.editedPost >= 0 ? editor.editPictureDropped : !editor.picturePath.isEmpty();
-    bool pictureTaken = false;
-    QString failure;
-    if (dropped && !editor.pictureCopy.isEmpty()) {
-        try {
-            picturePanel->takePictureFile(editor.pictureCopy);
-            pictureTaken = true;
-        } catch (const CommandError& error) {
-            failure = error.message();
-        }
+    if (!dropped || editor.pictureCopy.isEmpty()) {
+        restorePicture(editor, dropped, nullptr, QString());
+        done(QString());
+        return;
     }
+    read(editor.pictureCopy, [this, editor, dropped, done](const PictureDrop::TakenPicture* taken,
+                                                           const QString& failure) {
+        restorePicture(editor, dropped, taken, failure);
+        done(failure);
+    });
+}
+
+void MainWindow::restorePicture(const RecoveredEditor& editor, bool dropped,
+                                const PictureDrop::TakenPicture* taken, const QString& failure) {
+    const bool pictureTaken = taken && failure.isEmpty();
+    if (pictureTaken)
+        picturePanel->takePicture(*taken);
     m_editPictureDropped = editor.editedPost >= 0 && pictureTaken;
     const QString ownPicture = m_state.blogDir + editor.editedPicture + QStringLiteral(".jpg");
     if (!pictureTaken) {
@@ -1791,5 +1830,4 @@ QString MainWindow::restoreEditor(const RecoveredEditor& editor) {
     }
     setCommandEnabled(MenuCommand::UploadPost, false);
     showStatus(QStringLiteral("editor restored"));
-    return failure;
 }

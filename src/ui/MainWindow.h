@@ -2,6 +2,7 @@
 
 #include "core/PostDraft.h"
 #include "core/Shell.h"
+#include "image/PictureDrop.h"
 #include "ui/CommandWorker.h"
 
 #include <QMainWindow>
@@ -298,11 +299,27 @@ private:
     // The editor as stored is in the preview or a post file (or is the empty or placeholder
     // editor): the recovery goes, unless the editor changed since.
     void markEditorStored(const RecoveredEditor& stored);
-    // Puts a recovered editor back, picture and correction included. Returns why its picture
-    // could not come back, empty when it did or there was none.
-    QString restoreEditor(const RecoveredEditor& editor);
-    // offerRecovery() with its questions asked by ask.
-    void offerRecoveryWith(const QString& stateFolder, const AskUser& ask,
+    // A picture read for the panel, or why it could not be.
+    struct Reading {
+        PictureDrop::TakenPicture taken;
+        QString failure;
+    };
+    static Reading readPicture(const QString& blogDir, const QString& path);
+    // Hands on a picture read for the panel: none, with the reason in failure, when it could not
+    // be read.
+    using PictureTaken =
+        std::function<void(const PictureDrop::TakenPicture* taken, const QString& failure)>;
+    // Reads the picture at path and calls taken with it, at once or once it has been read.
+    using PictureRead = std::function<void(const QString& path, PictureTaken taken)>;
+    // Puts a recovered editor back, picture and correction included, its picture read by read;
+    // done then gets why the picture could not come back, empty when it did or there was none.
+    void restoreEditor(const RecoveredEditor& editor, const PictureRead& read,
+                       std::function<void(const QString&)> done);
+    // The part of restoreEditor() that follows the picture's reading.
+    void restorePicture(const RecoveredEditor& editor, bool dropped,
+                        const PictureDrop::TakenPicture* taken, const QString& failure);
+    // offerRecovery() with its questions asked by ask and the picture read by read.
+    void offerRecoveryWith(const QString& stateFolder, const AskUser& ask, const PictureRead& read,
                            std::function<void()> then);
     // Whether a recovered editor holds more than what the blog folder has saved.
     bool recoveryHoldsMore(const RecoveredEditor& editor) const;

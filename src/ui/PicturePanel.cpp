@@ -111,9 +111,7 @@ void PicturePanel::handleDrop(const QStringList& files) {
             tell(reading->error);
             return;
         }
-        m_state.displayPicturePath = reading->taken.displayPath;
-        m_picture = reading->taken.picture;
-        showPicture();
+        takePicture(reading->taken);
         emit pictureTaken();
     };
     // Over the whole application, so that the edit fields show it too.
@@ -157,7 +155,12 @@ void PicturePanel::showPictureFile(const QString& path) {
 }
 
 void PicturePanel::takePictureFile(const QString& path) {
-    m_picture = PictureDrop::takeDroppedFile(m_state, path);
+    takePicture(PictureDrop::readDroppedFile(m_state.blogDir, path));
+}
+
+void PicturePanel::takePicture(const PictureDrop::TakenPicture& taken) {
+    m_state.displayPicturePath = taken.displayPath;
+    m_picture = taken.picture;
     showPicture();
     update();
 }

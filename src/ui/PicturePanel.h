@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/PictureDrop.h"
+
 #include <QFrame>
 #include <QImage>
 #include <QStringList>
@@ -53,6 +55,8 @@ public:
     // cursor and messages: the picture kept with a recovered editor. Throws CommandError when it
     // cannot be taken.
     void takePictureFile(const QString& path);
+    // The same with a picture read already (PictureDrop::readDroppedFile()).
+    void takePicture(const PictureDrop::TakenPicture& taken);
     // Empties the panel; its caption shows through again.
     void clearPicture();
 

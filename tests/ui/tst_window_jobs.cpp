@@ -15,6 +15,7 @@
 #include "config/ConfigFile.h"
 #include "core/AppState.h"
 #include "core/CommandError.h"
+#include "core/EditorRecovery.h"
 #include "publish/FtpClient.h"
 #include "publish/Session.h"
 #include "ui/AccountCheckDialog.h"
@@ -68,6 +69,8 @@ public:
 
     int ticksWhileRunning = 0;
     int ticksWhileAsking = 0;
+    // Ticks while the job runs on after the last question was answered.
+    int ticksAfterAnswers = 0;
     int paintsWhileRunning = 0;
     int deepestLevel = 0;
     int baseLevel() const { return m_baseLevel; }
@@ -96,8 +99,11 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) {
             m_boxOpen.invalidate();
+            if (!questions.isEmpty())
+                ++ticksAfterAnswers;
             return;
         }
+        ticksAfterAnswers = 0;
         ++ticksWhileAsking;
         // The question stays open a while, to show that the window goes on meanwhile.
         if (!m_boxOpen.isValid()) {
@@ -227,6 +233,11 @@ void TestWindowJobs::windowAnswersDuringTheCommand_data() {
     QTest::newRow("SAVE LOCAL converting a picture")
         << "save local" << QStringList() << Buttons{} << false;
     QTest::newRow("picture drop, a large picture") << "drop" << QStringList() << Buttons{} << false;
+    QTest::newRow("start-up recovery, asked first, a large picture")
+        << "recovery"
+        << QStringList{QStringLiteral("The post \"Kept\" was not saved when the program last "
+                                      "ended.")}
+        << Buttons{QMessageBox::Yes} << false;
     QTest::newRow("start-up fetch, asked first")
         << "start-up"
         << QStringList{QStringLiteral("file0.htm\r\n not found on disk!"),
@@ -251,14 +262,16 @@ void TestWindowJobs::windowAnswersDuringTheCommand() {
     PyFtpServer server({QStringLiteral("--raw-greeting"), QStringLiteral("silent")});
     const bool startUp = command == QLatin1String("start-up");
     WindowWithPost window(server.port(), !startUp && command != QLatin1String("save local") &&
-                                             command != QLatin1String("drop"));
+                                             command != QLatin1String("drop") &&
+                                             command != QLatin1String("recovery"));
     MainWindow& form = *window.form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     AppState& state = window.blog.state;
 
     const bool drop = command == QLatin1String("drop");
+    const bool recovery = command == QLatin1String("recovery");
     const QString photoFile = window.blog.path(QStringLiteral("photo.png"));
-    if (command == QLatin1String("save local") || drop) {
+    if (command == QLatin1String("save local") || drop || recovery) {
         // A picture large enough that its reading and conversion take a while.
         QImage photo(7200, 5400, QImage::Format_RGB888);
         for (int y = 0; y < photo.height(); ++y)
@@ -273,6 +286,18 @@ void TestWindowJobs::windowAnswersDuringTheCommand() {
         form.articleEdit->setPlainText(QStringLiteral("Large"));
         form.alignLeftRadio->setChecked(true);
         form.widthSlider->setValue(8);
+    }
+    // What the editor held when the program last ended, its large picture kept beside it.
+    const QString stateFolder = m_home->filePath(QStringLiteral("state"));
+    if (recovery) {
+        RecoveredEditor kept;
+        kept.savedAt = QDateTime::currentDateTime();
+        kept.date = kept.savedAt;
+        kept.headline = QStringLiteral("Kept");
+        kept.article = QStringLiteral("Typed before the crash");
+        kept.picturePath = photoFile;
+        EditorRecovery::write(EditorRecovery::filePath(stateFolder, state.blogDir), kept, true);
+        QVERIFY(QFile::remove(photoFile));
     }
     if (startUp) {
         QVERIFY(QFile::remove(window.blog.path(QStringLiteral("file0.htm"))));
@@ -304,6 +329,8 @@ void TestWindowJobs::windowAnswersDuringTheCommand() {
         TriggerHidden(form.cleanupAction);
     else if (drop)
         form.picturePanel->handleDrop({photoFile});
+    else if (recovery)
+        form.runCommand([&] { form.offerRecoveryInCommand(stateFolder, {}); });
     else if (startUp)
         form.runCommand([&] {
             form.runOnWorker(
@@ -330,14 +357,24 @@ void TestWindowJobs::windowAnswersDuringTheCommand() {
     QVERIFY(form.offlinePreviewAction->isEnabled());
     if (command == QLatin1String("upload every file"))
         QVERIFY(!window.session.sendsEverything());
-    // The dropped picture is taken as before: shown at the display size, its display copy the
-    // dropped file byte for byte.
-    if (drop) {
+    // The dropped or recovered picture is taken as before: shown at the display size, its
+    // display copy the dropped file byte for byte (the recovery's copy of it, which is kept).
+    if (recovery) {
+        // The picture was read after the answer, while the window went on.
+        QVERIFY2(probe.ticksAfterAnswers >= 3,
+                 qPrintable(QString::number(probe.ticksAfterAnswers)));
+        QCOMPARE(form.articleEdit->toPlainText(), QStringLiteral("Typed before the crash"));
+        QCOMPARE(form.statusLabel->text(), QStringLiteral("editor restored"));
+    }
+    if (drop || recovery) {
+        const QString dropped =
+            recovery ? EditorRecovery::read(form.recoveryFile())->pictureCopy : photoFile;
         QVERIFY(form.picturePanel->hasPicture());
         QCOMPARE(form.picturePanel->picture().size(), QSize(720, 540));
         QCOMPARE(state.displayPicturePath, window.blog.path(QStringLiteral("Display.png")));
-        QCOMPARE(window.blog.read(QStringLiteral("Display.png")),
-                 window.blog.read(QStringLiteral("photo.png")));
+        QFile original(dropped);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(window.blog.read(QStringLiteral("Display.png")), original.readAll());
         QVERIFY(!QApplication::overrideCursor());
     }
     // The files that were not fetched were made.
