@@ -102,8 +102,9 @@ public:
     // The article as typed, one "\n" for each line break.
     QString articleText() const;
 
-    // Shell. The questions that return their answer (showMessage() to askSaveConfigFile())
-    // wait for it in the box's own event loop (exec()). No command of the window uses them: the
+    // Shell. The questions that return their answer (showMessage(), showInformation(), the
+    // confirm boxes, askPassword(), askOpenConfigFile(), askSaveConfigFile()) wait for it in
+    // the box's own event loop (exec()). No command of the window uses them: the
     // commands ask through openDialog() and askInCommand(), and their jobs through the command
     // worker. They serve what runs outside any command (offerRecovery()), where the box is
     // application-modal and so no command can start while it is open.
