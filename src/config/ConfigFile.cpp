@@ -12,6 +12,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace ConfigFile {
@@ -198,15 +199,16 @@ const QString kKeyringAdvice = QStringLiteral(
     "\n\nIf the keyring was just restarted, try again; if it keeps failing, restart the program, "
     "or log out and in again so that the desktop starts the keyring anew.");
 
-// The password of a configuration whose file says it is in the keyring. When the keyring cannot
-// give it, the user is told why and asked for it; nothing when the user cancels.
-std::optional<QString> passwordFromKeyring(const Configuration& config, Shell& shell) {
-    const QString key = PasswordKeyring::keyFor(config);
-    const PasswordKeyring::Result result = PasswordKeyring::readPassword(key);
+// What the keyring answered about the password under key: the password, or a question to the
+// user that tells why the keyring could not give it.
+void passwordFromAnswer(const QString& key, const PasswordKeyring::Result& result,
+                        const Steps& steps,
+                        const std::function<void(const std::optional<QString>&)>& done) {
     QString reason;
     switch (result.outcome) {
     case PasswordKeyring::Outcome::Done:
-        return result.password;
+        done(result.password);
+        return;
     case PasswordKeyring::Outcome::NotFound:
         reason = QStringLiteral("The system keyring holds no password for %1.").arg(key);
         break;
@@ -226,117 +228,221 @@ std::optional<QString> passwordFromKeyring(const Configuration& config, Shell& s
                  kKeyringAdvice;
         break;
     }
-    return shell.askPassword(reason);
+    steps.ask(DialogRequest{DialogRequest::Kind::Password, reason},
+              [done](const DialogAnswer& answer) { done(answer.text); });
+}
+
+// The password of a configuration whose file says it is in the keyring, handed to done. When the
+// keyring cannot give it, the user is told why and asked for it; nothing when the user cancels.
+void passwordFromKeyring(const Configuration& config, const Steps& steps,
+                         const std::function<void(const std::optional<QString>&)>& done) {
+    const QString key = PasswordKeyring::keyFor(config);
+    steps.readPassword(key, [key, steps, done](const PasswordKeyring::Result& result) {
+        passwordFromAnswer(key, result, steps, done);
+    });
 }
 
 // Makes the password known before a save, where it can be: the keyring that could not give it
-// at the load may give it now (unlocked meanwhile). Whether it is known afterwards.
-bool learnPassword(Configuration& config) {
-    if (!config.passwordUnknown)
-        return true;
-    const PasswordKeyring::Result result =
-        PasswordKeyring::readPassword(PasswordKeyring::keyFor(config));
-    if (result.outcome != PasswordKeyring::Outcome::Done)
-        return false;
-    config.password = result.password;
-    config.passwordUnknown = false;
-    return true;
+// at the load may give it now (unlocked meanwhile). done learns whether it is known afterwards.
+void learnPassword(Configuration& config, const Steps& steps,
+                   const std::function<void(bool known)>& done) {
+    if (!config.passwordUnknown) {
+        done(true);
+        return;
+    }
+    steps.readPassword(PasswordKeyring::keyFor(config),
+                       [&config, done](const PasswordKeyring::Result& result) {
+                           if (result.outcome != PasswordKeyring::Outcome::Done) {
+                               done(false);
+                               return;
+                           }
+                           config.password = result.password;
+                           config.passwordUnknown = false;
+                           done(true);
+                       });
 }
 
-// Where a save puts the password: true for the keyring, false for the file, as the
-// configuration keeps it there or as the user agreed when the keyring refused it. Nothing when
-// the user would rather not save than have the password in the file, or gave no password that
-// the file could hold.
+// Why the keyring did not take the password, as the question after it says.
+QString refusalReason(const PasswordKeyring::Result& result) {
+    switch (result.outcome) {
+    case PasswordKeyring::Outcome::NoService:
+        return QStringLiteral("no system keyring is running.");
+    case PasswordKeyring::Outcome::Locked:
+        return QStringLiteral("the system keyring is locked.");
+    case PasswordKeyring::Outcome::Done:
+    case PasswordKeyring::Outcome::NotFound:
+    case PasswordKeyring::Outcome::Failed:
+        break;
+    }
+    return QStringLiteral("the system keyring answered: ") + result.detail + kKeyringAdvice;
+}
+
+// Where a save puts the password, handed to done: true for the keyring, false for the file, as
+// the configuration keeps it there or as the user agreed when the keyring refused it. Nothing
+// when the user would rather not save than have the password in the file, or gave no password
+// that the file could hold.
 //
 // The keyring's entry is written only with a password that is known and not empty: an unknown
 // one (the keyring was locked at the load and the user typed none) or an empty one would replace
 // the stored password with nothing, so the entry stays as it is and the file keeps pointing to
 // it.
-std::optional<bool> placePassword(Configuration& config, Shell& shell) {
-    const bool known = learnPassword(config);
+void placeKnownPassword(Configuration& config, bool known, const Steps& steps,
+                        const std::function<void(std::optional<bool>)>& done) {
     if (!config.passwordInKeyring) {
-        if (known)
-            return false;
+        if (known) {
+            done(false);
+            return;
+        }
         // The file is to hold a password that no one knows: it is asked for first.
-        const std::optional<QString> typed = shell.askPassword(
-            QStringLiteral("The password for %1 could not be read from the system keyring, so it "
-                           "is not known. Type it to save it in the configuration file.")
-                .arg(PasswordKeyring::keyFor(config)));
-        if (!typed)
-            return std::nullopt;
-        config.password = *typed;
-        config.passwordUnknown = false;
-        return false;
+        steps.ask(DialogRequest{DialogRequest::Kind::Password,
+                                QStringLiteral("The password for %1 could not be read from the "
+                                               "system keyring, so it is not known. Type it to "
+                                               "save it in the configuration file.")
+                                    .arg(PasswordKeyring::keyFor(config))},
+                  [&config, done](const DialogAnswer& typed) {
+                      if (!typed.text) {
+                          done(std::nullopt);
+                          return;
+                      }
+                      config.password = *typed.text;
+                      config.passwordUnknown = false;
+                      done(false);
+                  });
+        return;
     }
-    if (!known || config.password.isEmpty())
-        return true;
-    const PasswordKeyring::Result result =
-        PasswordKeyring::writePassword(PasswordKeyring::keyFor(config), config.password);
-    QString reason;
-    switch (result.outcome) {
-    case PasswordKeyring::Outcome::Done:
-        return true;
-    case PasswordKeyring::Outcome::NoService:
-        reason = QStringLiteral("no system keyring is running.");
-        break;
-    case PasswordKeyring::Outcome::Locked:
-        reason = QStringLiteral("the system keyring is locked.");
-        break;
-    case PasswordKeyring::Outcome::NotFound:
-    case PasswordKeyring::Outcome::Failed:
-        reason = QStringLiteral("the system keyring answered: ") + result.detail + kKeyringAdvice;
-        break;
+    if (!known || config.password.isEmpty()) {
+        done(true);
+        return;
     }
-    if (shell.confirmOkCancel(QStringLiteral("The password could not be stored in the system "
-                                             "keyring: ") +
-                              reason +
-                              QStringLiteral("\n\nSave it in the configuration file instead?")))
-        return false;
-    return std::nullopt;
+    steps.writePassword(
+        PasswordKeyring::keyFor(config), config.password,
+        [steps, done](const PasswordKeyring::Result& result) {
+            if (result.outcome == PasswordKeyring::Outcome::Done) {
+                done(true);
+                return;
+            }
+            steps.ask(DialogRequest{DialogRequest::Kind::OkCancel,
+                                    QStringLiteral("The password could not be stored in the "
+                                                   "system keyring: ") +
+                                        refusalReason(result) +
+                                        QStringLiteral("\n\nSave it in the configuration file "
+                                                       "instead?")},
+                      [done](const DialogAnswer& answer) {
+                          if (answer.yes)
+                              done(false);
+                          else
+                              done(std::nullopt);
+                      });
+        });
+}
+
+void placePassword(Configuration& config, const Steps& steps,
+                   const std::function<void(std::optional<bool>)>& done) {
+    learnPassword(config, steps, [&config, steps, done](bool known) {
+        placeKnownPassword(config, known, steps, done);
+    });
 }
 
 } // namespace
 
-void readConfig(AppState& state, Shell& shell, const QString& path) {
-    if (fileExists(path)) {
-        IniFile file;
-        // A file that is there but cannot be read must not pass for one without keys: that
-        // would replace the whole account with the defaults.
-        if (!file.load(path))
-            throw CommandError(QStringLiteral("Unable to read ") + path);
-        readKeys(file, state.config);
-        if (state.config.passwordInKeyring) {
-            const std::optional<QString> password = passwordFromKeyring(state.config, shell);
-            state.config.password = password.value_or(QString());
-            state.config.passwordUnknown = !password;
+Steps waitingSteps(Shell& shell) {
+    Steps steps;
+    steps.ask = [&shell](const DialogRequest& request,
+                         const std::function<void(const DialogAnswer&)>& answered) {
+        DialogAnswer answer;
+        switch (request.kind) {
+        case DialogRequest::Kind::Password:
+            answer.text = shell.askPassword(request.text);
+            break;
+        case DialogRequest::Kind::OkCancel:
+            answer.yes = shell.confirmOkCancel(request.text);
+            break;
+        default:
+            // The configuration asks nothing else.
+            Q_UNREACHABLE();
         }
+        answered(answer);
+    };
+    steps.readPassword = [](const QString& key, const PasswordKeyring::Answered& answered) {
+        answered(PasswordKeyring::readPassword(key));
+    };
+    steps.writePassword = [](const QString& key, const QString& password,
+                             const PasswordKeyring::Answered& answered) {
+        answered(PasswordKeyring::writePassword(key, password));
+    };
+    return steps;
+}
+
+void readConfig(AppState& state, Shell& shell, const QString& path) {
+    readConfig(state, shell, path, waitingSteps(shell), {});
+}
+
+void readConfig(AppState& state, Shell& shell, const QString& path, const Steps& steps,
+                std::function<void()> done) {
+    const auto show = [&state, &shell, done = std::move(done)] {
+        const Configuration& config = state.config;
+        shell.showPostingDefaults(config.widthStep, config.qualityStep, config.alignment);
+        shell.setCaption(QStringLiteral("*** ") + config.name);
+        if (done)
+            done();
+    };
+    if (!fileExists(path)) {
+        show();
+        return;
     }
-    const Configuration& config = state.config;
-    shell.showPostingDefaults(config.widthStep, config.qualityStep, config.alignment);
-    shell.setCaption(QStringLiteral("*** ") + config.name);
+    IniFile file;
+    // A file that is there but cannot be read must not pass for one without keys: that would
+    // replace the whole account with the defaults.
+    if (!file.load(path))
+        throw CommandError(QStringLiteral("Unable to read ") + path);
+    readKeys(file, state.config);
+    if (!state.config.passwordInKeyring) {
+        show();
+        return;
+    }
+    passwordFromKeyring(state.config, steps,
+                        [&state, show](const std::optional<QString>& password) {
+                            state.config.password = password.value_or(QString());
+                            state.config.passwordUnknown = !password;
+                            show();
+                        });
 }
 
 void writeConfig(AppState& state, Shell& shell, const QString& path) {
-    if (!path.isEmpty()) {
-        IniFile file;
-        // Every line of an existing file that is not one of the ten keys is kept; an existing
-        // file that cannot be read is not replaced by one that lost those lines.
-        if (QFileInfo::exists(path) && !file.load(path))
-            throw CommandError(QStringLiteral("Unable to write to ") + path);
-        // The password may become known here (from the keyring, or typed), whether or not the
-        // save goes on.
-        const std::optional<bool> inKeyring = placePassword(state.config, shell);
-        if (!inKeyring)
-            return;
-        Configuration written = state.config;
-        written.passwordInKeyring = *inKeyring;
-        writeKeys(file, written);
-        if (!file.save(path))
-            throw CommandError(QStringLiteral("Unable to write to ") + path);
-        // From now on the configuration keeps the password where this file has it.
-        state.config.passwordInKeyring = written.passwordInKeyring;
+    writeConfig(state, shell, path, waitingSteps(shell), {});
+}
+
+void writeConfig(AppState& state, Shell& shell, const QString& path, const Steps& steps,
+                 std::function<void()> done) {
+    if (path.isEmpty()) {
+        shell.setCaption(state.config.name);
+        if (done)
+            done();
+        return;
     }
-    shell.setCaption(state.config.name);
+    auto file = std::make_shared<IniFile>();
+    // Every line of an existing file that is not one of the ten keys is kept; an existing file
+    // that cannot be read is not replaced by one that lost those lines.
+    if (QFileInfo::exists(path) && !file->load(path))
+        throw CommandError(QStringLiteral("Unable to write to ") + path);
+    // The password may become known here (from the keyring, or typed), whether or not the save
+    // goes on.
+    placePassword(state.config, steps,
+                  [&state, &shell, path, file, done](std::optional<bool> inKeyring) {
+                      if (inKeyring) {
+                          Configuration written = state.config;
+                          written.passwordInKeyring = *inKeyring;
+                          writeKeys(*file, written);
+                          if (!file->save(path))
+                              throw CommandError(QStringLiteral("Unable to write to ") + path);
+                          // From now on the configuration keeps the password where this file
+                          // has it.
+                          state.config.passwordInKeyring = written.passwordInKeyring;
+                          shell.setCaption(state.config.name);
+                      }
+                      if (done)
+                          done();
+                  });
 }
 
 void loadConfig(AppState& state, Shell& shell) {
@@ -347,13 +453,22 @@ void loadConfig(AppState& state, Shell& shell) {
 }
 
 void loadChosenConfig(AppState& state, Shell& shell, const QString& path) {
-    readConfig(state, shell, path);
-    // Only ever enables: a configuration without a usable account leaves the items as they are.
-    if (usableAccount(state.config)) {
-        shell.setCommandEnabled(MenuCommand::SaveConfig, true);
-        shell.setCommandEnabled(MenuCommand::SyncFromServer, true);
-        shell.setCommandEnabled(MenuCommand::UploadComplete, true);
-    }
+    loadChosenConfig(state, shell, path, waitingSteps(shell), {});
+}
+
+void loadChosenConfig(AppState& state, Shell& shell, const QString& path, const Steps& steps,
+                      std::function<void()> done) {
+    readConfig(state, shell, path, steps, [&state, &shell, done = std::move(done)] {
+        // Only ever enables: a configuration without a usable account leaves the items as they
+        // are.
+        if (usableAccount(state.config)) {
+            shell.setCommandEnabled(MenuCommand::SaveConfig, true);
+            shell.setCommandEnabled(MenuCommand::SyncFromServer, true);
+            shell.setCommandEnabled(MenuCommand::UploadComplete, true);
+        }
+        if (done)
+            done();
+    });
 }
 
 bool configFileChosen(const UserDialogs& dialogs) {

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
@@ -66,7 +67,10 @@ bool defaultCollectionLocked() {
     return qdbus_cast<QDBusVariant>(locked.arguments().constFirst()).variant().toBool();
 }
 
-// Starts the job and waits for its end; the window paints meanwhile, but takes no input.
+// Starts the job and waits for its end in an event loop of the calling thread. Only the calls
+// that wait use it, which never run on the window's thread during a command (the configuration's
+// load and save there use the calls that do not wait); on a command worker's thread the loop
+// serves that thread alone.
 void runToEnd(QKeychain::Job& job) {
     bool finished = false;
     QEventLoop loop;
@@ -108,6 +112,32 @@ bool mayBeConnectionFailure(QKeychain::Error error) {
     default:
         return true;
     }
+}
+
+// Starts a job that setUp prepares and hands it to finish once it has ended, without waiting.
+// When it fails in a way that a stale connection explains, the connection to the keyring is opened
+// anew and a fresh job tries once more. finish is not called once context is gone.
+template <typename Job, typename SetUp, typename Finish>
+void startJob(SetUp setUp, QObject* context, Finish finish, bool retry = true) {
+    auto* job = new Job(serviceName());
+    setUp(*job);
+    // The job goes once it has ended, also when its context went before: a job is never
+    // deleted while the keyring still works on it.
+    job->setAutoDelete(false);
+    QObject::connect(
+        job, &QKeychain::Job::finished, job,
+        [job, setUp, context = QPointer<QObject>(context), finish, retry] {
+            job->deleteLater();
+            if (!context)
+                return;
+            if (retry && mayBeConnectionFailure(job->error()) && dropSecretServiceConnection()) {
+                startJob<Job>(setUp, context, finish, false);
+                return;
+            }
+            finish(*job);
+        },
+        Qt::SingleShotConnection);
+    job->start();
 }
 
 // Runs a job that setUp prepares. When it fails in a way that a stale connection explains, the
@@ -218,6 +248,30 @@ Result deletePassword(const QString& key) {
     const auto job = runJob<QKeychain::DeletePasswordJob>(
         [&key](QKeychain::DeletePasswordJob& made) { made.setKey(key); });
     return resultOf(*job);
+}
+
+void readPassword(const QString& key, QObject* context, Answered answered) {
+    startJob<QKeychain::ReadPasswordJob>(
+        [key](QKeychain::ReadPasswordJob& made) { made.setKey(key); }, context,
+        [answered = std::move(answered)](const QKeychain::ReadPasswordJob& job) {
+            Result result = resultOf(job);
+            if (result.outcome == Outcome::Done)
+                result.password = job.textData();
+            answered(result);
+        });
+}
+
+void writePassword(const QString& key, const QString& password, QObject* context,
+                   Answered answered) {
+    startJob<QKeychain::WritePasswordJob>(
+        [key, password](QKeychain::WritePasswordJob& made) {
+            made.setKey(key);
+            made.setTextData(password);
+        },
+        context,
+        [answered = std::move(answered)](const QKeychain::WritePasswordJob& job) {
+            answered(resultOf(job));
+        });
 }
 
 } // namespace PasswordKeyring

@@ -4,14 +4,20 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 // The system keyring as the place of an account's password: a Secret Service (GNOME Keyring,
 // KWallet) reached through QtKeychain, every entry under the service "morvane".
 //
-// Each call waits for the keyring's answer in a local event loop that lets no user input through:
-// the window keeps painting, also while the keyring shows an unlock prompt of its own, and no
-// other command can start meanwhile. The configuration file's load and save call it, and a
-// connection for a command reads and stores the passphrase of an SSH key file, always on the
-// window's thread.
+// The calls come in two forms. Those that take an answered function return at once, and answered
+// runs on the calling thread once the keyring has answered: the window's thread goes on with its
+// events meanwhile, also while the keyring shows an unlock prompt of its own. The configuration
+// file's load and save use them on the window's thread. The others wait for the answer in a local
+// event loop of the calling thread: they are for a thread that is not the window's (the command
+// worker's, where a connection reads and stores the passphrase of an SSH key file), and for
+// programs without a window; on the window's thread they would run an event loop inside another.
 namespace PasswordKeyring {
 
 // The service name that every entry of the program is kept under.
@@ -54,5 +60,13 @@ bool serviceAvailable();
 Result readPassword(const QString& key);
 Result writePassword(const QString& key, const QString& password);
 Result deletePassword(const QString& key);
+
+// The answer of a call that does not wait.
+using Answered = std::function<void(const Result& result)>;
+// readPassword and writePassword without waiting: answered runs on this thread once the keyring
+// has answered (within the call when it answers at once), unless context is gone by then.
+void readPassword(const QString& key, QObject* context, Answered answered);
+void writePassword(const QString& key, const QString& password, QObject* context,
+                   Answered answered);
 
 } // namespace PasswordKeyring

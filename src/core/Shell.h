@@ -42,6 +42,13 @@ struct DialogAnswer {
     std::optional<QString> text;
 };
 
+// How a step of a command puts a question to the user: request is shown and answered runs with
+// the answer. An asker that opens a box and returns at once (the window, during a command)
+// answers later; one that waits for the user has answered before it returns. What answered
+// throws goes to whoever runs it, so an asker that answers later must catch it.
+using AskUser = std::function<void(const DialogRequest& request,
+                                   std::function<void(const DialogAnswer& answer)> answered)>;
+
 // Questions, messages and file dialogs, as the commands need them from the window.
 class UserDialogs {
 public:
@@ -128,8 +135,10 @@ public:
     // the picture drop are locked, and unlocked as they were when it ends.
     virtual void setCommandsLocked(bool locked) { (void)locked; }
 
-    // Lets pending window events through so that the window keeps painting; a Shell without a
-    // window of its own has nothing to let through.
+    // Lets pending window events through so that the window keeps painting. The main window
+    // runs its long work as jobs and is back in its event loop meanwhile, so it lets nothing
+    // through here (no event loop ever runs inside another); a Shell without a window has
+    // nothing to let through either.
     virtual void letEventsThrough() {}
 
     // The transfer bar below the article, driven by the FTP client's work events.

@@ -39,7 +39,7 @@ void copyReplacing(const QString& source, const QString& target) {
 
 } // namespace
 
-QImage takeDroppedFile(AppState& state, const QString& droppedPath) {
+TakenPicture readDroppedFile(const QString& blogDir, const QString& droppedPath) {
     // The dropped file is checked and read where it lies; only a picture that is taken becomes
     // the display copy. A refused file leaves no copy behind, and the display copy and its path
     // stay those of the picture the panel still shows, which SAVE LOCAL then converts.
@@ -58,11 +58,16 @@ QImage takeDroppedFile(AppState& state, const QString& droppedPath) {
     QImage picture = reader.readStretched(shown);
 
     const QString displayPath =
-        state.blogDir + QStringLiteral("Display") + PictureFormats::extensionOf(droppedPath);
+        blogDir + QStringLiteral("Display") + PictureFormats::extensionOf(droppedPath);
     if (!sameFile(droppedPath, displayPath))
         copyReplacing(droppedPath, displayPath);
-    state.displayPicturePath = displayPath;
-    return picture;
+    return TakenPicture{picture, displayPath};
+}
+
+QImage takeDroppedFile(AppState& state, const QString& droppedPath) {
+    TakenPicture taken = readDroppedFile(state.blogDir, droppedPath);
+    state.displayPicturePath = taken.displayPath;
+    return taken.picture;
 }
 
 } // namespace PictureDrop

@@ -25,4 +25,13 @@ inline constexpr QSize DisplayBound(720, 720);
 // were.
 QImage takeDroppedFile(AppState& state, const QString& droppedPath);
 
+// A picture that takeDroppedFile took: the picture to show and the path of its display copy.
+struct TakenPicture {
+    QImage picture;
+    QString displayPath;
+};
+// The same as takeDroppedFile for the blog folder blogDir, without touching any state, so that
+// it can run on a thread of its own: the caller sets displayPicturePath to what it returns.
+TakenPicture readDroppedFile(const QString& blogDir, const QString& droppedPath);
+
 } // namespace PictureDrop

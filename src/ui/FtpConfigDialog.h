@@ -28,7 +28,9 @@ public:
 
     explicit FtpConfigDialog(QWidget* parent = nullptr);
 
-    // Shows the dialog modally; the modal result of the button that closed it.
+    // Shows the dialog modally, in an event loop of its own; the modal result of the button that
+    // closed it. For runFtpConfigDialog() alone, which runs outside the window's commands: the
+    // window opens the dialog with open() as a step of its command.
     int showModal();
 
     // The fingerprint of the certificate trusted for the site, shown in the tooltip of the

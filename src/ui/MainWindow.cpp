@@ -4,6 +4,7 @@
 #include "blog/PageMerge.h"
 #include "blog/PostRow.h"
 #include "config/ConfigFile.h"
+#include "config/PasswordKeyring.h"
 #include "core/AppState.h"
 #include "core/CommandError.h"
 #include "core/CommandLock.h"
@@ -201,6 +202,15 @@ void MainWindow::buildControls() {
     picturePanel = new PicturePanel(m_state, *this, client);
     picturePanel->setGeometry(230, 8, 185, 163);
     connect(picturePanel, &PicturePanel::pictureClicked, this, &MainWindow::pictureClicked);
+    // A drop or a choice of picture is a command of the window's: its picture is read on the
+    // command worker, so the window paints and answers meanwhile.
+    picturePanel->setCommandRules([this] { return allows(WindowRequest::Command); },
+                                  [this](std::function<void()> work, std::function<void()> then) {
+                                      return runCommand([&] {
+                                          runOnWorker([work = std::move(work)](Shell&) { work(); },
+                                                      std::move(then));
+                                      });
+                                  });
     // A picture dropped for a published post under correction is its new picture.
     connect(picturePanel, &PicturePanel::pictureTaken, this, [this] {
         if (m_state.editedPost >= 0) {
@@ -825,10 +835,6 @@ void MainWindow::setCommandEnabled(MenuCommand item, bool enabled) {
     }
 }
 
-void MainWindow::letEventsThrough() {
-    QCoreApplication::processEvents();
-}
-
 void MainWindow::showProgress(const QString& caption, const QString& action, int minimum,
                               int maximum) {
     progressDialog->setWindowTitle(caption);
@@ -1119,27 +1125,65 @@ void MainWindow::loadConfig() {
     runCommand([this] { loadConfigInCommand({}); });
 }
 
+AskUser MainWindow::askingInCommand() {
+    return [this](const DialogRequest& request, std::function<void(const DialogAnswer&)> answered) {
+        askInCommand(request, std::move(answered));
+    };
+}
+
+ConfigFile::Steps MainWindow::configStepsInCommand() {
+    // The keyring answers on this thread without an event loop of its own; until it has, the
+    // command holds its lock like one whose question is open.
+    const auto keyringStep = [this](PasswordKeyring::Answered answered) {
+        ++m_openSteps;
+        return [this, answered = std::move(answered)](const PasswordKeyring::Result& result) {
+            runStep([&] { answered(result); });
+        };
+    };
+    ConfigFile::Steps steps;
+    steps.ask = askingInCommand();
+    steps.readPassword = [this, keyringStep](const QString& key,
+                                             PasswordKeyring::Answered answered) {
+        PasswordKeyring::readPassword(key, this, keyringStep(std::move(answered)));
+    };
+    steps.writePassword = [this, keyringStep](const QString& key, const QString& password,
+                                              PasswordKeyring::Answered answered) {
+        PasswordKeyring::writePassword(key, password, this, keyringStep(std::move(answered)));
+    };
+    return steps;
+}
+
 void MainWindow::loadConfigInCommand(std::function<void()> then, bool goOnAfterError) {
     askInCommand(DialogRequest{DialogRequest::Kind::OpenConfigFile, QString()},
                  [this, then = std::move(then), goOnAfterError](const DialogAnswer& answer) {
                      const QString path = answer.text.value_or(QString());
-                     if (!goOnAfterError) {
-                         if (!path.isEmpty())
-                             ConfigFile::loadChosenConfig(m_state, *this, path);
+                     if (path.isEmpty()) {
                          if (then)
                              then();
                          return;
                      }
-                     // Before a configuration dialog: whatever happens, the dialog follows.
-                     try {
-                         if (!path.isEmpty())
-                             ConfigFile::loadChosenConfig(m_state, *this, path);
-                     } catch (const CommandError& error) {
-                         askInCommand(DialogRequest{DialogRequest::Kind::Message, error.message()},
-                                      [then](const DialogAnswer&) { then(); });
+                     // The keyring's password question opens over the window like any other of the
+                     // command's; the load goes on once it is answered.
+                     if (!goOnAfterError) {
+                         ConfigFile::loadChosenConfig(m_state, *this, path, configStepsInCommand(),
+                                                      then);
                          return;
                      }
-                     then();
+                     // Before a configuration dialog: whatever happens, the dialog follows. Only
+                     // the load's own error is caught here, never one of what follows it.
+                     auto loaded = std::make_shared<bool>(false);
+                     try {
+                         ConfigFile::loadChosenConfig(m_state, *this, path, configStepsInCommand(),
+                                                      [loaded, then] {
+                                                          *loaded = true;
+                                                          then();
+                                                      });
+                     } catch (const CommandError& error) {
+                         if (*loaded)
+                             throw;
+                         askInCommand(DialogRequest{DialogRequest::Kind::Message, error.message()},
+                                      [then](const DialogAnswer&) { then(); });
+                     }
                  });
 }
 
@@ -1161,14 +1205,15 @@ void MainWindow::saveConfigInCommand() {
                      if (path.isEmpty())
                          return;
                      if (ConfigFile::configFileIsNew(path)) {
-                         ConfigFile::writeConfig(m_state, *this, path);
+                         ConfigFile::writeConfig(m_state, *this, path, configStepsInCommand(), {});
                          return;
                      }
                      askInCommand(DialogRequest{DialogRequest::Kind::OkCancel,
                                                 ConfigFile::overwriteQuestion(path)},
                                   [this, path](const DialogAnswer& overwrite) {
                                       if (overwrite.yes)
-                                          ConfigFile::writeConfig(m_state, *this, path);
+                                          ConfigFile::writeConfig(m_state, *this, path,
+                                                                  configStepsInCommand(), {});
                                   });
                  });
 }
@@ -1231,7 +1276,9 @@ void MainWindow::runUploadComplete(bool everyFile) {
 }
 
 void MainWindow::backUpBlog() {
-    // The archive is chosen before the command starts: no command waits for the file dialog.
+    // The archive is chosen before the command starts: no command waits for the file dialog. It
+    // opens only while no command runs, and is application-modal, so none starts while it is
+    // open.
     if (!allows(WindowRequest::Command))
         return;
     QFileDialog dialog(this, QStringLiteral("Back Up Blog"), QDir::homePath());
@@ -1256,6 +1303,7 @@ void MainWindow::backUpBlog() {
 }
 
 void MainWindow::restoreBlog() {
+    // As for the backup: the dialog opens while no command runs, and none starts meanwhile.
     if (!allows(WindowRequest::Command))
         return;
     QFileDialog dialog(this, QStringLiteral("Restore Blog"), QDir::homePath());
@@ -1630,27 +1678,50 @@ bool MainWindow::recoveryHoldsMore(const RecoveredEditor& editor) const {
 }
 
 void MainWindow::offerRecovery(const QString& stateFolder) {
-    offerRecoveryWith(stateFolder,
-                      [this](const QString& question, const std::function<void(bool)>& answered) {
-                          answered(confirmYesNo(question));
-                      },
-                      {});
+    // Outside any command (at start-up, once the start-up command has ended): the question waits
+    // here, application-modal, so no command can start while it is open; the picture is read
+    // here as well.
+    offerRecoveryWith(
+        stateFolder,
+        [this](const DialogRequest& request,
+               const std::function<void(const DialogAnswer&)>& answered) {
+            answered(answerNow(request));
+        },
+        [this](const QString& path, const PictureTaken& taken) {
+            Reading reading = readPicture(m_state.blogDir, path);
+            taken(reading.failure.isEmpty() ? &reading.taken : nullptr, reading.failure);
+        },
+        {});
 }
 
 void MainWindow::offerRecoveryInCommand(const QString& stateFolder, std::function<void()> then) {
-    offerRecoveryWith(
-        stateFolder,
-        [this](const QString& question, const std::function<void(bool)>& answered) {
-            askInCommand(DialogRequest{DialogRequest::Kind::YesNo, question},
-                         [answered](const DialogAnswer& answer) { answered(answer.yes); });
-        },
-        std::move(then));
+    // The recovered picture is read on the command worker, as a drop's is.
+    const auto readOnWorker = [this](const QString& path, PictureTaken taken) {
+        auto reading = std::make_shared<Reading>();
+        const QString blogDir = m_state.blogDir;
+        runOnWorker([reading, blogDir, path](Shell&) { *reading = readPicture(blogDir, path); },
+                    [reading, taken = std::move(taken)] {
+                        taken(reading->failure.isEmpty() ? &reading->taken : nullptr,
+                              reading->failure);
+                    });
+    };
+    offerRecoveryWith(stateFolder, askingInCommand(), readOnWorker, std::move(then));
 }
 
-void MainWindow::offerRecoveryWith(
-    const QString& stateFolder,
-    const std::function<void(const QString&, const std::function<void(bool)>&)>& ask,
-    std::function<void()> then) {
+MainWindow::Reading MainWindow::readPicture(const QString& blogDir, const QString& path) {
+    Reading reading;
+    try {
+        reading.taken = PictureDrop::readDroppedFile(blogDir, path);
+    } catch (const CommandError& error) {
+        reading.failure = error.message();
+    } catch (const std::exception& error) {
+        reading.failure = QString::fromLocal8Bit(error.what());
+    }
+    return reading;
+}
+
+void MainWindow::offerRecoveryWith(const QString& stateFolder, const AskUser& ask,
+                                   const PictureRead& read, std::function<void()> then) {
     if (m_recoveryOffered) {
         if (then)
             then();
@@ -1661,30 +1732,45 @@ void MainWindow::offerRecoveryWith(
     // The editor as start-up left it, with the configuration's defaults, holds nothing to keep.
     m_storedEditorKey = currentEditor().contentKey();
     const std::optional<RecoveredEditor> recovered = EditorRecovery::read(path);
-    const auto finish = [this, path, recovered, then = std::move(then)](bool restore) {
-        if (restore)
-            restoreEditor(*recovered);
-        else
-            EditorRecovery::remove(path);
-        m_recoveryFile = path;
-        // A restored editor is kept again at once, its picture copy taken from the new working
-        // copy.
-        writeRecovery();
-        if (then)
-            then();
+    const auto finish = [this, path, recovered, ask, read, then = std::move(then)](bool restore) {
+        const auto restored = [this, path, ask, then](const QString& failure) {
+            m_recoveryFile = path;
+            // A restored editor is kept again at once, its picture copy taken from the new
+            // working copy.
+            writeRecovery();
+            if (failure.isEmpty()) {
+                if (then)
+                    then();
+                return;
+            }
+            // The picture that could not come back is told before anything else goes on.
+            ask(DialogRequest{DialogRequest::Kind::Message, failure}, [then](const DialogAnswer&) {
+                if (then)
+                    then();
+            });
+        };
+        if (restore) {
+            restoreEditor(*recovered, read, restored);
+            return;
+        }
+        EditorRecovery::remove(path);
+        restored(QString());
     };
     if (!recovered || !recoveryHoldsMore(*recovered)) {
         finish(false);
         return;
     }
-    ask(QStringLiteral("The post \"%1\" was not saved when the program last ended. "
-                       "It was kept on %2.\n\nPut it back into the editor?")
-            .arg(recovered->headline.simplified(),
-                 QLocale().toString(recovered->savedAt.toLocalTime(), QLocale::ShortFormat)),
-        finish);
+    ask(DialogRequest{DialogRequest::Kind::YesNo,
+                      QStringLiteral("The post \"%1\" was not saved when the program last ended. "
+                                     "It was kept on %2.\n\nPut it back into the editor?")
+                          .arg(recovered->headline.simplified(),
+                               QLocale().toString(recovered->savedAt.toLocalTime(),
+                                                  QLocale::ShortFormat))},
+        [finish](const DialogAnswer& answer) { finish(answer.yes); });
 }
 
-void MainWindow::restoreEditor(const RecoveredEditor& editor) {
+void MainWindow::restoreEditor(const RecoveredEditor& editor, const PictureRead& read,
+                               std::function<void(const QString&)> done) {
     m_state.editedPost = editor.editedPost;
     m_state.editedPicture = editor.editedPicture;
     m_state.editedRow = editor.editedRow;
@@ -1698,15 +1784,23 @@ void MainWindow::restoreEditor(const RecoveredEditor& editor) {
     // A dropped picture comes back from the copy kept with the recovery, as a new drop of it.
     const bool dropped =
         editor.editedPost >= 0 ? editor.editPictureDropped : !editor.picturePath.isEmpty();
-    bool pictureTaken = false;
-    if (dropped && !editor.pictureCopy.isEmpty()) {
-        try {
-            picturePanel->takePictureFile(editor.pictureCopy);
-            pictureTaken = true;
-        } catch (const CommandError& error) {
-            showMessage(error.message());
-        }
+    if (!dropped || editor.pictureCopy.isEmpty()) {
+        restorePicture(editor, dropped, nullptr, QString());
+        done(QString());
+        return;
     }
+    read(editor.pictureCopy, [this, editor, dropped, done](const PictureDrop::TakenPicture* taken,
+                                                           const QString& failure) {
+        restorePicture(editor, dropped, taken, failure);
+        done(failure);
+    });
+}
+
+void MainWindow::restorePicture(const RecoveredEditor& editor, bool dropped,
+                                const PictureDrop::TakenPicture* taken, const QString& failure) {
+    const bool pictureTaken = taken && failure.isEmpty();
+    if (pictureTaken)
+        picturePanel->takePicture(*taken);
     m_editPictureDropped = editor.editedPost >= 0 && pictureTaken;
     const QString ownPicture = m_state.blogDir + editor.editedPicture + QStringLiteral(".jpg");
     if (!pictureTaken) {

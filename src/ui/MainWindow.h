@@ -2,6 +2,7 @@
 
 #include "core/PostDraft.h"
 #include "core/Shell.h"
+#include "image/PictureDrop.h"
 #include "ui/CommandWorker.h"
 
 #include <QMainWindow>
@@ -10,6 +11,9 @@
 #include <memory>
 
 struct AppState;
+namespace ConfigFile {
+struct Steps;
+}
 struct RecoveredEditor;
 class CommandLock;
 namespace Publish {
@@ -98,7 +102,12 @@ public:
     // The article as typed, one "\n" for each line break.
     QString articleText() const;
 
-    // Shell
+    // Shell. The questions that return their answer (showMessage(), showInformation(), the
+    // confirm boxes, askPassword(), askOpenConfigFile(), askSaveConfigFile()) wait for it in
+    // the box's own event loop (exec()). No command of the window uses them: the
+    // commands ask through openDialog() and askInCommand(), and their jobs through the command
+    // worker. They serve what runs outside any command (offerRecovery()), where the box is
+    // application-modal and so no command can start while it is open.
     void showStatus(const QString& text) override;
     void showDetailStatus(const QString& text) override;
     void showMessage(const QString& text) override;
@@ -109,7 +118,6 @@ public:
     void showInformation(const QString& text) override;
     void setCommandEnabled(MenuCommand command, bool enabled) override;
     void setCommandsLocked(bool locked) override;
-    void letEventsThrough() override;
     void showProgress(const QString& caption, const QString& action, int minimum,
                       int maximum) override;
     void setProgressAction(const QString& text) override;
@@ -205,6 +213,10 @@ private:
     void whenConfigChosen(std::function<void()> then);
     // File > Save Config as a step of the running command.
     void saveConfigInCommand();
+    // Questions as steps of the running command (askInCommand()).
+    AskUser askingInCommand();
+    // The configuration's questions and keyring calls as steps of the running command.
+    ConfigFile::Steps configStepsInCommand();
     void syncFromServer();
     void uploadComplete();
     void uploadEveryFile();
@@ -241,7 +253,8 @@ private:
     QMessageBox* makeBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                          QMessageBox::StandardButtons buttons,
                          QMessageBox::StandardButton defaultButton) const;
-    // Shows a message or question box over the window and returns the button chosen.
+    // Shows a message or question box over the window and returns the button chosen; it waits
+    // in the box's event loop, so never during a command (see the Shell methods above).
     int execBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                 QMessageBox::StandardButtons buttons,
                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
@@ -287,13 +300,28 @@ private:
     // The editor as stored is in the preview or a post file (or is the empty or placeholder
     // editor): the recovery goes, unless the editor changed since.
     void markEditorStored(const RecoveredEditor& stored);
-    // Puts a recovered editor back, picture and correction included.
-    void restoreEditor(const RecoveredEditor& editor);
-    // offerRecovery() with the question asked by ask, which hands the answer on.
-    void offerRecoveryWith(
-        const QString& stateFolder,
-        const std::function<void(const QString&, const std::function<void(bool)>&)>& ask,
-        std::function<void()> then);
+    // A picture read for the panel, or why it could not be.
+    struct Reading {
+        PictureDrop::TakenPicture taken;
+        QString failure;
+    };
+    static Reading readPicture(const QString& blogDir, const QString& path);
+    // Hands on a picture read for the panel: none, with the reason in failure, when it could not
+    // be read.
+    using PictureTaken =
+        std::function<void(const PictureDrop::TakenPicture* taken, const QString& failure)>;
+    // Reads the picture at path and calls taken with it, at once or once it has been read.
+    using PictureRead = std::function<void(const QString& path, PictureTaken taken)>;
+    // Puts a recovered editor back, picture and correction included, its picture read by read;
+    // done then gets why the picture could not come back, empty when it did or there was none.
+    void restoreEditor(const RecoveredEditor& editor, const PictureRead& read,
+                       std::function<void(const QString&)> done);
+    // The part of restoreEditor() that follows the picture's reading.
+    void restorePicture(const RecoveredEditor& editor, bool dropped,
+                        const PictureDrop::TakenPicture* taken, const QString& failure);
+    // offerRecovery() with its questions asked by ask and the picture read by read.
+    void offerRecoveryWith(const QString& stateFolder, const AskUser& ask, const PictureRead& read,
+                           std::function<void()> then);
     // Whether a recovered editor holds more than what the blog folder has saved.
     bool recoveryHoldsMore(const RecoveredEditor& editor) const;
 

@@ -22,6 +22,8 @@
 #include <QPixmap>
 #include <QUrl>
 
+#include <memory>
+
 PicturePanel::PicturePanel(AppState& state, Shell& shell, QWidget* parent)
     : QFrame(parent), m_state(state), m_shell(shell) {
     setObjectName(QStringLiteral("picturePanel"));
@@ -47,57 +49,101 @@ bool PicturePanel::hasPicture() const {
     return !m_picture.isNull() && m_picture.width() > 0;
 }
 
+void PicturePanel::setCommandRules(std::function<bool()> allowed, JobRunner run) {
+    m_allowed = std::move(allowed);
+    m_run = std::move(run);
+}
+
+bool PicturePanel::pictureMayChange() const {
+    return m_allowed ? m_allowed() : !m_state.commandRunning;
+}
+
+bool PicturePanel::runHere(const std::function<void()>& work, const std::function<void()>& then) {
+    const CommandLock lock(m_state, m_shell);
+    if (!lock.acquired())
+        return false;
+    // Nothing else lets this thread's events through meanwhile: the wait cursor shows now.
+    m_shell.letEventsThrough();
+    work();
+    then();
+    m_shell.letEventsThrough();
+    return true;
+}
+
 void PicturePanel::handleDrop(const QStringList& files) {
     // A drop changes the picture that SAVE LOCAL and UPLOAD POST work on, so it waits for no
     // command and no command runs while it is read.
-    const CommandLock lock(m_state, m_shell);
-    if (!lock.acquired())
+    if (!pictureMayChange())
         return;
-    // Over the whole application, so that the edit fields show it too.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_shell.letEventsThrough();
     // What goes wrong is told in a box that opens without waiting: the drop ends meanwhile.
     const auto tell = [this](const QString& text) {
         m_shell.openDialog(DialogRequest{DialogRequest::Kind::Message, text},
                            [](const DialogAnswer&) {});
     };
-    try {
-        if (files.size() > 1) {
-            tell(PictureFormats::OnlyOneFileText);
-        } else if (!files.isEmpty()) {
-            m_picture = PictureDrop::takeDroppedFile(m_state, files.first());
-            showPicture();
-            emit pictureTaken();
-            m_shell.letEventsThrough();
+    if (files.isEmpty())
+        return;
+
+    // What the reading gives, handed from the job to its continuation: the reading touches
+    // nothing of the window or the state, which the window's thread goes on using meanwhile.
+    struct Reading {
+        PictureDrop::TakenPicture taken;
+        QString error;
+    };
+    auto reading = std::make_shared<Reading>();
+    const QString blogDir = m_state.blogDir;
+    const QStringList dropped = files;
+    const auto work = [reading, blogDir, dropped] {
+        if (dropped.size() > 1) {
+            reading->error = PictureFormats::OnlyOneFileText;
+            return;
         }
-    } catch (const CommandError& error) {
-        tell(error.message());
-    } catch (const std::exception& error) {
-        tell(QString::fromLocal8Bit(error.what()));
-    }
-    m_shell.letEventsThrough();
-    QApplication::restoreOverrideCursor();
-    m_shell.letEventsThrough();
+        try {
+            reading->taken = PictureDrop::readDroppedFile(blogDir, dropped.first());
+        } catch (const CommandError& error) {
+            reading->error = error.message();
+        } catch (const std::exception& error) {
+            reading->error = QString::fromLocal8Bit(error.what());
+        }
+    };
+    const auto then = [this, reading, tell] {
+        QApplication::restoreOverrideCursor();
+        if (!reading->error.isEmpty()) {
+            tell(reading->error);
+            return;
+        }
+        takePicture(reading->taken);
+        emit pictureTaken();
+    };
+    // Over the whole application, so that the edit fields show it too.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool started = m_run ? m_run(work, then) : runHere(work, then);
+    if (!started)
+        QApplication::restoreOverrideCursor();
 }
 
 void PicturePanel::choosePicture() {
     // The same rule as for drops: no picture changes while a command runs.
-    if (m_state.commandRunning)
+    if (!pictureMayChange())
         return;
-    QFileDialog dialog(this, QStringLiteral("Choose Picture"), m_chooseFolder);
-    dialog.setNameFilters(
+    // Opened without waiting: the window's thread goes on with its events meanwhile.
+    auto* dialog = new QFileDialog(this, QStringLiteral("Choose Picture"), m_chooseFolder);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setNameFilters(
         {QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff *.ico *.heic *.heif "
                         "*.webp *.avif *.JPG *.JPEG *.PNG *.GIF *.BMP *.TIF *.TIFF *.ICO *.HEIC "
                         "*.HEIF *.WEBP *.AVIF)"),
          QStringLiteral("All Files (*)")});
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    const QString file = dialog.selectedFiles().constFirst();
-    m_chooseFolder = QFileInfo(file).absolutePath();
-    // Checked and taken exactly as a dropped file.
-    handleDrop({file});
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+        if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            return;
+        const QString file = dialog->selectedFiles().constFirst();
+        m_chooseFolder = QFileInfo(file).absolutePath();
+        // Checked and taken exactly as a dropped file, under the same rule.
+        handleDrop({file});
+    });
+    dialog->open();
 }
 
 void PicturePanel::showPictureFile(const QString& path) {
@@ -109,7 +155,12 @@ void PicturePanel::showPictureFile(const QString& path) {
 }
 
 void PicturePanel::takePictureFile(const QString& path) {
-    m_picture = PictureDrop::takeDroppedFile(m_state, path);
+    takePicture(PictureDrop::readDroppedFile(m_state.blogDir, path));
+}
+
+void PicturePanel::takePicture(const PictureDrop::TakenPicture& taken) {
+    m_state.displayPicturePath = taken.displayPath;
+    m_picture = taken.picture;
     showPicture();
     update();
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "image/PictureDrop.h"
+
 #include <QFrame>
 #include <QImage>
 #include <QStringList>
+
+#include <functional>
 
 class QLabel;
 class QMimeData;
@@ -25,8 +29,19 @@ public:
     // The picture as loaded for display (at most PictureDrop::DisplayBound).
     const QImage& picture() const { return m_picture; }
 
+    // Runs the reading of a picture as a command: work on a thread of its own, then on this
+    // thread once work has ended. Returns at once; false (and nothing run) when no command may
+    // start now.
+    using JobRunner = std::function<bool(std::function<void()> work, std::function<void()> then)>;
+    // The window's rules for a new picture: allowed tells whether a command may start now, and
+    // run runs the reading as one. Without them, a picture is taken while no command holds the
+    // command lock, and read here and now under it.
+    void setCommandRules(std::function<bool()> allowed, JobRunner run);
+
     // Handles a drop of these local files: wait cursor, one file at most, the display copy,
-    // the picture shown, messages for what went wrong, normal cursor again.
+    // the picture shown, messages for what went wrong, normal cursor again. Under the window's
+    // rules the picture is read as a job: the drop returns at once, and the picture shows once
+    // the command it runs in has ended.
     void handleDrop(const QStringList& files);
 
     // Lets the user pick a picture file in a file dialog (Return or Space on the focused panel,
@@ -40,6 +55,8 @@ public:
     // cursor and messages: the picture kept with a recovered editor. Throws CommandError when it
     // cannot be taken.
     void takePictureFile(const QString& path);
+    // The same with a picture read already (PictureDrop::readDroppedFile()).
+    void takePicture(const PictureDrop::TakenPicture& taken);
     // Empties the panel; its caption shows through again.
     void clearPicture();
 
@@ -68,10 +85,16 @@ private:
     static QStringList localFiles(const QMimeData* data);
     // Fits the loaded picture into pictureLabel as it is sized now.
     void showPicture();
+    // Whether a new picture may be taken now.
+    bool pictureMayChange() const;
+    // The rule without a window: the reading runs now, under the command lock.
+    bool runHere(const std::function<void()>& work, const std::function<void()>& then);
 
     AppState& m_state;
     Shell& m_shell;
     QImage m_picture;
     // Where the file dialog opens: the folder of the picture chosen last, the home folder first.
     QString m_chooseFolder;
+    std::function<bool()> m_allowed;
+    JobRunner m_run;
 };

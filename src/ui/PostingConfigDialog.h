@@ -23,7 +23,9 @@ public:
 
     explicit PostingConfigDialog(const AppState& state, QWidget* parent = nullptr);
 
-    // Shows the dialog modally; the modal result of the button that closed it.
+    // Shows the dialog modally, in an event loop of its own; the modal result of the button that
+    // closed it. For runPostingConfigDialog() alone, which runs outside the window's commands:
+    // the window opens the dialog with open() as a step of its command.
     int showModal();
 
     // Fills the style-sheet list with the names of the blog folder's css/*.css entries, sorted

@@ -1,4 +1,5 @@
 #include "ConfigShell.h"
+#include "KeyringSession.h"
 #include "TempBlog.h"
 #include "config/ConfigFile.h"
 #include "config/PasswordKeyring.h"
@@ -35,10 +36,6 @@ namespace {
 
 const QString kPassword = QStringLiteral("pä ss#1 \"x\"");
 
-QString Setup() {
-    return qEnvironmentVariable("MORVANE_KEYRING_SETUP");
-}
-
 Configuration Account(const QString& user) {
     Configuration config;
     config.user = user;
@@ -63,17 +60,6 @@ QString SecretToolLookup(const QString& key) {
     if (!tool.waitForFinished(20000))
         qFatal("secret-tool did not finish");
     return QString::fromUtf8(tool.readAllStandardOutput());
-}
-
-// Locks the login keyring through the Secret Service, as the desktop does after a while idle.
-bool LockKeyring() {
-    QDBusMessage lock = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
-    lock << QVariant::fromValue(QList<QDBusObjectPath>{
-        QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))});
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(lock);
-    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 // The process id of the keyring daemon that holds the Secret Service's name; 0 when none does.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/MainWindow.h"
+#include "ui/PicturePanel.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -19,5 +20,11 @@ inline bool WaitForCommandEnd(const MainWindow& form, int timeoutMs = 60000) {
 // Triggers action and waits until the command it started has ended.
 inline bool TriggerAndWait(const MainWindow& form, QAction* action, int timeoutMs = 60000) {
     action->trigger();
+    return WaitForCommandEnd(form, timeoutMs);
+}
+
+// Drops files on the window's picture panel and waits until the picture's reading has ended.
+inline bool DropAndWait(const MainWindow& form, const QStringList& files, int timeoutMs = 60000) {
+    form.picturePanel->handleDrop(files);
     return WaitForCommandEnd(form, timeoutMs);
 }

@@ -375,6 +375,8 @@ void TestPicturePanel::onlyThePanelOfTheWindowTakesDrops() {
         QVERIFY2(!DragAndDrop(widget, widget->rect().center(), {url}, false), elsewhere);
     }
     QVERIFY(DragAndDrop(panel, panel->rect().center(), {url}));
+    // The window reads the picture as a command's job and shows it when the job has ended.
+    QTRY_VERIFY(!form.commandRunning());
     QVERIFY(panel->hasPicture());
     QCOMPARE(state.displayPicturePath, m_blog->path(QStringLiteral("Display.jpg")));
 }
@@ -427,7 +429,8 @@ void TestPicturePanel::keyboardChoosesAPicture() {
     else
         QTest::mouseDClick(m_panel.get(), Qt::LeftButton, Qt::NoModifier, Middle());
 
-    QCOMPARE(title, QStringLiteral("Choose Picture"));
+    // The dialog opens without waiting; it is answered, and the picture taken, meanwhile.
+    QTRY_COMPARE(title, QStringLiteral("Choose Picture"));
     QCOMPARE(m_shell->messages, message.isEmpty() ? QStringList() : QStringList{message});
     const bool taken = chosen == QLatin1String("holiday.png");
     QCOMPARE(m_panel->hasPicture(), taken);

@@ -268,7 +268,7 @@ void TestPostWindow::newPostShowsNoEarlierPicture() {
     QImage image(64, 48, QImage::Format_RGB888);
     image.fill(QColor(200, 40, 40));
     QVERIFY(image.save(photo));
-    m_form->picturePanel->handleDrop({photo});
+    QVERIFY(DropAndWait(*m_form, {photo}));
     QVERIFY(m_form->picturePanel->hasPicture());
     m_form->headlineEdit->setText(QStringLiteral("With picture"));
     m_form->articleEdit->setPlainText(QStringLiteral("Red"));

@@ -124,7 +124,7 @@ void typePost(MainWindow& window, const QString& picture, bool correct) {
         window.widthSlider->setValue(6);
         window.qualitySlider->setValue(8);
     }
-    window.picturePanel->handleDrop({picture});
+    QVERIFY(DropAndWait(window, {picture}));
 }
 
 // The child role: the real window on the given folders, typed into, then left running until

@@ -176,7 +176,7 @@ void TestUploadWindow::uploadClickDuringSaveLocalWaits() {
     form.articleEdit->setPlainText(QStringLiteral("Grey sky"));
     QVERIFY(TriggerAndWait(form, form.saveLocalAction));
     QVERIFY(form.uploadPostAction->isEnabled());
-    form.picturePanel->handleDrop({blog.path(QStringLiteral("photo.png"))});
+    QVERIFY(DropAndWait(form, {blog.path(QStringLiteral("photo.png"))}));
     QVERIFY(form.picturePanel->hasPicture());
     form.headlineEdit->setText(QStringLiteral("With picture"));
     form.articleEdit->setPlainText(QStringLiteral("Blue sky"));

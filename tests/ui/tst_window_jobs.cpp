@@ -3,6 +3,7 @@
 // runs inside another (the loop level stays where the test runs), also while a question of the
 // job is open. The jobs block on real servers on loopback that never greet, or on a large picture.
 
+#include "KeyringSession.h"
 #include "ModalWait.h"
 #include "PyFtpServer.h"
 #include "SiteServers.h"
@@ -11,8 +12,10 @@
 
 #include "app/StartUp.h"
 #include "blog/BlogFolder.h"
+#include "config/ConfigFile.h"
 #include "core/AppState.h"
 #include "core/CommandError.h"
+#include "core/EditorRecovery.h"
 #include "publish/FtpClient.h"
 #include "publish/Session.h"
 #include "ui/AccountCheckDialog.h"
@@ -27,6 +30,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +69,8 @@ public:
 
     int ticksWhileRunning = 0;
     int ticksWhileAsking = 0;
+    // Ticks while the job runs on after the last question was answered.
+    int ticksAfterAnswers = 0;
     int paintsWhileRunning = 0;
     int deepestLevel = 0;
     int baseLevel() const { return m_baseLevel; }
@@ -93,8 +99,11 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) {
             m_boxOpen.invalidate();
+            if (!questions.isEmpty())
+                ++ticksAfterAnswers;
             return;
         }
+        ticksAfterAnswers = 0;
         ++ticksWhileAsking;
         // The question stays open a while, to show that the window goes on meanwhile.
         if (!m_boxOpen.isValid()) {
@@ -119,6 +128,26 @@ private:
     QTimer m_timer;
     QElapsedTimer m_boxOpen;
     int m_baseLevel = 0;
+};
+
+// Counts the paints of widget while counting() holds.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* widget, std::function<bool()> counting)
+        : m_counting(std::move(counting)) {
+        widget->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && m_counting())
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> m_counting;
 };
 
 // A window with a saved post and a large picture, pointed at a server on the given port.
@@ -203,6 +232,12 @@ void TestWindowJobs::windowAnswersDuringTheCommand_data() {
     QTest::newRow("Sync From Server") << "sync" << QStringList() << Buttons{} << true;
     QTest::newRow("SAVE LOCAL converting a picture")
         << "save local" << QStringList() << Buttons{} << false;
+    QTest::newRow("picture drop, a large picture") << "drop" << QStringList() << Buttons{} << false;
+    QTest::newRow("start-up recovery, asked first, a large picture")
+        << "recovery"
+        << QStringList{QStringLiteral("The post \"Kept\" was not saved when the program last "
+                                      "ended.")}
+        << Buttons{QMessageBox::Yes} << false;
     QTest::newRow("start-up fetch, asked first")
         << "start-up"
         << QStringList{QStringLiteral("file0.htm\r\n not found on disk!"),
@@ -226,24 +261,43 @@ void TestWindowJobs::windowAnswersDuringTheCommand() {
 
     PyFtpServer server({QStringLiteral("--raw-greeting"), QStringLiteral("silent")});
     const bool startUp = command == QLatin1String("start-up");
-    WindowWithPost window(server.port(), !startUp && command != QLatin1String("save local"));
+    WindowWithPost window(server.port(), !startUp && command != QLatin1String("save local") &&
+                                             command != QLatin1String("drop") &&
+                                             command != QLatin1String("recovery"));
     MainWindow& form = *window.form;
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     AppState& state = window.blog.state;
 
-    if (command == QLatin1String("save local")) {
-        // A picture large enough that its conversion takes a while.
+    const bool drop = command == QLatin1String("drop");
+    const bool recovery = command == QLatin1String("recovery");
+    const QString photoFile = window.blog.path(QStringLiteral("photo.png"));
+    if (command == QLatin1String("save local") || drop || recovery) {
+        // A picture large enough that its reading and conversion take a while.
         QImage photo(7200, 5400, QImage::Format_RGB888);
         for (int y = 0; y < photo.height(); ++y)
             for (int x = 0; x < photo.width(); x += 7)
                 photo.setPixelColor(x, y, QColor(x % 256, y % 256, (x + y) % 256));
-        QVERIFY(photo.save(window.blog.path(QStringLiteral("photo.png"))));
-        form.picturePanel->handleDrop({window.blog.path(QStringLiteral("photo.png"))});
+        QVERIFY(photo.save(photoFile));
+    }
+    if (command == QLatin1String("save local")) {
+        QVERIFY(DropAndWait(form, {photoFile}));
         QVERIFY(form.picturePanel->hasPicture());
         form.headlineEdit->setText(QStringLiteral("Picture"));
         form.articleEdit->setPlainText(QStringLiteral("Large"));
         form.alignLeftRadio->setChecked(true);
         form.widthSlider->setValue(8);
+    }
+    // What the editor held when the program last ended, its large picture kept beside it.
+    const QString stateFolder = m_home->filePath(QStringLiteral("state"));
+    if (recovery) {
+        RecoveredEditor kept;
+        kept.savedAt = QDateTime::currentDateTime();
+        kept.date = kept.savedAt;
+        kept.headline = QStringLiteral("Kept");
+        kept.article = QStringLiteral("Typed before the crash");
+        kept.picturePath = photoFile;
+        EditorRecovery::write(EditorRecovery::filePath(stateFolder, state.blogDir), kept, true);
+        QVERIFY(QFile::remove(photoFile));
     }
     if (startUp) {
         QVERIFY(QFile::remove(window.blog.path(QStringLiteral("file0.htm"))));
@@ -273,6 +327,10 @@ void TestWindowJobs::windowAnswersDuringTheCommand() {
         form.saveLocalAction->trigger();
     else if (command == QLatin1String("clean up"))
         TriggerHidden(form.cleanupAction);
+    else if (drop)
+        form.picturePanel->handleDrop({photoFile});
+    else if (recovery)
+        form.runCommand([&] { form.offerRecoveryInCommand(stateFolder, {}); });
     else if (startUp)
         form.runCommand([&] {
             form.runOnWorker(
@@ -299,6 +357,26 @@ void TestWindowJobs::windowAnswersDuringTheCommand() {
     QVERIFY(form.offlinePreviewAction->isEnabled());
     if (command == QLatin1String("upload every file"))
         QVERIFY(!window.session.sendsEverything());
+    // The dropped or recovered picture is taken as before: shown at the display size, its
+    // display copy the dropped file byte for byte (the recovery's copy of it, which is kept).
+    if (recovery) {
+        // The picture was read after the answer, while the window went on.
+        QVERIFY2(probe.ticksAfterAnswers >= 3,
+                 qPrintable(QString::number(probe.ticksAfterAnswers)));
+        QCOMPARE(form.articleEdit->toPlainText(), QStringLiteral("Typed before the crash"));
+        QCOMPARE(form.statusLabel->text(), QStringLiteral("editor restored"));
+    }
+    if (drop || recovery) {
+        const QString dropped =
+            recovery ? EditorRecovery::read(form.recoveryFile())->pictureCopy : photoFile;
+        QVERIFY(form.picturePanel->hasPicture());
+        QCOMPARE(form.picturePanel->picture().size(), QSize(720, 540));
+        QCOMPARE(state.displayPicturePath, window.blog.path(QStringLiteral("Display.png")));
+        QFile original(dropped);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(window.blog.read(QStringLiteral("Display.png")), original.readAll());
+        QVERIFY(!QApplication::overrideCursor());
+    }
     // The files that were not fetched were made.
     if (startUp) {
         for (const BlogFolder::BlogFile& file : BlogFolder::defaultFiles())
@@ -442,30 +520,83 @@ void TestWindowJobs::windowAnswersDuringAWindowQuestion() {
 
 void TestWindowJobs::dialogsOfACommandOpenWithoutALoop_data() {
     QTest::addColumn<QString>("command");
-    // The titles of the dialogs the command opens one after the other, each cancelled.
+    // The titles of the dialogs the command opens one after the other. Without a file, each is
+    // cancelled; with one, a file dialog takes it, the password dialog "typed" and a box OK.
     QTest::addColumn<QStringList>("dialogs");
-    QTest::newRow("Load Config") << "load" << QStringList{QStringLiteral("Load Configuration")};
-    QTest::newRow("Save Config") << "save" << QStringList{QStringLiteral("Save Configuration")};
+    QTest::addColumn<QString>("file");
+    // The text of the question that the keyring's failure brings, when one comes.
+    QTest::addColumn<QString>("question");
+    QTest::newRow("Load Config") << "load" << QStringList{QStringLiteral("Load Configuration")}
+                                 << QString() << QString();
+    QTest::newRow("Save Config") << "save" << QStringList{QStringLiteral("Save Configuration")}
+                                 << QString() << QString();
     QTest::newRow("Edit FTP Config")
-        << "ftp" << QStringList{QStringLiteral("Load Configuration"), QStringLiteral("FTP")};
+        << "ftp" << QStringList{QStringLiteral("Load Configuration"), QStringLiteral("FTP")}
+        << QString() << QString();
     QTest::newRow("Edit Design Config")
-        << "design" << QStringList{QStringLiteral("Load Configuration"), QString()};
+        << "design" << QStringList{QStringLiteral("Load Configuration"), QString()} << QString()
+        << QString();
+
+    // Against a keyring of the test's own that fails: locked (a daemon whose keyring the test
+    // locks) or absent (a session bus without one). Only through keyring-session.sh, never
+    // against the keyring of the user who runs the test.
+    const bool locked = Setup() == QLatin1String("daemon");
+    if (!locked && Setup() != QLatin1String("no-daemon"))
+        return;
+    const QString key = QStringLiteral("ftp://blogger@ftp.example.org");
+    QTest::newRow("Load Config, the keyring fails")
+        << "load" << QStringList{QStringLiteral("Load Configuration"), QStringLiteral("Morvane1a")}
+        << "keyring.ini"
+        << (locked ? QStringLiteral("The system keyring is locked, so the password for %1 could "
+                                    "not be read from it.")
+                   : QStringLiteral("No system keyring is running, so the password for %1 could "
+                                    "not be read from it."))
+               .arg(key);
+    QTest::newRow("Save Config, the keyring fails")
+        << "save" << QStringList{QStringLiteral("Save Configuration"), QStringLiteral("Confirm")}
+        << "saved.ini"
+        << QStringLiteral("The password could not be stored in the system keyring: %1\n\nSave it "
+                          "in the configuration file instead?")
+               .arg(locked ? QStringLiteral("the system keyring is locked.")
+                           : QStringLiteral("no system keyring is running."));
 }
 
-// The file and configuration dialogs of a command open with open() too: the command holds its
-// lock while one is open, the window's timers go on, and no event loop nests.
+// The file and configuration dialogs of a command open with open() too, as do the questions that
+// a failing keyring brings (the keyring itself answers without an event loop of its own): the
+// command holds its lock while one is open, the window's timers go on, and no event loop nests.
 void TestWindowJobs::dialogsOfACommandOpenWithoutALoop() {
     QFETCH(QString, command);
     QFETCH(QStringList, dialogs);
+    QFETCH(QString, file);
+    QFETCH(QString, question);
     TempBlog blog;
     Publish::Session session;
     MainWindow form(blog.state, session);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (!file.isEmpty()) {
+        if (Setup() == QLatin1String("daemon")) {
+            QTRY_VERIFY_WITH_TIMEOUT(KeyringDaemonRegistered(), 10000);
+            QVERIFY(LockKeyring());
+        }
+        blog.write(QStringLiteral("keyring.ini"),
+                   "[FTP]\r\nUser=blogger\r\nHost=ftp.example.org\r\n"
+                   "PasswordStore=keyring\r\nTag=Kept\r\n");
+        blog.state.config.user = QStringLiteral("blogger");
+        blog.state.config.host = QStringLiteral("ftp.example.org");
+        blog.state.config.password = QStringLiteral("secret");
+        blog.state.config.name = QStringLiteral("Kept");
+        blog.state.config.passwordInKeyring = true;
+    }
     const int baseLevel = QThread::currentThread()->loopLevel();
     int deepestLevel = baseLevel;
     int ticksWithDialog = 0;
+    PaintCounter paints(form.headlineEdit, [] {
+        auto* dialog = QApplication::activeModalWidget();
+        return dialog && dialog->isVisible();
+    });
     QStringList seen;
+    QStringList asked;
     QElapsedTimer open;
     QTimer probe;
     connect(&probe, &QTimer::timeout, this, [&] {
@@ -477,13 +608,33 @@ void TestWindowJobs::dialogsOfACommandOpenWithoutALoop() {
         }
         QVERIFY(form.commandRunning());
         ++ticksWithDialog;
-        if (!open.isValid())
+        if (!open.isValid()) {
             open.start();
+            // The window under the dialog paints on.
+            form.headlineEdit->update();
+        }
         if (open.elapsed() < 100)
             return;
         seen.append(dialog->windowTitle());
         open.invalidate();
-        dialog->reject();
+        if (file.isEmpty()) {
+            dialog->reject();
+        } else if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+            // Typed into the name field, as a user does.
+            files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(blog.path(file));
+            dialog->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            asked.append(box->text());
+            box->button(QMessageBox::Ok)->click();
+        } else if (auto* reason =
+                       dialog->findChild<QLabel*>(QStringLiteral("passwordReasonLabel"))) {
+            asked.append(reason->text().section(QStringLiteral("\n\n"), 0, 0));
+            dialog->findChild<QLineEdit*>(QStringLiteral("passwordEdit"))
+                ->setText(QStringLiteral("typed"));
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
     });
     probe.start(10);
     QAction* action = command == QLatin1String("load")   ? form.loadConfigAction
@@ -493,13 +644,34 @@ void TestWindowJobs::dialogsOfACommandOpenWithoutALoop() {
     action->setEnabled(true);
     action->trigger();
     QVERIFY(form.commandRunning());
-    QVERIFY(WaitForCommandEnd(form, 10000));
+    QVERIFY(WaitForCommandEnd(form, 20000));
     QCOMPARE(seen.size(), dialogs.size());
     for (int n = 0; n < dialogs.size(); ++n)
         if (!dialogs.at(n).isEmpty())
             QVERIFY2(seen.at(n).startsWith(dialogs.at(n)), qPrintable(seen.at(n)));
     QVERIFY(ticksWithDialog >= 10 * dialogs.size());
     QCOMPARE(deepestLevel, baseLevel);
+    QVERIFY2(paints.count >= dialogs.size(), qPrintable(QString::number(paints.count)));
+    if (question.isEmpty())
+        return;
+
+    // The answers took effect as they did when the questions waited.
+    QCOMPARE(asked, QStringList{question});
+    if (command == QLatin1String("load")) {
+        QCOMPARE(blog.state.config.password, QStringLiteral("typed"));
+        QVERIFY(!blog.state.config.passwordUnknown);
+        QVERIFY(blog.state.config.passwordInKeyring);
+        QCOMPARE(form.windowTitle(), QStringLiteral("*** Kept"));
+        QVERIFY(form.saveConfigAction->isEnabled());
+    } else {
+        const QByteArray saved = blog.read(file);
+        QVERIFY2(
+            saved.contains("PW=" + ConfigFile::scramblePassword(QStringLiteral("secret")).toUtf8() +
+                           "\r\n"),
+            saved.constData());
+        QVERIFY(!blog.state.config.passwordInKeyring);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Kept"));
+    }
 }
 
 // Progress from the job reaches the window at most every ProgressIntervalMs, in order with the
