@@ -413,7 +413,7 @@ void writeConfig(AppState& state, Shell& shell, const QString& path) {
 }
 
 void writeConfig(AppState& state, Shell& shell, const QString& path, const Steps& steps,
-                 std::function<void()> done) {
+                 const std::function<void()>& done) {
     if (path.isEmpty()) {
         shell.setCaption(state.config.name);
         if (done)

@@ -76,7 +76,7 @@ void writeConfig(AppState& state, Shell& shell, const QString& path);
 // The same in steps: done (when given) runs once the file was written or the user chose not to
 // save. An error of the write is thrown by the step that writes, which may be a later one.
 void writeConfig(AppState& state, Shell& shell, const QString& path, const Steps& steps,
-                 std::function<void()> done);
+                 const std::function<void()>& done);
 
 // File > Load Config, and the load at start-up: asks for a file, reads it and enables the
 // commands that need an account when it holds a usable one.

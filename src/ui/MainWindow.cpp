@@ -530,7 +530,7 @@ void MainWindow::openInCommand(QDialog* dialog, std::function<void(int)> finishe
 
 void MainWindow::runOnWorker(std::function<void(Shell&)> job, std::function<void()> then) {
     m_worker->start([this, job = std::move(job)] { job(m_worker->shell()); },
-                    [this, then = std::move(then)](std::exception_ptr failure) {
+                    [this, then = std::move(then)](const std::exception_ptr& failure) {
                         try {
                             if (failure)
                                 std::rethrow_exception(failure);
@@ -1770,7 +1770,7 @@ void MainWindow::offerRecoveryWith(const QString& stateFolder, const AskUser& as
 }
 
 void MainWindow::restoreEditor(const RecoveredEditor& editor, const PictureRead& read,
-                               std::function<void(const QString&)> done) {
+                               const std::function<void(const QString&)>& done) {
     m_state.editedPost = editor.editedPost;
     m_state.editedPicture = editor.editedPicture;
     m_state.editedRow = editor.editedRow;

@@ -315,7 +315,7 @@ private:
     // Puts a recovered editor back, picture and correction included, its picture read by read;
     // done then gets why the picture could not come back, empty when it did or there was none.
     void restoreEditor(const RecoveredEditor& editor, const PictureRead& read,
-                       std::function<void(const QString&)> done);
+                       const std::function<void(const QString&)>& done);
     // The part of restoreEditor() that follows the picture's reading.
     void restorePicture(const RecoveredEditor& editor, bool dropped,
                         const PictureDrop::TakenPicture* taken, const QString& failure);

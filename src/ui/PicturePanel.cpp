@@ -91,8 +91,7 @@ void PicturePanel::handleDrop(const QStringList& files) {
     };
     auto reading = std::make_shared<Reading>();
     const QString blogDir = m_state.blogDir;
-    const QStringList dropped = files;
-    const auto work = [reading, blogDir, dropped] {
+    const auto work = [reading, blogDir, dropped = files] {
         if (dropped.size() > 1) {
             reading->error = PictureFormats::OnlyOneFileText;
             return;
