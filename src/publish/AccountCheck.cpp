@@ -1,8 +1,8 @@
 #include "publish/AccountCheck.h"
 
 #include "core/HostName.h"
+#include "net/TcpSocket.h"
 #include "publish/PeerTrust.h"
-#include "publish/TcpSocket.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
+#include "net/SftpClient.h"
 #include "publish/PublishRecord.h"
-#include "publish/SftpClient.h"
 
 #include <atomic>
 #include <memory>

@@ -5,8 +5,8 @@
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
 #include "core/Trash.h"
+#include "net/ServerText.h"
 #include "publish/PublishRecord.h"
-#include "publish/ServerText.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 

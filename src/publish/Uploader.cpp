@@ -3,9 +3,9 @@
 #include "blog/PostFiles.h"
 #include "core/AppState.h"
 #include "core/Shell.h"
+#include "net/SftpClient.h"
 #include "publish/PublishRecord.h"
 #include "publish/Session.h"
-#include "publish/SftpClient.h"
 #include "publish/SiteConnection.h"
 
 #include <QFile>

@@ -11,9 +11,9 @@
 #include "TestCertificates.h"
 
 #include "core/AppState.h"
+#include "net/TcpSocket.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
-#include "publish/TcpSocket.h"
 #include "publish/UploadQueue.h"
 
 #include <QElapsedTimer>

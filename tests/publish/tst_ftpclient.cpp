@@ -6,7 +6,7 @@
 #include "PyFtpServer.h"
 #include "VsftpdServer.h"
 
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>

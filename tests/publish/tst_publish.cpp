@@ -15,7 +15,7 @@
 #include "core/CommandError.h"
 #include "core/CommandLock.h"
 #include "core/ProgressBox.h"
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 #include "publish/PostUpload.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"

@@ -12,7 +12,7 @@
 #include "SftpTestServer.h"
 #include "SshdServer.h"
 
-#include "publish/SftpClient.h"
+#include "net/SftpClient.h"
 
 #include "LoopbackSockets.h"
 

@@ -6,7 +6,7 @@
 #include "SftpTestServer.h"
 #include "SshdServer.h"
 
-#include "publish/SftpClient.h"
+#include "net/SftpClient.h"
 
 #include "LoopbackSockets.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RecorderShell.h"
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 #include "publish/Session.h"
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 #include "PyFtpServer.h"
 #include "SftpTestServer.h"
-#include "publish/ConnectionLog.h"
-#include "publish/FtpClient.h"
-#include "publish/ServerText.h"
-#include "publish/SftpClient.h"
+#include "net/ConnectionLog.h"
+#include "net/FtpClient.h"
+#include "net/ServerText.h"
+#include "net/SftpClient.h"
 #include "ui/ConnectionLogWindow.h"
 
 #include <QPlainTextEdit>

@@ -9,7 +9,7 @@
 
 #include "blog/BlogFolder.h"
 #include "core/AppState.h"
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 #include "publish/Session.h"
 #include "ui/MainWindow.h"
 #include "ui/PicturePanel.h"

@@ -13,7 +13,7 @@
 #include "blog/BlogFolder.h"
 #include "core/AppState.h"
 #include "core/CommandError.h"
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 #include "publish/Session.h"
 #include "ui/AccountCheckDialog.h"
 #include "ui/CommandWorker.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "publish/RemoteSite.h"
-#include "publish/ServerText.h"
-#include "publish/TcpSocket.h"
+#include "net/RemoteSite.h"
+#include "net/ServerText.h"
+#include "net/TcpSocket.h"
 
 #include <QByteArray>
 #include <QString>

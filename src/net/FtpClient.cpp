@@ -1,11 +1,11 @@
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 
 #include "core/AtomicFile.h"
 #include "core/HostName.h"
 #include "core/SystemError.h"
-#include "publish/ConnectionLog.h"
-#include "publish/DirectoryListing.h"
-#include "publish/ServerText.h"
+#include "net/ConnectionLog.h"
+#include "net/DirectoryListing.h"
+#include "net/ServerText.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 
 #include "core/CommandError.h"
 #include "core/Configuration.h"
-#include "publish/ContentDigest.h"
+#include "net/ContentDigest.h"
 
 #include <QByteArray>
 #include <QList>

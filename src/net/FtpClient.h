@@ -1,7 +1,7 @@
 #pragma once
 
-#include "publish/RemoteSite.h"
-#include "publish/TcpSocket.h"
+#include "net/RemoteSite.h"
+#include "net/TcpSocket.h"
 
 #include <QByteArray>
 #include <QString>

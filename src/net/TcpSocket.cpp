@@ -1,8 +1,8 @@
-#include "publish/TcpSocket.h"
+#include "net/TcpSocket.h"
 
 #include "core/HostName.h"
 #include "core/SystemError.h"
-#include "publish/RemoteSite.h"
+#include "net/RemoteSite.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,10 +1,10 @@
-#include "publish/SftpClient.h"
+#include "net/SftpClient.h"
 
 #include "core/AtomicFile.h"
-#include "publish/ConnectionLog.h"
-#include "publish/ServerText.h"
-#include "publish/SftpMessages.h"
-#include "publish/TcpSocket.h"
+#include "net/ConnectionLog.h"
+#include "net/ServerText.h"
+#include "net/SftpMessages.h"
+#include "net/TcpSocket.h"
 
 #include <libssh/libssh.h>
 
