@@ -129,8 +129,8 @@ int replyCode(const std::string& line) {
 std::string toWire(const QString& text) {
     for (const QChar c : text)
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
-            throw FtpError(QStringLiteral("A name or login value for the FTP server holds a line "
-                                          "break; it was not sent."));
+            throw SiteError(QStringLiteral("A name or login value for the FTP server holds a line "
+                                           "break; it was not sent."));
     return text.toUtf8().toStdString();
 }
 
@@ -291,10 +291,10 @@ FtpClient::~FtpClient() {
 template <typename Step> auto FtpClient::naming(const QString& what, Step step) {
     try {
         return step();
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         throw;
-    } catch (const FtpError& error) {
-        throw FtpError(what + QStringLiteral(": ") + error.message(), error.code());
+    } catch (const SiteError& error) {
+        throw SiteError(what + QStringLiteral(": ") + error.message(), error.code());
     }
 }
 
@@ -325,7 +325,7 @@ bool FtpClient::connected() {
             LosesPairedCommands::note(serverKey());
             close();
             return false;
-        } catch (const FtpError&) {
+        } catch (const SiteError&) {
             close();
             return false;
         }
@@ -362,7 +362,7 @@ bool FtpClient::connected() {
 
 void FtpClient::requireConnected() {
     if (!connected())
-        throw FtpError(QStringLiteral("Not connected."));
+        throw SiteError(QStringLiteral("Not connected."));
 }
 
 void FtpClient::close() {
@@ -391,7 +391,7 @@ std::string FtpClient::serverKey() const {
 void FtpClient::failConnection(const QString& what) {
     note(QStringLiteral("closed: ") + what);
     close();
-    throw FtpError(what);
+    throw SiteError(what);
 }
 
 void FtpClient::note(const QString& text) const {
@@ -403,7 +403,7 @@ void FtpClient::note(const QString& text) const {
 }
 
 void FtpClient::fail(const std::string& reply, int code) {
-    throw FtpError(shown(reply), code);
+    throw SiteError(shown(reply), code);
 }
 
 QString FtpClient::shown(const std::string& reply) const {
@@ -482,7 +482,7 @@ std::string FtpClient::readLine(std::int64_t deadline, std::size_t replySoFar) {
         } catch (const SocketTimeout&) {
             close();
             throw ConnectFailure::silence(m_host, m_readTimeoutMs);
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             // A reply half read leaves the exchange out of step: the connection cannot go on.
             close();
             throw;
@@ -567,7 +567,7 @@ void FtpClient::connect() {
     try {
         m_control = std::make_unique<Channel>(
             TcpSocket::connectToHost(m_host, m_port, m_connectTimeoutMs, stopCheck()));
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         note(QStringLiteral("no connection: ") + error.message());
         close();
         throw;
@@ -650,7 +650,7 @@ void FtpClient::disconnect() {
             SSL_shutdown(m_control->ssl.get());
             ERR_clear_error();
         }
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         // Closing is all that is left to do.
     }
     close();
@@ -743,14 +743,14 @@ void FtpClient::rename(const QString& from, const QString& to) {
         int toCode = 0;
         try {
             toCode = readReply(toReply);
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             throw;
         } catch (const ConnectFailure&) {
             // RNFR answered but RNTO never: the server lost the second command of the packet.
             if (fromCode == 350)
                 LosesPairedCommands::note(server);
             throw;
-        } catch (const FtpError&) {
+        } catch (const SiteError&) {
             if (fromCode == 350)
                 throw;
             // The refusal of RNFR says more than the connection that the server closed after it.
@@ -1016,12 +1016,12 @@ std::unique_ptr<FtpClient::Channel> FtpClient::openDataConnection() {
     try {
         socket = TcpSocket::beginConnect(m_control->socket.peerAddress(port), error);
     } catch (const SocketError& failure) {
-        throw FtpError(QStringLiteral("Cannot open the data connection to %1: %2")
-                           .arg(m_host, QString::fromStdString(failure.what())));
+        throw SiteError(QStringLiteral("Cannot open the data connection to %1: %2")
+                            .arg(m_host, QString::fromStdString(failure.what())));
     }
     if (error != 0 && error != EINPROGRESS)
-        throw FtpError(QStringLiteral("Cannot open the data connection to %1: %2")
-                           .arg(m_host, systemErrorText(error)));
+        throw SiteError(QStringLiteral("Cannot open the data connection to %1: %2")
+                            .arg(m_host, systemErrorText(error)));
     auto channel = std::make_unique<Channel>(std::move(socket));
     channel->connecting = error == EINPROGRESS;
     return channel;
@@ -1033,7 +1033,7 @@ void FtpClient::awaitDataConnection() {
     int error = 0;
     try {
         error = m_data->socket.awaitConnected(steadyNow() + m_connectTimeoutMs, stopCheck());
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         // The server has the command and waits for the data connection: the exchange cannot go
         // on in step.
         close();
@@ -1082,7 +1082,7 @@ void FtpClient::awaitDataOrReply(Channel& data, short events, std::int64_t deadl
     switch (Transport::awaitEither(data.fd, events, m_control->fd, POLLIN, deadline, stopCheck(),
                                    ready, replied)) {
     case Transport::Readiness::Stopped:
-        throw FtpAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted(QStringLiteral("Cancelled."));
     case Transport::Readiness::TimedOut:
         throw SocketTimeout("nothing moved on the socket");
     case Transport::Readiness::Ready:
@@ -1144,7 +1144,7 @@ void FtpClient::finishTransfer(bool asksAhead) {
     if (data && !data->ssl)
         data.reset();
     if (m_abortRequested)
-        throw FtpAborted(QStringLiteral("Transfer aborted."));
+        throw SiteAborted(QStringLiteral("Transfer aborted."));
     std::string reply;
     int code = readFinalReply(reply);
     if (m_passiveAhead && m_passiveAheadReply.empty() && (code == 229 || code == 227)) {
@@ -1213,7 +1213,7 @@ void FtpClient::awaitSocket(Channel& channel, short events, std::int64_t timeout
     case Transport::Readiness::Ready:
         return;
     case Transport::Readiness::Stopped:
-        throw FtpAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted(QStringLiteral("Cancelled."));
     case Transport::Readiness::TimedOut:
         throw SocketTimeout("nothing moved on the socket");
     }
@@ -1221,7 +1221,7 @@ void FtpClient::awaitSocket(Channel& channel, short events, std::int64_t timeout
 
 void FtpClient::checkAbortRequest() const {
     if (stopRequested())
-        throw FtpAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted(QStringLiteral("Cancelled."));
 }
 
 void FtpClient::sendAll(Channel& channel, const char* data, qint64 length, std::int64_t timeoutMs) {
@@ -1382,7 +1382,7 @@ void FtpClient::secureControl() {
     // SSL_CERT_FILE or SSL_CERT_DIR counts from the next connect on.
     const std::unique_ptr<SSL_CTX, SslContextFree> context(SSL_CTX_new(TLS_client_method()));
     if (!context)
-        throw FtpError(QStringLiteral("Cannot set up TLS: %1").arg(tlsFailure(SSL_ERROR_SSL)));
+        throw SiteError(QStringLiteral("Cannot set up TLS: %1").arg(tlsFailure(SSL_ERROR_SSL)));
     SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
     SSL_CTX_set_default_verify_paths(context.get());
     SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, collectVerifyError);
@@ -1416,7 +1416,7 @@ void FtpClient::secureControl() {
              .arg(steadyNow() - started));
     try {
         checkCertificate();
-    } catch (const FtpError& refused) {
+    } catch (const SiteError& refused) {
         note(QStringLiteral("certificate refused: ") +
              refused.message().section(QLatin1Char('\n'), 0, 0));
         throw;
@@ -1491,11 +1491,11 @@ void FtpClient::startDataTls() {
                                       "%2 ms.")
                            .arg(m_host)
                            .arg(m_readTimeoutMs));
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         // The server waits for the handshake: the exchange cannot go on in step.
         close();
         throw;
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         // The server refused the command while the handshake was on its way.
         m_data.reset();
         throw;
@@ -1522,7 +1522,7 @@ void FtpClient::startDataTls() {
     m_startPending = false;
     std::string reply;
     const int code = readFinalReply(reply);
-    throw FtpError(
+    throw SiteError(
         QStringLiteral("TLS on the data connection failed (%1): %2").arg(failure, shown(reply)),
         code);
 }
@@ -1587,7 +1587,7 @@ void FtpClient::settleAbort() {
                 break;
             }
         } while (code / 100 == 1 || code / 100 == 4);
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         close();
     }
     m_finishingAbort = false;
@@ -1611,7 +1611,7 @@ void FtpClient::moveData(const QString& activity, bool reportsWork, Loop loop, b
     } catch (const SocketTimeout&) {
         finished();
         failStalled(activity);
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         abortTransferFromOutside();
     } catch (const SocketError&) {
         // The server closed the data connection; its closing reply says why.
@@ -1765,14 +1765,14 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
                 if (n <= 0)
                     break;
                 if (done + n > limit)
-                    throw FtpError(announced
-                                       ? QStringLiteral("the server sent more than the %1 bytes "
-                                                        "it announced")
-                                             .arg(limit)
-                                       : QStringLiteral("the server sent more than %1 bytes for "
-                                                        "a file it announced with %2")
-                                             .arg(limit)
-                                             .arg(m_lastSizeAnnounced));
+                    throw SiteError(announced
+                                        ? QStringLiteral("the server sent more than the %1 bytes "
+                                                         "it announced")
+                                              .arg(limit)
+                                        : QStringLiteral("the server sent more than %1 bytes for "
+                                                         "a file it announced with %2")
+                                              .arg(limit)
+                                              .arg(m_lastSizeAnnounced));
                 file.write(buffer.data(), n);
                 done += n;
                 m_events.progressed(done);
@@ -1781,10 +1781,10 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
         // A download that ends short of the announced size is cut off, whatever the server
         // says of it: the local file stays as it was.
         if (announced && done < limit)
-            throw FtpError(QStringLiteral("the server sent %1 of the %2 bytes it announced")
-                               .arg(done)
-                               .arg(limit),
-                           451);
+            throw SiteError(QStringLiteral("the server sent %1 of the %2 bytes it announced")
+                                .arg(done)
+                                .arg(limit),
+                            451);
     });
     file.commit();
 }
@@ -1816,7 +1816,7 @@ void FtpClient::abort() {
                 return;
             }
         } while (code / 100 == 1 || code / 100 == 4);
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         // The connection is closed by now when the server failed to answer.
     }
 }

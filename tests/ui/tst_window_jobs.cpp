@@ -133,7 +133,7 @@ struct WindowWithPost {
         form = std::make_unique<MainWindow>(blog.state, session);
         blog.state.blogDir = folder;
         PyFtpServer::Configure(port, PyFtpServer::kUser, PyFtpServer::kPassword, blog.state,
-                               session.client());
+                               session.ftpClient());
         blog.state.config.styleSheet = QStringLiteral("morvane.css");
         form->show();
         if (!savePost)
