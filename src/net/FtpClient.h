@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class TlsChannel;
 struct ssl_ctx_st;
 struct ssl_session_st;
 
@@ -204,7 +205,7 @@ private:
                                                    const std::string& reply);
 
     // A connection to the server: its socket and, once TLS is up on it, the TLS session.
-    class Channel;
+    using Channel = TlsChannel;
 
     void requireConnected();
     // A line of the connection log, with the protocol, host and port in front (ConnectionLog).
