@@ -1054,7 +1054,7 @@ int FtpClient::receiveSome(Channel& channel, char* buffer, int length, std::int6
 
 QString FtpClient::handshake(Channel& channel, ssl_ctx_st* context, ssl_session_st* session,
                              std::int64_t timeoutMs) {
-    const QString unset = channel.beginHandshake(context, session, m_host);
+    QString unset = channel.beginHandshake(context, session, m_host);
     if (!unset.isEmpty())
         return unset;
     // The socket is non-blocking: a TLS call may need it in either direction, and only the waits
