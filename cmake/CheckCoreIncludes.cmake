@@ -1,11 +1,23 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails when a file of the widget-free core includes a widget or web engine header, directly by
-# its module path (<QtWidgets/...>), by its class name (<QWidget>), or through a header of the ui/
-# or app/ layers. Run as a script:
-#   cmake -DSOURCES_FILE=<list of files, one per line> -DFORBIDDEN_DIRS=<dir;dir> -P this file
-if(NOT SOURCES_FILE OR NOT FORBIDDEN_DIRS)
-    message(FATAL_ERROR "usage: cmake -DSOURCES_FILE=... -DFORBIDDEN_DIRS=... -P CheckCoreIncludes.cmake")
+# Checks the includes of the program's files against its layers, run as a script:
+#   cmake -DSOURCES_FILE=<list of files, one per line> -DFORBIDDEN_DIRS=<dir|dir>
+#         -DLAYERS=<row|row|...> -DWIDGET_LAYERS=<layer|layer> -P this file
+# LAYERS lists the folders of src/ from the top down, one row each; the folders of one row are
+# separated by commas ("app|ui|backup|publish|blog|image,config,net|core"). A file of src/<layer>/
+# may include only from its own layer and from the rows below its own: it fails on an include
+# that goes up, or sideways to another folder of its row. A file outside every layer's folder
+# under src/ fails too, so that a new folder gets its place in the order.
+# Files outside WIDGET_LAYERS belong to the widget-free core: they fail on a widget or web engine
+# header, by its module path (<QtWidgets/...>) or by its class name (<QWidget>).
+if(NOT SOURCES_FILE OR NOT FORBIDDEN_DIRS OR NOT LAYERS OR NOT WIDGET_LAYERS)
+    message(FATAL_ERROR "usage: cmake -DSOURCES_FILE=... -DFORBIDDEN_DIRS=... -DLAYERS=... "
+                        "-DWIDGET_LAYERS=... -P CheckCoreIncludes.cmake")
 endif()
+
+# The lists come with "|" between their items.
+foreach(list_name FORBIDDEN_DIRS LAYERS WIDGET_LAYERS)
+    string(REPLACE "|" ";" ${list_name} "${${list_name}}")
+endforeach()
 
 # Every header name that Qt's widget and web engine modules install.
 set(forbidden_names "")
@@ -21,14 +33,47 @@ if(count EQUAL 0)
     message(FATAL_ERROR "no widget headers found in ${FORBIDDEN_DIRS}")
 endif()
 
+# The row of each layer, counted from the bottom: a file may include from a lower row.
+set(layer_names "")
+list(LENGTH LAYERS rows)
+set(row ${rows})
+foreach(entry IN LISTS LAYERS)
+    math(EXPR row "${row} - 1")
+    string(REPLACE "," ";" names "${entry}")
+    foreach(name IN LISTS names)
+        if(name IN_LIST layer_names)
+            message(FATAL_ERROR "layer ${name} is listed twice in ${LAYERS}")
+        endif()
+        list(APPEND layer_names ${name})
+        set(row_of_${name} ${row})
+    endforeach()
+endforeach()
+foreach(name IN LISTS WIDGET_LAYERS)
+    if(NOT name IN_LIST layer_names)
+        message(FATAL_ERROR "widget layer ${name} is not one of the layers ${LAYERS}")
+    endif()
+endforeach()
+list(JOIN layer_names "|" layer_pattern)
+
 file(STRINGS "${SOURCES_FILE}" sources)
-set(hits "")
+set(upward "")
+set(widgets "")
 set(checked 0)
 foreach(source IN LISTS sources)
     if(NOT source MATCHES "\\.(h|hpp|cpp|cc)$")
         continue()
     endif()
+    # The layer is the folder right below src/; generated files outside src/ have none.
+    if(NOT source MATCHES "/src/([^/]+)/[^/]+$")
+        continue()
+    endif()
+    set(layer "${CMAKE_MATCH_1}")
+    if(NOT layer IN_LIST layer_names)
+        list(APPEND upward "${source}: in src/${layer}/, which is not one of the layers")
+        continue()
+    endif()
     math(EXPR checked "${checked} + 1")
+    set(own_row ${row_of_${layer}})
     file(STRINGS "${source}" lines)
     set(number 0)
     foreach(line IN LISTS lines)
@@ -38,25 +83,44 @@ foreach(source IN LISTS sources)
         endif()
         set(target "${CMAKE_MATCH_1}")
         get_filename_component(name "${target}" NAME)
-        if(target MATCHES "^(QtWidgets|QtWebEngine[A-Za-z]*|ui|app)/")
-            list(APPEND hits "${source}:${number}: ${line}")
-        elseif(NOT target MATCHES "/" AND name IN_LIST forbidden_names)
-            list(APPEND hits "${source}:${number}: ${line}")
+        if(target MATCHES "^(${layer_pattern})/")
+            set(other "${CMAKE_MATCH_1}")
+            if(NOT other STREQUAL layer AND NOT row_of_${other} LESS own_row)
+                list(APPEND upward "${source}:${number}: ${line}")
+            endif()
+        endif()
+        if(NOT layer IN_LIST WIDGET_LAYERS)
+            if(target MATCHES "^(QtWidgets|QtWebEngine[A-Za-z]*)/")
+                list(APPEND widgets "${source}:${number}: ${line}")
+            elseif(NOT target MATCHES "/" AND name IN_LIST forbidden_names)
+                list(APPEND widgets "${source}:${number}: ${line}")
+            endif()
         endif()
     endforeach()
 endforeach()
 
 if(checked EQUAL 0)
-    message(FATAL_ERROR "no source files listed in ${SOURCES_FILE}")
+    message(FATAL_ERROR "no source files of the layers listed in ${SOURCES_FILE}")
 endif()
-if(hits)
-    # One plain line per finding: FATAL_ERROR text is re-wrapped to the
-    # terminal width, which would split a finding across lines.
-    message(NOTICE "Widget headers in the widget-free core:")
-    foreach(hit IN LISTS hits)
+# One plain line per finding: FATAL_ERROR text is re-wrapped to the terminal width, which would
+# split a finding across lines.
+if(upward)
+    message(NOTICE "Includes against the layer order (${LAYERS}):")
+    foreach(hit IN LISTS upward)
         message(NOTICE "${hit}")
     endforeach()
-    list(LENGTH hits count)
-    message(FATAL_ERROR "${count} widget header include(s) in the core")
 endif()
-message(STATUS "${checked} core files include no widget header")
+if(widgets)
+    message(NOTICE "Widget headers in the widget-free core:")
+    foreach(hit IN LISTS widgets)
+        message(NOTICE "${hit}")
+    endforeach()
+endif()
+if(upward OR widgets)
+    list(LENGTH upward up_count)
+    list(LENGTH widgets widget_count)
+    message(FATAL_ERROR "${up_count} include(s) against the layer order, "
+                        "${widget_count} widget header include(s) in the core")
+endif()
+message(STATUS "${checked} files include only from their own layer and the layers below, "
+               "and none outside ${WIDGET_LAYERS} includes a widget header")

@@ -5,7 +5,7 @@
 #include "PutComparison.h"
 #include "VsftpdServer.h"
 
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

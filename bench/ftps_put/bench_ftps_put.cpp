@@ -8,7 +8,7 @@
 #include "TestCertificates.h"
 #include "VsftpdServer.h"
 
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

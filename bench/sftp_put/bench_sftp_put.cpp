@@ -6,7 +6,7 @@
 #include "PutComparison.h"
 #include "SshdServer.h"
 
-#include "publish/SftpClient.h"
+#include "net/SftpClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "config/PasswordKeyring.h"
 #include "core/AppState.h"
 #include "core/StateFolder.h"
-#include "publish/ConnectionLog.h"
+#include "net/ConnectionLog.h"
 #include "publish/Session.h"
 #include "ui/MainWindow.h"
 

@@ -1,8 +1,8 @@
 #include "publish/AccountCheck.h"
 
 #include "core/HostName.h"
+#include "net/TcpSocket.h"
 #include "publish/PeerTrust.h"
-#include "publish/TcpSocket.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryFile>
@@ -82,7 +82,7 @@ LoginAttempt logIn(RemoteSite& site, SiteAccount& account, CheckListener& listen
         try {
             site.connect();
             return {Login::Done, {}};
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             site.disconnect();
             return {Login::Cancelled, {}};
         } catch (const UnverifiedPeer& peer) {
@@ -118,7 +118,7 @@ LoginAttempt logIn(RemoteSite& site, SiteAccount& account, CheckListener& listen
             // A reply code: the server took the connection and refused the user and password.
             const bool refused = failure.code() != 0 && account.protocol != SiteProtocol::Ftp;
             return {refused ? Login::RefusedSecurely : Login::Failed, failure.reason()};
-        } catch (const FtpError& error) {
+        } catch (const SiteError& error) {
             site.disconnect();
             return {Login::Failed, firstParagraph(error.message())};
         }
@@ -165,9 +165,9 @@ bool checkFolder(RemoteSite& site, const QString& folder, const QString& login,
     listener.stepStarted(QStringLiteral("Entering the folder %1...").arg(folder));
     try {
         site.changeDir(folder);
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         throw;
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         return done(
             Outcome::Failed,
             error.code() == 550
@@ -185,9 +185,9 @@ bool checkFolder(RemoteSite& site, const QString& folder, const QString& login,
     try {
         site.setTransferType(RemoteSite::TransferType::Ascii);
         site.list(names);
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         throw;
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         return done(
             Outcome::Failed,
             QStringLiteral("The folder %1 cannot be listed: %2").arg(folder, error.message()));
@@ -205,9 +205,9 @@ bool checkFolder(RemoteSite& site, const QString& folder, const QString& login,
         site.setTransferType(RemoteSite::TransferType::Binary);
         maybeLeft = name;
         site.put(local.fileName(), name);
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         throw;
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         passed =
             done(Outcome::Failed,
                  QStringLiteral("Files cannot be written in %1. %2").arg(folder, error.message()));
@@ -221,18 +221,18 @@ bool checkFolder(RemoteSite& site, const QString& folder, const QString& login,
             site.rename(name, renamed);
             current = renamed;
             maybeLeft = renamed;
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             throw;
-        } catch (const FtpError& error) {
+        } catch (const SiteError& error) {
             renameRefused = error.message();
         }
         QString deleteRefused;
         try {
             site.remove(current);
             maybeLeft.clear();
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             throw;
-        } catch (const FtpError& error) {
+        } catch (const SiteError& error) {
             deleteRefused = error.message();
         }
         if (renameRefused.isEmpty())
@@ -259,9 +259,9 @@ bool checkFolder(RemoteSite& site, const QString& folder, const QString& login,
     listener.stepStarted(QStringLiteral("Making the folder %1...").arg(css));
     try {
         site.makeDir(QStringLiteral("css"));
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         throw;
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         return done(Outcome::Failed,
                     QStringLiteral("The folder %1 is missing. %2").arg(css, error.message()));
     }
@@ -298,11 +298,11 @@ AccountCheckResult checkAccount(CheckClients& clients, SiteAccount account,
     QString loginFolder;
     try {
         loginFolder = site.loginFolder();
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         site.disconnect();
         result.cancelled = true;
         return result;
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         // A server that does not say where it is: the steps below say what they find.
     }
     listener.stepDone(
@@ -321,7 +321,7 @@ AccountCheckResult checkAccount(CheckClients& clients, SiteAccount account,
     try {
         result.passed = checkFolder(site, folder, loginFolder, listener, maybeLeft);
         site.disconnect();
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         site.disconnect();
         result.cancelled = true;
         if (!maybeLeft.isEmpty())
@@ -379,13 +379,13 @@ DetectResult detectProtocol(CheckClients& clients, const SiteAccount& typed,
             try {
                 TcpSocket::connectToHost(account.host, candidate.port, clients.timeout(),
                                          clients.stopCheck());
-            } catch (const FtpAborted&) {
+            } catch (const SiteAborted&) {
                 result.cancelled = true;
                 return result;
             } catch (const ConnectFailure& failure) {
                 listener.stepDone({Outcome::Failed, way + QStringLiteral(": ") + failure.reason()});
                 continue;
-            } catch (const FtpError& error) {
+            } catch (const SiteError& error) {
                 listener.stepDone({Outcome::Failed, way + QStringLiteral(": ") + error.message()});
                 continue;
             }

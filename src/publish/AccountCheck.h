@@ -1,8 +1,8 @@
 #pragma once
 
-#include "publish/FtpClient.h"
-#include "publish/RemoteSite.h"
-#include "publish/SftpClient.h"
+#include "net/FtpClient.h"
+#include "net/RemoteSite.h"
+#include "net/SftpClient.h"
 
 #include <QList>
 #include <QString>

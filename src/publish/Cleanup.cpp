@@ -34,7 +34,7 @@ namespace {
 template <typename Step> void unlessCancelled(Session& session, Step step) {
     try {
         step();
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         if (!session.cancelRequested())
             throw;
     }

@@ -41,7 +41,7 @@ void uploadComplete(AppState& state, Shell& shell, Session& session) {
     } catch (const PublishDeclined&) {
         disconnectFromSite(shell, session);
         shell.showStatus(Uploader::declinedStatus());
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         // Cancel stopped a transfer or a wait: the command ends as a Cancel between two files
         // ends it.
         if (!session.cancelRequested())

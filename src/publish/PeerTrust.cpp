@@ -1,7 +1,7 @@
 #include "publish/PeerTrust.h"
 
-#include "publish/FtpClient.h"
-#include "publish/SftpClient.h"
+#include "net/FtpClient.h"
+#include "net/SftpClient.h"
 
 namespace Publish {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Configuration.h"
-#include "publish/RemoteSite.h"
+#include "net/RemoteSite.h"
 
 #include <QString>
 

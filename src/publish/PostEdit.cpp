@@ -95,7 +95,7 @@ bool publishCorrection(AppState& state, Shell& shell, Session& session, const QS
         state.editedPost = editedPost;
         state.editedRow = editedRow;
         shell.showStatus(Uploader::declinedStatus());
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         if (!session.cancelRequested())
             throw;
         shell.showStatus(QStringLiteral("Cancelled..."));

@@ -130,7 +130,7 @@ bool uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
         state.pendingHeadline = pendingHeadline;
         state.pendingArticle = pendingArticle;
         shell.showStatus(Uploader::declinedStatus());
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         // Stopped by the user: a failed upload like any other, which the next UPLOAD POST
         // retries without moving the posts again; the user needs no message for it.
         if (!session.cancelRequested())
@@ -273,9 +273,9 @@ bool enterCssFolder(Shell& shell, RemoteSite& ftp, ProgressBox& progress) {
     try {
         ftp.changeDir(QStringLiteral("css"));
         return true;
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         throw;
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         if (!ftp.connected())
             throw;
         // Only the listing tells a missing folder from one in other letters.
@@ -286,7 +286,7 @@ bool enterCssFolder(Shell& shell, RemoteSite& ftp, ProgressBox& progress) {
     }
     try {
         ftp.makeDir(QStringLiteral("css"));
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         throw;
     } catch (const std::exception&) {
         shell.showMessage(QStringLiteral("Can not create CSS directory!"));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "publish/ContentDigest.h"
-#include "publish/RemoteSite.h"
+#include "net/ContentDigest.h"
+#include "net/RemoteSite.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
+#include "net/SftpClient.h"
 #include "publish/PublishRecord.h"
-#include "publish/SftpClient.h"
 
 #include <atomic>
 #include <memory>
@@ -90,7 +90,7 @@ public:
     Session& operator=(const Session&) = delete;
 
     // The network clients themselves, for their settings (time-outs).
-    FtpClient& client() { return m_client; }
+    FtpClient& ftpClient() { return m_ftp; }
     SftpClient& sftpClient() { return m_sftp; }
 
     // The site as the commands use it; the transfers' work events drive the window's transfer
@@ -101,7 +101,7 @@ public:
     SftpClient* sftp() { return m_site == &m_protocolSite ? m_protocolSite.sftp() : nullptr; }
 
     // From any thread: the running network call and every following one stop at once
-    // (FtpAborted), until the command takes notice with clearCancel().
+    // (SiteAborted), until the command takes notice with clearCancel().
     void requestCancel();
     void clearCancel();
     // Whether the user asked to stop the running command (and it has not taken notice yet).
@@ -154,9 +154,9 @@ public:
     void setSendEverything(bool everything) { m_sendEverything = everything; }
 
 private:
-    FtpClient m_client;
+    FtpClient m_ftp;
     SftpClient m_sftp;
-    ProtocolSite m_protocolSite{m_client, m_sftp};
+    ProtocolSite m_protocolSite{m_ftp, m_sftp};
     // The connection of another kind that replaces the protocol clients, when there is one.
     std::unique_ptr<RemoteSite> m_ownSite;
     // The site that every call goes to: m_protocolSite or m_ownSite.

@@ -81,7 +81,7 @@ QString accessFailure(const std::exception& error, const Configuration& config,
     QString reason;
     if (const auto* failure = dynamic_cast<const ConnectFailure*>(&error)) {
         reason = failure->reason();
-    } else if (const auto* ftpError = dynamic_cast<const FtpError*>(&error)) {
+    } else if (const auto* ftpError = dynamic_cast<const SiteError*>(&error)) {
         const QString folder = QStringLiteral("/") + config.directory + QStringLiteral("/");
         if (enteringFolder && ftpError->code() == 550)
             reason = QStringLiteral("The folder %1 does not exist on the server.").arg(folder);
@@ -203,7 +203,7 @@ bool connectToSite(AppState& state, Shell& shell, Session& session) {
             ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/"));
             session.noteConnected(state);
             return true;
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             // The user cancelled: no connection, and nothing to tell.
             ftp.disconnect();
             return false;
@@ -264,7 +264,7 @@ bool connectToSite(AppState& state, Shell& shell, Session& session) {
             ftp.disconnect();
             shell.showMessage(refused.message());
             return false;
-        } catch (const FtpError& error) {
+        } catch (const SiteError& error) {
             ftp.disconnect();
             // "421" at login: the server is busy (too many connections, from this address or
             // at all) and may take the next try; tried again as a dropped transfer is.
@@ -346,7 +346,7 @@ void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QStrin
         else
             shell.showMessage(name + QStringLiteral(" not on FTP Server") + QStringLiteral("\r\n") +
                               QStringLiteral(" new local file generated"));
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         // Cancelled: nothing to report, the set-up goes on with the default file.
         session.clearCancel();
         ftp.disconnect();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "publish/RemoteSite.h"
+#include "net/RemoteSite.h"
 
 #include <QString>
 

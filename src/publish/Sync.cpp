@@ -5,8 +5,8 @@
 #include "core/ProgressBox.h"
 #include "core/Shell.h"
 #include "core/Trash.h"
+#include "net/ServerText.h"
 #include "publish/PublishRecord.h"
-#include "publish/ServerText.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 
@@ -60,9 +60,9 @@ public:
             const QList<RemoteFile> listed = site.listFileDetails();
             for (const RemoteFile& file : listed)
                 m_listed.insert(file.name, file);
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             throw;
-        } catch (const FtpError&) {
+        } catch (const SiteError&) {
             // Without the listing nothing is noted: the next upload sends those files again.
         }
     }
@@ -100,7 +100,7 @@ void fetchReplacing(RemoteSite& ftp, const QString& name, const QString& localPa
         QUuid::createUuid().toString(QUuid::Id128).left(12) + QStringLiteral(".part");
     try {
         ftp.get(name, fresh);
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         QFile::remove(fresh);
         throw;
     } catch (const CommandError& error) {
@@ -142,7 +142,7 @@ void syncFromServer(AppState& state, Shell& shell, Session& session) {
         // An empty blog directory still gets a valid range.
         progress.setRange(0, std::max(int(names.size()) - 1, 0));
         downloadBlog(state, shell, session, progress);
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         // Cancel stopped a wait for the server: the command ends here, quietly.
         if (!session.cancelRequested())
             throw;
@@ -209,7 +209,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
                 fetchReplacing(ftp, name, state.blogDir + name, trash);
                 notes.fetched(name, state.blogDir + name);
             }
-        } catch (const FtpError&) {
+        } catch (const SiteError&) {
             // A download that Cancel stopped ends as the Cancel after it would have.
             if (!session.cancelRequested())
                 throw;

@@ -328,7 +328,7 @@ void UploadQueue::run(Connection& connection) {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_leadLoggedIn || m_stopping || connection.abandoned; });
         if (!m_leadLoggedIn)
-            throw FtpAborted(QStringLiteral("Cancelled."));
+            throw SiteAborted(QStringLiteral("Cancelled."));
     };
     site.setLoginEvents(events);
     bool connected = false;

@@ -3,9 +3,9 @@
 #include "blog/PostFiles.h"
 #include "core/AppState.h"
 #include "core/Shell.h"
+#include "net/SftpClient.h"
 #include "publish/PublishRecord.h"
 #include "publish/Session.h"
-#include "publish/SftpClient.h"
 #include "publish/SiteConnection.h"
 
 #include <QFile>
@@ -22,7 +22,7 @@ namespace Publish {
 namespace {
 
 // A reply or a failure after which the same transfer may well work on a new connection.
-bool isTransient(const FtpError& error) {
+bool isTransient(const SiteError& error) {
     switch (error.code()) {
     case 0: // the connection itself failed
     case 421:
@@ -45,7 +45,7 @@ QString movedTemporaryName(const QString& name) {
 }
 
 // A refusal by a server that is still there to talk to, as opposed to a lost connection.
-bool refusedOnLiveConnection(const FtpError& error, RemoteSite& site) {
+bool refusedOnLiveConnection(const SiteError& error, RemoteSite& site) {
     return error.code() != 0 && site.connected();
 }
 
@@ -134,9 +134,9 @@ bool Uploader::serverHoldsDigestOf(const QString& path, const QString& localPath
     std::optional<RemoteSite::FileDigest> server;
     try {
         server = site.digest(path);
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         throw;
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         // The file goes, whatever kept the server from answering; a connection lost on the way
         // is made again for it.
         if (!site.connected())
@@ -210,10 +210,10 @@ void Uploader::sendAttempts(const QString& localPath, const QString& remoteName,
             else
                 record.forget(path);
             return;
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             discardOwnFile();
             throw;
-        } catch (const FtpError& error) {
+        } catch (const SiteError& error) {
             if (attempt >= Retries || !isTransient(error) || m_session.cancelRequested()) {
                 discardOwnFile();
                 failLiveWrite(remoteName, error);
@@ -323,13 +323,13 @@ void Uploader::sendBatch(const QList<QueuedFile>& files) {
     if (!batch.empty()) {
         try {
             failures = sftp->putBatch(batch);
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             // What arrived of each file is unknown; each published name holds the old file or
             // the new one, whole. The temporary names, and the new files that may be cut off,
             // go.
             discardOwnFiles(targets);
             throw;
-        } catch (const FtpError&) {
+        } catch (const SiteError&) {
             connectionLost(batched, targets, std::current_exception());
             batched.clear();
         }
@@ -372,9 +372,9 @@ bool Uploader::holdsOurBlog(const QList<QByteArray>& knownPosts) {
             const QString fetched = folder.path() + QStringLiteral("/file0.htm");
             try {
                 m_session.site().get(newestName, fetched);
-            } catch (const FtpAborted&) {
+            } catch (const SiteAborted&) {
                 throw;
-            } catch (const FtpError&) {
+            } catch (const SiteError&) {
                 return false;
             }
             QFile file(fetched);
@@ -438,9 +438,9 @@ void Uploader::confirmSent() {
         const QList<RemoteFile> listing = site.listFileDetails();
         if (site.listingComplete())
             record.confirm(m_directory, listing);
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         throw;
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         // Nothing confirmed: those files go again next time.
     }
 }
@@ -475,14 +475,14 @@ void Uploader::confirmSentBeside(const QString& pageName, const std::function<vo
     confirm();
 }
 
-void Uploader::failLiveWrite(const QString& remoteName, const FtpError& error) {
+void Uploader::failLiveWrite(const QString& remoteName, const SiteError& error) {
     if (!m_liveWrite)
         return;
     m_liveWrite = false;
-    throw FtpError(QStringLiteral("%1 on the server may be cut off: the server takes no other way "
-                                  "of replacing it than writing over it, and that failed (%2)")
-                       .arg(remoteName, error.message()),
-                   error.code());
+    throw SiteError(QStringLiteral("%1 on the server may be cut off: the server takes no other way "
+                                   "of replacing it than writing over it, and that failed (%2)")
+                        .arg(remoteName, error.message()),
+                    error.code());
 }
 
 void Uploader::sendOnce(const QString& localPath, const QString& remoteName) {
@@ -515,9 +515,9 @@ void Uploader::replace(const QString& localPath, const QString& remoteName) {
         m_ownFile.clear();
         m_session.setRenames(Session::Renames::Work);
         return;
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         throw;
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         if (!refusedOnLiveConnection(error, site))
             throw;
     }
@@ -528,9 +528,9 @@ void Uploader::replace(const QString& localPath, const QString& remoteName) {
         const QString moved = movedTemporaryName(remoteName);
         try {
             site.rename(temporary, moved);
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             throw;
-        } catch (const FtpError& error) {
+        } catch (const SiteError& error) {
             if (!refusedOnLiveConnection(error, site))
                 throw;
             noteRenamesRefused();
@@ -548,9 +548,9 @@ void Uploader::replace(const QString& localPath, const QString& remoteName) {
     // complete replacement is on the server.
     try {
         site.remove(remoteName);
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         throw;
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         if (!refusedOnLiveConnection(error, site))
             throw;
         // The old file may not be deleted either: writing over it is the only way left.
@@ -562,7 +562,7 @@ void Uploader::replace(const QString& localPath, const QString& remoteName) {
     try {
         site.rename(temporary, remoteName);
         m_ownFile.clear();
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         restoreLiveName(localPath, remoteName);
         removeQuietly(temporary);
         m_ownFile.clear();
@@ -579,14 +579,14 @@ void Uploader::restoreLiveName(const QString& localPath, const QString& remoteNa
         if (!site.connected())
             reconnectQuietly();
         putFile(localPath, remoteName);
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         if (cancelled)
             site.requestAbort();
-        throw FtpError(QStringLiteral("%1 is missing on the server: the server deleted it but "
-                                      "took neither its new version nor the file sent again "
-                                      "(%2)")
-                           .arg(remoteName, error.message()),
-                       error.code());
+        throw SiteError(QStringLiteral("%1 is missing on the server: the server deleted it but "
+                                       "took neither its new version nor the file sent again "
+                                       "(%2)")
+                            .arg(remoteName, error.message()),
+                        error.code());
     }
     if (cancelled)
         site.requestAbort();
@@ -597,11 +597,11 @@ void Uploader::writeOver(const QString& localPath, const QString& remoteName) {
     // A stop requested before this write began stops the command here: only a write that is
     // under way is let complete, never one that would start after the Cancel.
     if (m_session.cancelRequested())
-        throw FtpAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted(QStringLiteral("Cancelled."));
     m_liveWrite = true;
     try {
         putFile(localPath, remoteName);
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         // Stopping now would leave the published file cut off: it is sent whole first, over a
         // quiet new connection when needed, and then the command stops.
         site.clearAbortRequest();
@@ -609,7 +609,7 @@ void Uploader::writeOver(const QString& localPath, const QString& remoteName) {
             if (!site.connected())
                 reconnectQuietly();
             putFile(localPath, remoteName);
-        } catch (const FtpError&) {
+        } catch (const SiteError&) {
             site.requestAbort();
             throw;
         }
@@ -628,9 +628,9 @@ void Uploader::noteRenamesRefused() {
 void Uploader::removeQuietly(const QString& name) {
     try {
         m_session.site().remove(name);
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         throw;
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         // Left for the next upload's clean-up of temporary files, or harmless: nothing links to
         // a file that this upload has not published yet.
     }
@@ -651,7 +651,7 @@ void Uploader::discardOwnFile() {
         if (!site.connected())
             reconnectQuietly();
         site.remove(name);
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         // The next upload sends the file again; until then no page links to it.
     }
     if (cancelled)

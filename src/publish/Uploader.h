@@ -1,6 +1,6 @@
 #pragma once
 
-#include "publish/RemoteSite.h"
+#include "net/RemoteSite.h"
 #include "publish/UploadQueue.h"
 
 #include <QByteArray>
@@ -14,7 +14,7 @@
 #include <memory>
 
 struct AppState;
-class FtpError;
+class SiteError;
 class Shell;
 
 namespace Publish {
@@ -131,7 +131,7 @@ private:
     void writeOver(const QString& localPath, const QString& remoteName);
     // Throws the failure of a write over a published name as one that says the file may be
     // cut off; returns when no such write was under way.
-    void failLiveWrite(const QString& remoteName, const FtpError& error);
+    void failLiveWrite(const QString& remoteName, const SiteError& error);
     void restoreLiveName(const QString& localPath, const QString& remoteName);
     void noteRenamesRefused();
     void removeQuietly(const QString& name);

@@ -1,6 +1,6 @@
 #include "ui/ConnectionLogWindow.h"
 
-#include "publish/ConnectionLog.h"
+#include "net/ConnectionLog.h"
 #include "ui/DialogFont.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the directory listing reader as a server might send them, as MLSD and
 // as LIST, and checks what the upload relies on: every name is one line of the listing, none is
 // empty, there are never more names than lines, and an input of known lines only is complete.
-#include "publish/DirectoryListing.h"
+#include "net/DirectoryListing.h"
 
 #include <QByteArray>
 #include <QString>

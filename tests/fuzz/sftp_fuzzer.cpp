@@ -5,7 +5,7 @@
 // same every time; a NAME reply yields exactly the entries it counts, no more than its bytes can
 // hold; a handle or DATA payload never exceeds its message. And the replies that the Writer
 // makes of values taken from the input read back as those values.
-#include "publish/SftpMessages.h"
+#include "net/SftpMessages.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/AppState.h"
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 
 #include "LoopbackSockets.h"
 

@@ -11,9 +11,9 @@
 #include "TestCertificates.h"
 
 #include "core/AppState.h"
+#include "net/TcpSocket.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
-#include "publish/TcpSocket.h"
 #include "publish/UploadQueue.h"
 
 #include <QElapsedTimer>
@@ -222,9 +222,9 @@ public:
             Outcome outcome = Outcome::Finished;
             try {
                 command();
-            } catch (const FtpAborted&) {
+            } catch (const SiteAborted&) {
                 outcome = Outcome::Cancelled;
-            } catch (const FtpError& error) {
+            } catch (const SiteError& error) {
                 m_message = error.message();
                 outcome = Outcome::Failed;
             }
@@ -409,9 +409,9 @@ void TestCancel::cancelEndsTheCommandAtOnce() {
     account.protocol = protocol;
 
     Session session;
-    session.client().setConnectTimeout(kLongTimeoutMs);
-    session.client().setReadTimeout(kLongTimeoutMs);
-    session.client().setStallTimeout(kLongTimeoutMs);
+    session.ftpClient().setConnectTimeout(kLongTimeoutMs);
+    session.ftpClient().setReadTimeout(kLongTimeoutMs);
+    session.ftpClient().setStallTimeout(kLongTimeoutMs);
     session.sftpClient().setTimeout(kLongTimeoutMs);
     RemoteSite& site = session.site();
     site.setAccount(account);
@@ -537,7 +537,7 @@ void TestCancel::connectionStaysInStepAfterCancel() {
     bool cancelled = false;
     try {
         site.put(local.filePath(QStringLiteral("big.bin")), QStringLiteral("big.bin"));
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         cancelled = true;
     }
     QVERIFY(cancelled);
@@ -588,7 +588,7 @@ void TestCancel::cancelEndsExtraConnectionsAtOnce() {
     }
 
     Session session;
-    session.client().setConnectTimeout(kLongTimeoutMs);
+    session.ftpClient().setConnectTimeout(kLongTimeoutMs);
     session.site().setAccount(Publish::siteAccount(config));
     const int queriesBefore = m_resolver->queries();
     // The extra connections set out at once, beside the command's own.
@@ -620,7 +620,7 @@ void TestCancel::lookupFailuresKeepTheirMessage() {
         QSKIP("the lookup needs the test's network namespace (run-in-netns, as root)");
     constexpr int timeoutMs = 700;
     Session session;
-    session.client().setConnectTimeout(timeoutMs);
+    session.ftpClient().setConnectTimeout(timeoutMs);
     session.sftpClient().setTimeout(timeoutMs);
     SiteAccount account;
     account.protocol = protocol;
@@ -667,7 +667,7 @@ void TestCancel::connectTimeOutHoldsTheLookup() {
     const Blackhole blackhole;
     QVERIFY2(blackhole.full(), "the listening queue never filled up");
     Session session;
-    session.client().setConnectTimeout(timeoutMs);
+    session.ftpClient().setConnectTimeout(timeoutMs);
     session.sftpClient().setTimeout(timeoutMs);
     SiteAccount account;
     account.protocol = protocol;

@@ -6,7 +6,7 @@
 #include "PyFtpServer.h"
 #include "VsftpdServer.h"
 
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -270,7 +270,7 @@ void TestFtpClient::lostPairedCommandMeansOneAtATime() {
     QString message;
     try {
         ftp->rename(QStringLiteral("a.tmp"), QStringLiteral("a.htm"));
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         message = error.message();
     }
     QCOMPARE(message, QStringLiteral("Could not rename a.tmp to a.htm: No complete reply from "
@@ -330,7 +330,7 @@ void TestFtpClient::passiveRequestGoesAheadOfTheUploadReply() {
             ftp->lastUploadFollows();
         try {
             ftp->put(local.filePath(name), name);
-        } catch (const FtpError& failure) {
+        } catch (const SiteError& failure) {
             error += failure.message();
         }
     }
@@ -423,7 +423,7 @@ void TestFtpClient::refusedRepliesBecomeErrors() {
             ftp->rename(QStringLiteral("nothing.htm"), QStringLiteral("page.htm"));
         if (operation == QLatin1String("rnto"))
             ftp->rename(QStringLiteral("keep.htm"), QStringLiteral("css/old.htm"));
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         message = error.message();
         thrownCode = error.code();
     }
@@ -466,7 +466,7 @@ void TestFtpClient::lineBreaksNeverReachTheServer() {
         [&] { ftp->digest(evil); },
     };
     for (const auto& attempt : attempts)
-        QVERIFY_THROWS_EXCEPTION(FtpError, attempt());
+        QVERIFY_THROWS_EXCEPTION(SiteError, attempt());
     QVERIFY(ftp->connected());
     QCOMPARE(ftp->getTransferType(), FtpClient::TransferType::Ascii);
     QCOMPARE(ftp->size(QStringLiteral("keep.htm")), qint64(6)); // still in step
@@ -480,7 +480,7 @@ void TestFtpClient::lineBreaksNeverReachTheServer() {
     try {
         other->connect();
         QFAIL("the login should have been refused");
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         QVERIFY(!error.message().contains(QStringLiteral("pw")));
     }
     QCOMPARE(server.read(QStringLiteral("blog/keep.htm")), QByteArray("keep\r\n"));
@@ -632,7 +632,7 @@ void TestFtpClient::brokenServersCloseTheConnection() {
         ftp->changeDir(QStringLiteral("/blog/"));
         ftp->setTransferType(FtpClient::TransferType::Binary);
         ftp->put(local.filePath(QStringLiteral("big.jpg")), QStringLiteral("big.jpg"));
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         message = error.message();
     }
     QVERIFY2(message.contains(expected), qPrintable(message));
@@ -692,7 +692,7 @@ void TestFtpClient::abortStopsARunningTransfer() {
             ftp->put(local.filePath(QStringLiteral("big.bin")), QStringLiteral("big.bin"));
         else
             ftp->get(QStringLiteral("big.bin"), local.filePath(QStringLiteral("big.bin")));
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         aborted = true;
     }
     QVERIFY(aborted);
@@ -747,7 +747,7 @@ void TestFtpClient::repliesHaveADeadlineAndACap() {
     QString message;
     try {
         ftp->connect();
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         message = error.message();
     }
     QCOMPARE(message, expected);
@@ -796,7 +796,7 @@ void TestFtpClient::stalledTransfersEnd() {
             ftp->put(local.filePath(QStringLiteral("big.bin")), QStringLiteral("big.bin"));
         else
             ftp->get(QStringLiteral("big.bin"), local.filePath(QStringLiteral("keep.bin")));
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         message = error.message();
     }
     QCOMPARE(message, expected);
@@ -840,7 +840,7 @@ void TestFtpClient::downloadTakesNoMoreThanAnnounced() {
     QString message;
     try {
         ftp->get(QStringLiteral("big.bin"), local.filePath(QStringLiteral("keep.bin")));
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         message = error.message();
     }
     QCOMPARE(message, expected);
@@ -877,7 +877,7 @@ void TestFtpClient::windUpHasAHardLimit() {
     bool aborted = false;
     try {
         ftp->get(QStringLiteral("big.bin"), local.filePath(QStringLiteral("big.bin")));
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         aborted = true;
     }
     const qint64 elapsed = sinceRequest.elapsed();
@@ -890,7 +890,7 @@ void TestFtpClient::windUpHasAHardLimit() {
     bool failed = false;
     try {
         ftp->listFiles();
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         failed = true;
     }
     QVERIFY(failed);
@@ -920,7 +920,7 @@ void TestFtpClient::endlessListingIsCut() {
             ftp->listFiles();
         else
             ftp->list(names);
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         message = error.message();
     }
     QVERIFY2(message.endsWith(QStringLiteral("The directory listing from 127.0.0.1 is longer than "

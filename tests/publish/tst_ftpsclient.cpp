@@ -8,7 +8,7 @@
 #include "TestCertificates.h"
 #include "VsftpdServer.h"
 
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -522,7 +522,7 @@ void TestFtpsClient::dataConnectionsThatDoNotResume() {
     QString message;
     try {
         ftp->put(local.filePath(QStringLiteral("up.bin")), QStringLiteral("up.bin"));
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         message = error.message();
     }
     if (accepted) {
@@ -573,7 +573,7 @@ void TestFtpsClient::requestAbortStopsATlsUpload() {
     bool aborted = false;
     try {
         ftp->put(local.filePath(QStringLiteral("big.bin")), QStringLiteral("big.bin"));
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         aborted = true;
     }
     const qint64 endedAt = clock.elapsed();
@@ -656,7 +656,7 @@ void TestFtpsClient::brokenTlsTransfers() {
             ftp->put(local.filePath(QStringLiteral("big.bin")), QStringLiteral("big.bin"));
         else
             ftp->get(QStringLiteral("big.bin"), local.filePath(QStringLiteral("keep.bin")));
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         message = error.message();
         thrownCode = error.code();
     }

@@ -15,7 +15,7 @@
 #include "core/CommandError.h"
 #include "core/CommandLock.h"
 #include "core/ProgressBox.h"
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 #include "publish/PostUpload.h"
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
@@ -60,7 +60,7 @@ struct Publishing {
     TempBlog blog;
     RecorderShell shell;
     Publish::Session session;
-    FtpClient& ftp = session.client();
+    FtpClient& ftp = session.ftpClient();
 
     Publishing(int port, const QString& user, const QString& password) {
         StartUp::prepareBlogFolder(blog.state, shell, session);
@@ -893,7 +893,7 @@ void TestPublish::startupFetch() {
     TempBlog blog;
     RecorderShell shell;
     Publish::Session session;
-    FtpClient& ftp = session.client();
+    FtpClient& ftp = session.ftpClient();
     ftp.setReadTimeout(5000);
     blog.state.config.port = server.port();
     blog.state.config.host = QStringLiteral("127.0.0.1");
@@ -957,7 +957,7 @@ void TestPublish::startupFetchCanBeCancelled() {
     QCOMPARE(shell.messages, QStringList());
     QCOMPARE(blog.read(QStringLiteral("header.htm")), QByteArray("default content\r\n"));
     QVERIFY(!shell.progressVisible);
-    QVERIFY(!session.client().connected());
+    QVERIFY(!session.ftpClient().connected());
 }
 
 // Start-up with an account whose login fails: each question answered Yes reports the failure

@@ -12,7 +12,7 @@
 #include "SftpTestServer.h"
 #include "SshdServer.h"
 
-#include "publish/SftpClient.h"
+#include "net/SftpClient.h"
 
 #include "LoopbackSockets.h"
 
@@ -168,7 +168,7 @@ private slots:
         LoopbackSockets::ClosingServer server;
         SftpClient client;
         client.setAccount(Account(server.port()));
-        QVERIFY_THROWS_EXCEPTION(FtpError, client.connect());
+        QVERIFY_THROWS_EXCEPTION(SiteError, client.connect());
     }
 
     void init() {
@@ -274,7 +274,7 @@ private slots:
                         client.connect();
                         ended = QStringLiteral("connected");
                         client.disconnect();
-                    } catch (const FtpError& error) {
+                    } catch (const SiteError& error) {
                         ended = error.message();
                     }
                     if (!ended.contains(outcome)) {

@@ -6,7 +6,7 @@
 #include "SftpTestServer.h"
 #include "SshdServer.h"
 
-#include "publish/SftpClient.h"
+#include "net/SftpClient.h"
 
 #include "LoopbackSockets.h"
 
@@ -159,7 +159,7 @@ private slots:
                                     .toUtf8()));
         client->disconnect();
         QVERIFY(!client->connected());
-        QVERIFY_THROWS_EXCEPTION(FtpError, client->changeDir(QStringLiteral("/")));
+        QVERIFY_THROWS_EXCEPTION(SiteError, client->changeDir(QStringLiteral("/")));
     }
 
     void refusedLogin_data() {
@@ -179,7 +179,7 @@ private slots:
             QFAIL("the login was taken");
         } catch (const UnverifiedPeer&) {
             QFAIL("the host key was not taken");
-        } catch (const FtpError& error) {
+        } catch (const SiteError& error) {
             QCOMPARE(error.code(), 530);
             QVERIFY2(
                 error.message().contains(QLatin1Char('"') + site.account().user + QLatin1Char('"')),
@@ -235,7 +235,7 @@ private slots:
         try {
             client->connect();
             QFAIL("the login was taken");
-        } catch (const FtpError& error) {
+        } catch (const SiteError& error) {
             QCOMPARE(error.code(), 530);
             QVERIFY2(error.message().contains(QLatin1Char('"') + account.user + QLatin1Char('"')),
                      qPrintable(error.message()));
@@ -369,7 +369,7 @@ private slots:
             try {
                 client->changeDir(last);
                 QFAIL("the directory was entered");
-            } catch (const FtpError& error) {
+            } catch (const SiteError& error) {
                 QCOMPARE(error.code(), 550);
                 QVERIFY(error.message().startsWith(
                     QStringLiteral("Could not enter the directory ") + last));
@@ -451,7 +451,7 @@ private slots:
         const auto refused = [&](const std::function<void()>& step, const QString& start) {
             try {
                 step();
-            } catch (const FtpError& error) {
+            } catch (const SiteError& error) {
                 QCOMPARE(error.code(), 550);
                 QVERIFY2(error.message().startsWith(start), qPrintable(error.message()));
                 return;
@@ -529,7 +529,7 @@ private slots:
             try {
                 client->rename(QStringLiteral("new.part"), QStringLiteral("index.htm"));
                 QFAIL("renamed onto an existing name");
-            } catch (const FtpError& error) {
+            } catch (const SiteError& error) {
                 QCOMPARE(error.code(), 550);
                 QVERIFY(error.message().startsWith(
                     QStringLiteral("Could not rename new.part to index.htm: ")));
@@ -767,9 +767,9 @@ private slots:
         try {
             client->putBatch(batch);
             QFAIL("the batch went through");
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             aborted = true;
-        } catch (const FtpError& error) {
+        } catch (const SiteError& error) {
             QCOMPARE(error.code(), 0);
             QVERIFY2(error.message().startsWith(
                          QStringLiteral("Could not send file0.bin, file1.bin, file2.bin: ")),
@@ -796,9 +796,9 @@ private slots:
             try {
                 client->put(path, QStringLiteral("full.htm"));
                 QFAIL("the refused upload went through");
-            } catch (const FtpAborted&) {
+            } catch (const SiteAborted&) {
                 QFAIL("reported as stopped by the user");
-            } catch (const FtpError& error) {
+            } catch (const SiteError& error) {
                 QCOMPARE(error.code(), 550);
                 QVERIFY2(error.message().startsWith(QStringLiteral("Could not send full.htm: ")),
                          qPrintable(error.message()));
@@ -820,9 +820,9 @@ private slots:
         try {
             client->put(local.filePath(QStringLiteral("big.bin")), QStringLiteral("big.bin"));
             QFAIL("the upload went through");
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             QFAIL("reported as stopped by the user");
-        } catch (const FtpError& error) {
+        } catch (const SiteError& error) {
             QCOMPARE(error.code(), 0);
             QVERIFY2(error.message().startsWith(QStringLiteral("Could not send big.bin: ")),
                      qPrintable(error.message()));
@@ -860,9 +860,9 @@ private slots:
         bool aborted = false;
         try {
             client->put(source, QStringLiteral("big.bin"));
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             aborted = true;
-        } catch (const FtpError& error) {
+        } catch (const SiteError& error) {
             QCOMPARE(error.code(), 0);
             QVERIFY2(error.message().contains(QStringLiteral("within 1 second")),
                      qPrintable(error.message()));
@@ -876,8 +876,8 @@ private slots:
             QVERIFY(!client->connected());
             return;
         }
-        QVERIFY_THROWS_EXCEPTION(FtpAborted, client->connect());
-        QVERIFY_THROWS_EXCEPTION(FtpAborted, client->size(QStringLiteral("big.bin")));
+        QVERIFY_THROWS_EXCEPTION(SiteAborted, client->connect());
+        QVERIFY_THROWS_EXCEPTION(SiteAborted, client->size(QStringLiteral("big.bin")));
         client->clearAbortRequest();
         if (!client->connected())
             client->connect();
@@ -907,7 +907,7 @@ private slots:
             client->connect();
             QStringList names;
             client->list(names);
-        } catch (const FtpError& error) {
+        } catch (const SiteError& error) {
             message = error.message();
         }
         QVERIFY2(message.contains(expected), qPrintable(message));
@@ -936,9 +936,9 @@ private slots:
         const QString path = local.filePath(QStringLiteral("big.bin"));
         SshTestKeys::WriteFile(path, upload ? Noise(6 * kMiB, 9) : QByteArray("mine"));
         if (upload)
-            QVERIFY_THROWS_EXCEPTION(FtpAborted, client->put(path, QStringLiteral("big.bin")));
+            QVERIFY_THROWS_EXCEPTION(SiteAborted, client->put(path, QStringLiteral("big.bin")));
         else
-            QVERIFY_THROWS_EXCEPTION(FtpAborted, client->get(QStringLiteral("big.bin"), path));
+            QVERIFY_THROWS_EXCEPTION(SiteAborted, client->get(QStringLiteral("big.bin"), path));
         QCOMPARE(ends, 1);
         if (!upload)
             QCOMPARE(SshTestKeys::ReadFile(path), QByteArray("mine"));
@@ -961,7 +961,7 @@ private slots:
         try {
             client->get(QStringLiteral("grown.htm"), target);
             QFAIL("the download went through");
-        } catch (const FtpError& error) {
+        } catch (const SiteError& error) {
             QVERIFY2(error.message().contains(QStringLiteral("100000 bytes")),
                      qPrintable(error.message()));
         }
@@ -1008,9 +1008,9 @@ private slots:
         try {
             client->connect();
             QFAIL("connected to no server");
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             aborted = true;
-        } catch (const FtpError& error) {
+        } catch (const SiteError& error) {
             QCOMPARE(error.code(), 0);
             QVERIFY(error.message().contains(QStringLiteral("127.0.0.1")));
         }
@@ -1030,7 +1030,7 @@ private slots:
         QVERIFY(client->connected());
         server.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!client->connected(), 3000);
-        QVERIFY_THROWS_EXCEPTION(FtpError, client->size(QStringLiteral("index.htm")));
+        QVERIFY_THROWS_EXCEPTION(SiteError, client->size(QStringLiteral("index.htm")));
     }
 };
 

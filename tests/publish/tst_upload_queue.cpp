@@ -135,7 +135,7 @@ public:
                 m_changed.wait_for(lock, std::chrono::milliseconds(hold.forMs), ready);
             } else if (!m_changed.wait_for(lock, kLongestHold, ready)) {
                 m_log.append(who + QStringLiteral(" held too long at ") + step);
-                throw FtpError(QStringLiteral("held too long"));
+                throw SiteError(QStringLiteral("held too long"));
             }
         }
         return !stop();
@@ -210,16 +210,16 @@ public:
             if (!m_server.waitFor(
                     QString(), [this] { return m_abort.load(); }, 3 * kLongestHold)) {
                 note(QStringLiteral("never given up"));
-                throw FtpError(QStringLiteral("never given up"));
+                throw SiteError(QStringLiteral("never given up"));
             }
             note(QStringLiteral("abandoned"));
-            throw FtpAborted(QStringLiteral("Cancelled."));
+            throw SiteAborted(QStringLiteral("Cancelled."));
         }
         note(QStringLiteral("greeted"));
         if (loginEvents().greeted)
             loginEvents().greeted();
         if (!m_server.hold(m_who, QStringLiteral("login"), [this] { return m_abort.load(); }))
-            throw FtpAborted(QStringLiteral("Cancelled."));
+            throw SiteAborted(QStringLiteral("Cancelled."));
         if (loginEvents().beforeLogin)
             loginEvents().beforeLogin();
         if (outcome == QLatin1String("refuse")) {
@@ -246,7 +246,7 @@ public:
         requireConnection();
         if (m_noDirectory || m_server.refusesDirectory(m_who, path)) {
             note(QStringLiteral("nodir"));
-            throw FtpError(QStringLiteral("550 No such directory."), 550);
+            throw SiteError(QStringLiteral("550 No such directory."), 550);
         }
     }
     QString loginFolder() override { return QStringLiteral("/"); }
@@ -257,7 +257,7 @@ public:
         m_server.erase(name);
     }
     void rename(const QString&, const QString&) override {
-        throw FtpError(QStringLiteral("502 No renames here."), 502);
+        throw SiteError(QStringLiteral("502 No renames here."), 502);
     }
     void list(QStringList& names) override { names = listFiles(); }
     QStringList listFiles() override {
@@ -278,7 +278,7 @@ public:
     bool listingComplete() override { return true; }
     std::int64_t size(const QString&) override { return -1; }
     void get(const QString&, const QString&) override {
-        throw FtpError(QStringLiteral("550 Nothing to fetch here."), 550);
+        throw SiteError(QStringLiteral("550 Nothing to fetch here."), 550);
     }
 
     void put(const QString& localPath, const QString& remoteName, ContentDigest* sent) override {
@@ -289,18 +289,18 @@ public:
         const bool go = m_server.hold(m_who, remoteName, [this] { return m_abort.load(); });
         if (!go || m_abort) {
             note(QStringLiteral("aborted ") + remoteName);
-            throw FtpAborted(QStringLiteral("Cancelled."));
+            throw SiteAborted(QStringLiteral("Cancelled."));
         }
         const QString outcome = m_server.nextTransfer(remoteName);
         if (outcome == QLatin1String("drop")) {
             m_connected = false;
             --m_server.open;
             note(QStringLiteral("dropped ") + remoteName);
-            throw FtpError(QStringLiteral("The connection was lost."));
+            throw SiteError(QStringLiteral("The connection was lost."));
         }
         if (outcome != QLatin1String("ok")) {
             note(QStringLiteral("failed ") + remoteName);
-            throw FtpError(outcome + QStringLiteral(" Transfer refused."), outcome.toInt());
+            throw SiteError(outcome + QStringLiteral(" Transfer refused."), outcome.toInt());
         }
         QFile file(localPath);
         if (!file.open(QIODevice::ReadOnly))
@@ -330,9 +330,9 @@ private:
     void note(const QString& what) { m_server.note(m_who + QLatin1Char(' ') + what); }
     void requireConnection() {
         if (m_abort)
-            throw FtpAborted(QStringLiteral("Cancelled."));
+            throw SiteAborted(QStringLiteral("Cancelled."));
         if (!m_connected)
-            throw FtpError(QStringLiteral("Not connected."));
+            throw SiteError(QStringLiteral("Not connected."));
     }
 
     ScriptedServer& m_server;
@@ -635,7 +635,7 @@ private slots:
                     uploader.send(blog.path(QStringLiteral("index.htm")),
                                   QStringLiteral("index.htm"));
                 });
-            } catch (const FtpError& failure) {
+            } catch (const SiteError& failure) {
                 thrown = failure.message();
             }
             if (thrown != error)
@@ -753,7 +753,7 @@ private slots:
             QVERIFY(server.waitFor(QStringLiteral("0 closed")));
             try {
                 css.finishQueued(started);
-            } catch (const FtpError& failure) {
+            } catch (const SiteError& failure) {
                 thrown = failure.message();
             }
         }

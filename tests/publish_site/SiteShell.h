@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RecorderShell.h"
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 #include "publish/Session.h"
 
 #include <QByteArray>
@@ -17,7 +17,7 @@
 class SiteShell : public RecorderShell {
 public:
     Publish::Session session;
-    FtpClient& client = session.client();
+    FtpClient& client = session.ftpClient();
 
     // The user's Cancel as the command meets it at its next look between two steps, when it came
     // too late to stop a network call: the session reports it, and the calls made before that

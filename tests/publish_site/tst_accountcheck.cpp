@@ -7,9 +7,9 @@
 #include "SiteServers.h"
 #include "SiteShell.h"
 #include "core/AppState.h"
+#include "net/TcpSocket.h"
 #include "publish/AccountCheck.h"
 #include "publish/SiteConnection.h"
-#include "publish/TcpSocket.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>

@@ -1,9 +1,9 @@
 #include "PyFtpServer.h"
 #include "SftpTestServer.h"
-#include "publish/ConnectionLog.h"
-#include "publish/FtpClient.h"
-#include "publish/ServerText.h"
-#include "publish/SftpClient.h"
+#include "net/ConnectionLog.h"
+#include "net/FtpClient.h"
+#include "net/ServerText.h"
+#include "net/SftpClient.h"
 #include "ui/ConnectionLogWindow.h"
 
 #include <QPlainTextEdit>
@@ -99,7 +99,7 @@ QString TestConnectionLog::ConnectAndEnter(PyFtpServer& server, const QString& p
         client.disconnect();
     } catch (const ConnectFailure& failure) {
         return failure.reason() + QLatin1Char('|') + failure.message();
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         return error.message();
     }
     return QString();
@@ -259,7 +259,7 @@ void TestConnectionLog::sftpStatusText() {
     QString message;
     try {
         client.remove(QStringLiteral("missing.htm"));
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         message = error.message();
     }
     client.disconnect();

@@ -95,7 +95,7 @@ private slots:
         const QString folder = blog.state.blogDir;
         m_form = std::make_unique<MainWindow>(blog.state, *m_session);
         blog.state.blogDir = folder;
-        m_server->configure(blog.state, m_session->client());
+        m_server->configure(blog.state, m_session->ftpClient());
         blog.state.pictureName.clear();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));

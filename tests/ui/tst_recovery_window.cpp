@@ -465,7 +465,7 @@ void TestRecoveryWindow::publishingRemovesIt() {
     startWindow();
     MainWindow& window = *m_window;
     m_state->config.styleSheet = QStringLiteral("morvane.css");
-    server.configure(*m_state, m_session->client());
+    server.configure(*m_state, m_session->ftpClient());
 
     typePost(window, m_picture, correct);
     window.saveLocalAction->trigger();

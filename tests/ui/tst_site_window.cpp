@@ -97,7 +97,7 @@ private slots:
         m_server->mkdir(QStringLiteral("blog"));
         m_form = std::make_unique<MainWindow>(m_blog->state, m_session);
         m_blog->state.blogDir = m_blog->dir.path() + QLatin1Char('/');
-        m_server->configure(m_blog->state, m_session.client());
+        m_server->configure(m_blog->state, m_session.ftpClient());
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         m_boxes.clear();

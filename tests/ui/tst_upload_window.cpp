@@ -9,7 +9,7 @@
 
 #include "blog/BlogFolder.h"
 #include "core/AppState.h"
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 #include "publish/Session.h"
 #include "ui/MainWindow.h"
 #include "ui/PicturePanel.h"
@@ -70,7 +70,7 @@ struct WindowWithPost {
         form = std::make_unique<MainWindow>(blog.state, session);
         blog.state.blogDir = folder;
         UseServer(blog.state, port);
-        session.client().setReadTimeout(15000);
+        session.ftpClient().setReadTimeout(15000);
         form->show();
         form->headlineEdit->setText(QStringLiteral("Slow day"));
         form->articleEdit->setPlainText(QStringLiteral("Big picture"));
@@ -132,7 +132,7 @@ void TestUploadWindow::uploadPostFromTheMenu() {
     QVERIFY(!form.uploadPostAction->isEnabled());
     QVERIFY(!form.saveLocalAction->isEnabled());
     QVERIFY(form.onlineFrameAction->isEnabled());
-    QVERIFY(!session.client().connected());
+    QVERIFY(!session.ftpClient().connected());
     QVERIFY(!form.progressDialog->isVisible());
     // The bar's range was the last transfer's size; its position went back to 0.
     QVERIFY(form.transferBar->maximum() > 0);
@@ -257,7 +257,7 @@ void TestUploadWindow::windowStaysAliveAndCancelStopsTheUpload() {
     QVERIFY(!form.progressDialog->isVisible());
     QVERIFY(window.blog.state.pendingUpload);
     QVERIFY(form.uploadPostAction->isEnabled());
-    QVERIFY(!window.session.client().connected());
+    QVERIFY(!window.session.ftpClient().connected());
 }
 
 // Text typed while UPLOAD POST runs is an edit like any other: when the upload has ended, SAVE

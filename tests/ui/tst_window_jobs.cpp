@@ -16,7 +16,7 @@
 #include "core/AppState.h"
 #include "core/CommandError.h"
 #include "core/EditorRecovery.h"
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 #include "publish/Session.h"
 #include "ui/AccountCheckDialog.h"
 #include "ui/CommandWorker.h"
@@ -162,7 +162,7 @@ struct WindowWithPost {
         form = std::make_unique<MainWindow>(blog.state, session);
         blog.state.blogDir = folder;
         PyFtpServer::Configure(port, PyFtpServer::kUser, PyFtpServer::kPassword, blog.state,
-                               session.client());
+                               session.ftpClient());
         blog.state.config.styleSheet = QStringLiteral("morvane.css");
         form->show();
         if (!savePost)

@@ -1,4 +1,4 @@
-#include "publish/ServerText.h"
+#include "net/ServerText.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "publish/RemoteSite.h"
-#include "publish/ServerText.h"
-#include "publish/TcpSocket.h"
+#include "net/RemoteSite.h"
+#include "net/ServerText.h"
+#include "net/TcpSocket.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,7 +36,7 @@
 // "/subdir/". This client reads such an absolute path below the login directory (the path the
 // server reports for "."), so the same setting finds the same folder over either protocol.
 //
-// Every operation that talks to the server throws FtpError: code 0 when the connection failed
+// Every operation that talks to the server throws SiteError: code 0 when the connection failed
 // (it is closed then, so connected() tells whether the next call can work), 550 when the server
 // refused the operation.
 class SftpClient : public RemoteSite {
@@ -102,7 +102,7 @@ public:
     // text per file, in the order given: empty when the file arrived whole (and took its new
     // name), else why it did not (the server refused it or its rename, or the local file could
     // not be read), in which case what arrived of it may still be on the server under
-    // remoteName. A lost connection or a stop request (FtpAborted) fails the whole call, and
+    // remoteName. A lost connection or a stop request (SiteAborted) fails the whole call, and
     // closes the connection: which of the files arrived or took their names is then not known.
     std::vector<QString> putBatch(const std::vector<BatchFile>& files);
     // Renames several files at once (each from -> to, as rename() does), all requests on their
@@ -160,7 +160,7 @@ private:
     // stopRequested() for the transport's waits, which requestAbort() wakes at once.
     Transport::StopCheck stopCheck() const;
     // Waits until the socket may have moved (at most one slice of the transport's waits).
-    // Throws FtpAborted on stopRequested(), and fails the connection when deadline has passed.
+    // Throws SiteAborted on stopRequested(), and fails the connection when deadline has passed.
     void waitForSocket(std::int64_t deadline);
     // Moves what the channel takes of the queued output, reads what has arrived and files the
     // complete replies by request id. Returns whether anything moved.

@@ -1,10 +1,10 @@
-#include "publish/SftpClient.h"
+#include "net/SftpClient.h"
 
 #include "core/AtomicFile.h"
-#include "publish/ConnectionLog.h"
-#include "publish/ServerText.h"
-#include "publish/SftpMessages.h"
-#include "publish/TcpSocket.h"
+#include "net/ConnectionLog.h"
+#include "net/ServerText.h"
+#include "net/SftpMessages.h"
+#include "net/TcpSocket.h"
 
 #include <libssh/libssh.h>
 
@@ -199,13 +199,13 @@ struct SftpClient::Reply {
     // The code and message of a status reply; a reply too short for its code reads as code 0
     // without a message.
     Status status() const { return readStatus(body).value_or(Status{}); }
-    // A status reply that is not "OK" as an FtpError.
+    // A status reply that is not "OK" as an SiteError.
     [[noreturn]] void fail() const {
         if (type != FxpStatus)
-            throw FtpError(QStringLiteral("Unexpected reply %1 from the server.").arg(type),
-                           kRefused);
+            throw SiteError(QStringLiteral("Unexpected reply %1 from the server.").arg(type),
+                            kRefused);
         const Status reason = status();
-        throw FtpError(statusText(reason.code, reason.message, shown), kRefused);
+        throw SiteError(statusText(reason.code, reason.message, shown), kRefused);
     }
     void expectOk() const {
         if (type != FxpStatus || status().code != FxOk)
@@ -490,10 +490,10 @@ QString SftpClient::currentDir() const {
 template <typename Step> auto SftpClient::naming(const QString& what, Step step) {
     try {
         return step();
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         throw;
-    } catch (const FtpError& error) {
-        throw FtpError(what + QStringLiteral(": ") + error.message(), error.code());
+    } catch (const SiteError& error) {
+        throw SiteError(what + QStringLiteral(": ") + error.message(), error.code());
     }
 }
 
@@ -520,7 +520,7 @@ void SftpClient::close() {
 void SftpClient::failConnection(const QString& what) {
     note(QStringLiteral("closed: ") + what);
     close();
-    throw FtpError(what);
+    throw SiteError(what);
 }
 
 void SftpClient::failBusy() {
@@ -549,9 +549,9 @@ void SftpClient::failMalformed() {
 
 void SftpClient::requireConnected() {
     if (m_abortFromOutside)
-        throw FtpAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted(QStringLiteral("Cancelled."));
     if (!connected())
-        throw FtpError(QStringLiteral("Not connected."));
+        throw SiteError(QStringLiteral("Not connected."));
 }
 
 std::int64_t SftpClient::replyDeadline() const {
@@ -568,7 +568,7 @@ Transport::StopCheck SftpClient::stopCheck() const {
 
 void SftpClient::waitForSocket(std::int64_t deadline) {
     if (stopRequested())
-        throw FtpAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted(QStringLiteral("Cancelled."));
     if (deadline <= Transport::steadyNow()) {
         const QString host = hostName(m_account);
         close();
@@ -596,7 +596,7 @@ void SftpClient::waitForSocket(std::int64_t deadline) {
     static_cast<void>(::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &quickAck, sizeof quickAck));
     if (Transport::awaitReady(fd, events, std::min(deadline, sliceEnd), stopCheck()) ==
         Transport::Readiness::Stopped)
-        throw FtpAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted(QStringLiteral("Cancelled."));
 }
 
 template <typename Call> int SftpClient::repeat(Call call, int again, std::int64_t deadline) {
@@ -611,7 +611,7 @@ template <typename Call> int SftpClient::repeat(Call call, int again, std::int64
 void SftpClient::connect() {
     close();
     if (m_abortFromOutside)
-        throw FtpAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted(QStringLiteral("Cancelled."));
     const std::int64_t deadline = Transport::steadyNow() + m_timeoutMs;
     try {
         openSession(deadline);
@@ -630,7 +630,7 @@ void SftpClient::openSession(std::int64_t deadline) {
     Connection& c = *m_connection;
     c.session = ssh_new();
     if (c.session == nullptr)
-        throw FtpError(QStringLiteral("Cannot start an SSH session."));
+        throw SiteError(QStringLiteral("Cannot start an SSH session."));
 
     const QByteArray host = m_account.host.toUtf8();
     const unsigned int port = m_account.port > 0 ? unsigned(m_account.port) : unsigned(DefaultPort);
@@ -653,12 +653,12 @@ void SftpClient::openSession(std::int64_t deadline) {
         ssh_options_set(c.session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData()) != SSH_OK ||
         ssh_options_set(c.session, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) != SSH_OK ||
         ssh_options_set(c.session, SSH_OPTIONS_NODELAY, &noDelay) != SSH_OK)
-        throw FtpError(QStringLiteral("Cannot connect to %1: %2")
-                           .arg(hostName(m_account), sshError(c.session)));
+        throw SiteError(QStringLiteral("Cannot connect to %1: %2")
+                            .arg(hostName(m_account), sshError(c.session)));
     if (!m_account.user.isEmpty() &&
         ssh_options_set(c.session, SSH_OPTIONS_USER, m_account.user.toUtf8().constData()) != SSH_OK)
-        throw FtpError(QStringLiteral("Cannot connect to %1: %2")
-                           .arg(hostName(m_account), sshError(c.session)));
+        throw SiteError(QStringLiteral("Cannot connect to %1: %2")
+                            .arg(hostName(m_account), sshError(c.session)));
 
     // The key files to log in with, before the defaults; libssh takes them in at connecting and
     // puts each added one before those it has, so the first goes in last.
@@ -667,7 +667,7 @@ void SftpClient::openSession(std::int64_t deadline) {
         for (auto file = keyFiles.crbegin(); file != keyFiles.crend(); ++file)
             if (ssh_options_set(c.session, SSH_OPTIONS_ADD_IDENTITY,
                                 QFile::encodeName(*file).constData()) != SSH_OK)
-                throw FtpError(
+                throw SiteError(
                     QStringLiteral("Cannot connect to %1: %2")
                         .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
     }
@@ -688,8 +688,8 @@ void SftpClient::openSession(std::int64_t deadline) {
              .arg(Transport::steadyNow() - started));
     int fd = c.socket.fd();
     if (ssh_options_set(c.session, SSH_OPTIONS_FD, &fd) != SSH_OK)
-        throw FtpError(QStringLiteral("Cannot connect to %1: %2")
-                           .arg(hostName(m_account), sshError(c.session)));
+        throw SiteError(QStringLiteral("Cannot connect to %1: %2")
+                            .arg(hostName(m_account), sshError(c.session)));
     // Until the server's first bytes have come, each wait ends with a look at them before libssh
     // reads them: a server of another protocol that greets first (FTP's "220") is told at once
     // rather than after the whole time-out, in which libssh would wait for an SSH line after
@@ -1060,7 +1060,7 @@ bool SftpClient::connected() {
     // Reading what has arrived notices a connection that the server has closed.
     try {
         pump();
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         close();
         return false;
     }
@@ -1185,7 +1185,7 @@ SftpClient::Reply SftpClient::awaitReply(std::uint32_t id) {
             }
             waitForSocket(deadline);
         }
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         // A request whose reply was not awaited leaves the exchange out of step.
         close();
         throw;
@@ -1295,7 +1295,7 @@ void SftpClient::windUp(const QByteArray& handle) {
         body.string(handle);
         const std::uint32_t id = send(FxpClose, body.bytes());
         awaitReply(id);
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         // The connection is closed by now.
     }
     m_windingUp = false;
@@ -1317,7 +1317,7 @@ void SftpClient::changeDir(const QString& path) {
             reply.fail();
         const std::optional<Attributes> attributes = readAttributes(reply.body);
         if (!attributes || !attributes->isDirectory())
-            throw FtpError(QStringLiteral("Not a directory"), kRefused);
+            throw SiteError(QStringLiteral("Not a directory"), kRefused);
         m_connection->directories.insert(target);
         m_connection->current = target;
     });
@@ -1526,9 +1526,9 @@ void SftpClient::put(const QString& localPath, const QString& remoteName, Conten
         moveData(handle, abandon, [&] {
             for (;;) {
                 if (m_abortRequested)
-                    throw FtpAborted(QStringLiteral("Transfer aborted."));
+                    throw SiteAborted(QStringLiteral("Transfer aborted."));
                 if (m_abortFromOutside)
-                    throw FtpAborted(QStringLiteral("Cancelled."));
+                    throw SiteAborted(QStringLiteral("Cancelled."));
                 Connection& c = *m_connection;
                 // A new request only when the last one has gone to the channel: the queue
                 // holds at most one, and the server's window paces the rest.
@@ -1693,9 +1693,9 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
         try {
             for (;;) {
                 if (m_abortRequested)
-                    throw FtpAborted(QStringLiteral("Transfer aborted."));
+                    throw SiteAborted(QStringLiteral("Transfer aborted."));
                 if (m_abortFromOutside)
-                    throw FtpAborted(QStringLiteral("Cancelled."));
+                    throw SiteAborted(QStringLiteral("Cancelled."));
                 // New writes, one file after the other, while the queue is empty (as put()
                 // does): the server's window paces them. A file's CLOSE follows its last WRITE
                 // at once; the server handles the requests on one handle in the order sent.
@@ -1899,10 +1899,10 @@ SftpClient::renameBatch(const std::vector<std::pair<QString, QString>>& moves) {
                               .arg(moves[i].first, moves[i].second,
                                    statusText(status.code, status.message, serverTextFilter()));
         }
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         throw;
-    } catch (const FtpError& error) {
-        throw FtpError(QStringLiteral("Could not rename files: ") + error.message(), error.code());
+    } catch (const SiteError& error) {
+        throw SiteError(QStringLiteral("Could not rename files: ") + error.message(), error.code());
     }
     return failures;
 }
@@ -1971,9 +1971,9 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
         moveData(handle, abandon, [&] {
             while (written < end) {
                 if (m_abortRequested)
-                    throw FtpAborted(QStringLiteral("Transfer aborted."));
+                    throw SiteAborted(QStringLiteral("Transfer aborted."));
                 if (m_abortFromOutside)
-                    throw FtpAborted(QStringLiteral("Cancelled."));
+                    throw SiteAborted(QStringLiteral("Cancelled."));
                 while (next <= limit && next < end && inFlightBytes < kInFlight) {
                     const std::uint32_t length =
                         next == limit ? 1U
@@ -2008,7 +2008,7 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
                         failMalformed();
                     QByteArray data = std::move(*received);
                     if (at + data.size() > limit)
-                        throw FtpError(
+                        throw SiteError(
                             QStringLiteral("the server sent more than the %1 bytes it announced")
                                 .arg(limit),
                             kRefused);
@@ -2044,10 +2044,10 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
             // An end of file before the size the server reported: the file is cut off, and
             // the local one stays as it was.
             if (sizeKnown && written < limit)
-                throw FtpError(QStringLiteral("the server sent %1 of the %2 bytes it announced")
-                                   .arg(written)
-                                   .arg(limit),
-                               kRefused);
+                throw SiteError(QStringLiteral("the server sent %1 of the %2 bytes it announced")
+                                    .arg(written)
+                                    .arg(limit),
+                                kRefused);
         });
         // Requests past the end of the file may still be answered. The whole file is here: the
         // CLOSE's answer would tell nothing more, and nothing waits for it.

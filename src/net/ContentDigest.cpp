@@ -1,4 +1,4 @@
-#include "publish/ContentDigest.h"
+#include "net/ContentDigest.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "publish/RemoteSite.h"
-#include "publish/TcpSocket.h"
+#include "net/RemoteSite.h"
+#include "net/TcpSocket.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class TlsChannel;
 struct ssl_ctx_st;
 struct ssl_session_st;
 
@@ -32,7 +33,7 @@ struct ssl_session_st;
 // override) and name the host, or be the one the user trusts for the site; otherwise connect()
 // throws UnverifiedPeer or, when another certificate was trusted before, UnsafeConnection.
 //
-// Every operation that talks to the server throws FtpError when the server refuses it or the
+// Every operation that talks to the server throws SiteError when the server refuses it or the
 // connection fails. A failure of the connection itself (time-out, reset, closed by the server)
 // also closes the connection, so connected() tells whether the next call can work.
 //
@@ -85,7 +86,7 @@ public:
 
     // Opens the control connection, reads the greeting, logs in ("USER", and "PASS" when
     // asked for it), asks "FEAT" and sends "TYPE" with the current transfer type. Returns only
-    // when logged in; on any failure the connection is closed and FtpError thrown.
+    // when logged in; on any failure the connection is closed and SiteError thrown.
     //
     // With TLS, "AUTH TLS" follows the greeting; a server that does not answer 234 is left at
     // once with UnsafeConnection, before anything of the login was sent. The handshake (with the
@@ -169,7 +170,7 @@ public:
     // then sends a plain "ABOR" and reads replies until one is neither 1xx nor 4xx. Telnet urgent
     // data is not used: some servers break on it and it cannot pass TLS. Errors are swallowed;
     // a server that fails here leaves the connection closed. The interrupted Get or Put throws
-    // FtpAborted.
+    // SiteAborted.
     void abort() override;
     // From any thread: wakes the running wait at once. A transfer stopped so ends without a wait
     // for the server; its data connection is closed, and the transfer's reply and the ABOR
@@ -205,7 +206,7 @@ private:
                                                    const std::string& reply);
 
     // A connection to the server: its socket and, once TLS is up on it, the TLS session.
-    class Channel;
+    using Channel = TlsChannel;
 
     void requireConnected();
     // A line of the connection log, with the protocol, host and port in front (ConnectionLog).
@@ -228,14 +229,14 @@ private:
     // holds the transfer; the connection is closed.
     [[noreturn]] void failStalled(const QString& what);
     // Waits until the channel's socket can be read or written (POLLIN, POLLOUT), in short slices
-    // that look at requestAbort(): throws FtpAborted on a stop request, SocketTimeout when
+    // that look at requestAbort(): throws SiteAborted on a stop request, SocketTimeout when
     // nothing moved for timeoutMs.
     void awaitSocket(Channel& channel, short events, std::int64_t timeoutMs);
     // Whether requestAbort() asked to stop.
     bool stopRequested() const;
     // stopRequested() for the transport's waits, which requestAbort() wakes at once.
     Transport::StopCheck stopCheck() const;
-    // Throws FtpAborted when stopRequested().
+    // Throws SiteAborted when stopRequested().
     void checkAbortRequest() const;
     void sendAll(Channel& channel, const char* data, qint64 length, std::int64_t timeoutMs);
     // Some bytes of the connection (decrypted with TLS), 0 at its end.
@@ -278,7 +279,7 @@ private:
     void awaitHandshake(Channel& channel, short events, std::int64_t timeoutMs);
     // Sends bytes of the running upload, reading the server's start reply when it comes.
     void sendData(const char* data, qint64 length);
-    // Runs step; an FtpError from it is thrown again with what names the step in front of the
+    // Runs step; an SiteError from it is thrown again with what names the step in front of the
     // server's reply ("Could not send file3.htm: 553 Could not create file.").
     template <typename Step> auto naming(const QString& what, Step step);
     QByteArray readListing(const std::string& command);

@@ -1,22 +1,15 @@
-#include "publish/FtpClient.h"
+#include "net/FtpClient.h"
 
 #include "core/AtomicFile.h"
 #include "core/HostName.h"
 #include "core/SystemError.h"
-#include "publish/ConnectionLog.h"
-#include "publish/DirectoryListing.h"
-#include "publish/ServerText.h"
+#include "net/ConnectionLog.h"
+#include "net/DirectoryListing.h"
+#include "net/ServerText.h"
+#include "net/TlsChannel.h"
 
 #include <QFile>
 #include <QRegularExpression>
-
-#include <openssl/bio.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-#include <openssl/x509_vfy.h>
-#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <cctype>
@@ -33,49 +26,6 @@
 #include <vector>
 
 using Transport::steadyNow;
-
-// TLS is OpenSSL's own API on the socket's descriptor: non-blocking TLS calls that fit the waits
-// which requestAbort() wakes and the time-outs end, the bytes that TLS has decrypted but not
-// yet handed out (SSL_has_pending), a session resumed on every data connection as soon as the
-// server's TLS 1.3 ticket has come, and a certificate decision taken after the handshake with the
-// user's trusted fingerprint and every reason the check failed.
-namespace {
-
-struct SslFree {
-    void operator()(SSL* ssl) const { SSL_free(ssl); }
-};
-struct SslContextFree {
-    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
-};
-struct SslSessionFree {
-    void operator()(SSL_SESSION* session) const { SSL_SESSION_free(session); }
-};
-struct BioFree {
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
-
-} // namespace
-
-class FtpClient::Channel {
-public:
-    explicit Channel(TcpSocket s) : socket(std::move(s)), fd(socket.fd()) {}
-    ~Channel() {
-        // Freed before the socket closes; the descriptor belongs to the socket, not to TLS.
-        ssl.reset();
-        socket.close();
-    }
-    Channel(const Channel&) = delete;
-    Channel& operator=(const Channel&) = delete;
-
-    TcpSocket socket;
-    // The descriptor that TLS reads and writes, for the lifetime of the channel.
-    int fd;
-    std::unique_ptr<SSL, SslFree> ssl;
-    // Every reason the certificate check found against the server's chain during the handshake.
-    std::vector<int> verifyErrors;
-    // A data connection whose connect is still on its way.
-    bool connecting = false;
-};
 
 namespace {
 
@@ -129,101 +79,9 @@ int replyCode(const std::string& line) {
 std::string toWire(const QString& text) {
     for (const QChar c : text)
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
-            throw FtpError(QStringLiteral("A name or login value for the FTP server holds a line "
-                                          "break; it was not sent."));
+            throw SiteError(QStringLiteral("A name or login value for the FTP server holds a line "
+                                           "break; it was not sent."));
     return text.toUtf8().toStdString();
-}
-
-// TLS reads and writes the socket through this BIO rather than OpenSSL's socket BIO, which
-// writes with write(): a peer that has gone would raise SIGPIPE. send() with MSG_NOSIGNAL makes
-// that an error like any other. The BIO's data points at the channel's descriptor.
-int channelFd(BIO* bio) {
-    return *static_cast<const int*>(BIO_get_data(bio));
-}
-
-int bioWrite(BIO* bio, const char* data, int length) {
-    BIO_clear_retry_flags(bio);
-    const ssize_t sent = ::send(channelFd(bio), data, std::size_t(length), MSG_NOSIGNAL);
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        BIO_set_retry_write(bio);
-    return int(sent);
-}
-
-int bioRead(BIO* bio, char* data, int length) {
-    BIO_clear_retry_flags(bio);
-    const ssize_t received = ::recv(channelFd(bio), data, std::size_t(length), 0);
-    if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        BIO_set_retry_read(bio);
-    else if (received == 0)
-        BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
-    return int(received);
-}
-
-long bioControl(BIO* bio, int command, long /*number*/, void* /*pointer*/) {
-    if (command == BIO_CTRL_FLUSH)
-        return 1;
-    if (command == BIO_CTRL_EOF)
-        return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0 ? 1 : 0;
-    return 0;
-}
-
-int bioCreate(BIO* bio) {
-    BIO_set_init(bio, 1);
-    return 1;
-}
-
-BIO_METHOD* socketBioMethod() {
-    static BIO_METHOD* const method = [] {
-        BIO_METHOD* made =
-            BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "Morvane FTP socket");
-        if (made) {
-            BIO_meth_set_write(made, bioWrite);
-            BIO_meth_set_read(made, bioRead);
-            BIO_meth_set_ctrl(made, bioControl);
-            BIO_meth_set_create(made, bioCreate);
-        }
-        return made;
-    }();
-    return method;
-}
-
-// Why the last TLS call failed, from OpenSSL's error queue (which is emptied).
-QString tlsFailure(int sslError) {
-    const unsigned long code = ERR_get_error();
-    ERR_clear_error();
-    if (code != 0) {
-        const char* reason = ERR_reason_error_string(code);
-        return reason ? QString::fromUtf8(reason)
-                      : QStringLiteral("TLS error %1").arg(qulonglong(code), 0, 16);
-    }
-    if (sslError == SSL_ERROR_SYSCALL || sslError == SSL_ERROR_ZERO_RETURN)
-        return QStringLiteral("the connection was closed");
-    return QStringLiteral("TLS error %1").arg(sslError);
-}
-
-// Notes every failed check of the server's chain and lets the handshake go on: whether the
-// certificate is accepted is decided afterwards, with the fingerprint the user trusts at hand.
-// Nothing is sent over the connection before that decision.
-int collectVerifyError(int ok, X509_STORE_CTX* store) {
-    if (ok == 0) {
-        const auto* ssl = static_cast<const SSL*>(
-            X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-        auto* errors = ssl ? static_cast<std::vector<int>*>(SSL_get_app_data(ssl)) : nullptr;
-        const int error = X509_STORE_CTX_get_error(store);
-        if (errors && std::find(errors->begin(), errors->end(), error) == errors->end())
-            errors->push_back(error);
-    }
-    return 1;
-}
-
-// The SHA-256 of the certificate's DER as colon-separated upper-case hex ("AB:CD:...").
-QString fingerprint(const X509* certificate) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (X509_digest(certificate, EVP_sha256(), digest, &length) != 1)
-        return QString();
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex(':').toUpper());
 }
 
 // A fingerprint as the user may have kept it, for comparison: hex digits only, upper case.
@@ -233,42 +91,6 @@ QString fingerprintDigits(const QString& text) {
         if (c.isLetterOrNumber())
             digits.append(c.toUpper());
     return digits;
-}
-
-QString nameText(const X509_NAME* name) {
-    const std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
-    if (!bio || X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
-        return QString();
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(bio.get(), &data);
-    // The certificate's names are the server's words: a bidirectional override in them would
-    // turn round what the trust question shows.
-    return ServerText::escaped(QString::fromUtf8(data, qsizetype(length)));
-}
-
-QString timeText(const ASN1_TIME* time) {
-    std::tm parts{};
-    if (!time || ASN1_TIME_to_tm(time, &parts) != 1)
-        return QStringLiteral("(unknown)");
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d UTC", parts.tm_year + 1900,
-                             parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min,
-                             parts.tm_sec);
-}
-
-// One failed check as the user reads it.
-QString verifyErrorText(int error) {
-    switch (error) {
-    case X509_V_ERR_HOSTNAME_MISMATCH:
-        return QStringLiteral("the certificate is for another host name");
-    case X509_V_ERR_IP_ADDRESS_MISMATCH:
-        return QStringLiteral("the certificate is for another address");
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
-    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
-    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        return QStringLiteral("it is issued by an authority that this system does not trust");
-    default:
-        return QString::fromUtf8(X509_verify_cert_error_string(error));
-    }
 }
 
 // The expected size in a 150 reply such as "150 Opening BINARY mode data connection for
@@ -291,10 +113,10 @@ FtpClient::~FtpClient() {
 template <typename Step> auto FtpClient::naming(const QString& what, Step step) {
     try {
         return step();
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         throw;
-    } catch (const FtpError& error) {
-        throw FtpError(what + QStringLiteral(": ") + error.message(), error.code());
+    } catch (const SiteError& error) {
+        throw SiteError(what + QStringLiteral(": ") + error.message(), error.code());
     }
 }
 
@@ -325,7 +147,7 @@ bool FtpClient::connected() {
             LosesPairedCommands::note(serverKey());
             close();
             return false;
-        } catch (const FtpError&) {
+        } catch (const SiteError&) {
             close();
             return false;
         }
@@ -334,21 +156,11 @@ bool FtpClient::connected() {
         close();
         return false;
     }
-    if (SSL* ssl = m_control->ssl.get()) {
+    if (m_control->secured()) {
         // Decrypted bytes may wait inside TLS while the socket shows nothing to read.
-        if (SSL_has_pending(ssl) == 0 && !m_control->socket.hasInput())
+        if (!m_control->holdsUnread() && !m_control->socket.hasInput())
             return true;
-        // Not everything that arrives is the server's: a TLS 1.3 server sends its session
-        // tickets after the handshake, and TLS may send records of its own at any time.
-        // SSL_peek takes those in and reads no byte of the server's; only such a byte or the
-        // end of the connection tells that the session is over.
-        ERR_clear_error();
-        char byte = 0;
-        std::size_t peeked = 0;
-        const int result = SSL_peek_ex(ssl, &byte, 1, &peeked);
-        const int error = result == 1 ? SSL_ERROR_NONE : SSL_get_error(ssl, result);
-        ERR_clear_error();
-        if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
+        if (m_control->onlyTlsWaiting())
             return true;
         close();
         return false;
@@ -362,7 +174,7 @@ bool FtpClient::connected() {
 
 void FtpClient::requireConnected() {
     if (!connected())
-        throw FtpError(QStringLiteral("Not connected."));
+        throw SiteError(QStringLiteral("Not connected."));
 }
 
 void FtpClient::close() {
@@ -391,7 +203,7 @@ std::string FtpClient::serverKey() const {
 void FtpClient::failConnection(const QString& what) {
     note(QStringLiteral("closed: ") + what);
     close();
-    throw FtpError(what);
+    throw SiteError(what);
 }
 
 void FtpClient::note(const QString& text) const {
@@ -403,7 +215,7 @@ void FtpClient::note(const QString& text) const {
 }
 
 void FtpClient::fail(const std::string& reply, int code) {
-    throw FtpError(shown(reply), code);
+    throw SiteError(shown(reply), code);
 }
 
 QString FtpClient::shown(const std::string& reply) const {
@@ -482,7 +294,7 @@ std::string FtpClient::readLine(std::int64_t deadline, std::size_t replySoFar) {
         } catch (const SocketTimeout&) {
             close();
             throw ConnectFailure::silence(m_host, m_readTimeoutMs);
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             // A reply half read leaves the exchange out of step: the connection cannot go on.
             close();
             throw;
@@ -567,7 +379,7 @@ void FtpClient::connect() {
     try {
         m_control = std::make_unique<Channel>(
             TcpSocket::connectToHost(m_host, m_port, m_connectTimeoutMs, stopCheck()));
-    } catch (const FtpError& error) {
+    } catch (const SiteError& error) {
         note(QStringLiteral("no connection: ") + error.message());
         close();
         throw;
@@ -645,12 +457,8 @@ void FtpClient::disconnect() {
         sendLine("QUIT");
         readReply(reply);
         // A polite end of TLS, if the server still listens; it is not waited for.
-        if (m_control->ssl) {
-            ERR_clear_error();
-            SSL_shutdown(m_control->ssl.get());
-            ERR_clear_error();
-        }
-    } catch (const FtpError&) {
+        m_control->notifyClose();
+    } catch (const SiteError&) {
         // Closing is all that is left to do.
     }
     close();
@@ -743,14 +551,14 @@ void FtpClient::rename(const QString& from, const QString& to) {
         int toCode = 0;
         try {
             toCode = readReply(toReply);
-        } catch (const FtpAborted&) {
+        } catch (const SiteAborted&) {
             throw;
         } catch (const ConnectFailure&) {
             // RNFR answered but RNTO never: the server lost the second command of the packet.
             if (fromCode == 350)
                 LosesPairedCommands::note(server);
             throw;
-        } catch (const FtpError&) {
+        } catch (const SiteError&) {
             if (fromCode == 350)
                 throw;
             // The refusal of RNFR says more than the connection that the server closed after it.
@@ -890,54 +698,6 @@ std::optional<RemoteSite::FileDigest> FtpClient::digestInReply(const DigestOffer
     return std::nullopt;
 }
 
-// The key-exchange groups that a TLS handshake offers, in the order of OpenSSL's own default.
-constexpr const char* kTlsGroups[] = {"x25519",    "secp256r1", "x448",      "secp521r1",
-                                      "secp384r1", "ffdhe2048", "ffdhe3072", "ffdhe4096",
-                                      "ffdhe6144", "ffdhe8192"};
-
-// The group that each server (host and port) chose in its last handshake. A client sends a key
-// share for its first group only; a server that takes another one asks again (a
-// HelloRetryRequest), which costs a round trip on every handshake, data connections included.
-// Its own choice goes first from then on.
-class ChosenGroups {
-public:
-    static std::string offerFor(const std::string& server) {
-        std::string chosen;
-        {
-            const std::lock_guard lock(mutex());
-            const auto found = groups().find(server);
-            if (found != groups().end())
-                chosen = found->second;
-        }
-        return listWithFirst(chosen);
-    }
-    static void note(const std::string& server, const std::string& group) {
-        const std::lock_guard lock(mutex());
-        groups()[server] = group;
-    }
-    static std::string listWithFirst(const std::string& first) {
-        std::string list = first;
-        for (const char* group : kTlsGroups) {
-            if (group == first)
-                continue;
-            if (!list.empty())
-                list += ':';
-            list += group;
-        }
-        return list;
-    }
-
-private:
-    static std::mutex& mutex() {
-        static std::mutex instance;
-        return instance;
-    }
-    static std::map<std::string, std::string>& groups() {
-        static std::map<std::string, std::string> instance;
-        return instance;
-    }
-};
-
 // The port of a 229 reply, "(|||port|)" with any one delimiter; 0 when it names none.
 int extendedPassivePort(const std::string& reply) {
     static const QRegularExpression epsv(QStringLiteral("\\((.)\\1\\1(\\d+)\\1\\)"));
@@ -1016,12 +776,12 @@ std::unique_ptr<FtpClient::Channel> FtpClient::openDataConnection() {
     try {
         socket = TcpSocket::beginConnect(m_control->socket.peerAddress(port), error);
     } catch (const SocketError& failure) {
-        throw FtpError(QStringLiteral("Cannot open the data connection to %1: %2")
-                           .arg(m_host, QString::fromStdString(failure.what())));
+        throw SiteError(QStringLiteral("Cannot open the data connection to %1: %2")
+                            .arg(m_host, QString::fromStdString(failure.what())));
     }
     if (error != 0 && error != EINPROGRESS)
-        throw FtpError(QStringLiteral("Cannot open the data connection to %1: %2")
-                           .arg(m_host, systemErrorText(error)));
+        throw SiteError(QStringLiteral("Cannot open the data connection to %1: %2")
+                            .arg(m_host, systemErrorText(error)));
     auto channel = std::make_unique<Channel>(std::move(socket));
     channel->connecting = error == EINPROGRESS;
     return channel;
@@ -1033,7 +793,7 @@ void FtpClient::awaitDataConnection() {
     int error = 0;
     try {
         error = m_data->socket.awaitConnected(steadyNow() + m_connectTimeoutMs, stopCheck());
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         // The server has the command and waits for the data connection: the exchange cannot go
         // on in step.
         close();
@@ -1061,7 +821,7 @@ void FtpClient::startTransfer(const std::string& command, bool sendsFirst) {
     m_abortRequested = false;
     m_startPending = true;
     m_startReply.clear();
-    if (m_control->ssl) {
+    if (m_control->secured()) {
         // The TLS handshake starts at once as well: the server takes it up once it has taken
         // the connection, right after its 150, which is read as soon as it comes.
         startDataTls();
@@ -1082,7 +842,7 @@ void FtpClient::awaitDataOrReply(Channel& data, short events, std::int64_t deadl
     switch (Transport::awaitEither(data.fd, events, m_control->fd, POLLIN, deadline, stopCheck(),
                                    ready, replied)) {
     case Transport::Readiness::Stopped:
-        throw FtpAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted(QStringLiteral("Cancelled."));
     case Transport::Readiness::TimedOut:
         throw SocketTimeout("nothing moved on the socket");
     case Transport::Readiness::Ready:
@@ -1142,10 +902,10 @@ void FtpClient::finishTransfer(bool asksAhead) {
     if (asksAhead && !std::exchange(m_lastUpload, false) && data && !m_abortRequested &&
         !LosesPairedCommands::holds(serverKey()))
         askPassiveAhead(*data);
-    if (data && !data->ssl)
+    if (data && !data->secured())
         data.reset();
     if (m_abortRequested)
-        throw FtpAborted(QStringLiteral("Transfer aborted."));
+        throw SiteAborted(QStringLiteral("Transfer aborted."));
     std::string reply;
     int code = readFinalReply(reply);
     if (m_passiveAhead && m_passiveAheadReply.empty() && (code == 229 || code == 227)) {
@@ -1163,7 +923,7 @@ void FtpClient::askPassiveAhead(Channel& data) {
     // the connection is waited for as long as a reply may take. A closing reply that comes first
     // leaves things as they always were; a preliminary one (150 to a small upload, read only now)
     // is read on the way.
-    if (!data.ssl)
+    if (!data.secured())
         data.socket.shutdownWrite();
     const std::int64_t deadline = steadyNow() + m_readTimeoutMs;
     for (;;) {
@@ -1177,7 +937,7 @@ void FtpClient::askPassiveAhead(Channel& data) {
             readReply(preliminary);
         }
         bool closed = false;
-        bool replied = m_control->ssl && SSL_has_pending(m_control->ssl.get()) != 0;
+        bool replied = m_control->secured() && m_control->holdsUnread();
         if (!replied &&
             Transport::awaitEither(
                 data.fd, POLLRDHUP, m_control->fd, POLLIN, deadline,
@@ -1214,7 +974,7 @@ void FtpClient::awaitSocket(Channel& channel, short events, std::int64_t timeout
     case Transport::Readiness::Ready:
         return;
     case Transport::Readiness::Stopped:
-        throw FtpAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted(QStringLiteral("Cancelled."));
     case Transport::Readiness::TimedOut:
         throw SocketTimeout("nothing moved on the socket");
     }
@@ -1222,32 +982,34 @@ void FtpClient::awaitSocket(Channel& channel, short events, std::int64_t timeout
 
 void FtpClient::checkAbortRequest() const {
     if (stopRequested())
-        throw FtpAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted(QStringLiteral("Cancelled."));
 }
 
 void FtpClient::sendAll(Channel& channel, const char* data, qint64 length, std::int64_t timeoutMs) {
-    if (SSL* ssl = channel.ssl.get()) {
+    if (channel.secured()) {
         // A TLS write on a non-blocking socket asks for the socket it needs; the same bytes go
         // again after the wait, as OpenSSL requires. The stop request is looked at before every
         // block, also while the socket keeps taking data without a wait.
         while (length > 0) {
             checkAbortRequest();
-            ERR_clear_error();
             std::size_t sent = 0;
-            const int result =
-                SSL_write_ex(ssl, data, std::size_t(std::min<qint64>(length, kChunk)), &sent);
-            if (result == 1) {
+            QString failure;
+            switch (
+                channel.write(data, std::size_t(std::min<qint64>(length, kChunk)), sent, failure)) {
+            case TlsChannel::Step::Done:
                 data += sent;
                 length -= qint64(sent);
                 continue;
-            }
-            const int error = SSL_get_error(ssl, result);
-            if (error == SSL_ERROR_WANT_WRITE)
+            case TlsChannel::Step::WantWrite:
                 awaitSocket(channel, POLLOUT, timeoutMs);
-            else if (error == SSL_ERROR_WANT_READ)
+                break;
+            case TlsChannel::Step::WantRead:
                 awaitSocket(channel, POLLIN, timeoutMs);
-            else
-                throw SocketError(tlsFailure(error).toStdString());
+                break;
+            case TlsChannel::Step::Closed:
+            case TlsChannel::Step::Failed:
+                throw SocketError(failure.toStdString());
+            }
         }
         return;
     }
@@ -1260,8 +1022,7 @@ void FtpClient::sendAll(Channel& channel, const char* data, qint64 length, std::
 }
 
 int FtpClient::receiveSome(Channel& channel, char* buffer, int length, std::int64_t timeoutMs) {
-    SSL* ssl = channel.ssl.get();
-    if (!ssl) {
+    if (!channel.secured()) {
         for (;;) {
             awaitSocket(channel, POLLIN, timeoutMs);
             const qint64 received = channel.socket.receiveSome(buffer, length);
@@ -1275,62 +1036,44 @@ int FtpClient::receiveSome(Channel& channel, char* buffer, int length, std::int6
     checkAbortRequest();
     const std::int64_t deadline = steadyNow() + timeoutMs;
     for (;;) {
-        ERR_clear_error();
         std::size_t received = 0;
-        const int result = SSL_read_ex(ssl, buffer, std::size_t(length), &received);
-        if (result == 1)
+        QString failure;
+        const TlsChannel::Step step = channel.read(buffer, std::size_t(length), received, failure);
+        if (step == TlsChannel::Step::Done)
             return int(received);
-        const int error = SSL_get_error(ssl, result);
         const std::int64_t remaining = std::max<std::int64_t>(deadline - steadyNow(), 0);
-        if (error == SSL_ERROR_ZERO_RETURN)
+        if (step == TlsChannel::Step::Closed)
             return 0;
-        if (error == SSL_ERROR_WANT_READ)
+        if (step == TlsChannel::Step::WantRead)
             awaitSocket(channel, POLLIN, remaining);
-        else if (error == SSL_ERROR_WANT_WRITE)
+        else if (step == TlsChannel::Step::WantWrite)
             awaitSocket(channel, POLLOUT, remaining);
         else
-            throw SocketError(tlsFailure(error).toStdString());
+            throw SocketError(failure.toStdString());
     }
 }
 
-QString FtpClient::handshake(Channel& channel, SSL_CTX* context, SSL_SESSION* session,
+QString FtpClient::handshake(Channel& channel, ssl_ctx_st* context, ssl_session_st* session,
                              std::int64_t timeoutMs) {
-    channel.ssl.reset(SSL_new(context));
-    SSL* ssl = channel.ssl.get();
-    BIO* bio = ssl ? BIO_new(socketBioMethod()) : nullptr;
-    if (!bio)
-        return tlsFailure(SSL_ERROR_SSL);
-    BIO_set_data(bio, &channel.fd);
-    SSL_set_bio(ssl, bio, bio);
-    SSL_set_app_data(ssl, &channel.verifyErrors);
-    // The certificate must name the host as the user typed it: its address when it is one,
-    // otherwise its name, which also tells a server with several sites which one is meant (SNI).
-    const std::string host = m_host.toStdString();
-    if (isNumericAddress(m_host)) {
-        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str());
-    } else {
-        SSL_set_tlsext_host_name(ssl, host.c_str());
-        SSL_set1_host(ssl, host.c_str());
-    }
-    if (session)
-        SSL_set_session(ssl, session);
+    QString unset = channel.beginHandshake(context, session, m_host);
+    if (!unset.isEmpty())
+        return unset;
     // The socket is non-blocking: a TLS call may need it in either direction, and only the waits
     // of awaitSocket() block, until requestAbort() wakes them.
 
     const std::int64_t deadline = steadyNow() + timeoutMs;
     for (;;) {
-        ERR_clear_error();
-        const int result = SSL_connect(ssl);
-        if (result == 1)
+        QString failure;
+        const TlsChannel::Step step = channel.handshakeStep(failure);
+        if (step == TlsChannel::Step::Done)
             return QString();
-        const int error = SSL_get_error(ssl, result);
         const std::int64_t remaining = std::max<std::int64_t>(deadline - steadyNow(), 0);
-        if (error == SSL_ERROR_WANT_READ)
+        if (step == TlsChannel::Step::WantRead)
             awaitHandshake(channel, POLLIN, remaining);
-        else if (error == SSL_ERROR_WANT_WRITE)
+        else if (step == TlsChannel::Step::WantWrite)
             awaitHandshake(channel, POLLOUT, remaining);
         else
-            return tlsFailure(error);
+            return failure;
     }
 }
 
@@ -1339,8 +1082,7 @@ void FtpClient::awaitHandshake(Channel& channel, short events, std::int64_t time
     // On a data connection whose command has not been answered yet, the answer is read as soon
     // as it comes: a server that refuses the command never takes up the handshake.
     while (&channel == m_data.get() && m_startPending) {
-        SSL* control = m_control->ssl.get();
-        if (!m_input.empty() || (control && SSL_pending(control) > 0)) {
+        if (!m_input.empty() || (m_control->secured() && m_control->holdsDecrypted())) {
             readStartReply(false);
             break;
         }
@@ -1379,19 +1121,10 @@ void FtpClient::startControlTls() {
 }
 
 void FtpClient::secureControl() {
-    // A context per connection: the OpenSSL default paths are read here, so that a change of
-    // SSL_CERT_FILE or SSL_CERT_DIR counts from the next connect on.
-    const std::unique_ptr<SSL_CTX, SslContextFree> context(SSL_CTX_new(TLS_client_method()));
-    if (!context)
-        throw FtpError(QStringLiteral("Cannot set up TLS: %1").arg(tlsFailure(SSL_ERROR_SSL)));
-    SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
-    SSL_CTX_set_default_verify_paths(context.get());
-    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, collectVerifyError);
-    // Many servers close a data connection without close_notify. Whether a transfer was whole
-    // is what the server's reply on the protected control connection says.
-    SSL_CTX_set_options(context.get(), SSL_OP_IGNORE_UNEXPECTED_EOF);
     const std::string server = (m_host + QLatin1Char(':') + QString::number(m_port)).toStdString();
-    SSL_CTX_set1_groups_list(context.get(), ChosenGroups::offerFor(server).c_str());
+    const TlsChannel::Context context = TlsChannel::clientContext(server);
+    if (!context)
+        throw SiteError(QStringLiteral("Cannot set up TLS: %1").arg(TlsChannel::setupFailure()));
 
     QString failure;
     const std::int64_t started = steadyNow();
@@ -1404,20 +1137,14 @@ void FtpClient::secureControl() {
     }
     if (!failure.isEmpty())
         failConnection(QStringLiteral("TLS handshake with %1 failed: %2").arg(m_host, failure));
-    SSL* ssl = m_control->ssl.get();
     // The data connections and the next connections to this server offer its choice first.
-    const int group = SSL_get_negotiated_group(ssl);
-    if (const char* name = group != 0 ? SSL_group_to_name(ssl, group) : nullptr) {
-        ChosenGroups::note(server, name);
-        SSL_CTX_set1_groups_list(SSL_get_SSL_CTX(ssl), ChosenGroups::listWithFirst(name).c_str());
-    }
+    m_control->rememberGroup(server);
     note(QStringLiteral("TLS %1, cipher %2 (%3 ms)")
-             .arg(QString::fromLatin1(SSL_get_version(ssl)),
-                  QString::fromLatin1(SSL_get_cipher_name(ssl)))
+             .arg(m_control->version(), m_control->cipher())
              .arg(steadyNow() - started));
     try {
         checkCertificate();
-    } catch (const FtpError& refused) {
+    } catch (const SiteError& refused) {
         note(QStringLiteral("certificate refused: ") +
              refused.message().section(QLatin1Char('\n'), 0, 0));
         throw;
@@ -1425,22 +1152,17 @@ void FtpClient::secureControl() {
 }
 
 void FtpClient::checkCertificate() {
-    SSL* ssl = m_control->ssl.get();
-    const X509* certificate = SSL_get0_peer_certificate(ssl);
-    if (!certificate)
+    const TlsChannel::PeerCertificate certificate = m_control->peerCertificate();
+    if (!certificate.shown)
         throw UnsafeConnection(
             QStringLiteral("%1 showed no certificate; the connection was refused.").arg(m_host));
-    std::vector<int>& errors = m_control->verifyErrors;
-    const long result = SSL_get_verify_result(ssl);
-    if (result != X509_V_OK && std::find(errors.begin(), errors.end(), int(result)) == errors.end())
-        errors.push_back(int(result));
     // Vouched for by the system and made out to this host: accepted, whatever was trusted before.
-    if (errors.empty()) {
+    if (certificate.reasons.isEmpty()) {
         note(QStringLiteral("certificate verified by the system's certificate store"));
         return;
     }
 
-    const QString shown = fingerprint(certificate);
+    const QString shown = certificate.fingerprint;
     if (!m_trustedCertificate.isEmpty()) {
         if (fingerprintDigits(m_trustedCertificate) == fingerprintDigits(shown)) {
             note(QStringLiteral("certificate trusted for this site: SHA-256 ") + shown);
@@ -1456,62 +1178,50 @@ void FtpClient::checkCertificate() {
                            "asked whether to trust the new certificate.")
                 .arg(m_host, m_trustedCertificate, shown));
     }
-    QStringList reasons;
-    for (const int error : errors)
-        reasons.append(verifyErrorText(error));
-    reasons.removeDuplicates();
     const QStringList details{
         QStringLiteral("The certificate of %1 (port %2) could not be verified: %3.")
             .arg(m_host)
             .arg(m_port)
-            .arg(reasons.join(QStringLiteral("; "))),
-        QStringLiteral("Subject: ") + nameText(X509_get_subject_name(certificate)),
-        QStringLiteral("Issuer: ") + nameText(X509_get_issuer_name(certificate)),
-        QStringLiteral("Valid from %1 to %2")
-            .arg(timeText(X509_get0_notBefore(certificate)),
-                 timeText(X509_get0_notAfter(certificate))),
+            .arg(certificate.reasons.join(QStringLiteral("; "))),
+        QStringLiteral("Subject: ") + certificate.subject,
+        QStringLiteral("Issuer: ") + certificate.issuer,
+        QStringLiteral("Valid from %1 to %2").arg(certificate.validFrom, certificate.validTo),
         QStringLiteral("SHA-256: ") + shown};
     throw UnverifiedPeer(UnverifiedPeer::Kind::Certificate, details.join(QLatin1Char('\n')), shown);
 }
 
 void FtpClient::startDataTls() {
-    SSL* control = m_control->ssl.get();
     // The session as the control connection holds it now. With TLS 1.3 only a session made from
     // a ticket that the server sends after the handshake can be resumed; the replies read over
     // TLS since the login have brought it. The data connection gets a copy: OpenSSL marks the
     // session of a connection that ends without close_notify (an aborted transfer's) as not
     // resumable, and the control connection's must stay resumable for the next transfer.
-    const std::unique_ptr<SSL_SESSION, SslSessionFree> current(SSL_get1_session(control));
-    const std::unique_ptr<SSL_SESSION, SslSessionFree> session(
-        current ? SSL_SESSION_dup(current.get()) : nullptr);
+    const TlsChannel::Session session = m_control->sessionCopy();
     QString failure;
     try {
-        failure = handshake(*m_data, SSL_get_SSL_CTX(control), session.get(), m_readTimeoutMs);
+        failure = handshake(*m_data, m_control->context(), session.get(), m_readTimeoutMs);
     } catch (const SocketTimeout&) {
         failConnection(QStringLiteral("No TLS handshake on the data connection with %1 within "
                                       "%2 ms.")
                            .arg(m_host)
                            .arg(m_readTimeoutMs));
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         // The server waits for the handshake: the exchange cannot go on in step.
         close();
         throw;
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         // The server refused the command while the handshake was on its way.
         m_data.reset();
         throw;
     }
     if (failure.isEmpty()) {
         note(QStringLiteral("data connection: TLS %1, session %2")
-                 .arg(QString::fromLatin1(SSL_get_version(m_data->ssl.get())),
-                      SSL_session_reused(m_data->ssl.get()) == 1 ? QStringLiteral("resumed")
-                                                                 : QStringLiteral("new")));
-        if (SSL_session_reused(m_data->ssl.get()) == 1)
+                 .arg(m_data->version(),
+                      m_data->sessionReused() ? QStringLiteral("resumed") : QStringLiteral("new")));
+        if (m_data->sessionReused())
             return;
         // A server that does not resume must at least show the certificate checked at login.
-        const X509* shown = SSL_get0_peer_certificate(m_data->ssl.get());
-        const X509* checked = SSL_get0_peer_certificate(control);
-        if (shown && checked && X509_cmp(shown, checked) == 0)
+        if (m_data->showsCertificateOf(*m_control))
             return;
         failConnection(QStringLiteral("The data connection to %1 showed another certificate "
                                       "than the control connection; the connection was closed.")
@@ -1523,30 +1233,19 @@ void FtpClient::startDataTls() {
     m_startPending = false;
     std::string reply;
     const int code = readFinalReply(reply);
-    throw FtpError(
+    throw SiteError(
         QStringLiteral("TLS on the data connection failed (%1): %2").arg(failure, shown(reply)),
         code);
 }
 
 void FtpClient::endDataTls() {
-    if (!m_data || !m_data->ssl || m_abortRequested)
+    if (!m_data || !m_data->secured() || m_abortRequested)
         return;
-    SSL* ssl = m_data->ssl.get();
     // close_notify tells the server that it has all of an upload: without it, a closed
-    // connection could as well be one cut off on the way. SSL_shutdown returns once it is sent
-    // (0) or both sides have sent theirs (1); the server's is not waited for.
-    for (;;) {
-        ERR_clear_error();
-        const int result = SSL_shutdown(ssl);
-        if (result >= 0)
-            break;
-        if (SSL_get_error(ssl, result) != SSL_ERROR_WANT_WRITE) {
-            // The server has closed already; its reply tells how the transfer ended.
-            ERR_clear_error();
-            break;
-        }
+    // connection could as well be one cut off on the way. A server that has closed already
+    // tells in its reply how the transfer ended.
+    while (m_data->shutdownStep() == TlsChannel::Step::WantWrite)
         awaitSocket(*m_data, POLLOUT, m_stallTimeoutMs);
-    }
     // The end of the stream for servers that wait for it after close_notify; the socket stays
     // open for what the server still sends until the transfer's reply (see finishTransfer()).
     m_data->socket.shutdownWrite();
@@ -1588,7 +1287,7 @@ void FtpClient::settleAbort() {
                 break;
             }
         } while (code / 100 == 1 || code / 100 == 4);
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         close();
     }
     m_finishingAbort = false;
@@ -1612,7 +1311,7 @@ void FtpClient::moveData(const QString& activity, bool reportsWork, Loop loop, b
     } catch (const SocketTimeout&) {
         finished();
         failStalled(activity);
-    } catch (const FtpAborted&) {
+    } catch (const SiteAborted&) {
         abortTransferFromOutside();
     } catch (const SocketError&) {
         // The server closed the data connection; its closing reply says why.
@@ -1766,14 +1465,14 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
                 if (n <= 0)
                     break;
                 if (done + n > limit)
-                    throw FtpError(announced
-                                       ? QStringLiteral("the server sent more than the %1 bytes "
-                                                        "it announced")
-                                             .arg(limit)
-                                       : QStringLiteral("the server sent more than %1 bytes for "
-                                                        "a file it announced with %2")
-                                             .arg(limit)
-                                             .arg(m_lastSizeAnnounced));
+                    throw SiteError(announced
+                                        ? QStringLiteral("the server sent more than the %1 bytes "
+                                                         "it announced")
+                                              .arg(limit)
+                                        : QStringLiteral("the server sent more than %1 bytes for "
+                                                         "a file it announced with %2")
+                                              .arg(limit)
+                                              .arg(m_lastSizeAnnounced));
                 file.write(buffer.data(), n);
                 done += n;
                 m_events.progressed(done);
@@ -1782,10 +1481,10 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
         // A download that ends short of the announced size is cut off, whatever the server
         // says of it: the local file stays as it was.
         if (announced && done < limit)
-            throw FtpError(QStringLiteral("the server sent %1 of the %2 bytes it announced")
-                               .arg(done)
-                               .arg(limit),
-                           451);
+            throw SiteError(QStringLiteral("the server sent %1 of the %2 bytes it announced")
+                                .arg(done)
+                                .arg(limit),
+                            451);
     });
     file.commit();
 }
@@ -1817,7 +1516,7 @@ void FtpClient::abort() {
                 return;
             }
         } while (code / 100 == 1 || code / 100 == 4);
-    } catch (const FtpError&) {
+    } catch (const SiteError&) {
         // The connection is closed by now when the server failed to answer.
     }
 }

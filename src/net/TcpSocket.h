@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/SiteError.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <atomic>
@@ -82,18 +84,6 @@ Readiness awaitEither(int fd, short events, int otherFd, short otherEvents, std:
 
 } // namespace Transport
 
-// A failure of the connection after it was made: reset, closed in the middle, refused by TLS.
-class SocketError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Nothing moved on the socket within the time allowed.
-class SocketTimeout : public SocketError {
-public:
-    using SocketError::SocketError;
-};
-
 // One address to connect to.
 struct SocketAddress {
     sockaddr_storage storage{};
@@ -117,7 +107,7 @@ public:
 
     // The addresses of host (a name, or an IPv4 or IPv6 address) with port, in the order the
     // resolver prefers. Throws ConnectFailure when the name is unknown or the resolver has not
-    // answered by deadline, FtpAborted when stop asks to. A name is looked up on a thread of
+    // answered by deadline, SiteAborted when stop asks to. A name is looked up on a thread of
     // its own, so that neither a resolver that never answers nor a stop request holds the
     // caller: a lookup given up on runs to its end by itself and frees what it found.
     static std::vector<SocketAddress>
@@ -129,7 +119,7 @@ public:
     // tries together end within timeoutMs, each try getting its share of what is left, so an
     // address that swallows packets leaves time for the next. Throws ConnectFailure when the
     // host is unknown, nothing answers on the port or nothing answered at all in time,
-    // FtpAborted when stop asks to, FtpError for any other failure. host names the server in
+    // SiteAborted when stop asks to, SiteError for any other failure. host names the server in
     // the messages.
     static TcpSocket connectToHost(const QString& host, int port, int timeoutMs,
                                    const Transport::StopCheck& stop);
@@ -145,7 +135,7 @@ public:
     // reason it failed at once.
     static TcpSocket beginConnect(const SocketAddress& address, int& error);
     // Waits until the connection that beginConnect() started is made, until deadline: 0 once it
-    // is, ConnectTimedOut at the deadline, otherwise the reason it failed. Throws FtpAborted
+    // is, ConnectTimedOut at the deadline, otherwise the reason it failed. Throws SiteAborted
     // when stop asks to.
     int awaitConnected(std::int64_t deadline, const Transport::StopCheck& stop);
     static constexpr int ConnectTimedOut = -1;

@@ -1,4 +1,4 @@
-#include "publish/DirectoryListing.h"
+#include "net/DirectoryListing.h"
 
 #include <QRegularExpression>
 

@@ -1,8 +1,8 @@
-#include "publish/TcpSocket.h"
+#include "net/TcpSocket.h"
 
 #include "core/HostName.h"
 #include "core/SystemError.h"
-#include "publish/RemoteSite.h"
+#include "net/RemoteSite.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -220,7 +220,7 @@ std::optional<std::vector<SocketAddress>> lookUpAside(const QByteArray& name,
     }
     switch (Transport::awaitReady(lookup->doneFd, POLLIN, deadline, stop)) {
     case Readiness::Stopped:
-        throw FtpAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted(QStringLiteral("Cancelled."));
     case Readiness::TimedOut:
         return std::vector<SocketAddress>();
     case Readiness::Ready:
@@ -235,7 +235,7 @@ std::optional<std::vector<SocketAddress>> lookUpAside(const QByteArray& name,
 std::vector<SocketAddress> TcpSocket::resolve(const QString& host, int port, std::int64_t deadline,
                                               const Transport::StopCheck& stop) {
     if (stop.requested())
-        throw FtpAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted(QStringLiteral("Cancelled."));
     const QByteArray name = host.toUtf8();
     const QByteArray service = QByteArray::number(port);
     const bool numeric = isNumericAddress(host);
@@ -303,7 +303,7 @@ TcpSocket TcpSocket::connectBefore(const std::vector<SocketAddress>& addresses, 
             QStringLiteral("Cannot connect to %1: %2").arg(host, errorText(ECONNREFUSED)));
     if (timedOut)
         throw ConnectFailure::silence(host, timeoutMs);
-    throw FtpError(QStringLiteral("Cannot connect to %1: %2").arg(host, errorText(lastError)));
+    throw SiteError(QStringLiteral("Cannot connect to %1: %2").arg(host, errorText(lastError)));
 }
 
 TcpSocket TcpSocket::beginConnect(const SocketAddress& address, int& error) {
@@ -324,7 +324,7 @@ TcpSocket TcpSocket::beginConnect(const SocketAddress& address, int& error) {
 int TcpSocket::awaitConnected(std::int64_t deadline, const Transport::StopCheck& stop) {
     switch (Transport::awaitReady(m_fd, POLLOUT, deadline, stop)) {
     case Readiness::Stopped:
-        throw FtpAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted(QStringLiteral("Cancelled."));
     case Readiness::TimedOut:
         return ConnectTimedOut;
     case Readiness::Ready:

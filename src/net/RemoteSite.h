@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/CommandError.h"
 #include "core/Configuration.h"
-#include "publish/ContentDigest.h"
+#include "net/ContentDigest.h"
+#include "net/SiteError.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,77 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-
-// An error of the exchange with the server. Its message names the step and holds the server's
-// reply (code and text) or what went wrong with the connection; it never holds the password.
-class FtpError : public CommandError {
-public:
-    explicit FtpError(const QString& message, int code = 0) : CommandError(message), m_code(code) {}
-    // The reply code that caused it, 0 when the connection itself failed.
-    int code() const { return m_code; }
-
-private:
-    int m_code;
-};
-
-// A transfer or wait that abort() or requestAbort() stopped.
-class FtpAborted : public FtpError {
-public:
-    using FtpError::FtpError;
-};
-
-// The server's identity could not be checked: a TLS certificate that the system's certificate
-// store does not vouch for (self-signed, expired, another host's), or an SSH host key that is not
-// in the user's known hosts yet. The connection is closed; the user may choose to trust the
-// fingerprint and connect again with it in SiteAccount.
-class UnverifiedPeer : public FtpError {
-public:
-    enum class Kind { Certificate, HostKey };
-    // details: what the user needs to decide, one item per line (why the check failed, subject,
-    // issuer and validity of a certificate, or the key's type; the fingerprint).
-    UnverifiedPeer(Kind kind, const QString& details, const QString& fingerprint)
-        : FtpError(details), m_kind(kind), m_fingerprint(fingerprint) {}
-    Kind kind() const { return m_kind; }
-    // A certificate's SHA-256 as colon-separated hex, or a host key's "SHA256:..." form.
-    QString fingerprint() const { return m_fingerprint; }
-
-private:
-    Kind m_kind;
-    QString m_fingerprint;
-};
-
-// A connection refused because it would not be safe: the server does not offer TLS where the
-// account asks for it, or it shows another certificate or host key than the one trusted for this
-// site before. The connection is closed; the message is the warning for the user.
-class UnsafeConnection : public FtpError {
-public:
-    using FtpError::FtpError;
-};
-
-// The connection or the login failed for a reason that the user can act on: the host name is
-// unknown, nothing answers on the port, the server keeps silent, or it refused the login.
-// reason() says it in plain words for the user (never with the password); the message keeps the
-// technical detail.
-class ConnectFailure : public FtpError {
-public:
-    ConnectFailure(const QString& reason, const QString& message, int code = 0)
-        : FtpError(message, code), m_reason(reason) {}
-    QString reason() const { return m_reason; }
-
-    // The server sent nothing, or no complete reply, within the time-out.
-    static ConnectFailure silence(const QString& host, std::int64_t timeoutMs) {
-        // Whole seconds where they are whole; a test's short time-out keeps its fraction.
-        const QString seconds = QString::number(double(timeoutMs) / 1000.0, 'g', 3);
-        const QString unit =
-            timeoutMs == 1000 ? QStringLiteral("second") : QStringLiteral("seconds");
-        return ConnectFailure(
-            QStringLiteral("The server did not answer within %1 %2.").arg(seconds, unit),
-            QStringLiteral("No complete reply from %1 within %2 %3.").arg(host, seconds, unit));
-    }
-
-private:
-    QString m_reason;
-};
 
 // Everything a connection needs to know of the account.
 struct SiteAccount {
@@ -103,23 +32,6 @@ struct SiteAccount {
     QString keyPassphrase;
 };
 
-// SFTP: the key file to log in with is protected by a passphrase that the account does not hold
-// (or holds wrong): the caller asks for it and connects again.
-class KeyPassphraseNeeded : public FtpError {
-public:
-    KeyPassphraseNeeded(const QString& keyFile, bool wrong)
-        : FtpError(
-              wrong ? QStringLiteral("The passphrase of the key file %1 is wrong.").arg(keyFile)
-                    : QStringLiteral("The key file %1 is protected by a passphrase.").arg(keyFile)),
-          m_keyFile(keyFile), m_wrong(wrong) {}
-    QString keyFile() const { return m_keyFile; }
-    bool wrong() const { return m_wrong; }
-
-private:
-    QString m_keyFile;
-    bool m_wrong;
-};
-
 // A file as its directory's listing shows it.
 struct RemoteFile {
     QString name;
@@ -134,7 +46,7 @@ struct RemoteFile {
 };
 
 // The user's web space as the publishing commands talk to it: one connection, its current
-// directory, and the files in it. Every operation that talks to the server throws FtpError when
+// directory, and the files in it. Every operation that talks to the server throws SiteError when
 // the server refuses it or the connection fails.
 class RemoteSite {
 public:
@@ -168,7 +80,7 @@ public:
     virtual void setAccount(const SiteAccount& account) = 0;
     virtual void setWorkEvents(WorkEvents events) = 0;
 
-    // Connects and logs in; on any failure the connection is closed and FtpError thrown
+    // Connects and logs in; on any failure the connection is closed and SiteError thrown
     // (UnverifiedPeer or UnsafeConnection when the connection cannot be trusted).
     virtual void connect() = 0;
     // Whether a command can be sent; a connection the server has closed is noticed here.
@@ -226,15 +138,15 @@ public:
     virtual bool offersDigests() const = 0;
     // The server's digest of its file name (a path of the server, or a name in the current
     // directory), in the strongest algorithm it offers (SHA-256, then SHA-1, then MD5); none when
-    // it gives none (no such file, a refusal, a reply of no known form). Throws FtpError when
+    // it gives none (no such file, a refusal, a reply of no known form). Throws SiteError when
     // the connection fails.
     virtual std::optional<FileDigest> digest(const QString& name) = 0;
 
     // Stops a running transfer from its own thread (a work event's handler); the transfer
-    // throws FtpAborted.
+    // throws SiteAborted.
     virtual void abort() = 0;
     // Asks, from any thread, that the running operation stop as soon as it can: a transfer is
-    // aborted (FtpAborted), a wait for the server given up with the connection closed. The
+    // aborted (SiteAborted), a wait for the server given up with the connection closed. The
     // operations that follow stop the same way until clearAbortRequest().
     virtual void requestAbort() = 0;
     virtual void clearAbortRequest() = 0;

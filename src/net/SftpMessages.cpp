@@ -1,4 +1,4 @@
-#include "publish/SftpMessages.h"
+#include "net/SftpMessages.h"
 
 namespace SftpMessages {
 

@@ -1,7 +1,7 @@
-#include "publish/ConnectionLog.h"
+#include "net/ConnectionLog.h"
 
 #include "core/StateFolder.h"
-#include "publish/ServerText.h"
+#include "net/ServerText.h"
 
 #include <QDateTime>
 #include <QDir>
