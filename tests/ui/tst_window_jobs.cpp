@@ -591,6 +591,7 @@ void TestWindowJobs::dialogsOfACommandOpenWithoutALoop() {
     const int baseLevel = QThread::currentThread()->loopLevel();
     int deepestLevel = baseLevel;
     int ticksWithDialog = 0;
+    int ticksThisDialog = 0;
     PaintCounter paints(form.headlineEdit, [] {
         auto* dialog = QApplication::activeModalWidget();
         return dialog && dialog->isVisible();
@@ -613,8 +614,11 @@ void TestWindowJobs::dialogsOfACommandOpenWithoutALoop() {
             // The window under the dialog paints on.
             form.headlineEdit->update();
         }
-        if (open.elapsed() < 100)
+        // Answered after ten ticks of the window's own timer (and a tenth of a second at the
+        // least), however slowly a checked build runs them.
+        if (++ticksThisDialog < 10 || open.elapsed() < 100)
             return;
+        ticksThisDialog = 0;
         seen.append(dialog->windowTitle());
         open.invalidate();
         if (file.isEmpty()) {
