@@ -23,6 +23,7 @@
 #include <strings.h>
 #include <sys/socket.h>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 using Transport::steadyNow;
@@ -138,16 +139,12 @@ bool FtpClient::connected() {
         // when the connection is looked at. A server that ends the session instead says so with
         // 421.
         try {
-            if (readReply(m_passiveAheadReply) == 421) {
-                close();
-                return false;
-            }
-        } catch (const ConnectFailure&) {
-            // No answer at all: the server lost the request that came during the upload.
-            LosesPairedCommands::note(serverKey());
+            awaitPassiveAheadReply();
+        } catch (const SiteError&) {
             close();
             return false;
-        } catch (const SiteError&) {
+        }
+        if (replyCode(m_passiveAheadReply) == 421) {
             close();
             return false;
         }
@@ -239,16 +236,8 @@ void FtpClient::sendLines(std::initializer_list<std::string> lines) {
     if (m_passiveAhead) {
         // A passive-mode request went ahead for a transfer that does not follow: its reply is
         // read first, so that every reply stays with its command.
+        awaitPassiveAheadReply();
         m_passiveAhead = false;
-        if (m_passiveAheadReply.empty()) {
-            std::string dropped;
-            try {
-                readReply(dropped);
-            } catch (const ConnectFailure&) {
-                LosesPairedCommands::note(serverKey());
-                throw;
-            }
-        }
         m_passiveAheadReply.clear();
     }
     std::string wire;
@@ -731,16 +720,10 @@ std::unique_ptr<FtpClient::Channel> FtpClient::openDataConnection() {
     int port = 0;
     if (m_passiveAhead) {
         // The request went ahead, after the last upload: its reply is on its way or here.
+        awaitPassiveAheadReply();
         m_passiveAhead = false;
-        reply = std::move(m_passiveAheadReply);
-        m_passiveAheadReply.clear();
-        int code = 0;
-        try {
-            code = reply.empty() ? readReply(reply) : replyCode(reply);
-        } catch (const ConnectFailure&) {
-            LosesPairedCommands::note(serverKey());
-            throw;
-        }
+        reply = std::exchange(m_passiveAheadReply, std::string());
+        const int code = replyCode(reply);
         if (code == 229 || code == 227)
             port = code == 229 ? extendedPassivePort(reply)
                                : passivePort(QString::fromUtf8(reply.c_str()));
@@ -916,6 +899,18 @@ void FtpClient::finishTransfer(bool asksAhead) {
     }
     if (code != 226 && code != 250)
         fail(reply, code);
+}
+
+void FtpClient::awaitPassiveAheadReply() {
+    if (!m_passiveAheadReply.empty())
+        return;
+    try {
+        readReply(m_passiveAheadReply);
+    } catch (const ConnectFailure&) {
+        // No answer at all: the server lost the request that came during the upload.
+        LosesPairedCommands::note(serverKey());
+        throw;
+    }
 }
 
 void FtpClient::askPassiveAhead(Channel& data) {

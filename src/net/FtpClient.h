@@ -300,6 +300,9 @@ private:
     // next passive-mode request goes at once instead of after the closing reply: the server answers
     // it after that reply, and the next transfer takes its answer. A round trip less per file.
     void askPassiveAhead(Channel& data);
+    // Reads the reply to the request sent ahead into m_passiveAheadReply, unless it is there
+    // already; a server that never answers it is noted to get one command at a time.
+    void awaitPassiveAheadReply();
     // The server as its memory of how it takes commands knows it: "host:port".
     std::string serverKey() const;
 
