@@ -20,6 +20,7 @@
 #include "ui/ColorPickerDialog.h"
 #include "ui/ConnectionLogWindow.h"
 #include "ui/DialogFont.h"
+#include "ui/EditorSpelling.h"
 #include "ui/FtpConfigDialog.h"
 #include "ui/PicturePanel.h"
 #include "ui/PostListDialog.h"
@@ -190,6 +191,8 @@ void MainWindow::buildControls() {
     articleEdit->setTabChangesFocus(true);
     articleEdit->installEventFilter(this);
     connect(articleEdit, &QPlainTextEdit::textChanged, this, &MainWindow::articleChanged);
+    // Misspelt words of both fields underlined, and the spelling items in their edit menus.
+    new EditorSpelling(headlineEdit, articleEdit, this);
 
     transferBar = new QProgressBar(client);
     transferBar->setObjectName(QStringLiteral("transferBar"));
