@@ -155,6 +155,47 @@ const QRegularExpression& languageName() {
     return pattern;
 }
 
+// The forms of a German word typed without umlauts or ß ("Groesse", "Strasse"): every choice of
+// ae, oe, ue and ss written as ä, ö, ü and ß. A word has few such pairs; past eight the rest stay.
+QStringList umlautForms(const QString& word) {
+    struct Pair {
+        const char16_t* typed;
+        const char16_t* written;
+    };
+    static constexpr Pair pairs[] = {{u"ae", u"ä"}, {u"oe", u"ö"}, {u"ue", u"ü"}, {u"Ae", u"Ä"},
+                                     {u"Oe", u"Ö"}, {u"Ue", u"Ü"}, {u"AE", u"Ä"}, {u"OE", u"Ö"},
+                                     {u"UE", u"Ü"}, {u"ss", u"ß"}};
+    struct Site {
+        int at;
+        QString written;
+    };
+    QList<Site> sites;
+    for (int i = 0; i + 1 < word.size() && sites.size() < 8; ++i) {
+        for (const Pair& pair : pairs) {
+            if (QStringView(word).mid(i, 2) == QStringView(pair.typed)) {
+                sites.append({i, QString::fromUtf16(pair.written)});
+                ++i; // the pairs do not overlap: "sss" is "ßs"
+                break;
+            }
+        }
+    }
+    QStringList forms;
+    for (int choice = 1; choice < (1 << sites.size()); ++choice) {
+        QString form;
+        int from = 0;
+        for (int s = 0; s < sites.size(); ++s) {
+            if (!(choice & (1 << s)))
+                continue;
+            form += QStringView(word).mid(from, sites[s].at - from);
+            form += sites[s].written;
+            from = sites[s].at + 2;
+        }
+        form += QStringView(word).mid(from);
+        forms.append(form);
+    }
+    return forms;
+}
+
 } // namespace
 
 SpellChecker::SpellChecker(QStringList dictionaryFolders, QString personalWordsFile)
@@ -338,6 +379,13 @@ QStringList SpellChecker::suggestions(const QString& word, int most) {
     const std::string bytes = encode(word, &ok);
     if (!ok)
         return found;
+    // Umlauts written out, as on a keyboard without them: the word as it is written comes first.
+    if (m_language.startsWith(QLatin1String("de"))) {
+        for (const QString& form : umlautForms(word)) {
+            if (found.size() < most && lookUp(form))
+                found.append(form);
+        }
+    }
     for (const std::string& suggestion : m_hunspell->suggest(bytes)) {
         const QString text = decode(suggestion);
         if (!text.isEmpty() && !found.contains(text))

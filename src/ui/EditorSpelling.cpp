@@ -32,10 +32,12 @@ EditorSpelling::EditorSpelling(QLineEdit* headline, QPlainTextEdit* article, QOb
       m_checker(SpellChecker::systemDictionaryFolders(), SpellChecker::defaultPersonalWordsFile()),
       m_headline(headline), m_article(article) {
     const QStringList available = m_checker.availableLanguages();
-    const QString saved = QSettings(settingsFile(), QSettings::IniFormat).value(languageKey()).toString();
-    m_checker.setLanguage(available.contains(saved) ? saved
-                                                    : SpellChecker::languageForLocale(
-                                                          SpellChecker::messagesLocale(), available));
+    const QString saved =
+        QSettings(settingsFile(), QSettings::IniFormat).value(languageKey()).toString();
+    m_checker.setLanguage(
+        available.contains(saved)
+            ? saved
+            : SpellChecker::languageForLocale(SpellChecker::messagesLocale(), available));
 
     m_highlighter = new SpellingHighlighter(m_checker, m_article->document());
 
@@ -96,7 +98,8 @@ void EditorSpelling::underlineHeadline() {
     const QTextCharFormat format = SpellingHighlighter::misspeltFormat();
     QList<QInputMethodEvent::Attribute> attributes;
     for (const SpellingWords::Word& word : std::as_const(m_headlineMarks))
-        attributes.append({QInputMethodEvent::TextFormat, word.start - cursor, word.length, format});
+        attributes.append(
+            {QInputMethodEvent::TextFormat, word.start - cursor, word.length, format});
     QInputMethodEvent event(QString(), attributes);
     QCoreApplication::sendEvent(m_headline, &event);
 }
