@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -64,17 +65,19 @@ QString EditorSpelling::languageKey() {
     return QStringLiteral("Spelling/Language");
 }
 
-QString EditorSpelling::languageCaption(const QString& language) {
+QString EditorSpelling::languageCaption(const QString& language, bool withTerritory) {
     const QLocale locale(language);
     if (locale.language() == QLocale::C ||
         !language.startsWith(QLocale::languageToCode(locale.language())))
         return language;
+    // The language as its speakers write it: "American English", "Deutsch".
     QString caption = locale.nativeLanguageName();
-    if (!caption.isEmpty())
-        caption[0] = caption[0].toUpper();
-    if (language.contains(QLatin1Char('_')) && !locale.nativeTerritoryName().isEmpty())
+    if (caption.isEmpty())
+        return language;
+    caption[0] = caption[0].toUpper();
+    if (withTerritory && !locale.nativeTerritoryName().isEmpty())
         caption += QStringLiteral(" (%1)").arg(locale.nativeTerritoryName());
-    return caption.isEmpty() ? language : caption;
+    return caption;
 }
 
 void EditorSpelling::setLanguage(const QString& language) {
@@ -87,6 +90,10 @@ void EditorSpelling::setLanguage(const QString& language) {
 }
 
 void EditorSpelling::recheck() {
+    // New underlines are no change of the text: the document's change signals stay quiet, and the
+    // window's comparison with the saved post and its recovery file with them. The document's
+    // layout still redraws the lines.
+    const QSignalBlocker quiet(m_article->document());
     m_highlighter->rehighlight();
     underlineHeadline();
 }
@@ -192,8 +199,14 @@ void EditorSpelling::addLanguageMenu(QMenu* menu) {
     QMenu* submenu = menu->addMenu(tr("Spelling &Language"));
     submenu->setObjectName(QStringLiteral("spellingLanguageMenu"));
     auto* group = new QActionGroup(submenu);
-    for (const QString& language : languages) {
-        QAction* action = submenu->addAction(languageCaption(language));
+    QStringList captions;
+    for (const QString& language : languages)
+        captions.append(languageCaption(language));
+    for (qsizetype i = 0; i < languages.size(); ++i) {
+        const QString& language = languages[i];
+        // Languages of the same name (de_DE, de_BE, de_LU) are told apart by their country.
+        QAction* action = submenu->addAction(
+            captions.count(captions[i]) > 1 ? languageCaption(language, true) : captions[i]);
         action->setData(language);
         action->setCheckable(true);
         action->setChecked(language == m_checker.language());

@@ -35,8 +35,9 @@ public:
     static QString settingsFile();
     // The key under which the settings keep the language.
     static QString languageKey();
-    // The name of a language as the submenu shows it: "English (United States)".
-    static QString languageCaption(const QString& language);
+    // The name of a language as the submenu shows it, "American English", "Deutsch"; with its
+    // country, "Deutsch (Deutschland)".
+    static QString languageCaption(const QString& language, bool withTerritory = false);
 
     // The misspelt words of the headline as they are underlined now.
     QList<SpellingWords::Word> headlineMarks() const { return m_headlineMarks; }

@@ -58,11 +58,11 @@ void TestSpelling::wordsOfAText_data() {
     QTest::newRow("plain") << "Put HEADER here" << QStringList{"Put", "HEADER", "here"};
     QTest::newRow("punctuation") << "Well, (yes): no!" << QStringList{"Well", "yes", "no"};
     QTest::newRow("apostrophes and hyphens join")
-        << "don't don’t well-known 'quoted' -dash-" << QStringList{"don't", "don’t", "well-known",
-                                                                   "quoted", "dash"};
+        << "don't don’t well-known 'quoted' -dash-"
+        << QStringList{"don't", "don’t", "well-known", "quoted", "dash"};
     QTest::newRow("umlauts") << "Größe Grüße" << QStringList{"Größe", "Grüße"};
-    QTest::newRow("combining mark") << QStringLiteral("Gro\u0308sse")
-                                    << QStringList{QStringLiteral("Gro\u0308sse")};
+    QTest::newRow("combining mark")
+        << QStringLiteral("Gro\u0308sse") << QStringList{QStringLiteral("Gro\u0308sse")};
     QTest::newRow("words with digits left out") << "abc123 2nd MP3 ok" << QStringList{"ok"};
     QTest::newRow("tags left out") << "<b>Helo</b> <i>wrld</i>" << QStringList{"Helo", "wrld"};
     QTest::newRow("attributes left out")
@@ -74,8 +74,8 @@ void TestSpelling::wordsOfAText_data() {
         << "Tom &amp; Jerry&nbsp;go &#228;" << QStringList{"Tom", "Jerry", "go"};
     QTest::newRow("a lone less-than is text") << "a < b" << QStringList{"a", "b"};
     QTest::newRow("web addresses left out")
-        << "see https://example.org/pagee and www.examle.com now" << QStringList{"see", "and",
-                                                                                "now"};
+        << "see https://example.org/pagee and www.examle.com now"
+        << QStringList{"see", "and", "now"};
     QTest::newRow("mail address left out") << "mail alise@example.org" << QStringList{"mail"};
     QTest::newRow("host and file names left out")
         << "morvane.example index.htm end." << QStringList{"end"};
@@ -126,8 +126,8 @@ void TestSpelling::languageForLocale_data() {
     const QStringList both{"de_DE", "en_US"};
     QTest::newRow("German") << "de_DE.UTF-8" << both << "de_DE";
     QTest::newRow("Austrian German") << "de_AT.UTF-8" << both << "de_DE";
-    QTest::newRow("Swiss German with its own") << "de_CH.UTF-8" << QStringList{"de_CH", "de_DE"}
-                                               << "de_CH";
+    QTest::newRow("Swiss German with its own")
+        << "de_CH.UTF-8" << QStringList{"de_CH", "de_DE"} << "de_CH";
     QTest::newRow("modifier") << "de_DE@euro" << both << "de_DE";
     QTest::newRow("English") << "en_GB.UTF-8" << both << "en_US";
     QTest::newRow("French without its dictionary") << "fr_FR.UTF-8" << both << "en_US";
@@ -216,9 +216,10 @@ void TestSpelling::german() {
 // A dictionary whose words are ISO-8859-1 bytes: words go in and suggestions come out converted.
 void TestSpelling::latin1Dictionary() {
     QTemporaryDir dir;
-    writeFile(dir.filePath(QStringLiteral("de_XX.aff")),
-              QStringLiteral("SET ISO8859-1\nTRY esianrtolcdugmphbyfvkwzäüößESIANRTOLCDUGMPHBYFVKWZÄÜÖ\n")
-                  .toLatin1());
+    writeFile(
+        dir.filePath(QStringLiteral("de_XX.aff")),
+        QStringLiteral("SET ISO8859-1\nTRY esianrtolcdugmphbyfvkwzäüößESIANRTOLCDUGMPHBYFVKWZÄÜÖ\n")
+            .toLatin1());
     writeFile(dir.filePath(QStringLiteral("de_XX.dic")),
               QStringLiteral("3\nGröße\nStraße\nHaus\n").toLatin1());
     SpellChecker checker({dir.path()}, dir.filePath(QStringLiteral("mine")));
@@ -239,7 +240,8 @@ void TestSpelling::latin1Dictionary() {
 // Added words count as right at once, in every language, and in the next run; the file holds one
 // word a line.
 void TestSpelling::personalWords() {
-    if (!hasSystemDictionary(QStringLiteral("en_US")) || !hasSystemDictionary(QStringLiteral("de_DE")))
+    if (!hasSystemDictionary(QStringLiteral("en_US")) ||
+        !hasSystemDictionary(QStringLiteral("de_DE")))
         QSKIP("hunspell-en-us or hunspell-de-de is not installed");
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("data/morvane/personal-dictionary.txt"));
