@@ -163,8 +163,7 @@ void TestSpellingWindow::articleMarks_data() {
     QTest::newRow("HTML and addresses")
         << "<b>Bold</b> <a href=\"https://exmple.org/pagge\">lnik</a> www.exmple.org x2y"
         << QStringList{"lnik"};
-    QTest::newRow("tag over two lines") << "one <a\ntitle=\"nott\">twoo</a>"
-                                        << QStringList{"twoo"};
+    QTest::newRow("tag over two lines") << "one <a\ntitle=\"nott\">twoo</a>" << QStringList{"twoo"};
     QTest::newRow("several lines") << "Frst line\nsecnd line" << QStringList{"Frst", "secnd"};
 }
 
@@ -180,11 +179,21 @@ void TestSpellingWindow::headlineMarks_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("typedAtStart");
     QTest::addColumn<QString>("marked");
-    QTest::newRow("right") << "Hello there" << "" << "";
-    QTest::newRow("misspelt at the end") << "Hello thier" << "" << "thier";
-    QTest::newRow("misspelt at the start") << "Thier house" << "" << "Thier";
-    QTest::newRow("typed in front") << "Nice wrold" << "So " << "wrold";
-    QTest::newRow("tag and address") << "<i>Hi</i> www.exmple.org" << "" << "";
+    QTest::newRow("right") << "Hello there"
+                           << ""
+                           << "";
+    QTest::newRow("misspelt at the end") << "Hello thier"
+                                         << ""
+                                         << "thier";
+    QTest::newRow("misspelt at the start") << "Thier house"
+                                           << ""
+                                           << "Thier";
+    QTest::newRow("typed in front") << "Nice wrold"
+                                    << "So "
+                                    << "wrold";
+    QTest::newRow("tag and address") << "<i>Hi</i> www.exmple.org"
+                                     << ""
+                                     << "";
 }
 
 void TestSpellingWindow::headlineMarks() {
@@ -265,7 +274,8 @@ void TestSpellingWindow::suggestionReplacesTheWord() {
         m_form->articleEdit->setPlainText(text);
     QMenu* menu = openMenu(field, position, byMouse);
     QVERIFY(menu);
-    const QList<QAction*> suggestions = menu->findChildren<QAction*>(QStringLiteral("spellingSuggestion"));
+    const QList<QAction*> suggestions =
+        menu->findChildren<QAction*>(QStringLiteral("spellingSuggestion"));
     QVERIFY(!suggestions.isEmpty());
     QVERIFY(suggestions.size() <= 5);
     // The spelling items come first, above the standard edit items.
