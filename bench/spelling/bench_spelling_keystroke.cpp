@@ -28,15 +28,15 @@ constexpr int kKeystrokes = 300;
 
 QString article(int wordsPerParagraph) {
     static const char* const words[] = {
-        "the",     "garden",   "behind",  "our",       "house",    "was",     "full",
-        "of",      "apples",   "this",    "autumn",    "and",      "we",      "picked",
-        "them",    "every",    "morning", "before",    "breakfast", "while",  "neighbours",
-        "walked",  "their",    "dogs",    "along",     "river",    "path",    "under",
-        "yellow",  "leaves",   "that",    "fell",      "quietly",  "into",    "water",
-        "children", "laughed", "pictures", "weekend",  "market",   "bread",   "cheese",
-        "coffee",  "friends",  "stories", "evening",   "light",    "window",  "letters"};
+        "the",      "garden",  "behind",   "our",     "house",     "was",    "full",
+        "of",       "apples",  "this",     "autumn",  "and",       "we",     "picked",
+        "them",     "every",   "morning",  "before",  "breakfast", "while",  "neighbours",
+        "walked",   "their",   "dogs",     "along",   "river",     "path",   "under",
+        "yellow",   "leaves",  "that",     "fell",    "quietly",   "into",   "water",
+        "children", "laughed", "pictures", "weekend", "market",    "bread",  "cheese",
+        "coffee",   "friends", "stories",  "evening", "light",     "window", "letters"};
     static const char* const misspelt[] = {"recieve", "wierd", "occured", "seperate", "untill",
-                                           "becuase", "thier", "freind", "wich",    "tommorow"};
+                                           "becuase", "thier", "freind",  "wich",     "tommorow"};
     QString text;
     for (int i = 0; i < kWords; ++i) {
         if (i > 0)
@@ -46,7 +46,8 @@ QString article(int wordsPerParagraph) {
         if (i % 50 == 25)
             word = QStringLiteral("<b>%1</b>").arg(word);
         else if (i % 250 == 100)
-            word = QStringLiteral("<a href=\"https://example.org/p%1.htm\">%2</a>").arg(i).arg(word);
+            word =
+                QStringLiteral("<a href=\"https://example.org/p%1.htm\">%2</a>").arg(i).arg(word);
         text += word;
     }
     return text;

@@ -415,9 +415,11 @@ void SpellChecker::addToPersonalWords(const QString& word) {
         return;
     QStringList words = m_personalWords;
     words.append(added);
-    QDir().mkpath(QFileInfo(m_personalWordsFile).absolutePath());
-    writeFileAtomically(m_personalWordsFile,
-                        (words.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (!m_personalWordsFile.isEmpty()) {
+        QDir().mkpath(QFileInfo(m_personalWordsFile).absolutePath());
+        writeFileAtomically(m_personalWordsFile,
+                            (words.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    }
     m_personalWords = words;
     if (m_hunspell) {
         bool ok = false;
@@ -430,6 +432,8 @@ void SpellChecker::addToPersonalWords(const QString& word) {
 }
 
 void SpellChecker::loadPersonalWords() {
+    if (m_personalWordsFile.isEmpty())
+        return;
     QFile file(m_personalWordsFile);
     if (!file.open(QIODevice::ReadOnly))
         return;

@@ -38,7 +38,8 @@ Word at(const QString& text, int position, bool startsInsideTag = false);
 // little more than finding its words. Lives on one thread.
 class SpellChecker {
 public:
-    // The personal word list: one word a line, UTF-8.
+    // The personal word list: one word a line, UTF-8; with no file name, the words added are
+    // kept for this run only.
     SpellChecker(QStringList dictionaryFolders, QString personalWordsFile);
     ~SpellChecker();
     SpellChecker(const SpellChecker&) = delete;
