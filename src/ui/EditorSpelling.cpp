@@ -100,6 +100,10 @@ void EditorSpelling::recheck() {
 
 void EditorSpelling::underlineHeadline() {
     m_headlineMarks = m_checker.misspelt(m_headline->text());
+    // An event of ours would end the pre-edit text on show; the underlines follow when the input
+    // method has committed it.
+    if (m_headlineComposing)
+        return;
     // The line edit places input method formats relative to its cursor.
     const int cursor = m_headline->cursorPosition();
     const QTextCharFormat format = SpellingHighlighter::misspeltFormat();
@@ -108,10 +112,20 @@ void EditorSpelling::underlineHeadline() {
         attributes.append(
             {QInputMethodEvent::TextFormat, word.start - cursor, word.length, format});
     QInputMethodEvent event(QString(), attributes);
+    m_sendingFormats = true;
     QCoreApplication::sendEvent(m_headline, &event);
+    m_sendingFormats = false;
 }
 
 bool EditorSpelling::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_headline && event->type() == QEvent::InputMethod && !m_sendingFormats) {
+        // A real input method composing a character (a dead key, a compose sequence, an Asian
+        // input method) holds pre-edit text until it commits.
+        const bool composing = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
+        if (m_headlineComposing && !composing)
+            m_headlineTimer->start();
+        m_headlineComposing = composing;
+    }
     if (event->type() != QEvent::ContextMenu)
         return QObject::eventFilter(watched, event);
     auto* menuEvent = static_cast<QContextMenuEvent*>(event);

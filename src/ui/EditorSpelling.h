@@ -21,7 +21,8 @@ class SpellingHighlighter;
 // QLineEdit, which has no character formats of its own; its text layout takes formats only the
 // way an input method gives them for its pre-edit text, so the underlines go to it as such an
 // event, with an empty pre-edit and no text committed: the text, its undo history and its
-// signals stay untouched.
+// signals stay untouched. While a real input method composes in the headline, its underlines
+// wait.
 class EditorSpelling : public QObject {
     Q_OBJECT
 public:
@@ -64,4 +65,8 @@ private:
     // The headline is underlined again once its change has been handled.
     QTimer* m_headlineTimer;
     QList<SpellingWords::Word> m_headlineMarks;
+    // An input method shows pre-edit text in the headline now.
+    bool m_headlineComposing = false;
+    // The event with the underlines is on its way to the headline.
+    bool m_sendingFormats = false;
 };

@@ -146,6 +146,7 @@ private slots:
     void headlineMarks_data();
     void headlineMarks();
     void underliningLeavesTheFieldsAlone();
+    void inputMethodCompositionStays();
     void suggestionReplacesTheWord_data();
     void suggestionReplacesTheWord();
     void rightWordHasNoWordItems();
@@ -244,6 +245,26 @@ void TestSpellingWindow::underliningLeavesTheFieldsAlone() {
     QCOMPARE(headline->text(), QStringLiteral("Sommer Haus und"));
     headline->undo();
     QCOMPARE(headline->text(), QStringLiteral("Sommer Haus"));
+}
+
+// Pre-edit text of an input method stays on show while the underlines change, and the underlines
+// come once it is committed.
+void TestSpellingWindow::inputMethodCompositionStays() {
+    QLineEdit* headline = m_form->headlineEdit;
+    headline->setText(QStringLiteral("Haus"));
+    QTRY_COMPARE(spelling()->headlineMarks().size(), 1);
+    QInputMethodEvent composing(QStringLiteral("xyz"), {});
+    QCoreApplication::sendEvent(headline, &composing);
+    const QImage shown = headline->grab().toImage();
+    spelling()->setLanguage(QStringLiteral("de_DE"));
+    QCOMPARE(headline->grab().toImage(), shown);
+
+    QInputMethodEvent committed(QString(), {});
+    committed.setCommitString(QStringLiteral("s"));
+    QCoreApplication::sendEvent(headline, &committed);
+    QCOMPARE(headline->text(), QStringLiteral("Hauss"));
+    QTRY_COMPARE(spelling()->headlineMarks().size(), 1);
+    QTRY_VERIFY(!redPositions(headline).isEmpty());
 }
 
 void TestSpellingWindow::suggestionReplacesTheWord_data() {
