@@ -250,7 +250,7 @@ QString SpellChecker::languageForLocale(const QString& localeName, const QString
     if (!language.isEmpty() && language != QLatin1String("C") &&
         language != QLatin1String("POSIX")) {
         // A dictionary of the same language: its main country first (de_DE for de_AT).
-        const QString main = language + QLatin1Char('_') + language.toUpper();
+        QString main = language + QLatin1Char('_') + language.toUpper();
         if (available.contains(main))
             return main;
         for (const QString& candidate : available) {
@@ -265,7 +265,7 @@ QString SpellChecker::languageForLocale(const QString& localeName, const QString
 
 QString SpellChecker::messagesLocale() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QString value = qEnvironmentVariable(variable);
+        QString value = qEnvironmentVariable(variable);
         if (!value.isEmpty())
             return value;
     }
