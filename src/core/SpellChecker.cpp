@@ -411,7 +411,11 @@ QList<SpellingWords::Word> SpellChecker::misspelt(const QString& text, bool* ins
 
 void SpellChecker::addToPersonalWords(const QString& word) {
     const QString added = word.trimmed();
-    if (added.isEmpty() || added.contains(QLatin1Char('\n')) || m_personalWords.contains(added))
+    if (added.isEmpty() || added.contains(QLatin1Char('\n')))
+        return;
+    // Words put into the file since it was read (by hand, or by another window) stay in it.
+    loadPersonalWords();
+    if (m_personalWords.contains(added))
         return;
     QStringList words = m_personalWords;
     words.append(added);

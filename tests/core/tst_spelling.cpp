@@ -257,15 +257,24 @@ void TestSpelling::personalWords() {
         QVERIFY(checker.setLanguage(QStringLiteral("de_DE")));
         QVERIFY(checker.isCorrect(QStringLiteral("Morvane")));
     }
-    QFile written(file);
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(written.readAll()), QStringLiteral("Morvane\nGrüßli\n"));
+    const auto content = [&file] {
+        QFile written(file);
+        return written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll())
+                                                 : QStringLiteral("(unreadable)");
+    };
+    QCOMPARE(content(), QStringLiteral("Morvane\nGrüßli\n"));
 
     SpellChecker next({kSystemFolder}, file);
     QCOMPARE(next.personalWords(), (QStringList{"Morvane", "Grüßli"}));
     QVERIFY(next.setLanguage(QStringLiteral("en_US")));
     QVERIFY(next.isCorrect(QStringLiteral("Morvane")));
     QVERIFY(next.misspelt(QStringLiteral("Morvane Grüßli")).isEmpty());
+
+    // A word written into the file meanwhile is kept when the next one is added.
+    SpellChecker other({kSystemFolder}, file);
+    other.addToPersonalWords(QStringLiteral("Blogroll"));
+    next.addToPersonalWords(QStringLiteral("Permalink"));
+    QCOMPARE(content(), QStringLiteral("Morvane\nGrüßli\nBlogroll\nPermalink\n"));
 }
 
 void TestSpelling::personalWordsThatCannotBeWritten() {
