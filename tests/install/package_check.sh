@@ -21,9 +21,12 @@ deb=${debs[0]}
 lintian --fail-on error "$deb" || fail "lintian reports errors"
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in libqt6widgets6 libqt6webenginewidgets6 libqt6keychain1 libsecret-1-0 \
-    qt6-image-formats-plugins fonts-liberation2 fonts-dejavu-core; do
+    qt6-image-formats-plugins fonts-liberation2 fonts-dejavu-core libhunspell-1.7-0; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
+# Spelling needs a dictionary, which the package recommends.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -Eq "(^|, )hunspell-en-us " <<<"$recommends" || fail "Recommends lacks hunspell-en-us: $recommends"
 apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "apt cannot install the package"; }
 exit $status
