@@ -169,7 +169,7 @@ void EditorSpelling::addWordItems(QMenu* menu, QWidget* field, int position) {
         const QTextBlock block = m_article->document()->findBlock(position);
         text = block.text();
         offset = block.position();
-        insideTag = block.previous().isValid() && block.previous().userState() == 1;
+        insideTag = SpellingHighlighter::startsInsideTag(block);
     }
     const SpellingWords::Word word = SpellingWords::at(text, position - offset, insideTag);
     if (word.length == 0)

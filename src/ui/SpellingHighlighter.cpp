@@ -12,6 +12,11 @@ QTextCharFormat SpellingHighlighter::misspeltFormat() {
     return format;
 }
 
+bool SpellingHighlighter::startsInsideTag(const QTextBlock& block) {
+    const QTextBlock previous = block.previous();
+    return previous.isValid() && previous.userState() == EndsInsideTag;
+}
+
 void SpellingHighlighter::highlightBlock(const QString& text) {
     bool insideTag = previousBlockState() == EndsInsideTag;
     const QTextCharFormat format = misspeltFormat();

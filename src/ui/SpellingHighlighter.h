@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSyntaxHighlighter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 
 class SpellChecker;
@@ -15,6 +16,8 @@ public:
 
     // The look of a misspelt word, in the article and in the headline.
     static QTextCharFormat misspeltFormat();
+    // Whether the paragraph before block ends inside an HTML tag, so that block starts in it.
+    static bool startsInsideTag(const QTextBlock& block);
 
 protected:
     void highlightBlock(const QString& text) override;
