@@ -26,6 +26,8 @@ HEADLINE = "Read aloud"
 failures = []
 passed = []
 processes = []
+# The events a screen reader listens for, as (type, role, name of the source) when they came.
+heard = []
 
 
 def fail(text, dump_of=None):
@@ -41,10 +43,40 @@ def start(command, **arguments):
     return process
 
 
+def listen_for_events():
+    """Hears the changes a screen reader is told of: a state, a value or a name that changed.
+    Listening also lets pyatspi keep what it read until such an event says otherwise, as a
+    screen reader does."""
+    import pyatspi
+
+    def heard_event(event):
+        try:
+            heard.append((event.type, event.source.getRoleName(), event.source.name))
+        except Exception:
+            pass
+
+    pyatspi.Registry.registerEventListener(
+        heard_event, "object:state-changed:enabled", "object:property-change:accessible-value",
+        "object:property-change:accessible-name")
+
+
+def deliver_events():
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def was_heard(event_type, role, name):
+    return wait_for(lambda: (event_type, role, name) in heard)
+
+
 def wait_for(find, timeout=TIMEOUT):
-    """Polls find() until it gives something other than None or False; None after timeout."""
+    """Polls find() until it gives something other than None or False; None after timeout.
+    Events that arrive meanwhile are delivered."""
     deadline = time.monotonic() + timeout
     while True:
+        deliver_events()
         try:
             found = find()
         except Exception:  # an object that went away under the query: ask again
@@ -273,6 +305,8 @@ def check_main_window(application, window, work):
               "width slider set to 260 reads %r, not the nearest step" % value_text(width))
         check(wait_for(lambda: find(window, "label", "Picture Width: 250px")),
               "the width label did not follow the slider", window)
+        check(was_heard("object:property-change:accessible-value", "slider", "Picture width"),
+              "no value change was told for the width slider: %r" % heard)
 
     # Menu items without the " |" that parts the menu bar's captions.
     bar = find(window, "menu bar")
@@ -306,6 +340,8 @@ def check_main_window(application, window, work):
     press(find(chooser, "push button", "Open"))
     check(wait_for(lambda: panel.name == "Picture: " + PICTURE_NAME),
           "the panel with a picture is named %r" % panel.name, window)
+    check(was_heard("object:property-change:accessible-name", "push button",
+                    "Picture: " + PICTURE_NAME), "no name change was told for the panel")
 
     # The post saved, its page reaches the screen reader through the web view.
     view = find(window, name="Preview")
@@ -317,6 +353,8 @@ def check_main_window(application, window, work):
     save = wait_for(lambda: "enabled" in states_of(save_local) and save_local)
     if not check(save is not None, "SAVE LOCAL stays disabled after typing a post", window):
         return
+    check(was_heard("object:state-changed:enabled", "menu item", "SAVE LOCAL"),
+          "SAVE LOCAL's enabling was not told: %r" % heard)
 
     def headline_on_page():
         document = find(view, "document web")
@@ -390,6 +428,7 @@ def main():
         os.environ.clear()
         os.environ.update(env)
         import pyatspi
+        listen_for_events()
 
         subprocess.run(["convert", "-size", "160x120", "xc:orange",
                         os.path.join(work, PICTURE_NAME)], check=True)
