@@ -249,13 +249,17 @@ def spoken_names(accessible):
 
 def check_names(window, what):
     """Every focusable control of window has a name, or a label that labels it. The list inside
-    a combo box is exempt: its items carry the names, and the box itself is named."""
+    a combo box is exempt: its items carry the names, and the box itself is named. So are the
+    cells and items of a list or table, which read as their content: a folder's empty size in a
+    file dialog is read as empty."""
     nameless = []
     for accessible in walk(window):
         try:
             if "focusable" not in states_of(accessible):
                 continue
             if any(name.strip() for name in spoken_names(accessible)):
+                continue
+            if accessible.getRoleName() in ("table cell", "list item", "tree item"):
                 continue
             parent = accessible.parent
             if (accessible.getRoleName() == "list" and parent is not None
@@ -335,6 +339,7 @@ def check_main_window(application, window, work):
     chooser = wait_for(lambda: window_named(application, "Choose Picture"))
     if not check(chooser is not None, "pressing the panel opened no file dialog"):
         return
+    check_names(chooser, "the picture's file dialog")
     field = find(chooser, "text", "File name:")
     field.queryEditableText().setTextContents(os.path.join(work, PICTURE_NAME))
     press(find(chooser, "push button", "Open"))
