@@ -65,6 +65,11 @@ void collectNameless(QAccessibleInterface* root, QStringList& nameless, QString&
                            root->parent()->role() == QAccessible::ComboBox;
     if (root->state().focusable && !comboList && !named(root))
         nameless.append(describe(root));
+    // The page inside the web view is the engine's own tree (built without run-time type
+    // information, which the sanitizers' checks of virtual calls need); accessible_tree.py reads
+    // it as a screen reader does.
+    if (qobject_cast<QWebEngineView*>(root->object()))
+        return;
     for (int index = 0; index < root->childCount(); ++index)
         if (QAccessibleInterface* child = root->child(index))
             collectNameless(child, nameless, tree, depth + 1);
