@@ -11,6 +11,10 @@
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
+    // The web view hands its page to a screen reader only with this set (on Linux the engine
+    // leaves it off otherwise); it costs nothing while no assistive technology listens.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     QApplication app(argc, argv);
     BlogLocation::setProgramNames();
     // Every exchange with a server, for the connection log window and the log file.

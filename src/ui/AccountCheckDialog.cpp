@@ -51,6 +51,7 @@ AccountCheckDialog::AccountCheckDialog(const QString& title, UserDialogs& dialog
     // Keyboard users can still select and copy the steps.
     stepsView->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     stepsView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    stepsView->setAccessibleName(tr("Steps"));
     activityLabel = new QLabel(this);
     activityLabel->setObjectName(QStringLiteral("activityLabel"));
     activityLabel->setWordWrap(true);

@@ -21,6 +21,9 @@ ColorPickerDialog::ColorPickerDialog(QWidget* parent) : QDialog(parent) {
     colorBox = new QComboBox(this);
     colorBox->setObjectName(QStringLiteral("colorBox"));
     colorBox->setGeometry(8, 26, 194, 22);
+    // The label above names the item whose colour is picked.
+    colorBox->setAccessibleName(tr("Color"));
+    itemLabel->setBuddy(colorBox);
     const QStringList colors = {
         QStringLiteral("black"), QStringLiteral("maroon"),  QStringLiteral("green"),
         QStringLiteral("olive"), QStringLiteral("navy"),    QStringLiteral("purple"),

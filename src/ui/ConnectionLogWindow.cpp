@@ -25,6 +25,7 @@ ConnectionLogWindow::ConnectionLogWindow(QWidget* parent) : QWidget(parent, Qt::
     logView->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     // Long replies wrap, so that no line is cut off at either side.
     logView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    logView->setAccessibleName(tr("Exchange with the server"));
     logView->setMaximumBlockCount(ConnectionLog::MaxLines);
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPixelSize(11);

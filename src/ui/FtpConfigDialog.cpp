@@ -20,6 +20,8 @@
 #include <QStyle>
 #include <QValidator>
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -226,6 +228,34 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
 
     initFields();
     placeKeyFileRow();
+
+    // What a screen reader speaks for each field. The labels beside them become their buddies
+    // (without access keys, nothing changes for the keyboard), which tells a screen reader what
+    // labels them: for a combo box that is all it says besides the choice. The tooltips describe
+    // the rest.
+    for (auto [label, field] : std::initializer_list<std::pair<QLabel*, QWidget*>>{
+             {nameLabel, nameEdit},
+             {publicUrlLabel, publicUrlEdit},
+             {hostLabel, hostEdit},
+             {directoryLabel, directoryEdit},
+             {userLabel, userEdit},
+             {passwordLabel, passwordEdit},
+             {protocolLabel, protocolBox},
+             {portLabel, portEdit},
+             {certificateLabel, forgetCertificateButton}})
+        label->setBuddy(field);
+    nameEdit->setAccessibleName(tr("Config name"));
+    publicUrlEdit->setAccessibleName(tr("Public URL"));
+    hostEdit->setAccessibleName(tr("Host"));
+    directoryEdit->setAccessibleName(tr("Host sub directory"));
+    userEdit->setAccessibleName(tr("User"));
+    passwordEdit->setAccessibleName(tr("Password"));
+    protocolBox->setAccessibleName(tr("Protocol"));
+    portEdit->setAccessibleName(tr("Port"));
+    portEdit->setAccessibleDescription(tr("Empty for the protocol's default port"));
+    forgetCertificateButton->setAccessibleName(tr("Forget certificate"));
+    keyFileEdit->setAccessibleName(tr("Key file"));
+    connectionsBox->setAccessibleName(tr("Connections"));
 }
 
 void FtpConfigDialog::initFields() {

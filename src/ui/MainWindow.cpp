@@ -17,6 +17,7 @@
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 #include "publish/Sync.h"
+#include "ui/Accessibility.h"
 #include "ui/ColorPickerDialog.h"
 #include "ui/ConnectionLogWindow.h"
 #include "ui/DialogFont.h"
@@ -148,6 +149,8 @@ MainWindow::MainWindow(AppState& state, Publish::Session& session, QWidget* pare
     connect(widthSlider, &QSlider::valueChanged, this, &MainWindow::editorChanged);
     connect(qualitySlider, &QSlider::valueChanged, this, &MainWindow::editorChanged);
     connect(picturePanel, &PicturePanel::pictureTaken, this, &MainWindow::editorChanged);
+
+    setAccessibleTexts();
 
     resize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
     setMinimumSize(630 - kFrameWidth, 412 - kFrameHeight);
@@ -795,6 +798,8 @@ QDialog* MainWindow::makePasswordDialog(const QString& reason, QLineEdit*& passw
     passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     passwordEdit->setEchoMode(QLineEdit::Password);
     reasonLabel->setBuddy(passwordEdit);
+    passwordEdit->setAccessibleName(tr("Password"));
+    passwordEdit->setAccessibleDescription(reason);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -1833,4 +1838,35 @@ void MainWindow::restorePicture(const RecoveredEditor& editor, bool dropped,
     }
     setCommandEnabled(MenuCommand::UploadPost, false);
     showStatus(QStringLiteral("editor restored"));
+}
+
+void MainWindow::setAccessibleTexts() {
+    Accessibility::install();
+    datePicker->setAccessibleName(tr("Date"));
+    headlineEdit->setAccessibleName(tr("Headline"));
+    articleEdit->setAccessibleName(tr("Article"));
+    transferBar->setAccessibleName(tr("Transfer"));
+    pictureDescriptionEdit->setAccessibleName(tr("Picture description"));
+    widthSlider->setAccessibleName(tr("Picture width"));
+    qualitySlider->setAccessibleName(tr("Picture quality"));
+    webView->setAccessibleName(tr("Preview"));
+    // The picture panel names itself after its picture.
+
+    // The sliders speak what their labels show, not their steps.
+    Accessibility::setValueWording(
+        widthSlider, [](int step) { return tr("%1 px").arg(Texts::widthOfStep(step)); },
+        [](int step) { return double(Texts::widthOfStep(step)); });
+    Accessibility::setValueWording(
+        qualitySlider, [](int step) { return tr("%1 %").arg(step * 10); },
+        [](int step) { return double(step * 10); });
+
+    // The hints that the status bar shows for a control under the pointer describe it.
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{datePicker, headlineEdit, articleEdit, picturePanel,
+                                         alignmentGroupBox, widthSlider, qualitySlider, webView})
+        control->setAccessibleDescription(control->statusTip());
+    // Menu items are spoken without the " |" between the menu bar's commands (their interface
+    // does that); the menus themselves too.
+    for (QMenu* menu : {fileMenu, helpMenu})
+        menu->setAccessibleName(Accessibility::menuItemName(menu->title()));
 }

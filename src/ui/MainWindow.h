@@ -196,6 +196,8 @@ private:
     void buildControls();
     void buildMenu();
     void initTexts();
+    // The names and descriptions that a screen reader speaks for the controls.
+    void setAccessibleTexts();
 
     void headlineChanged();
     void articleChanged();

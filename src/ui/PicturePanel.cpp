@@ -6,6 +6,7 @@
 #include "core/Shell.h"
 #include "image/PictureDrop.h"
 #include "image/PictureFormats.h"
+#include "ui/Accessibility.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -35,6 +36,9 @@ PicturePanel::PicturePanel(AppState& state, Shell& shell, QWidget* parent)
     setAcceptDrops(true);
     // Keyboard users reach the panel with Tab and choose a picture with Return or Space.
     setFocusPolicy(Qt::StrongFocus);
+    // Announced as a button that names its picture: its interface must be the one Qt hands out
+    // from the first event on (the name set below is one).
+    Accessibility::install();
 
     // pictureLabel has no input of its own: clicks and drops land on the panel.
     pictureLabel = new QLabel(this);
@@ -43,6 +47,15 @@ PicturePanel::PicturePanel(AppState& state, Shell& shell, QWidget* parent)
     pictureLabel->setAlignment(Qt::AlignCenter);
     pictureLabel->installEventFilter(this);
     pictureLabel->hide();
+    nameAfterPicture(QString());
+}
+
+void PicturePanel::nameAfterPicture(const QString& path) {
+    // A screen reader announces the panel as a button with this name; setting it tells the
+    // reader of the change.
+    setAccessibleName(hasPicture() && !path.isEmpty()
+                          ? tr("Picture: %1").arg(QFileInfo(path).fileName())
+                          : tr("Picture: none"));
 }
 
 bool PicturePanel::hasPicture() const {
@@ -104,13 +117,13 @@ void PicturePanel::handleDrop(const QStringList& files) {
             reading->error = QString::fromLocal8Bit(error.what());
         }
     };
-    const auto then = [this, reading, tell] {
+    const auto then = [this, reading, tell, source = files.first()] {
         QApplication::restoreOverrideCursor();
         if (!reading->error.isEmpty()) {
             tell(reading->error);
             return;
         }
-        takePicture(reading->taken);
+        takePicture(reading->taken, source);
         emit pictureTaken();
     };
     // Over the whole application, so that the edit fields show it too.
@@ -150,6 +163,7 @@ void PicturePanel::showPictureFile(const QString& path) {
     reader.setAutoTransform(true);
     m_picture = reader.read();
     showPicture();
+    nameAfterPicture(path);
     update();
 }
 
@@ -157,16 +171,18 @@ void PicturePanel::takePictureFile(const QString& path) {
     takePicture(PictureDrop::readDroppedFile(m_state.blogDir, path));
 }
 
-void PicturePanel::takePicture(const PictureDrop::TakenPicture& taken) {
+void PicturePanel::takePicture(const PictureDrop::TakenPicture& taken, const QString& sourcePath) {
     m_state.displayPicturePath = taken.displayPath;
     m_picture = taken.picture;
     showPicture();
+    nameAfterPicture(sourcePath.isEmpty() ? taken.displayPath : sourcePath);
     update();
 }
 
 void PicturePanel::clearPicture() {
     m_picture = QImage();
     showPicture();
+    nameAfterPicture(QString());
     update();
 }
 

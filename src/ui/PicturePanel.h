@@ -55,8 +55,9 @@ public:
     // cursor and messages: the picture kept with a recovered editor. Throws CommandError when it
     // cannot be taken.
     void takePictureFile(const QString& path);
-    // The same with a picture read already (PictureDrop::readDroppedFile()).
-    void takePicture(const PictureDrop::TakenPicture& taken);
+    // The same with a picture read already (PictureDrop::readDroppedFile()); the panel is named
+    // after sourcePath, the file the user dropped or chose, or else after the working copy.
+    void takePicture(const PictureDrop::TakenPicture& taken, const QString& sourcePath = {});
     // Empties the panel; its caption shows through again.
     void clearPicture();
 
@@ -85,6 +86,8 @@ private:
     static QStringList localFiles(const QMimeData* data);
     // Fits the loaded picture into pictureLabel as it is sized now.
     void showPicture();
+    // The panel's accessible name: the picture's file name, or that there is none.
+    void nameAfterPicture(const QString& path);
     // Whether a new picture may be taken now.
     bool pictureMayChange() const;
     // The rule without a window: the reading runs now, under the command lock.

@@ -27,6 +27,8 @@ PostListDialog::PostListDialog(const AppState& state, QWidget* parent) : QDialog
     postList = new QListWidget(this);
     postList->setObjectName(QStringLiteral("postList"));
     label->setBuddy(postList);
+    // A list is not named by its label's buddy: a screen reader gets the name from here.
+    postList->setAccessibleName(tr("Published posts"));
     for (int n = 0; n <= 9; ++n) {
         const QByteArray row = PostFiles::postFileContent(state, n);
         const std::optional<PublishedPost> post = PostRow::parse(row);

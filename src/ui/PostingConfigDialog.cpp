@@ -3,6 +3,7 @@
 #include "config/ConfigFile.h"
 #include "core/AppState.h"
 #include "core/Shell.h"
+#include "ui/Accessibility.h"
 #include "ui/DialogFont.h"
 
 #include <QCheckBox>
@@ -127,6 +128,25 @@ PostingConfigDialog::PostingConfigDialog(const AppState& state, QWidget* parent)
 
     resize(200, 303);
     initFields();
+
+    // What a screen reader speaks: the sliders by their labels and with their read-outs' values.
+    widthSlider->setAccessibleName(tr("Standard image width"));
+    qualitySlider->setAccessibleName(tr("Standard image quality"));
+    Accessibility::setValueWording(
+        widthSlider,
+        [](int step) { return tr("%1 px").arg(QString::fromLatin1(kWidthTexts[step - 1])); },
+        [](int step) { return QString::fromLatin1(kWidthTexts[step - 1]).toDouble(); });
+    Accessibility::setValueWording(
+        qualitySlider, [](int step) { return tr("%1 %").arg(step * 10); },
+        [](int step) { return double(step * 10); });
+    widthLabel->setBuddy(widthSlider);
+    qualityLabel->setBuddy(qualitySlider);
+    // A combo box is spoken by its choice and the label that labels it; its field for typing a
+    // name is a control of its own.
+    styleSheetLabel->setBuddy(styleSheetBox);
+    styleSheetBox->setAccessibleName(tr("Style sheet"));
+    styleSheetBox->setAccessibleDescription(styleSheetLabel->text());
+    styleSheetBox->lineEdit()->setAccessibleName(tr("Style sheet"));
 }
 
 void PostingConfigDialog::initFields() {

@@ -29,6 +29,11 @@ ProgressDialog::ProgressDialog(QWidget* parent)
     cancelButton->setGeometry(159, 5, 75, 25);
     cancelButton->setAutoDefault(false);
     connect(cancelButton, &QPushButton::clicked, this, &ProgressDialog::cancelRequested);
+
+    // A screen reader speaks the label's text as it changes; the bar needs a name of its own.
+    actionLabel->setAccessibleDescription(tr("What is being done now"));
+    progressBar->setAccessibleName(tr("Progress"));
+    cancelButton->setAccessibleDescription(tr("Stop the command"));
 }
 
 void ProgressDialog::showCentred() {
