@@ -58,6 +58,21 @@ inline QByteArray KnownHostsLine(const QString& address, int port, const QByteAr
            fields.value(1) + '\n';
 }
 
+// An SFTP account of a test server on host and port whose host key (fingerprint) counts as
+// accepted, so that the first connect adds it to the known hosts of the test's HOME; an empty
+// password logs in with the key.
+inline SiteAccount Account(const QString& host, int port, const QString& user,
+                           const QString& password, const QString& fingerprint) {
+    SiteAccount account;
+    account.protocol = SiteProtocol::Sftp;
+    account.host = host;
+    account.port = port;
+    account.user = user;
+    account.password = password;
+    account.acceptedHostKey = fingerprint;
+    return account;
+}
+
 } // namespace SshTestKeys
 
 // A scripted SFTP server on Debian's paramiko (sftp_server.py) on 127.0.0.1 on a free port,
@@ -112,14 +127,8 @@ public:
     // The account of this server; its host key counts as accepted, so that the first connect
     // adds it to the known hosts of the test's HOME.
     SiteAccount account() const {
-        SiteAccount account;
-        account.protocol = SiteProtocol::Sftp;
-        account.host = QStringLiteral("127.0.0.1");
-        account.port = m_port;
-        account.user = kUser;
-        account.password = kPassword;
-        account.acceptedHostKey = m_fingerprint;
-        return account;
+        return SshTestKeys::Account(QStringLiteral("127.0.0.1"), m_port, kUser, kPassword,
+                                    m_fingerprint);
     }
 
     // The line for a known_hosts file that trusts this server's key.

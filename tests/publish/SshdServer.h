@@ -108,13 +108,7 @@ public:
     // The account for key login (no password); its host key counts as accepted, so that the
     // first connect adds it to the known hosts of the test's HOME.
     SiteAccount account() const {
-        SiteAccount account;
-        account.protocol = SiteProtocol::Sftp;
-        account.host = m_address;
-        account.port = m_port;
-        account.user = m_user;
-        account.acceptedHostKey = m_fingerprint;
-        return account;
+        return SshTestKeys::Account(m_address, m_port, m_user, QString(), m_fingerprint);
     }
 
     // The line for a known_hosts file that trusts this server's current key.
