@@ -51,6 +51,15 @@ class TestParallelUpload : public QObject {
             blog.write(kMorePictures[i], PictureBytes(10 + i, pictureBytes));
     }
 
+    // A blog of MakeBiggerBlog() whose every other file (of SentNames()) is on server in an
+    // older form.
+    static void HalfPublished(const AnyServer& server, TempBlog& blog, int pictureBytes) {
+        MakeBiggerBlog(blog, pictureBytes);
+        const QStringList names = SentNames();
+        for (int i = 0; i < names.size(); i += 2)
+            server.put(names[i], "published before");
+    }
+
     // A blog of MakeBiggerBlog() with pictures of 3 MiB, on server as published before the big
     // pictures came (the first of them is there in an older version), with an old page.
     static void PublishedBeforeBigPictures(const AnyServer& server, TempBlog& blog) {
@@ -113,10 +122,8 @@ private slots:
             QSKIP(qPrintable(server.unavailable()));
         server.trustHostKey(m_home->path());
         TempBlog blog;
-        MakeBiggerBlog(blog, pictureBytes);
+        HalfPublished(server, blog, pictureBytes);
         const QStringList names = SentNames();
-        for (int i = 0; i < names.size(); i += 2)
-            server.put(names[i], "published before");
         SiteShell shell;
         QCOMPARE(UploadOverThree(server, blog, shell), QString());
 
@@ -301,10 +308,8 @@ private slots:
             QSKIP(qPrintable(server.unavailable()));
         server.trustHostKey(m_home->path());
         TempBlog blog;
-        MakeBiggerBlog(blog, 150000);
+        HalfPublished(server, blog, 150000);
         const QStringList names = SentNames();
-        for (int i = 0; i < names.size(); i += 2)
-            server.put(names[i], "published before");
         SiteShell shell;
         server.configure(blog.state.config);
         blog.state.config.connections = connections;
@@ -349,10 +354,8 @@ private slots:
                          {"--drop-on-write", "100000"});
         server.trustHostKey(m_home->path());
         TempBlog blog;
-        MakeBiggerBlog(blog, 150000);
+        HalfPublished(server, blog, 150000);
         const QStringList names = SentNames();
-        for (int i = 0; i < names.size(); i += 2)
-            server.put(names[i], "published before");
         SiteShell shell;
         server.configure(blog.state.config);
         shell.answers = {false};
