@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 
+#include <optional>
+
 namespace Publish {
 
 CheckClients::CheckClients(int timeoutMs) : m_timeoutMs(timeoutMs) {
@@ -136,8 +138,6 @@ QString testFileName(const QStringList& taken) {
     }
 }
 
-// The steps of the test after the login, in the blog directory folder. maybeLeft names the test
-// file while it may be on the server.
 // Where a folder that was not found may be instead: the full path tried, and for a server that
 // takes "/" for the root of its whole file system (FTP servers that log in to the home folder
 // without rooting the login there) the folder the blog needs below that home.
@@ -154,33 +154,39 @@ QString whereToLook(const QString& folder, const QString& full, const QString& l
         .arg(login, below, folder.mid(1).chopped(folder.endsWith(QLatin1Char('/')) ? 1 : 0));
 }
 
-bool checkFolder(RemoteSite& site, const QString& folder, const QString& login,
-                 CheckListener& listener, QString& maybeLeft) {
-    auto done = [&listener](Outcome outcome, const QString& text) {
-        listener.stepDone({outcome, text});
-        return outcome != Outcome::Failed;
-    };
+// Reports a step's outcome; whether the test goes on after it.
+bool reportStep(CheckListener& listener, Outcome outcome, const QString& text) {
+    listener.stepDone({outcome, text});
+    return outcome != Outcome::Failed;
+}
 
-    const QString full = site.serverPath(folder);
+// Enters the blog folder; full is the path the server takes it for.
+bool enterFolder(RemoteSite& site, const QString& folder, const QString& full, const QString& login,
+                 CheckListener& listener) {
     listener.stepStarted(QStringLiteral("Entering the folder %1...").arg(folder));
     try {
         site.changeDir(folder);
     } catch (const SiteAborted&) {
         throw;
     } catch (const SiteError& error) {
-        return done(
-            Outcome::Failed,
+        return reportStep(
+            listener, Outcome::Failed,
             error.code() == 550
                 ? QStringLiteral("The folder %1 does not exist on the server.").arg(folder) +
                       whereToLook(folder, full, login)
                 : QStringLiteral("The folder %1 cannot be entered on the server: %2")
                       .arg(folder, error.message()));
     }
-    done(Outcome::Passed,
-         full == folder
-             ? QStringLiteral("Entered the folder %1.").arg(folder)
-             : QStringLiteral("Entered the folder %1 (%2 on the server).").arg(folder, full));
+    return reportStep(
+        listener, Outcome::Passed,
+        full == folder
+            ? QStringLiteral("Entered the folder %1.").arg(folder)
+            : QStringLiteral("Entered the folder %1 (%2 on the server).").arg(folder, full));
+}
 
+// The names in the blog folder; none when it cannot be listed (reported).
+std::optional<QStringList> listFolder(RemoteSite& site, const QString& folder,
+                                      CheckListener& listener) {
     QStringList names;
     try {
         site.setTransferType(RemoteSite::TransferType::Ascii);
@@ -188,19 +194,65 @@ bool checkFolder(RemoteSite& site, const QString& folder, const QString& login,
     } catch (const SiteAborted&) {
         throw;
     } catch (const SiteError& error) {
-        return done(
-            Outcome::Failed,
+        reportStep(
+            listener, Outcome::Failed,
             QStringLiteral("The folder %1 cannot be listed: %2").arg(folder, error.message()));
+        return std::nullopt;
     }
+    return names;
+}
 
-    bool passed = true;
+// Renames the test file name that was just written and deletes it again, and says what the
+// server allowed of that. maybeLeft names the test file while it may be on the server.
+void renameAndRemoveTestFile(RemoteSite& site, const QString& folder, const QString& name,
+                             CheckListener& listener, QString& maybeLeft) {
+    QString current = name;
+    const QString renamed =
+        QString(name).replace(QStringLiteral(".tmp"), QStringLiteral("-renamed.tmp"));
+    QString renameRefused;
+    try {
+        site.rename(name, renamed);
+        current = renamed;
+        maybeLeft = renamed;
+    } catch (const SiteAborted&) {
+        throw;
+    } catch (const SiteError& error) {
+        renameRefused = error.message();
+    }
+    QString deleteRefused;
+    try {
+        site.remove(current);
+        maybeLeft.clear();
+    } catch (const SiteAborted&) {
+        throw;
+    } catch (const SiteError& error) {
+        deleteRefused = error.message();
+    }
+    if (renameRefused.isEmpty())
+        reportStep(listener, Outcome::Passed,
+                   QStringLiteral("Files can be written and renamed in %1.").arg(folder));
+    else
+        reportStep(listener, Outcome::Warning,
+                   QStringLiteral("Files can be written in %1, but not renamed (%2). Uploads "
+                                  "then write each file straight over its name.")
+                       .arg(folder, renameRefused));
+    if (!deleteRefused.isEmpty())
+        reportStep(listener, Outcome::Warning,
+                   QStringLiteral("The test file %1 could not be deleted in %2 (%3). Delete it "
+                                  "by hand.")
+                       .arg(current, folder, deleteRefused));
+}
+
+// Writes a test file beside names, renames it and deletes it; whether files can be written.
+// maybeLeft names the test file while it may be on the server.
+bool checkWriting(RemoteSite& site, const QString& folder, const QStringList& names,
+                  CheckListener& listener, QString& maybeLeft) {
     const QString name = testFileName(names);
     QTemporaryFile local;
     if (!local.open() || local.write("Morvane connection test\r\n") <= 0 || !local.flush())
         throw CommandError(QStringLiteral("Cannot write the test file %1: %2")
                                .arg(local.fileName(), local.errorString()));
     listener.stepStarted(QStringLiteral("Writing the test file %1...").arg(name));
-    QString current = name;
     try {
         site.setTransferType(RemoteSite::TransferType::Binary);
         maybeLeft = name;
@@ -208,53 +260,21 @@ bool checkFolder(RemoteSite& site, const QString& folder, const QString& login,
     } catch (const SiteAborted&) {
         throw;
     } catch (const SiteError& error) {
-        passed =
-            done(Outcome::Failed,
-                 QStringLiteral("Files cannot be written in %1. %2").arg(folder, error.message()));
-        current.clear();
+        return reportStep(
+            listener, Outcome::Failed,
+            QStringLiteral("Files cannot be written in %1. %2").arg(folder, error.message()));
     }
-    if (!current.isEmpty()) {
-        const QString renamed =
-            QString(name).replace(QStringLiteral(".tmp"), QStringLiteral("-renamed.tmp"));
-        QString renameRefused;
-        try {
-            site.rename(name, renamed);
-            current = renamed;
-            maybeLeft = renamed;
-        } catch (const SiteAborted&) {
-            throw;
-        } catch (const SiteError& error) {
-            renameRefused = error.message();
-        }
-        QString deleteRefused;
-        try {
-            site.remove(current);
-            maybeLeft.clear();
-        } catch (const SiteAborted&) {
-            throw;
-        } catch (const SiteError& error) {
-            deleteRefused = error.message();
-        }
-        if (renameRefused.isEmpty())
-            done(Outcome::Passed,
-                 QStringLiteral("Files can be written and renamed in %1.").arg(folder));
-        else
-            done(Outcome::Warning,
-                 QStringLiteral("Files can be written in %1, but not renamed (%2). Uploads "
-                                "then write each file straight over its name.")
-                     .arg(folder, renameRefused));
-        if (!deleteRefused.isEmpty())
-            done(Outcome::Warning,
-                 QStringLiteral("The test file %1 could not be deleted in %2 (%3). Delete it "
-                                "by hand.")
-                     .arg(current, folder, deleteRefused));
-    }
+    renameAndRemoveTestFile(site, folder, name, listener, maybeLeft);
+    return true;
+}
 
+// Whether the css folder, which the upload needs, is there or can be made.
+bool checkCssFolder(RemoteSite& site, const QString& folder, const QStringList& names,
+                    CheckListener& listener) {
     const QString css = folder + QStringLiteral("css/");
-    if (names.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
-        done(Outcome::Passed, QStringLiteral("The folder %1 is there.").arg(css));
-        return passed;
-    }
+    if (names.contains(QStringLiteral("css"), Qt::CaseInsensitive))
+        return reportStep(listener, Outcome::Passed,
+                          QStringLiteral("The folder %1 is there.").arg(css));
     // The upload would make it; made now, it tells whether the server lets it be made.
     listener.stepStarted(QStringLiteral("Making the folder %1...").arg(css));
     try {
@@ -262,12 +282,26 @@ bool checkFolder(RemoteSite& site, const QString& folder, const QString& login,
     } catch (const SiteAborted&) {
         throw;
     } catch (const SiteError& error) {
-        return done(Outcome::Failed,
-                    QStringLiteral("The folder %1 is missing. %2").arg(css, error.message()));
+        return reportStep(listener, Outcome::Failed,
+                          QStringLiteral("The folder %1 is missing. %2").arg(css, error.message()));
     }
-    done(Outcome::Passed,
-         QStringLiteral("The folder %1 was missing and has been made (uploads need it).").arg(css));
-    return passed;
+    return reportStep(
+        listener, Outcome::Passed,
+        QStringLiteral("The folder %1 was missing and has been made (uploads need it).").arg(css));
+}
+
+// The steps of the test after the login, in the blog directory folder. maybeLeft names the test
+// file while it may be on the server.
+bool checkFolder(RemoteSite& site, const QString& folder, const QString& login,
+                 CheckListener& listener, QString& maybeLeft) {
+    if (!enterFolder(site, folder, site.serverPath(folder), login, listener))
+        return false;
+    const std::optional<QStringList> names = listFolder(site, folder, listener);
+    if (!names)
+        return false;
+    const bool writable = checkWriting(site, folder, *names, listener, maybeLeft);
+    // A css folder that cannot be made fails the test whatever the writing showed.
+    return checkCssFolder(site, folder, *names, listener) && writable;
 }
 
 } // namespace
@@ -347,6 +381,60 @@ QList<DetectCandidate> detectCandidates(int typedPort) {
             {SiteProtocol::Ftp, FtpClient::DefaultPort}};
 }
 
+namespace {
+
+// What comes of the plain FTP candidate before it is tried.
+enum class PlainFtp { Try, Skip, Cancelled };
+
+// Plain FTP is tried last and only where the user agrees: not at all when the server spoke an
+// encrypted protocol, and only after a look whether anything answers on its port.
+PlainFtp askAboutPlainFtp(CheckClients& clients, const QString& host, int port, const QString& way,
+                          bool secureServer, CheckListener& listener) {
+    if (secureServer) {
+        listener.stepDone({Outcome::Failed, way + QStringLiteral(": not tried, as the server "
+                                                                 "speaks an encrypted protocol.")});
+        return PlainFtp::Skip;
+    }
+    // Whether anything answers there at all, before the user is asked about it.
+    listener.stepStarted(QStringLiteral("Looking for a server on port %1...").arg(port));
+    try {
+        TcpSocket::connectToHost(host, port, clients.timeout(), clients.stopCheck());
+    } catch (const SiteAborted&) {
+        return PlainFtp::Cancelled;
+    } catch (const ConnectFailure& failure) {
+        listener.stepDone({Outcome::Failed, way + QStringLiteral(": ") + failure.reason()});
+        return PlainFtp::Skip;
+    } catch (const SiteError& error) {
+        listener.stepDone({Outcome::Failed, way + QStringLiteral(": ") + error.message()});
+        return PlainFtp::Skip;
+    }
+    if (!listener.confirmDefaultNo(
+            QStringLiteral("No encrypted connection to %1 works, but a server answers on "
+                           "port %2. Plain FTP sends your password readable to anyone on "
+                           "the way.\n\nTry to log in with plain FTP?")
+                .arg(host)
+                .arg(port))) {
+        listener.stepDone({Outcome::Failed, way + QStringLiteral(": not tried, as it would send "
+                                                                 "the password readable.")});
+        return PlainFtp::Skip;
+    }
+    return PlainFtp::Try;
+}
+
+// The account as the candidate tries it. A certificate trusted before belongs to the protocol
+// and port it was trusted on.
+SiteAccount candidateAccount(const SiteAccount& account, const DetectCandidate& candidate) {
+    SiteAccount tried = account;
+    tried.protocol = candidate.protocol;
+    tried.port = candidate.port;
+    if (candidate.protocol != account.protocol ||
+        candidate.port != effectivePort(account.protocol, account.port))
+        tried.trustedCertificate.clear();
+    return tried;
+}
+
+} // namespace
+
 DetectResult detectProtocol(CheckClients& clients, const SiteAccount& typed,
                             const QList<DetectCandidate>& candidates, CheckListener& listener) {
     DetectResult result;
@@ -367,49 +455,18 @@ DetectResult detectProtocol(CheckClients& clients, const SiteAccount& typed,
                                 .arg(protocolName(candidate.protocol))
                                 .arg(candidate.port);
         if (candidate.protocol == SiteProtocol::Ftp) {
-            if (secureServer) {
-                listener.stepDone(
-                    {Outcome::Failed, way + QStringLiteral(": not tried, as the server speaks an "
-                                                           "encrypted protocol.")});
-                continue;
-            }
-            // Whether anything answers there at all, before the user is asked about it.
-            listener.stepStarted(
-                QStringLiteral("Looking for a server on port %1...").arg(candidate.port));
-            try {
-                TcpSocket::connectToHost(account.host, candidate.port, clients.timeout(),
-                                         clients.stopCheck());
-            } catch (const SiteAborted&) {
+            const PlainFtp plain = askAboutPlainFtp(clients, account.host, candidate.port, way,
+                                                    secureServer, listener);
+            if (plain == PlainFtp::Cancelled) {
                 result.cancelled = true;
                 return result;
-            } catch (const ConnectFailure& failure) {
-                listener.stepDone({Outcome::Failed, way + QStringLiteral(": ") + failure.reason()});
-                continue;
-            } catch (const SiteError& error) {
-                listener.stepDone({Outcome::Failed, way + QStringLiteral(": ") + error.message()});
-                continue;
             }
-            if (!listener.confirmDefaultNo(
-                    QStringLiteral("No encrypted connection to %1 works, but a server answers on "
-                                   "port %2. Plain FTP sends your password readable to anyone on "
-                                   "the way.\n\nTry to log in with plain FTP?")
-                        .arg(account.host)
-                        .arg(candidate.port))) {
-                listener.stepDone(
-                    {Outcome::Failed, way + QStringLiteral(": not tried, as it would send the "
-                                                           "password readable.")});
+            if (plain == PlainFtp::Skip)
                 continue;
-            }
         }
 
         listener.stepStarted(QStringLiteral("Trying %1...").arg(way));
-        SiteAccount tried = account;
-        tried.protocol = candidate.protocol;
-        tried.port = candidate.port;
-        // A certificate trusted before belongs to the protocol and port it was trusted on.
-        if (candidate.protocol != account.protocol ||
-            candidate.port != effectivePort(account.protocol, account.port))
-            tried.trustedCertificate.clear();
+        SiteAccount tried = candidateAccount(account, candidate);
         QString trusted;
         RemoteSite& site = clients.forProtocol(candidate.protocol);
         const LoginAttempt login = logIn(site, tried, listener, trusted);

@@ -29,6 +29,136 @@ bool isDisplayCopy(const QString& name) {
     return name.toLower() == QStringLiteral("display.jpg");
 }
 
+// The blog folder's files as Upload Complete queues them: each starts its step of the progress
+// box, counted in the order queued.
+class CompleteQueue {
+public:
+    // pictures: the blog folder's pictures, listed once; doomed: those the clean-up offers to
+    // delete.
+    CompleteQueue(const AppState& state, QList<LocalPicture> pictures, QStringList doomed)
+        : m_state(state), m_pictures(std::move(pictures)), m_doomed(std::move(doomed)) {}
+
+    // The pictures that the clean-up offers to delete (offeredForDeletion), or all the others.
+    void queuePictures(Uploader& blog, bool offeredForDeletion) {
+        QList<QueuedFile> pictures;
+        for (const LocalPicture& picture : std::as_const(m_pictures)) {
+            const QString& name = picture.name;
+            if (isDisplayCopy(name) || m_doomed.contains(name) != offeredForDeletion)
+                continue;
+            // What the clean-up deleted is gone locally too.
+            if (offeredForDeletion && !QFileInfo::exists(m_state.blogDir + name))
+                continue;
+            pictures.append(
+                add(name, RemoteSite::TransferType::Binary, QStringLiteral("send image: ") + name));
+        }
+        blog.queue(pictures);
+    }
+
+    // The post files; a missing one is skipped without a word.
+    void queuePostFiles(Uploader& blog) {
+        QList<QueuedFile> postFiles;
+        for (int n = 0; n <= 9; ++n) {
+            const QString name = QStringLiteral("file%1.htm").arg(n);
+            if (!QFileInfo(m_state.blogDir + name).isFile())
+                continue;
+            postFiles.append(add(name, RemoteSite::TransferType::Ascii,
+                                 QStringLiteral("put htm file: ") + name));
+        }
+        blog.queue(postFiles);
+    }
+
+    // How many files were queued.
+    int size() const { return int(m_files.size()); }
+
+private:
+    QueuedFile add(const QString& name, RemoteSite::TransferType type, const QString& status) {
+        m_files.append({m_state.blogDir + name, name, type, status, int(m_files.size())});
+        return m_files.last();
+    }
+
+    const AppState& m_state;
+    QList<LocalPicture> m_pictures;
+    QStringList m_doomed;
+    QList<QueuedFile> m_files;
+};
+
+// Sends the blog file local as remote, or says that it is missing.
+void sendBlogFile(Shell& shell, Uploader& blog, const QString& local, const QString& remote) {
+    if (QFileInfo(local).isFile())
+        blog.send(local, remote);
+    else
+        shell.showMessage(local + QStringLiteral(" not found!"));
+}
+
+// The page's fragments, header.htm and footer.htm; a missing file shows its size as 0. Returns
+// false when Cancel stopped the command.
+bool sendFragments(const AppState& state, Shell& shell, Session& session, Uploader& blog,
+                   ProgressBox& progress) {
+    int step = 1;
+    progress.step(step);
+    for (const QString& name : {QStringLiteral("header.htm"), QStringLiteral("footer.htm")}) {
+        const QString local = state.blogDir + name;
+        shell.showStatus(
+            QStringLiteral("send %1: %2 bytes").arg(name).arg(QFileInfo(local).size()));
+        sendBlogFile(shell, blog, local, name);
+        progress.step(++step);
+        if (session.cancelRequested())
+            return false;
+    }
+    return true;
+}
+
+// The style sheet, still in ASCII mode, in the css directory (made when the blog directory has
+// none in any letter case). Returns false when the command ends here: the css directory could
+// not be made, or Cancel stopped it.
+bool sendCssFolder(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
+    shell.showStatus(QStringLiteral("read remote dir "));
+    if (!enterCssFolder(shell, session.site(), progress))
+        return false;
+    if (session.cancelRequested())
+        return false;
+    // A configured name that leads out of the css folder is reported like a missing file.
+    const QString styleSheet = styleSheetPath(state);
+    const QString shownPath = state.blogDir + QStringLiteral("css/") + state.config.styleSheet;
+    shell.showStatus(QStringLiteral("send %1= %2 bytes")
+                         .arg(state.config.styleSheet)
+                         .arg(styleSheet.isEmpty() ? 0 : QFileInfo(styleSheet).size()));
+    if (styleSheet.isEmpty() || !QFileInfo(styleSheet).isFile())
+        shell.showMessage(shownPath + QStringLiteral(" not found!"));
+    else
+        sendStyleSheet(state, shell, session,
+                       QStringLiteral("/") + state.config.directory + QStringLiteral("/css"),
+                       styleSheet);
+    progress.step(4);
+    return !session.cancelRequested();
+}
+
+// The page last, once everything it links to is there. It is built anew without the draft: the
+// local index.htm may show a post that SAVE LOCAL previewed but nobody published, and that
+// unfinished text must not go live.
+void sendFreshPage(AppState& state, Shell& shell, Session& session, Uploader& blog) {
+    session.site().setTransferType(RemoteSite::TransferType::Ascii);
+    const std::optional<QByteArray> page = PageMerge::buildPage(state, shell, false);
+    if (!page) {
+        blog.confirmSent();
+        return;
+    }
+    QTemporaryFile published(QDir::tempPath() + QStringLiteral("/morvane-page-XXXXXX.htm"));
+    if (!published.open() || published.write(*page) != page->size() || !published.flush()) {
+        blog.confirmSent();
+        throw CommandError(
+            QStringLiteral("Cannot write the page to send: %1").arg(published.errorString()));
+    }
+    const QString index = QStringLiteral("index.htm");
+    blog.confirmSentBeside(index, [&] {
+        shell.showStatus(QStringLiteral("send index.htm: %1 bytes").arg(page->size()));
+        blog.send(published.fileName(), index);
+        blog.notePageSent(published.fileName(), index);
+    });
+    // Every changed file went up with it, also what an interrupted correction left.
+    UnpublishedChanges::clear(state);
+}
+
 } // namespace
 
 void uploadComplete(AppState& state, Shell& shell, Session& session) {
@@ -65,7 +195,6 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     RemoteSite& ftp = session.site();
     if (!ftp.connected())
         return;
-    const auto stopRequested = [&] { return session.cancelRequested(); };
     const QString blogDir = QStringLiteral("/") + state.config.directory;
 
     // Extra connections log in while this one lists the blog directory.
@@ -84,91 +213,23 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
     // sheet and the clean-up. The pictures that the clean-up offers to delete wait for the
     // answer. The pictures go first: a big file that started last would keep its connection
     // busy, still in TCP's slow start, after the others are done.
-    QList<QueuedFile> files;
     // The blog folder's pictures, listed once for the clean-up and the queue.
     const QList<LocalPicture> localPictures = listLocalPictures(state.blogDir);
     const QList<LocalPicture> offered = picturesToDelete(state, localPictures);
     QStringList doomed;
     for (const LocalPicture& picture : offered)
         doomed.append(picture.name);
-    const auto queuePictures = [&](bool offeredForDeletion) {
-        QList<QueuedFile> pictures;
-        for (const LocalPicture& picture : localPictures) {
-            const QString& name = picture.name;
-            if (isDisplayCopy(name) || doomed.contains(name) != offeredForDeletion)
-                continue;
-            // What the clean-up deleted is gone locally too.
-            if (offeredForDeletion && !QFileInfo::exists(state.blogDir + name))
-                continue;
-            pictures.append({state.blogDir + name, name, RemoteSite::TransferType::Binary,
-                             QStringLiteral("send image: ") + name, int(files.size())});
-            files.append(pictures.last());
-        }
-        blog->queue(pictures);
-    };
-    queuePictures(false);
-    QList<QueuedFile> postFiles;
-    for (int n = 0; n <= 9; ++n) {
-        const QString name = QStringLiteral("file%1.htm").arg(n);
-        if (!QFileInfo(state.blogDir + name).isFile())
-            continue;
-        files.append({state.blogDir + name, name, RemoteSite::TransferType::Ascii,
-                      QStringLiteral("put htm file: ") + name, int(files.size())});
-        postFiles.append(files.last());
-    }
-    blog->queue(postFiles);
+    CompleteQueue files(state, localPictures, doomed);
+    files.queuePictures(*blog, false);
+    files.queuePostFiles(*blog);
     // The post index, the feed and the archive go with the post files: all of them before the
     // page.
     blog->queue(feedAndArchiveFiles(state, writeFeed(state, shell)));
-    const auto sendBlogFile = [&](const QString& local, const QString& remote) {
-        if (QFileInfo(local).isFile())
-            blog->send(local, remote);
-        else
-            shell.showMessage(local + QStringLiteral(" not found!"));
-    };
 
-    // The page's fragments; the page itself goes last, after everything it links to. A missing
-    // file shows its size as 0.
-    const auto sendFragment = [&](const QString& name) {
-        QString local = state.blogDir + name;
-        shell.showStatus(
-            QStringLiteral("send %1: %2 bytes").arg(name).arg(QFileInfo(local).size()));
-        return local;
-    };
-    progress.step(1);
-    sendBlogFile(sendFragment(QStringLiteral("header.htm")), QStringLiteral("header.htm"));
-    progress.step(2);
-    if (stopRequested())
-        return;
-
-    sendBlogFile(sendFragment(QStringLiteral("footer.htm")), QStringLiteral("footer.htm"));
-    progress.step(3);
-    if (stopRequested())
-        return;
-
-    // The style sheet, still in ASCII mode, in the css directory (made when the blog directory
-    // has none in any letter case).
-    shell.showStatus(QStringLiteral("read remote dir "));
-    if (!enterCssFolder(shell, ftp, progress))
-        return;
-    if (stopRequested())
-        return;
-    // A configured name that leads out of the css folder is reported like a missing file.
-    const QString styleSheet = styleSheetPath(state);
-    const QString shownPath = state.blogDir + QStringLiteral("css/") + state.config.styleSheet;
-    shell.showStatus(QStringLiteral("send %1= %2 bytes")
-                         .arg(state.config.styleSheet)
-                         .arg(styleSheet.isEmpty() ? 0 : QFileInfo(styleSheet).size()));
-    if (styleSheet.isEmpty() || !QFileInfo(styleSheet).isFile()) {
-        shell.showMessage(shownPath + QStringLiteral(" not found!"));
-    } else {
-        Uploader css(state, shell, session, blogDir + QStringLiteral("/css"));
-        css.removeLeftovers();
-        css.send(styleSheet, state.config.styleSheet);
-        css.confirmSent();
-    }
-    progress.step(4);
-    if (stopRequested())
+    // The page's fragments and the style sheet; the page itself goes last, after everything it
+    // links to.
+    if (!sendFragments(state, shell, session, *blog, progress) ||
+        !sendCssFolder(state, shell, session, progress))
         return;
 
     // The clean-up runs over a connection of its own and closes this one when it deletes.
@@ -181,41 +242,18 @@ void putAllFiles(AppState& state, Shell& shell, Session& session, ProgressBox& p
         blog = std::make_unique<Uploader>(state, shell, session, blogDir);
     }
     // The pictures that the clean-up left, when it offered to delete any.
-    queuePictures(true);
+    files.queuePictures(*blog, true);
 
     // Every queued file, each starting its step of the progress box.
     progress.step(0);
-    progress.setRange(0, std::max(int(files.size()) - 1, 0));
+    progress.setRange(0, std::max(files.size() - 1, 0));
     ftp.changeDir(blogDir);
     blog->finishQueued([&](const QueuedFile& file) {
         if (file.progressStep >= 0)
             progress.step(file.progressStep);
         shell.showStatus(file.status);
     });
-
-    // The page last, once everything it links to is there. It is built anew without the draft:
-    // the local index.htm may show a post that SAVE LOCAL previewed but nobody published, and
-    // that unfinished text must not go live.
-    ftp.setTransferType(RemoteSite::TransferType::Ascii);
-    const std::optional<QByteArray> page = PageMerge::buildPage(state, shell, false);
-    if (!page) {
-        blog->confirmSent();
-        return;
-    }
-    QTemporaryFile published(QDir::tempPath() + QStringLiteral("/morvane-page-XXXXXX.htm"));
-    if (!published.open() || published.write(*page) != page->size() || !published.flush()) {
-        blog->confirmSent();
-        throw CommandError(
-            QStringLiteral("Cannot write the page to send: %1").arg(published.errorString()));
-    }
-    const QString index = QStringLiteral("index.htm");
-    blog->confirmSentBeside(index, [&] {
-        shell.showStatus(QStringLiteral("send index.htm: %1 bytes").arg(page->size()));
-        blog->send(published.fileName(), index);
-        blog->notePageSent(published.fileName(), index);
-    });
-    // Every changed file went up with it, also what an interrupted correction left.
-    UnpublishedChanges::clear(state);
+    sendFreshPage(state, shell, session, *blog);
 }
 
 } // namespace Publish

@@ -86,20 +86,12 @@ bool publishCorrection(AppState& state, Shell& shell, Session& session, const QS
     const BlogSnapshot before(state);
     const int editedPost = state.editedPost;
     const QByteArray editedRow = state.editedRow;
-    bool done = false;
-    try {
-        done = steps(progress, before.posts());
-    } catch (const PublishDeclined&) {
-        disconnectFromSite(shell, session);
-        before.restore();
-        state.editedPost = editedPost;
-        state.editedRow = editedRow;
-        shell.showStatus(Uploader::declinedStatus());
-    } catch (const SiteError&) {
-        if (!session.cancelRequested())
-            throw;
-        shell.showStatus(QStringLiteral("Cancelled..."));
-    }
+    const bool done = publishOrRestore(
+        shell, session, before, [&] { return steps(progress, before.posts()); },
+        [&] {
+            state.editedPost = editedPost;
+            state.editedRow = editedRow;
+        });
     progress.hide();
     return done;
 }
@@ -144,6 +136,24 @@ QList<QueuedFile> feedAndArchiveFiles(const AppState& state, bool feedWritten) {
                 add(path, QStringLiteral("put htm file: "));
     }
     return files;
+}
+
+bool publishOrRestore(Shell& shell, Session& session, const BlogSnapshot& before,
+                      const std::function<bool()>& send,
+                      const std::function<void()>& restoreState) {
+    try {
+        return send();
+    } catch (const PublishDeclined&) {
+        disconnectFromSite(shell, session);
+        before.restore();
+        restoreState();
+        shell.showStatus(Uploader::declinedStatus());
+    } catch (const SiteError&) {
+        if (!session.cancelRequested())
+            throw;
+        shell.showStatus(QStringLiteral("Cancelled..."));
+    }
+    return false;
 }
 
 void sendFeedAndArchive(const AppState& state, Shell& shell, Uploader& blog, bool feedWritten) {

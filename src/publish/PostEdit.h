@@ -5,7 +5,10 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 struct AppState;
+class BlogSnapshot;
 class Shell;
 
 // Corrections of the published posts: a post rewritten in place, a post taken out of the ten,
@@ -42,5 +45,13 @@ bool writeFeed(const AppState& state, Shell& shell);
 void sendFeedAndArchive(const AppState& state, Shell& shell, Uploader& blog, bool feedWritten);
 // The files that sendFeedAndArchive() sends, for an upload queue.
 QList<QueuedFile> feedAndArchiveFiles(const AppState& state, bool feedWritten);
+
+// Runs send, the publishing part of a command that changed the blog folder first, and returns
+// what it returned. A user who declines to publish over a blog that changed on the server gets
+// the blog folder back as it was (before), restoreState undoes what the command changed of the
+// run-time state, and the command ends as if it had never run; a Cancel ends it quietly. Both
+// return false; any other failure goes on to the window.
+bool publishOrRestore(Shell& shell, Session& session, const BlogSnapshot& before,
+                      const std::function<bool()>& send, const std::function<void()>& restoreState);
 
 } // namespace Publish

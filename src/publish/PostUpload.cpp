@@ -57,6 +57,39 @@ QString oldestPostText(const AppState& state) {
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
+// Puts the post into file0.htm, the older posts rotated one place on unless this is the retry of
+// a failed upload of it (the rotation's oldest post goes to pushedOut), and merges the page. From
+// the rotation on, file0.htm belongs to this post until its upload completes.
+void storePost(AppState& state, Shell& shell, const PostDraft& draft, bool retry,
+               QStringList& pushedOut) {
+    if (!retry) {
+        const QString oldest = oldestPostText(state);
+        shell.showStatus(QStringLiteral("rename files"));
+        PostFiles::renamePostFiles(state, shell);
+        if (!oldest.isEmpty())
+            pushedOut.append(oldest);
+    }
+    state.pendingUpload = true;
+    state.pendingHeadline = draft.headline;
+    state.pendingArticle = draft.article;
+    savePendingUpload(state, pushedOut);
+
+    shell.showStatus(QStringLiteral("insert post"));
+    PostFiles::insertPost(state, draft, false);
+
+    shell.showStatus(QStringLiteral("merge html"));
+    PageMerge::mergeHtml(state, shell, false);
+}
+
+// The posts this folder knows: the ten as they were, and those that rotations pushed out while
+// their uploads did not complete.
+QList<QByteArray> knownPosts(const BlogSnapshot& before, const QStringList& pushedOut) {
+    QList<QByteArray> posts = before.posts();
+    for (const QString& text : pushedOut)
+        posts.append(TextFile::encode(text));
+    return posts;
+}
+
 } // namespace
 
 QStringList postsPushedOutUnpublished(const AppState& state) {
@@ -96,47 +129,19 @@ bool uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
     const bool wasPending = state.pendingUpload;
     const QString pendingHeadline = state.pendingHeadline;
     const QString pendingArticle = state.pendingArticle;
-    bool sent = false;
-    try {
-        if (!retry) {
-            const QString oldest = oldestPostText(state);
-            shell.showStatus(QStringLiteral("rename files"));
-            PostFiles::renamePostFiles(state, shell);
-            if (!oldest.isEmpty())
-                pushedOut.append(oldest);
-        }
-        // From the rotation on, file0.htm belongs to this post until its upload completes.
-        state.pendingUpload = true;
-        state.pendingHeadline = draft.headline;
-        state.pendingArticle = draft.article;
-        savePendingUpload(state, pushedOut);
-
-        shell.showStatus(QStringLiteral("insert post"));
-        PostFiles::insertPost(state, draft, false);
-
-        shell.showStatus(QStringLiteral("merge html"));
-        PageMerge::mergeHtml(state, shell, false);
-
-        // The posts this folder knows: the ten as they were, and those that rotations pushed out
-        // while their uploads did not complete.
-        QList<QByteArray> knownPosts = before.posts();
-        for (const QString& text : std::as_const(pushedOut))
-            knownPosts.append(TextFile::encode(text));
-        sent = sendPost(state, shell, session, progress, knownPosts);
-    } catch (const PublishDeclined&) {
-        disconnectFromSite(shell, session);
-        before.restore();
-        state.pendingUpload = wasPending;
-        state.pendingHeadline = pendingHeadline;
-        state.pendingArticle = pendingArticle;
-        shell.showStatus(Uploader::declinedStatus());
-    } catch (const SiteError&) {
-        // Stopped by the user: a failed upload like any other, which the next UPLOAD POST
-        // retries without moving the posts again; the user needs no message for it.
-        if (!session.cancelRequested())
-            throw;
-        shell.showStatus(QStringLiteral("Cancelled..."));
-    }
+    // Stopped by the user: a failed upload like any other, which the next UPLOAD POST retries
+    // without moving the posts again; the user needs no message for it.
+    const bool sent = publishOrRestore(
+        shell, session, before,
+        [&] {
+            storePost(state, shell, draft, retry, pushedOut);
+            return sendPost(state, shell, session, progress, knownPosts(before, pushedOut));
+        },
+        [&] {
+            state.pendingUpload = wasPending;
+            state.pendingHeadline = pendingHeadline;
+            state.pendingArticle = pendingArticle;
+        });
     progress.hide();
 
     if (sent) {
@@ -305,14 +310,19 @@ bool putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox&
     // Only a plain file name in the css folder is sent: an empty name or one leading out of the
     // folder names no style sheet.
     const QString styleSheet = styleSheetPath(state);
-    if (!styleSheet.isEmpty() && QFileInfo(styleSheet).isFile()) {
-        Uploader css(state, shell, session,
-                     QStringLiteral("/") + state.config.directory + QStringLiteral("/css/"));
-        css.removeLeftovers();
-        css.send(styleSheet, state.config.styleSheet);
-        css.confirmSent();
-    }
+    if (!styleSheet.isEmpty() && QFileInfo(styleSheet).isFile())
+        sendStyleSheet(state, shell, session,
+                       QStringLiteral("/") + state.config.directory + QStringLiteral("/css/"),
+                       styleSheet);
     return true;
+}
+
+void sendStyleSheet(AppState& state, Shell& shell, Session& session, const QString& cssDirectory,
+                    const QString& localPath) {
+    Uploader css(state, shell, session, cssDirectory);
+    css.removeLeftovers();
+    css.send(localPath, state.config.styleSheet);
+    css.confirmSent();
 }
 
 } // namespace Publish

@@ -77,5 +77,10 @@ bool putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox&
 // any letter case; false, once the user has been told, when it cannot be made. A css folder in
 // other letters that the server will not enter as "css" fails as the server refuses it.
 bool enterCssFolder(Shell& shell, RemoteSite& ftp, ProgressBox& progress);
+// Sends the style sheet at localPath under its configured name into the css folder cssDirectory,
+// the current directory: the leftovers of a broken upload there go first, and the listing
+// confirms what arrived.
+void sendStyleSheet(AppState& state, Shell& shell, Session& session, const QString& cssDirectory,
+                    const QString& localPath);
 
 } // namespace Publish

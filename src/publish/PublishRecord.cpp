@@ -54,9 +54,11 @@ QString protocolScheme(SiteProtocol protocol) {
     return QStringLiteral("ftp");
 }
 
+} // namespace
+
 // JSON text as QJsonDocument writes it indented (four blanks a level), written straight to a
 // file in pieces of kPiece bytes: a record of every file of a blog runs to megabytes.
-class JsonText {
+class PublishRecord::JsonText {
 public:
     explicit JsonText(AtomicFile& file) : m_file(file) { m_text.reserve(kPiece + 4096); }
 
@@ -205,8 +207,6 @@ private:
     AtomicFile& m_file;
     QByteArray m_text;
 };
-
-} // namespace
 
 PublishRecord::PublishRecord(const QString& blogDir, const Configuration& config)
     : m_path(blogDir + fileName()),
@@ -553,67 +553,69 @@ void PublishRecord::save() {
     }
 }
 
+void PublishRecord::writeEntries(JsonText& text, int level) const {
+    text.openObject();
+    bool first = true;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        const QString& path = it.key();
+        const Entry& entry = it.value();
+        if (!entry.confirmed)
+            continue;
+        text.key(level + 1, path, first);
+        text.openObject();
+        bool firstField = true;
+        if (entry.serverLineEnds != ContentDigest::LineEnds::AsSent) {
+            text.key(level + 2, QStringLiteral("lineEnds"), firstField);
+            text.string(lineEndsName(entry.serverLineEnds));
+        }
+        text.key(level + 2, QStringLiteral("localTime"), firstField);
+        text.number(entry.localTime);
+        text.key(level + 2, QStringLiteral("serverSize"), firstField);
+        text.number(entry.serverSize);
+        text.key(level + 2, QStringLiteral("serverTime"), firstField);
+        text.string(entry.serverTime);
+        text.key(level + 2, QStringLiteral("sha256"), firstField);
+        text.string(QString::fromLatin1(entry.sha256));
+        text.key(level + 2, QStringLiteral("size"), firstField);
+        text.number(entry.size);
+        text.closeObject(level + 1, firstField);
+        text.pass();
+    }
+    text.closeObject(level, first);
+}
+
+void PublishRecord::writeServerStates(JsonText& text, int level) const {
+    text.openObject();
+    bool first = true;
+    for (auto it = m_serverStates.cbegin(); it != m_serverStates.cend(); ++it) {
+        const QString& path = it.key();
+        const ServerState& state = it.value();
+        text.key(level + 1, path, first);
+        text.openObject();
+        bool firstField = true;
+        text.key(level + 2, QStringLiteral("pendingSizes"), firstField);
+        text.openArray();
+        bool firstSize = true;
+        for (const std::int64_t size : state.pendingSizes) {
+            text.item(level + 3, firstSize);
+            text.number(size);
+        }
+        text.closeArray(level + 2, firstSize);
+        text.key(level + 2, QStringLiteral("size"), firstField);
+        text.number(state.size);
+        text.key(level + 2, QStringLiteral("time"), firstField);
+        text.string(state.time);
+        text.closeObject(level + 1, firstField);
+        text.pass();
+    }
+    text.closeObject(level, first);
+}
+
 void PublishRecord::writeTo(AtomicFile& file) const {
     // Written out directly, as QJsonDocument would write it indented: building the document first
     // costs many times more time and memory, for a record of every file of the blog. The files
     // of a section follow in no particular order (sorting them would cost more than the rest).
     JsonText text(file);
-    const auto ownEntries = [&](int level) {
-        text.openObject();
-        bool first = true;
-        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-            const QString& path = it.key();
-            const Entry& entry = it.value();
-            if (!entry.confirmed)
-                continue;
-            text.key(level + 1, path, first);
-            text.openObject();
-            bool firstField = true;
-            if (entry.serverLineEnds != ContentDigest::LineEnds::AsSent) {
-                text.key(level + 2, QStringLiteral("lineEnds"), firstField);
-                text.string(lineEndsName(entry.serverLineEnds));
-            }
-            text.key(level + 2, QStringLiteral("localTime"), firstField);
-            text.number(entry.localTime);
-            text.key(level + 2, QStringLiteral("serverSize"), firstField);
-            text.number(entry.serverSize);
-            text.key(level + 2, QStringLiteral("serverTime"), firstField);
-            text.string(entry.serverTime);
-            text.key(level + 2, QStringLiteral("sha256"), firstField);
-            text.string(QString::fromLatin1(entry.sha256));
-            text.key(level + 2, QStringLiteral("size"), firstField);
-            text.number(entry.size);
-            text.closeObject(level + 1, firstField);
-            text.pass();
-        }
-        text.closeObject(level, first);
-    };
-    const auto ownStates = [&](int level) {
-        text.openObject();
-        bool first = true;
-        for (auto it = m_serverStates.cbegin(); it != m_serverStates.cend(); ++it) {
-            const QString& path = it.key();
-            const ServerState& state = it.value();
-            text.key(level + 1, path, first);
-            text.openObject();
-            bool firstField = true;
-            text.key(level + 2, QStringLiteral("pendingSizes"), firstField);
-            text.openArray();
-            bool firstSize = true;
-            for (const std::int64_t size : state.pendingSizes) {
-                text.item(level + 3, firstSize);
-                text.number(size);
-            }
-            text.closeArray(level + 2, firstSize);
-            text.key(level + 2, QStringLiteral("size"), firstField);
-            text.number(state.size);
-            text.key(level + 2, QStringLiteral("time"), firstField);
-            text.string(state.time);
-            text.closeObject(level + 1, firstField);
-            text.pass();
-        }
-        text.closeObject(level, first);
-    };
     // The top level: whatever else the file holds, and the two parts with this site's section
     // among those of the others, every object in the order of its keys.
     QStringList parts = m_others.keys();
@@ -641,9 +643,9 @@ void PublishRecord::writeTo(AtomicFile& file) const {
             if (site != m_site)
                 text.value(2, others.value(site));
             else if (entries)
-                ownEntries(2);
+                writeEntries(text, 2);
             else
-                ownStates(2);
+                writeServerStates(text, 2);
         }
         text.closeObject(1, firstSite);
     }

@@ -138,8 +138,14 @@ private:
     void load();
     // Writes the record; called with m_mutex held.
     void save();
+    // The record's JSON text as it is written (PublishRecord.cpp).
+    class JsonText;
     // The record's text, this site's sections and m_others.
     void writeTo(AtomicFile& file) const;
+    // This site's section of "sites" (the files confirmed) and of "serverStates", as objects at
+    // level.
+    void writeEntries(JsonText& text, int level) const;
+    void writeServerStates(JsonText& text, int level) const;
     FileStamp stamp() const;
     // Keeps what root (the file as read) holds besides this site's sections.
     void readOthers(const QJsonObject& root);

@@ -165,6 +165,154 @@ private:
 // The pauses before the tries that follow a "421" at login.
 constexpr int kBusyPausesMs[] = {1000, 3000};
 
+// The login of one connectToSite(): tries until the connection is in the blog directory or the
+// user or the server ends it. A server whose identity the system cannot vouch for is asked about
+// once, and a key file's passphrase a few times; the next try carries the answer.
+class SiteLogin {
+public:
+    SiteLogin(AppState& state, Shell& shell, Session& session, RemoteSite& ftp,
+              const SiteAccount& account)
+        : m_state(state), m_shell(shell), m_session(session), m_ftp(ftp), m_account(account),
+          m_keyring(state.config.passwordInKeyring) {}
+
+    // Whether the connection is logged in and in the blog directory; when not, the user has
+    // been told why (or cancelled).
+    bool run() {
+        for (;;) {
+            bool enteringFolder = false;
+            try {
+                m_ftp.connect();
+                m_session.noteLoggedIn();
+                m_keyring.loggedIn();
+                enteringFolder = true;
+                m_ftp.changeDir(QStringLiteral("/") + m_state.config.directory +
+                                QStringLiteral("/"));
+                m_session.noteConnected(m_state);
+                return true;
+            } catch (const SiteAborted&) {
+                // The user cancelled: no connection, and nothing to tell.
+                m_ftp.disconnect();
+                return false;
+            } catch (const UnverifiedPeer& peer) {
+                m_ftp.disconnect();
+                if (!trust(peer))
+                    return false;
+            } catch (const KeyPassphraseNeeded& needed) {
+                m_ftp.disconnect();
+                if (!findPassphrase(needed))
+                    return false;
+            } catch (const UnsafeConnection& refused) {
+                m_ftp.disconnect();
+                m_shell.showMessage(refused.message());
+                return false;
+            } catch (const SiteError& error) {
+                m_ftp.disconnect();
+                if (!waitWhileBusy(error)) {
+                    m_shell.showMessage(refusal(error, enteringFolder));
+                    return false;
+                }
+            } catch (const std::exception& error) {
+                // No connection may stay open in any other directory than the blog's.
+                m_ftp.disconnect();
+                m_shell.showMessage(accessFailure(error, m_state.config, enteringFolder));
+                return false;
+            }
+        }
+    }
+
+private:
+    // Asks whether to trust the server's certificate or host key; whether to try again.
+    bool trust(const UnverifiedPeer& peer) {
+        if (m_trustAsked) {
+            // The user has just accepted one identity, and the server shows another one: as
+            // alarming as a changed key.
+            m_shell.showMessage(otherPeerWarning(peer, m_state.config.host));
+            return false;
+        }
+        m_trustAsked = true;
+        const bool certificate = peer.kind() == UnverifiedPeer::Kind::Certificate;
+        if (!m_shell.confirmYesNoDefaultNo(trustQuestion(peer, m_state.config))) {
+            const QString status =
+                certificate ? QStringLiteral("nothing sent: the certificate was not trusted")
+                            : QStringLiteral("nothing sent: the host key was not trusted");
+            m_shell.showStatus(status);
+            m_session.setRefusalStatus(status);
+            return false;
+        }
+        if (certificate) {
+            // Kept with the account; Save Config writes it to the file.
+            m_state.config.tlsFingerprint = peer.fingerprint();
+            m_account.trustedCertificate = peer.fingerprint();
+        } else {
+            m_account.acceptedHostKey = peer.fingerprint();
+        }
+        m_ftp.setAccount(m_account);
+        return true;
+    }
+
+    // Finds the passphrase of the key file; whether to try again with it.
+    bool findPassphrase(const KeyPassphraseNeeded& needed) {
+        // From the keyring first, when the account keeps its password there and it holds a
+        // passphrase for this key file that was not tried yet.
+        if (const std::optional<QString> stored =
+                m_keyring.stored(needed, m_account.keyPassphrase)) {
+            usePassphrase(*stored);
+            return true;
+        }
+        // Asked through the window, a few times at most; Cancel ends the command quietly. The
+        // passphrase stays in memory for this session, and no log line holds it.
+        if (m_passphraseAsks++ == kMaxPassphraseAsks) {
+            m_shell.showMessage(accessFailure(needed, m_state.config, false));
+            return false;
+        }
+        const std::optional<QString> passphrase = m_shell.askPassword(
+            needed.message() + QStringLiteral("\n\nEnter the passphrase of the key:"));
+        if (!passphrase) {
+            m_shell.showStatus(QStringLiteral("Cancelled..."));
+            return false;
+        }
+        m_keyring.typed(needed.keyFile(), *passphrase);
+        usePassphrase(*passphrase);
+        return true;
+    }
+
+    void usePassphrase(const QString& passphrase) {
+        m_account.keyPassphrase = passphrase;
+        m_state.keyPassphrase = passphrase;
+        m_ftp.setAccount(m_account);
+    }
+
+    // "421" at login: the server is busy (too many connections, from this address or at all)
+    // and may take the next try; tried again as a dropped transfer is. Whether to try again.
+    bool waitWhileBusy(const SiteError& error) {
+        if (error.code() != 421 || m_busyRetries >= int(std::size(kBusyPausesMs)) ||
+            m_session.cancelRequested())
+            return false;
+        m_shell.showStatus(QStringLiteral("server busy, retry %1 of %2")
+                               .arg(m_busyRetries + 1)
+                               .arg(std::size(kBusyPausesMs)));
+        m_session.pause(kBusyPausesMs[m_busyRetries++]);
+        return !m_session.cancelRequested();
+    }
+
+    // What the user is told of a failure that ends the login.
+    QString refusal(const SiteError& error, bool enteringFolder) const {
+        if (error.code() == 421)
+            return QStringLiteral("The server refused the connection: %1").arg(error.message());
+        return accessFailure(error, m_state.config, enteringFolder);
+    }
+
+    AppState& m_state;
+    Shell& m_shell;
+    Session& m_session;
+    RemoteSite& m_ftp;
+    SiteAccount m_account;
+    KeyringPassphrases m_keyring;
+    bool m_trustAsked = false;
+    int m_busyRetries = 0;
+    int m_passphraseAsks = 0;
+};
+
 } // namespace
 
 bool connectToSite(AppState& state, Shell& shell, Session& session) {
@@ -183,113 +331,11 @@ bool connectToSite(AppState& state, Shell& shell, Session& session) {
         return false;
     }
 
-    // A server whose identity the system cannot vouch for is asked about once; the next try
-    // carries the user's answer.
-    bool trustAsked = false;
-    int busyRetries = 0;
-    int passphraseAsks = 0;
-    KeyringPassphrases keyring(state.config.passwordInKeyring);
     account.keyPassphrase = state.keyPassphrase;
     ftp.setAccount(account);
     ftp.setLoginEvents(
         {[&session] { session.noteGreeted(); }, {}, [&session] { session.noteLoggedIn(); }});
-    for (;;) {
-        bool enteringFolder = false;
-        try {
-            ftp.connect();
-            session.noteLoggedIn();
-            keyring.loggedIn();
-            enteringFolder = true;
-            ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/"));
-            session.noteConnected(state);
-            return true;
-        } catch (const SiteAborted&) {
-            // The user cancelled: no connection, and nothing to tell.
-            ftp.disconnect();
-            return false;
-        } catch (const UnverifiedPeer& peer) {
-            ftp.disconnect();
-            if (trustAsked) {
-                // The user has just accepted one identity, and the server shows another one:
-                // as alarming as a changed key.
-                shell.showMessage(otherPeerWarning(peer, state.config.host));
-                return false;
-            }
-            trustAsked = true;
-            if (!shell.confirmYesNoDefaultNo(trustQuestion(peer, state.config))) {
-                const bool certificate = peer.kind() == UnverifiedPeer::Kind::Certificate;
-                const QString status =
-                    certificate ? QStringLiteral("nothing sent: the certificate was not trusted")
-                                : QStringLiteral("nothing sent: the host key was not trusted");
-                shell.showStatus(status);
-                session.setRefusalStatus(status);
-                return false;
-            }
-            if (peer.kind() == UnverifiedPeer::Kind::Certificate) {
-                // Kept with the account; Save Config writes it to the file.
-                state.config.tlsFingerprint = peer.fingerprint();
-                account.trustedCertificate = peer.fingerprint();
-            } else {
-                account.acceptedHostKey = peer.fingerprint();
-            }
-            ftp.setAccount(account);
-        } catch (const KeyPassphraseNeeded& needed) {
-            ftp.disconnect();
-            // From the keyring first, when the account keeps its password there and it holds a
-            // passphrase for this key file that was not tried yet.
-            if (const std::optional<QString> stored =
-                    keyring.stored(needed, account.keyPassphrase)) {
-                account.keyPassphrase = *stored;
-                state.keyPassphrase = *stored;
-                ftp.setAccount(account);
-                continue;
-            }
-            // Asked through the window, a few times at most; Cancel ends the command quietly.
-            // The passphrase stays in memory for this session, and no log line holds it.
-            if (passphraseAsks++ == kMaxPassphraseAsks) {
-                shell.showMessage(accessFailure(needed, state.config, false));
-                return false;
-            }
-            const std::optional<QString> passphrase = shell.askPassword(
-                needed.message() + QStringLiteral("\n\nEnter the passphrase of the key:"));
-            if (!passphrase) {
-                shell.showStatus(QStringLiteral("Cancelled..."));
-                return false;
-            }
-            account.keyPassphrase = *passphrase;
-            state.keyPassphrase = *passphrase;
-            keyring.typed(needed.keyFile(), *passphrase);
-            ftp.setAccount(account);
-        } catch (const UnsafeConnection& refused) {
-            ftp.disconnect();
-            shell.showMessage(refused.message());
-            return false;
-        } catch (const SiteError& error) {
-            ftp.disconnect();
-            // "421" at login: the server is busy (too many connections, from this address or
-            // at all) and may take the next try; tried again as a dropped transfer is.
-            if (error.code() == 421) {
-                if (busyRetries < int(std::size(kBusyPausesMs)) && !session.cancelRequested()) {
-                    shell.showStatus(QStringLiteral("server busy, retry %1 of %2")
-                                         .arg(busyRetries + 1)
-                                         .arg(std::size(kBusyPausesMs)));
-                    session.pause(kBusyPausesMs[busyRetries++]);
-                    if (!session.cancelRequested())
-                        continue;
-                }
-                shell.showMessage(
-                    QStringLiteral("The server refused the connection: %1").arg(error.message()));
-            } else {
-                shell.showMessage(accessFailure(error, state.config, enteringFolder));
-            }
-            return false;
-        } catch (const std::exception& error) {
-            // No connection may stay open in any other directory than the blog's.
-            ftp.disconnect();
-            shell.showMessage(accessFailure(error, state.config, enteringFolder));
-            return false;
-        }
-    }
+    return SiteLogin(state, shell, session, ftp, account).run();
 }
 
 void disconnectFromSite(Shell& shell, Session& session) {

@@ -157,45 +157,34 @@ void downloadBlog(AppState& state, Shell& shell, Session& session, ProgressBox& 
     disconnectFromSite(shell, session);
 }
 
-void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
-    RemoteSite& ftp = session.site();
-    if (!ftp.connected())
-        return;
-    shell.showStatus(QStringLiteral("loading remote files..."));
-    ftp.setTransferType(RemoteSite::TransferType::Ascii);
-    QStringList blogNames;
-    ftp.list(blogNames);
-    const QString blogDir = QStringLiteral("/") + state.config.directory;
-    FetchNotes notes(state, session, blogDir);
-    ftp.setTransferType(RemoteSite::TransferType::Binary);
+namespace {
 
-    // Only blog files come: a hostile or tampered server must not replace the program, a
-    // configuration file or anything else that happens to lie beside the blog.
-    QStringList skipped;
-    Trash trash;
-    // A download that fails half-way still tells where the files replaced before it went.
-    struct ReportOnFailure {
-        Shell& shell;
-        const Trash& trash;
-        int failures = std::uncaught_exceptions();
-        ~ReportOnFailure() {
-            if (std::uncaught_exceptions() <= failures)
-                return;
-            try {
-                reportTrashed(shell, trash);
-            } catch (...) {
-                // The failure on its way matters more than this message.
-            }
+// Tells, when a download fails half-way, where the files replaced before it went.
+struct TrashReportOnFailure {
+    Shell& shell;
+    const Trash& trash;
+    int failures = std::uncaught_exceptions();
+    ~TrashReportOnFailure() {
+        if (std::uncaught_exceptions() <= failures)
+            return;
+        try {
+            reportTrashed(shell, trash);
+        } catch (...) {
+            // The failure on its way matters more than this message.
         }
-    } reportOnFailure{shell, trash};
-    // Set once Cancel has stopped the downloads of the blog directory: the css directory then
-    // gives its first file only.
-    bool cancelled = false;
+    }
+};
 
-    // The blog directory: blog files with a size above 0. The css directory, or an empty file,
-    // has none and is skipped without a word.
-    for (int i = 0; i < int(blogNames.size()); ++i) {
-        const QString& name = blogNames.at(i);
+// The blog directory, the current one, which listed names: blog files with a size above 0. The
+// css directory, or an empty file, has none and is skipped without a word; any other name goes to
+// skipped. Returns whether Cancel stopped the downloads.
+bool fetchBlogFolder(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
+                     const QStringList& names, Trash& trash, QStringList& skipped) {
+    RemoteSite& ftp = session.site();
+    FetchNotes notes(state, session, QStringLiteral("/") + state.config.directory);
+    ftp.setTransferType(RemoteSite::TransferType::Binary);
+    for (int i = 0; i < int(names.size()); ++i) {
+        const QString& name = names.at(i);
         progress.step(i);
         if (!isBlogFileName(name)) {
             if (name.compare(QStringLiteral("css"), Qt::CaseInsensitive) != 0 &&
@@ -216,28 +205,26 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
         }
         if (session.cancelRequested()) {
             cancelTransfer(session, progress);
-            cancelled = true;
-            break;
+            notes.write();
+            return true;
         }
     }
     notes.write();
+    return false;
+}
 
-    // A blog directory without a css directory (nothing published yet) has no style sheet to
-    // fetch; that is no error.
-    if (!blogNames.contains(QStringLiteral("css"), Qt::CaseInsensitive)) {
-        reportSkipped(shell, skipped);
-        reportTrashed(shell, trash);
-        shell.showStatus(QStringLiteral("sync done"));
-        return;
-    }
-
-    // The css directory: every file, empty ones included. After a Cancel above, the first file
-    // still comes and the loop stops behind it.
+// The css directory: every style sheet, empty ones included; other names go to skipped. After a
+// Cancel of the blog directory's downloads (cancelled), the first file still comes and the loop
+// stops behind it.
+void fetchStyleSheets(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
+                      bool cancelled, Trash& trash, QStringList& skipped) {
+    RemoteSite& ftp = session.site();
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
     ftp.changeDir(QStringLiteral("/") + state.config.directory + QStringLiteral("/css/"));
     QStringList cssNames;
     ftp.list(cssNames);
-    FetchNotes cssNotes(state, session, blogDir + QStringLiteral("/css"));
+    FetchNotes cssNotes(state, session,
+                        QStringLiteral("/") + state.config.directory + QStringLiteral("/css"));
     ftp.setTransferType(RemoteSite::TransferType::Binary);
     for (const QString& name : cssNames) {
         if (!isStyleSheetName(name)) {
@@ -253,6 +240,30 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
             break;
         }
     }
+}
+
+} // namespace
+
+void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
+    RemoteSite& ftp = session.site();
+    if (!ftp.connected())
+        return;
+    shell.showStatus(QStringLiteral("loading remote files..."));
+    ftp.setTransferType(RemoteSite::TransferType::Ascii);
+    QStringList blogNames;
+    ftp.list(blogNames);
+
+    // Only blog files come: a hostile or tampered server must not replace the program, a
+    // configuration file or anything else that happens to lie beside the blog.
+    QStringList skipped;
+    Trash trash;
+    const TrashReportOnFailure reportOnFailure{shell, trash};
+    const bool cancelled =
+        fetchBlogFolder(state, shell, session, progress, blogNames, trash, skipped);
+    // A blog directory without a css directory (nothing published yet) has no style sheet to
+    // fetch; that is no error.
+    if (blogNames.contains(QStringLiteral("css"), Qt::CaseInsensitive))
+        fetchStyleSheets(state, shell, session, progress, cancelled, trash, skipped);
     reportSkipped(shell, skipped);
     reportTrashed(shell, trash);
     shell.showStatus(QStringLiteral("sync done"));

@@ -322,83 +322,26 @@ bool UploadQueue::worthConnecting(const Connection& connection) const {
 
 void UploadQueue::run(Connection& connection) {
     RemoteSite& site = connection.session->siteFor(connection.shell);
-    // Its login goes once the server has taken the lead's: a wrong password is tried once.
-    RemoteSite::LoginEvents events;
-    events.beforeLogin = [this, &connection] {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_leadLoggedIn || m_stopping || connection.abandoned; });
-        if (!m_leadLoggedIn)
-            throw SiteAborted(QStringLiteral("Cancelled."));
-    };
-    site.setLoginEvents(events);
+    awaitLeadLogin(connection, site);
     bool connected = false;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [&] {
-            if (m_stopping || connection.abandoned)
-                return true;
-            if (!connected && !worthConnecting(connection))
-                return false;
-            return (!m_jobs.empty() && !m_failure) || (m_connectAhead && !connected) ||
-                   (connected && m_aside && !m_aside->taken);
-        });
+        m_changed.wait(lock, [&] { return hasWorkFor(connection, connected); });
         if (m_stopping || connection.abandoned)
             break;
         if (!connected) {
-            const bool beforeLead = !m_leadConnected && !connection.triesAfterLead;
-            // Logged in, it enters the blog directory at once, where a command's files go first.
-            const QString blogDirectory = QStringLiteral("/") + connection.state.config.directory;
-            if (!prepare(lock, connection, [&] {
-                    site.setAccount(siteAccount(connection.state.config));
-                    site.connect();
-                    site.changeDir(blogDirectory);
-                })) {
-                if (!beforeLead || connection.abandoned || m_stopping)
-                    break;
-                // The account may have lacked what the lead's login then found out: once more,
-                // as the lead logged in.
-                connection.triesAfterLead = true;
-                m_changed.wait(
-                    lock, [&] { return m_leadConnected || m_stopping || connection.abandoned; });
-                if (m_stopping || connection.abandoned)
-                    break;
-                connection.state.config = m_leadConfig;
-                connection.state.keyPassphrase = m_leadKeyPassphrase;
-                continue;
-            }
-            connected = true;
-            connection.currentDirectory = blogDirectory;
-            ++m_senders;
+            const SenderLogin login = logInSender(lock, connection, site);
+            if (login == SenderLogin::GaveUp)
+                break;
+            connected = login == SenderLogin::Done;
             continue;
         }
         if (m_aside && !m_aside->taken) {
             listAsideOn(lock, connection, site);
             continue;
         }
-        if (m_jobs.empty() || m_failure)
-            continue;
-        // The connection enters the directory of the next file before it takes any file, so
-        // that no file waits on a connection that is still on its way.
-        const std::shared_ptr<const DirectoryState> where = m_jobs.front().where;
-        if (!sameDirectory(connection.currentDirectory, where->directory)) {
-            if (!prepare(lock, connection, [&] { site.changeDir(where->directory); }))
-                break;
-            connection.currentDirectory = where->directory;
-            continue;
-        }
-        connection.currentDirectory = where->directory;
-        std::vector<Job> jobs;
-        if (!take(jobs, connection.currentDirectory, m_factory.portion(*connection.session)))
-            continue;
-        std::unique_ptr<Uploader>& uploader = connection.uploaders[connection.currentDirectory];
-        if (!uploader)
-            uploader = std::make_unique<Uploader>(connection.state, connection.shell,
-                                                  *connection.session, *jobs.front().where);
-        connection.hasSent = true;
-        for (const Job& job : jobs)
-            m_started.append(job.file);
-        sendTaken(lock, *uploader, site, jobs, false);
-        connection.current = 0;
+        if (!m_jobs.empty() && !m_failure && !sendNextPortion(lock, connection, site))
+            break;
     }
     if (connected) {
         --m_senders;
@@ -411,6 +354,81 @@ void UploadQueue::run(Connection& connection) {
     } catch (...) {
         // Nothing is left to close.
     }
+}
+
+void UploadQueue::awaitLeadLogin(Connection& connection, RemoteSite& site) {
+    // Its login goes once the server has taken the lead's: a wrong password is tried once.
+    RemoteSite::LoginEvents events;
+    events.beforeLogin = [this, &connection] {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_leadLoggedIn || m_stopping || connection.abandoned; });
+        if (!m_leadLoggedIn)
+            throw SiteAborted(QStringLiteral("Cancelled."));
+    };
+    site.setLoginEvents(events);
+}
+
+bool UploadQueue::hasWorkFor(const Connection& connection, bool connected) const {
+    if (m_stopping || connection.abandoned)
+        return true;
+    if (!connected && !worthConnecting(connection))
+        return false;
+    return (!m_jobs.empty() && !m_failure) || (m_connectAhead && !connected) ||
+           (connected && m_aside && !m_aside->taken);
+}
+
+UploadQueue::SenderLogin UploadQueue::logInSender(std::unique_lock<std::mutex>& lock,
+                                                  Connection& connection, RemoteSite& site) {
+    const bool beforeLead = !m_leadConnected && !connection.triesAfterLead;
+    // Logged in, it enters the blog directory at once, where a command's files go first.
+    const QString blogDirectory = QStringLiteral("/") + connection.state.config.directory;
+    if (prepare(lock, connection, [&] {
+            site.setAccount(siteAccount(connection.state.config));
+            site.connect();
+            site.changeDir(blogDirectory);
+        })) {
+        connection.currentDirectory = blogDirectory;
+        ++m_senders;
+        return SenderLogin::Done;
+    }
+    if (!beforeLead || connection.abandoned || m_stopping)
+        return SenderLogin::GaveUp;
+    // The account may have lacked what the lead's login then found out: once more, as the lead
+    // logged in.
+    connection.triesAfterLead = true;
+    m_changed.wait(lock, [&] { return m_leadConnected || m_stopping || connection.abandoned; });
+    if (m_stopping || connection.abandoned)
+        return SenderLogin::GaveUp;
+    connection.state.config = m_leadConfig;
+    connection.state.keyPassphrase = m_leadKeyPassphrase;
+    return SenderLogin::Again;
+}
+
+bool UploadQueue::sendNextPortion(std::unique_lock<std::mutex>& lock, Connection& connection,
+                                  RemoteSite& site) {
+    // The connection enters the directory of the next file before it takes any file, so that no
+    // file waits on a connection that is still on its way.
+    const std::shared_ptr<const DirectoryState> where = m_jobs.front().where;
+    if (!sameDirectory(connection.currentDirectory, where->directory)) {
+        if (!prepare(lock, connection, [&] { site.changeDir(where->directory); }))
+            return false;
+        connection.currentDirectory = where->directory;
+        return true;
+    }
+    connection.currentDirectory = where->directory;
+    std::vector<Job> jobs;
+    if (!take(jobs, connection.currentDirectory, m_factory.portion(*connection.session)))
+        return true;
+    std::unique_ptr<Uploader>& uploader = connection.uploaders[connection.currentDirectory];
+    if (!uploader)
+        uploader = std::make_unique<Uploader>(connection.state, connection.shell,
+                                              *connection.session, *jobs.front().where);
+    connection.hasSent = true;
+    for (const Job& job : jobs)
+        m_started.append(job.file);
+    sendTaken(lock, *uploader, site, jobs, false);
+    connection.current = 0;
+    return true;
 }
 
 void UploadQueue::connectAhead() {

@@ -165,7 +165,28 @@ private:
     };
     struct Connection;
 
+    // The thread of an extra connection: it logs in when the queue wants it and sends files,
+    // and lists aside, until the queue stops or gives up on it.
     void run(Connection& connection);
+    // Holds connection's login back until the lead's has gone through.
+    void awaitLeadLogin(Connection& connection, RemoteSite& site);
+    // Whether connection (logged in: connected) has something to do, or is to end. Called with
+    // the lock held.
+    bool hasWorkFor(const Connection& connection, bool connected) const;
+    enum class SenderLogin {
+        Done,
+        // It failed before the lead had logged in, and tries again with the lead's account.
+        Again,
+        GaveUp
+    };
+    // Logs connection in and enters the blog directory, outside the lock, which is held on entry
+    // and on return.
+    SenderLogin logInSender(std::unique_lock<std::mutex>& lock, Connection& connection,
+                            RemoteSite& site);
+    // Enters the directory of the next job, or takes a portion of the jobs and sends it, outside
+    // the lock, which is held on entry and on return; false when the connection is to end.
+    bool sendNextPortion(std::unique_lock<std::mutex>& lock, Connection& connection,
+                         RemoteSite& site);
     // Runs a step that makes connection ready (connecting, entering a directory) outside the
     // lock, which is held on entry and on return; whether it worked and the connection is still
     // wanted. A failure before the connection's first transfer only drops it; a later one stops

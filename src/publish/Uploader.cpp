@@ -236,37 +236,46 @@ void Uploader::sendAttempts(const QString& localPath, const QString& remoteName,
     }
 }
 
-void Uploader::sendBatch(const QList<QueuedFile>& files) {
-    RemoteSite& site = m_session.site();
-    SftpClient* sftp = m_session.sftp();
-    // Files that go alone through send(), and those that go again after the connection was lost
-    // under them (their first attempt spent).
-    QList<QueuedFile> alone;
-    QList<QueuedFile> lost;
-    const auto sendAll = [&] {
-        for (const QueuedFile& file : std::as_const(lost))
-            sendAttempts(file.localPath, file.remoteName, 1);
-        for (const QueuedFile& file : std::as_const(alone)) {
-            site.setTransferType(file.type);
-            send(file.localPath, file.remoteName);
-        }
-    };
-    if (sftp == nullptr || !site.connected()) {
-        alone = files;
-        sendAll();
-        return;
-    }
-    PublishRecord& record = m_session.publishRecord(m_state);
-    // The files that go in the batch, and the name each is written under first.
-    QList<QueuedFile> batched;
-    QStringList targets;
-    // The bytes of each file as the batch reads them, and the file's time before that, by
-    // remote name.
+// One SFTP batch of sendBatch().
+struct Uploader::Batch {
+    // The bytes of a file as the batch reads them, and the file's time before that.
     struct Sent {
         std::unique_ptr<ContentDigest> bytes = std::make_unique<ContentDigest>();
         std::int64_t localTime = -1;
     };
+    // The files that go in the batch, and the name each is written under first.
+    QList<QueuedFile> files;
+    QStringList targets;
+    // What each file of files sent, by remote name.
     std::map<QString, Sent> sent;
+    // Whether the batch goes in text mode.
+    bool ascii = false;
+    // Files that go alone through send(), and those that go again after the connection was lost
+    // under them (their first attempt spent).
+    QList<QueuedFile> alone;
+    QList<QueuedFile> lost;
+};
+
+void Uploader::sendBatch(const QList<QueuedFile>& files) {
+    SftpClient* sftp = m_session.sftp();
+    Batch batch;
+    if (sftp == nullptr || !m_session.site().connected()) {
+        batch.alone = files;
+    } else {
+        planBatch(files, *sftp, batch);
+        const std::vector<QString> failures = putBatch(*sftp, batch);
+        settleBatch(batch, failures);
+    }
+    for (const QueuedFile& file : std::as_const(batch.lost))
+        sendAttempts(file.localPath, file.remoteName, 1);
+    for (const QueuedFile& file : std::as_const(batch.alone)) {
+        m_session.site().setTransferType(file.type);
+        send(file.localPath, file.remoteName);
+    }
+}
+
+void Uploader::planBatch(const QList<QueuedFile>& files, const SftpClient& sftp, Batch& batch) {
+    PublishRecord& record = m_session.publishRecord(m_state);
     for (const QueuedFile& file : files) {
         if (isUnchanged(file.localPath, file.remoteName))
             continue;
@@ -274,83 +283,80 @@ void Uploader::sendBatch(const QList<QueuedFile>& files) {
         // A replacement on a server that renames only onto free names, or not at all, needs the
         // steps of replace(); a new file needs no rename.
         if ((replacing &&
-             (m_session.renames() == Session::Renames::Refused || !sftp->renamesOntoNames())) ||
-            targets.contains(file.remoteName)) {
-            alone.append(file);
+             (m_session.renames() == Session::Renames::Refused || !sftp.renamesOntoNames())) ||
+            batch.targets.contains(file.remoteName)) {
+            batch.alone.append(file);
             continue;
         }
         record.forget(PublishRecord::remotePath(m_directory, file.remoteName));
-        batched.append(file);
-        targets.append(replacing ? temporaryName(file.remoteName) : file.remoteName);
+        batch.files.append(file);
+        batch.targets.append(replacing ? temporaryName(file.remoteName) : file.remoteName);
     }
-    const bool ascii = site.transferType() == RemoteSite::TransferType::Ascii;
-    const auto arrived = [&](const QueuedFile& file) {
-        noteExisting(file.remoteName);
-        const Sent& bytes = sent[file.remoteName];
-        record.noteSent(PublishRecord::remotePath(m_directory, file.remoteName), *bytes.bytes,
-                        bytes.localTime, ascii);
-    };
-    // The connection was lost under files: what arrived of them goes, and they are tried again
-    // on a new connection as send() tries a file again.
-    const auto connectionLost = [&](const QList<QueuedFile>& cut, const QStringList& own,
-                                    const std::exception_ptr& error) {
-        if (m_session.cancelRequested()) {
-            discardOwnFiles(own);
-            std::rethrow_exception(error);
-        }
-        for (const QueuedFile& file : cut)
-            m_shell.showStatus(
-                QStringLiteral("retry 1 of %1: %2").arg(Retries).arg(file.remoteName));
-        m_session.pause(RetryPausesMs[0]);
-        reconnect();
-        discardOwnFiles(own);
-        if (!site.connected())
-            std::rethrow_exception(error);
-        lost.append(cut);
-    };
+    batch.ascii = m_session.site().transferType() == RemoteSite::TransferType::Ascii;
+}
 
+std::vector<QString> Uploader::putBatch(SftpClient& sftp, Batch& batch) {
     // A replacement arrives under its temporary name and is renamed over the published one in
     // the same batch, once it is on the server whole; a new file is complete under its name.
-    std::vector<SftpClient::BatchFile> batch;
-    for (qsizetype i = 0; i < batched.size(); ++i) {
-        Sent& bytes = sent[batched[i].remoteName];
-        bytes.localTime = PublishRecord::localTimeToNote(batched[i].localPath);
-        const QString renameTo =
-            targets[i] != batched[i].remoteName ? batched[i].remoteName : QString();
-        batch.push_back({batched[i].localPath, targets[i], bytes.bytes.get(), renameTo});
+    std::vector<SftpClient::BatchFile> files;
+    for (qsizetype i = 0; i < batch.files.size(); ++i) {
+        const QueuedFile& file = batch.files[i];
+        Batch::Sent& bytes = batch.sent[file.remoteName];
+        bytes.localTime = PublishRecord::localTimeToNote(file.localPath);
+        const QString renameTo = batch.targets[i] != file.remoteName ? file.remoteName : QString();
+        files.push_back({file.localPath, batch.targets[i], bytes.bytes.get(), renameTo});
     }
-    std::vector<QString> failures;
-    if (!batch.empty()) {
-        try {
-            failures = sftp->putBatch(batch);
-        } catch (const SiteAborted&) {
-            // What arrived of each file is unknown; each published name holds the old file or
-            // the new one, whole. The temporary names, and the new files that may be cut off,
-            // go.
-            discardOwnFiles(targets);
-            throw;
-        } catch (const SiteError&) {
-            connectionLost(batched, targets, std::current_exception());
-            batched.clear();
-        }
+    if (files.empty())
+        return {};
+    try {
+        return sftp.putBatch(files);
+    } catch (const SiteAborted&) {
+        // What arrived of each file is unknown; each published name holds the old file or the
+        // new one, whole. The temporary names, and the new files that may be cut off, go.
+        discardOwnFiles(batch.targets);
+        throw;
+    } catch (const SiteError&) {
+        retryLostBatch(batch, std::current_exception());
     }
+    return {};
+}
 
+void Uploader::retryLostBatch(Batch& batch, const std::exception_ptr& error) {
+    if (m_session.cancelRequested()) {
+        discardOwnFiles(batch.targets);
+        std::rethrow_exception(error);
+    }
+    for (const QueuedFile& file : std::as_const(batch.files))
+        m_shell.showStatus(QStringLiteral("retry 1 of %1: %2").arg(Retries).arg(file.remoteName));
+    m_session.pause(RetryPausesMs[0]);
+    reconnect();
+    discardOwnFiles(batch.targets);
+    if (!m_session.site().connected())
+        std::rethrow_exception(error);
+    batch.lost.append(batch.files);
+    batch.files.clear();
+}
+
+void Uploader::settleBatch(Batch& batch, const std::vector<QString>& failures) {
     // A file refused on the way, or whose rename was refused, is deleted as send() deletes it
     // (a new one that stopped short, or a temporary one) and goes alone.
+    PublishRecord& record = m_session.publishRecord(m_state);
     QStringList refused;
-    for (qsizetype i = 0; i < batched.size(); ++i) {
-        const QueuedFile& file = batched[i];
+    for (qsizetype i = 0; i < batch.files.size(); ++i) {
+        const QueuedFile& file = batch.files[i];
         if (!failures[std::size_t(i)].isEmpty()) {
-            refused.append(targets[i]);
-            alone.append(file);
+            refused.append(batch.targets[i]);
+            batch.alone.append(file);
             continue;
         }
-        if (targets[i] != file.remoteName)
+        if (batch.targets[i] != file.remoteName)
             m_session.setRenames(Session::Renames::Work);
-        arrived(file);
+        noteExisting(file.remoteName);
+        const Batch::Sent& bytes = batch.sent[file.remoteName];
+        record.noteSent(PublishRecord::remotePath(m_directory, file.remoteName), *bytes.bytes,
+                        bytes.localTime, batch.ascii);
     }
     discardOwnFiles(refused);
-    sendAll();
 }
 
 bool Uploader::serverHas(const QString& remoteName) const {
@@ -572,24 +578,15 @@ void Uploader::replace(const QString& localPath, const QString& remoteName) {
 void Uploader::restoreLiveName(const QString& localPath, const QString& remoteName) {
     // The live name is empty: the file goes up under it at once, also after a Cancel or a lost
     // connection, so that the page keeps what it links to.
-    RemoteSite& site = m_session.site();
-    const bool cancelled = m_session.cancelRequested();
-    site.clearAbortRequest();
     try {
-        if (!site.connected())
-            reconnectQuietly();
-        putFile(localPath, remoteName);
+        despiteCancel([&] { putFile(localPath, remoteName); });
     } catch (const SiteError& error) {
-        if (cancelled)
-            site.requestAbort();
         throw SiteError(QStringLiteral("%1 is missing on the server: the server deleted it but "
                                        "took neither its new version nor the file sent again "
                                        "(%2)")
                             .arg(remoteName, error.message()),
                         error.code());
     }
-    if (cancelled)
-        site.requestAbort();
 }
 
 void Uploader::writeOver(const QString& localPath, const QString& remoteName) {
@@ -644,15 +641,25 @@ void Uploader::discardOwnFile() {
         return;
     const QString name = m_ownFile;
     m_ownFile.clear();
+    try {
+        despiteCancel([&] { m_session.site().remove(name); });
+    } catch (const SiteError&) {
+        // The next upload sends the file again; until then no page links to it.
+    }
+}
+
+void Uploader::despiteCancel(const std::function<void()>& step) {
     RemoteSite& site = m_session.site();
     const bool cancelled = m_session.cancelRequested();
     site.clearAbortRequest();
     try {
         if (!site.connected())
             reconnectQuietly();
-        site.remove(name);
+        step();
     } catch (const SiteError&) {
-        // The next upload sends the file again; until then no page links to it.
+        if (cancelled)
+            site.requestAbort();
+        throw;
     }
     if (cancelled)
         site.requestAbort();

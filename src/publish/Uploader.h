@@ -10,10 +10,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct AppState;
+class SftpClient;
 class SiteError;
 class Shell;
 
@@ -138,8 +141,27 @@ private:
     void discardOwnFile();
     // discardOwnFile() for each of names.
     void discardOwnFiles(const QStringList& names);
+    // Runs step on the connection even after a Cancel or a lost connection (over a quiet new
+    // one): a Cancel requested before is held back while step runs and raised again afterwards,
+    // also when step fails.
+    void despiteCancel(const std::function<void()>& step);
     void reconnect();
     void reconnectQuietly();
+
+    // The steps of sendBatch() over SFTP.
+    struct Batch;
+    // Sorts files into those of the batch, each with the name it is written under first, and
+    // those that go alone (a replacement where the server renames not at all or not onto an
+    // existing name).
+    void planBatch(const QList<QueuedFile>& files, const SftpClient& sftp, Batch& batch);
+    // Puts the batch's files; the failure of each, empty where it arrived. A connection lost
+    // under the batch moves its files to those that go again (retryLostBatch()).
+    std::vector<QString> putBatch(SftpClient& sftp, Batch& batch);
+    // The connection was lost under the batch: what arrived of its files goes, and they are
+    // tried again on a new connection as send() tries a file again. error: the failure.
+    void retryLostBatch(Batch& batch, const std::exception_ptr& error);
+    // Records the files that arrived; a file refused on the way goes alone.
+    void settleBatch(Batch& batch, const std::vector<QString>& failures);
 
     // The listing's entry of name; nullptr when it shows none.
     const RemoteFile* listedFile(const QString& name) const;

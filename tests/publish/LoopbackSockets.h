@@ -4,6 +4,7 @@
 #include <QString>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdint>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -15,25 +16,32 @@
 // server's first bytes.
 namespace LoopbackSockets {
 
+// The address 127.0.0.1 (or ::1) with port in storage; returns its length.
+inline socklen_t LoopbackAddress(bool ipv6, int port, sockaddr_storage& storage) {
+    storage = {};
+    if (ipv6) {
+        auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
+        address->sin6_family = AF_INET6;
+        address->sin6_addr = in6addr_loopback;
+        address->sin6_port = htons(std::uint16_t(port));
+        return sizeof *address;
+    }
+    auto* address = reinterpret_cast<sockaddr_in*>(&storage);
+    address->sin_family = AF_INET;
+    address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address->sin_port = htons(std::uint16_t(port));
+    return sizeof *address;
+}
+
 // A listening socket on 127.0.0.1 (or ::1) on a free port; the system completes connections to
 // it, and nothing is ever sent. Closed when the object goes.
 class Listener {
 public:
     explicit Listener(bool ipv6 = false) {
         m_fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Port 0: the system picks a free one.
         sockaddr_storage storage{};
-        socklen_t length = 0;
-        if (ipv6) {
-            auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
-            address->sin6_family = AF_INET6;
-            address->sin6_addr = in6addr_loopback;
-            length = sizeof *address;
-        } else {
-            auto* address = reinterpret_cast<sockaddr_in*>(&storage);
-            address->sin_family = AF_INET;
-            address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            length = sizeof *address;
-        }
+        socklen_t length = LoopbackAddress(ipv6, 0, storage);
         if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 ||
             ::listen(m_fd, 16) != 0 ||
             ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0)
@@ -99,20 +107,7 @@ public:
     explicit Client(int port, bool ipv6 = false) {
         m_fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_storage storage{};
-        socklen_t length = 0;
-        if (ipv6) {
-            auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
-            address->sin6_family = AF_INET6;
-            address->sin6_addr = in6addr_loopback;
-            address->sin6_port = htons(std::uint16_t(port));
-            length = sizeof *address;
-        } else {
-            auto* address = reinterpret_cast<sockaddr_in*>(&storage);
-            address->sin_family = AF_INET;
-            address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address->sin_port = htons(std::uint16_t(port));
-            length = sizeof *address;
-        }
+        const socklen_t length = LoopbackAddress(ipv6, port, storage);
         if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&storage), length) != 0)
             close();
     }

@@ -4,12 +4,13 @@
 #include "net/FtpClient.h"
 
 #include "LoopbackSockets.h"
+#include "ServerProcess.h"
+#include "TestFiles.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,46 +25,30 @@ public:
 
     explicit PyFtpServer(const QStringList& extraArgs = {}) {
         QDir(m_dir.path()).mkdir(QStringLiteral("root"));
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(
-            QStringList{QStringLiteral(MORVANE_FTP_SERVER_SCRIPT), QStringLiteral("--root"), root(),
-                        QStringLiteral("--log"), logPath(), QStringLiteral("--user"), kUser,
-                        QStringLiteral("--password"), kPassword} +
-            extraArgs);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.start(QStringLiteral("/usr/bin/python3"),
+                             QStringList{QStringLiteral(MORVANE_FTP_SERVER_SCRIPT),
+                                         QStringLiteral("--root"), root(), QStringLiteral("--log"),
+                                         logPath(), QStringLiteral("--user"), kUser,
+                                         QStringLiteral("--password"), kPassword} +
+                                 extraArgs))
             qFatal("cannot start the test FTP server");
-        QByteArray line;
-        while (!line.contains('\n') && m_process.waitForReadyRead(20000))
-            line += m_process.readAllStandardOutput();
-        if (!line.startsWith("PORT "))
-            qFatal("the test FTP server did not start: %s",
-                   m_process.readAllStandardError().constData());
-        m_port = line.mid(5).trimmed().toInt();
+        m_port = m_process.announcedPort();
+        if (m_port == 0)
+            qFatal("the test FTP server did not start: %s", m_process.standardError().constData());
     }
 
-    ~PyFtpServer() { Stop(); }
     PyFtpServer(const PyFtpServer&) = delete;
     PyFtpServer& operator=(const PyFtpServer&) = delete;
 
     // Ends the server; connections to its port fail from then on.
-    void Stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    void Stop() { m_process.stop(); }
 
     // Empty while the server runs; otherwise how it ended.
     QString error() const {
-        if (m_process.state() == QProcess::Running)
+        if (m_process.running())
             return QString();
         return QStringLiteral("the test FTP server is not running: ") +
-               QString::fromUtf8(const_cast<QProcess&>(m_process).readAllStandardError());
+               QString::fromUtf8(m_process.standardError());
     }
 
     int port() const { return m_port; }
@@ -73,15 +58,9 @@ public:
 
     void mkdir(const QString& name) const { QDir(root()).mkpath(name); }
     void write(const QString& name, const QByteArray& bytes) const {
-        QFile file(path(name));
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(path(name)));
-        file.write(bytes);
+        TestFiles::WriteFile(path(name), bytes);
     }
-    QByteArray read(const QString& name) const {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    QByteArray read(const QString& name) const { return TestFiles::ReadFile(path(name)); }
 
     // A path inside the blog directory.
     QString blog(const QString& name = QString()) const {
@@ -148,6 +127,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_process;
+    ServerProcess m_process;
     int m_port = 0;
 };

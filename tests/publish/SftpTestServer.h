@@ -2,6 +2,9 @@
 
 #include "net/RemoteSite.h"
 
+#include "ServerProcess.h"
+#include "TestFiles.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -39,17 +42,35 @@ inline QString Fingerprint(const QString& publicKeyPath) {
     return fields.size() > 1 ? fields.at(1) : QString();
 }
 
-inline QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+using TestFiles::ReadFile;
 
+// Writes bytes to path, making its folders.
 inline void WriteFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(bytes);
+    TestFiles::WriteFile(path, bytes);
+}
+
+// The line for a known_hosts file that trusts the public key publicKey ("type base64 comment") of
+// a server on address and port.
+inline QByteArray KnownHostsLine(const QString& address, int port, const QByteArray& publicKey) {
+    const QList<QByteArray> fields = publicKey.trimmed().split(' ');
+    return QStringLiteral("[%1]:%2 ").arg(address).arg(port).toUtf8() + fields.value(0) + ' ' +
+           fields.value(1) + '\n';
+}
+
+// An SFTP account of a test server on host and port whose host key (fingerprint) counts as
+// accepted, so that the first connect adds it to the known hosts of the test's HOME; an empty
+// password logs in with the key.
+inline SiteAccount Account(const QString& host, int port, const QString& user,
+                           const QString& password, const QString& fingerprint) {
+    SiteAccount account;
+    account.protocol = SiteProtocol::Sftp;
+    account.host = host;
+    account.port = port;
+    account.user = user;
+    account.password = password;
+    account.acceptedHostKey = fingerprint;
+    return account;
 }
 
 } // namespace SshTestKeys
@@ -69,38 +90,27 @@ public:
         if (!SshTestKeys::MakeKey(key))
             qFatal("ssh-keygen could not make the test server's host key");
         m_fingerprint = SshTestKeys::Fingerprint(key + QStringLiteral(".pub"));
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments(
-            QStringList{QStringLiteral(MORVANE_SFTP_SERVER_SCRIPT), QStringLiteral("--root"),
-                        root(), QStringLiteral("--log"), logPath(), QStringLiteral("--host-key"),
-                        key, QStringLiteral("--user"), kUser, QStringLiteral("--password"),
-                        kPassword} +
-            extraArgs);
         // Paramiko's own complaints go to a file: a full pipe would stop the server.
-        m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("stderr.log")));
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
+        m_process.logTo(QString(), m_dir.filePath(QStringLiteral("stderr.log")));
+        if (!m_process.start(QStringLiteral("/usr/bin/python3"),
+                             QStringList{QStringLiteral(MORVANE_SFTP_SERVER_SCRIPT),
+                                         QStringLiteral("--root"), root(), QStringLiteral("--log"),
+                                         logPath(), QStringLiteral("--host-key"), key,
+                                         QStringLiteral("--user"), kUser,
+                                         QStringLiteral("--password"), kPassword} +
+                                 extraArgs))
             qFatal("cannot start the test SFTP server");
-        QByteArray line;
-        while (!line.contains('\n') && m_process.waitForReadyRead(20000))
-            line += m_process.readAllStandardOutput();
-        if (!line.startsWith("PORT "))
+        m_port = m_process.announcedPort();
+        if (m_port == 0)
             qFatal("the test SFTP server did not start: %s",
                    SshTestKeys::ReadFile(m_dir.filePath(QStringLiteral("stderr.log"))).constData());
-        m_port = line.mid(5).trimmed().toInt();
     }
 
+    // Ends the server at once (the destructor too), and every connection to it.
     ~SftpTestServer() { stop(); }
     SftpTestServer(const SftpTestServer&) = delete;
     SftpTestServer& operator=(const SftpTestServer&) = delete;
-
-    // Ends the server and every connection to it.
-    void stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    void stop() { m_process.kill(); }
 
     int port() const { return m_port; }
     QString fingerprint() const { return m_fingerprint; }
@@ -117,24 +127,15 @@ public:
     // The account of this server; its host key counts as accepted, so that the first connect
     // adds it to the known hosts of the test's HOME.
     SiteAccount account() const {
-        SiteAccount account;
-        account.protocol = SiteProtocol::Sftp;
-        account.host = QStringLiteral("127.0.0.1");
-        account.port = m_port;
-        account.user = kUser;
-        account.password = kPassword;
-        account.acceptedHostKey = m_fingerprint;
-        return account;
+        return SshTestKeys::Account(QStringLiteral("127.0.0.1"), m_port, kUser, kPassword,
+                                    m_fingerprint);
     }
 
     // The line for a known_hosts file that trusts this server's key.
     QByteArray knownHostsLine() const {
-        const QList<QByteArray> fields =
-            SshTestKeys::ReadFile(m_dir.filePath(QStringLiteral("host_ed25519.pub")))
-                .trimmed()
-                .split(' ');
-        return QStringLiteral("[127.0.0.1]:%1 ").arg(m_port).toUtf8() + fields.value(0) + ' ' +
-               fields.value(1) + '\n';
+        return SshTestKeys::KnownHostsLine(
+            QStringLiteral("127.0.0.1"), m_port,
+            SshTestKeys::ReadFile(m_dir.filePath(QStringLiteral("host_ed25519.pub"))));
     }
 
     // Every operation logged so far, in order.
@@ -148,7 +149,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_process;
+    ServerProcess m_process;
     int m_port = 0;
     QString m_fingerprint;
 };

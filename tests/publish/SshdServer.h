@@ -3,15 +3,13 @@
 #include "SftpTestServer.h"
 
 #include "LoopbackSockets.h"
+#include "ServerProcess.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -110,21 +108,13 @@ public:
     // The account for key login (no password); its host key counts as accepted, so that the
     // first connect adds it to the known hosts of the test's HOME.
     SiteAccount account() const {
-        SiteAccount account;
-        account.protocol = SiteProtocol::Sftp;
-        account.host = m_address;
-        account.port = m_port;
-        account.user = m_user;
-        account.acceptedHostKey = m_fingerprint;
-        return account;
+        return SshTestKeys::Account(m_address, m_port, m_user, QString(), m_fingerprint);
     }
 
     // The line for a known_hosts file that trusts this server's current key.
     QByteArray knownHostsLine() const {
-        const QList<QByteArray> fields =
-            SshTestKeys::ReadFile(hostKeyPath() + QStringLiteral(".pub")).trimmed().split(' ');
-        return QStringLiteral("[%1]:%2 ").arg(m_address).arg(m_port).toUtf8() + fields.value(0) +
-               ' ' + fields.value(1) + '\n';
+        return SshTestKeys::KnownHostsLine(
+            m_address, m_port, SshTestKeys::ReadFile(hostKeyPath() + QStringLiteral(".pub")));
     }
 
     static int FreePort() { return LoopbackSockets::FreePort(); }
@@ -160,46 +150,34 @@ private:
         SshTestKeys::WriteFile(configPath, (config + m_extraConfig).toUtf8());
 
         // -e: the log goes to stderr, here into a file (a full pipe would stop the server).
-        m_process.setProgram(QStringLiteral("/usr/sbin/sshd"));
-        m_process.setArguments(
-            {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), configPath});
-        m_process.setStandardErrorFile(logPath(), QIODevice::Append);
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
+        m_process.logTo(QString(), logPath(), QIODevice::Append);
+        if (!m_process.start(
+                QStringLiteral("/usr/sbin/sshd"),
+                {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), configPath}))
             return false;
-        const QByteArray listening =
-            QStringLiteral("Server listening on %1 port %2").arg(m_address).arg(m_port).toUtf8();
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 10000 && m_process.state() == QProcess::Running) {
-            // The log holds the lines of earlier starts too: only those after the last start
-            // count.
-            const QByteArray log = SshTestKeys::ReadFile(logPath());
-            if (log.lastIndexOf(listening) >= m_logSeen) {
-                m_logSeen = log.size();
-                m_ready = true;
-                return true;
-            }
-            QThread::msleep(20);
-        }
-        return false;
+        // The log holds the lines of earlier starts too: only those after the last start count.
+        const qsizetype seen = m_process.awaitLogLine(
+            logPath(),
+            QStringLiteral("Server listening on %1 port %2").arg(m_address).arg(m_port).toUtf8(),
+            m_logSeen);
+        if (seen < 0)
+            return false;
+        m_logSeen = seen;
+        m_ready = true;
+        return true;
     }
 
     void stop() {
-        if (m_process.state() == QProcess::NotRunning)
+        if (m_process.stopped())
             return;
         m_logSeen = SshTestKeys::ReadFile(logPath()).size();
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
+        m_process.stop();
     }
 
     QString m_address;
     QString m_extraConfig;
     QTemporaryDir m_dir;
-    QProcess m_process;
+    ServerProcess m_process;
     QString m_why;
     QString m_user;
     QString m_root;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PyFtpServer.h"
+#include "ServerProcess.h"
 #include "SftpTestServer.h"
 
 #include <QByteArray>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <unistd.h>
 
 // ProFTPD and Pure-FTPd, as unpacked from their Debian packages by tools/unpack-test-servers
@@ -23,15 +23,7 @@ public:
 
     UnpackedServer(const UnpackedServer&) = delete;
     UnpackedServer& operator=(const UnpackedServer&) = delete;
-    virtual ~UnpackedServer() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000)) {
-                m_process.kill();
-                m_process.waitForFinished(5000);
-            }
-        }
-    }
+    virtual ~UnpackedServer() = default;
 
     bool available() const { return m_ready; }
     QString why() const {
@@ -87,21 +79,10 @@ protected:
 
     // Starts program and waits until it greets on its port.
     void start(const QString& program, const QStringList& arguments) {
-        m_process.setProgram(program);
-        m_process.setArguments(arguments);
-        m_process.setStandardOutputFile(m_dir.filePath(QStringLiteral("output.log")));
-        m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("output.log")));
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            return;
-        for (int attempt = 0; attempt < 200 && !m_ready; ++attempt) {
-            if (m_process.state() == QProcess::NotRunning)
-                return;
-            LoopbackSockets::Client probe(m_port);
-            m_ready = probe.read(1).size() == 1;
-            if (!m_ready)
-                QThread::msleep(50);
-        }
+        m_process.logTo(m_dir.filePath(QStringLiteral("output.log")),
+                        m_dir.filePath(QStringLiteral("output.log")));
+        m_ready = m_process.start(program, arguments) &&
+                  m_process.awaitGreeting(m_port, false, false, 200);
     }
 
     QString file(const QString& name) const { return m_dir.filePath(name); }
@@ -129,7 +110,7 @@ protected:
     }
 
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/morvane-server-XXXXXX")};
-    QProcess m_process;
+    ServerProcess m_process;
     QString m_why;
     int m_port = 0;
     bool m_ready = false;
@@ -187,9 +168,7 @@ public:
 
     // SFTP: the line for known_hosts and the key's "SHA256:" fingerprint.
     QByteArray knownHostsLine() const {
-        const QList<QByteArray> fields = m_hostKey.split(' ');
-        return QStringLiteral("[127.0.0.1]:%1 ").arg(m_port).toUtf8() + fields.value(0) + ' ' +
-               fields.value(1) + '\n';
+        return SshTestKeys::KnownHostsLine(QStringLiteral("127.0.0.1"), m_port, m_hostKey);
     }
     QString fingerprint() const { return m_fingerprint; }
 

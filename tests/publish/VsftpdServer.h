@@ -1,15 +1,14 @@
 #pragma once
 
 #include "PyFtpServer.h"
+#include "ServerProcess.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <unistd.h>
 
 // Debian's vsftpd on 127.0.0.1 on a free port, started from a configuration written to a
@@ -89,36 +88,18 @@ public:
         file.close();
         QFile::setPermissions(file.fileName(), QFile::ReadOwner | QFile::WriteOwner);
 
-        m_process.setProgram(QStringLiteral("/usr/sbin/vsftpd"));
-        m_process.setArguments({file.fileName()});
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.start(QStringLiteral("/usr/sbin/vsftpd"), {file.fileName()}))
             return;
         // Ready once it greets; with implicit TLS it waits for the client's handshake, so
         // taking the connection is the sign.
-        for (int attempt = 0; attempt < 100 && !m_ready; ++attempt) {
-            LoopbackSockets::Client probe(m_port, options.ipv6);
-            m_ready = options.implicitTls && !tlsCertificate.isEmpty() ? probe.isOpen()
-                                                                       : probe.read(1).size() == 1;
-            if (!m_ready)
-                QThread::msleep(50);
-        }
-    }
-
-    ~VsftpdServer() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000)) {
-                m_process.kill();
-                m_process.waitForFinished(5000);
-            }
-        }
+        m_ready = m_process.awaitGreeting(m_port, options.ipv6,
+                                          options.implicitTls && !tlsCertificate.isEmpty(), 100);
     }
 
     bool available() const { return m_ready; }
     QString why() const {
         return QStringLiteral("vsftpd could not be started (it needs root): ") +
-               QString::fromUtf8(const_cast<QProcess&>(m_process).readAllStandardError());
+               QString::fromUtf8(m_process.standardError());
     }
     // Empty when the server runs; otherwise why it did not start.
     QString error() const { return m_ready ? QString() : why(); }
@@ -128,16 +109,10 @@ public:
     QString logPath() const { return m_dir.path() + QStringLiteral("/vsftpd.log"); }
 
     void write(const QString& name, const QByteArray& bytes) const {
-        QFile file(path(name));
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qPrintable(path(name)));
-        file.write(bytes);
-        file.setPermissions(QFileDevice::Permissions(0x6644));
+        TestFiles::WriteFile(path(name), bytes);
+        QFile::setPermissions(path(name), QFileDevice::Permissions(0x6644));
     }
-    QByteArray read(const QString& name) const {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    QByteArray read(const QString& name) const { return TestFiles::ReadFile(path(name)); }
 
     // The same helpers for the blog directory "blog" as PyFtpServer's.
     QString blog(const QString& name = QString()) const {
@@ -179,7 +154,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_process;
+    ServerProcess m_process;
     int m_port = 0;
     bool m_ready = false;
 };

@@ -4,6 +4,7 @@
 
 #include "LogCapture.h"
 #include "PyFtpServer.h"
+#include "TestFiles.h"
 #include "VsftpdServer.h"
 
 #include "net/FtpClient.h"
@@ -33,17 +34,8 @@ QByteArray Pattern(qint64 size) {
     return bytes;
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+using TestFiles::ReadFile;
+using TestFiles::WriteFile;
 
 std::unique_ptr<FtpClient> ClientFor(int port, const QString& user, const QString& password) {
     auto client = std::make_unique<FtpClient>();

@@ -6,6 +6,7 @@
 
 #include "PyFtpServer.h"
 #include "TestCertificates.h"
+#include "TestFiles.h"
 #include "VsftpdServer.h"
 
 #include "net/FtpClient.h"
@@ -29,17 +30,8 @@ QByteArray Pattern(qint64 size) {
     return bytes;
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(bytes);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+using TestFiles::ReadFile;
+using TestFiles::WriteFile;
 
 // SSL_CERT_FILE for as long as the object lives (unset for an empty path), then as before.
 class CertFile {

@@ -327,6 +327,14 @@ inline void MakeBlog(TempBlog& blog) {
     PageMerge::mergeHtml(blog.state, shell, false);
 }
 
+// server serves the blog folder that MakeBlog() makes in blog, with the tests' HOME home trusting
+// its host key.
+inline void ServeBlog(const AnyServer& server, TempBlog& blog, const QString& home) {
+    server.trustHostKey(home);
+    MakeBlog(blog);
+    server.configure(blog.state.config);
+}
+
 inline PostDraft Draft(const QString& headline) {
     PostDraft draft;
     draft.date = QDate(2014, 9, 22);

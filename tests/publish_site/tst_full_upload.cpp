@@ -67,6 +67,15 @@ class TestFullUpload : public QObject {
         }
     }
 
+    // server serves the blog directory "blog" for the blog folder that MakeBlog() makes with
+    // pictures, through shell.
+    void ServeBlog(PyFtpServer& server, TempBlog& blog, SiteShell& shell,
+                   const QStringList& pictures) {
+        server.mkdir(QStringLiteral("blog"));
+        MakeBlog(blog, pictures);
+        server.configure(blog.state, shell.client);
+    }
+
     // The page as an upload sends it: built from the fragments and post files, without the draft.
     static QByteArray PublishedPage(TempBlog& blog) {
         RecorderShell shell;
@@ -311,11 +320,9 @@ private slots:
     void cssDirectoryRefused() {
         PyFtpServer server(kAsciiLineEnds + QStringList{"--refuse", "MKD"});
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
-        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
-        MakeBlog(blog, {"a.jpg", "b.jpg"});
         SiteShell shell;
-        server.configure(blog.state, shell.client);
+        ServeBlog(server, blog, shell, {"a.jpg", "b.jpg"});
         shell.answers = {true};
 
         Publish::uploadComplete(blog.state, shell, shell.session);
@@ -337,11 +344,9 @@ private slots:
     void cancelDuringHeader() {
         PyFtpServer server(kAsciiLineEnds);
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
-        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
-        MakeBlog(blog, {"a.jpg"});
         SiteShell shell;
-        server.configure(blog.state, shell.client);
+        ServeBlog(server, blog, shell, {"a.jpg"});
         shell.answers = {false};
         shell.onStatus[QStringLiteral("send header.htm: 812 bytes")] = [&] {
             shell.pressCancelBetweenSteps();
@@ -366,11 +371,9 @@ private slots:
     void runTwice() {
         PyFtpServer server(kAsciiLineEnds);
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
-        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
-        MakeBlog(blog, {"a.jpg"});
         SiteShell shell;
-        server.configure(blog.state, shell.client);
+        ServeBlog(server, blog, shell, {"a.jpg"});
         shell.answers = {false, false};
 
         Publish::uploadComplete(blog.state, shell, shell.session);
@@ -424,11 +427,9 @@ private slots:
     void noPictures() {
         PyFtpServer server(kAsciiLineEnds);
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
-        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
-        MakeBlog(blog, {});
         SiteShell shell;
-        server.configure(blog.state, shell.client);
+        ServeBlog(server, blog, shell, {});
 
         Publish::uploadComplete(blog.state, shell, shell.session);
 
@@ -445,11 +446,9 @@ private slots:
     void errorEndsCleanly() {
         PyFtpServer server(kAsciiLineEnds + QStringList{"--refuse", "STOR"});
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
-        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
-        MakeBlog(blog, {"a.jpg"});
         SiteShell shell;
-        server.configure(blog.state, shell.client);
+        ServeBlog(server, blog, shell, {"a.jpg"});
 
         QVERIFY_THROWS_EXCEPTION(CommandError,
                                  Publish::uploadComplete(blog.state, shell, shell.session));
@@ -495,11 +494,9 @@ private slots:
     void secondCommandRefused() {
         PyFtpServer server(kAsciiLineEnds);
         QVERIFY2(server.error().isEmpty(), qPrintable(server.error()));
-        server.mkdir(QStringLiteral("blog"));
         TempBlog blog;
-        MakeBlog(blog, {"a.jpg"});
         SiteShell shell;
-        server.configure(blog.state, shell.client);
+        ServeBlog(server, blog, shell, {"a.jpg"});
         shell.answers = {false};
         int logins = -1;
         QList<bool> refused;

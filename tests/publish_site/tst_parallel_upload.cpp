@@ -51,6 +51,25 @@ class TestParallelUpload : public QObject {
             blog.write(kMorePictures[i], PictureBytes(10 + i, pictureBytes));
     }
 
+    // A blog of MakeBiggerBlog() whose every other file (of SentNames()) is on server in an
+    // older form.
+    static void HalfPublished(const AnyServer& server, TempBlog& blog, int pictureBytes) {
+        MakeBiggerBlog(blog, pictureBytes);
+        const QStringList names = SentNames();
+        for (int i = 0; i < names.size(); i += 2)
+            server.put(names[i], "published before");
+    }
+
+    // A blog of MakeBiggerBlog() with pictures of 3 MiB, on server as published before the big
+    // pictures came (the first of them is there in an older version), with an old page.
+    static void PublishedBeforeBigPictures(const AnyServer& server, TempBlog& blog) {
+        MakeBiggerBlog(blog, 3 * 1024 * 1024);
+        for (const QString& name : kTextFiles + kPictures + QStringList{"css/morvane.css"})
+            server.put(name, blog.read(name));
+        server.put(kMorePictures[0], "published before");
+        server.put(QStringLiteral("index.htm"), "the old page");
+    }
+
     // Upload Complete over three connections with the clean-up declined; what it threw.
     static QString UploadOverThree(const AnyServer& server, TempBlog& blog, SiteShell& shell) {
         server.configure(blog.state.config);
@@ -103,10 +122,8 @@ private slots:
             QSKIP(qPrintable(server.unavailable()));
         server.trustHostKey(m_home->path());
         TempBlog blog;
-        MakeBiggerBlog(blog, pictureBytes);
+        HalfPublished(server, blog, pictureBytes);
         const QStringList names = SentNames();
-        for (int i = 0; i < names.size(); i += 2)
-            server.put(names[i], "published before");
         SiteShell shell;
         QCOMPARE(UploadOverThree(server, blog, shell), QString());
 
@@ -232,14 +249,8 @@ private slots:
             faults << QStringLiteral("--slow-stor") << name;
         AnyServer server(QStringLiteral("ftp"), m_home->path(), faults);
         TempBlog blog;
-        MakeBlog(blog);
         // The rest is on the server as published (and goes again, unknown to the record).
-        for (const QString& name : kTextFiles + kPictures + QStringList{"css/morvane.css"})
-            server.put(name, blog.read(name));
-        for (int i = 0; i < kMorePictures.size(); ++i)
-            blog.write(kMorePictures[i], PictureBytes(10 + i, 3 * 1024 * 1024));
-        server.put(kMorePictures[0], "published before");
-        server.put(QStringLiteral("index.htm"), "the old page");
+        PublishedBeforeBigPictures(server, blog);
         CancellingShell shell;
         shell.cancelAt = std::int64_t{1024} * 1024;
         QCOMPARE(UploadOverThree(server, blog, shell), QString());
@@ -297,10 +308,8 @@ private slots:
             QSKIP(qPrintable(server.unavailable()));
         server.trustHostKey(m_home->path());
         TempBlog blog;
-        MakeBiggerBlog(blog, 150000);
+        HalfPublished(server, blog, 150000);
         const QStringList names = SentNames();
-        for (int i = 0; i < names.size(); i += 2)
-            server.put(names[i], "published before");
         SiteShell shell;
         server.configure(blog.state.config);
         blog.state.config.connections = connections;
@@ -345,10 +354,8 @@ private slots:
                          {"--drop-on-write", "100000"});
         server.trustHostKey(m_home->path());
         TempBlog blog;
-        MakeBiggerBlog(blog, 150000);
+        HalfPublished(server, blog, 150000);
         const QStringList names = SentNames();
-        for (int i = 0; i < names.size(); i += 2)
-            server.put(names[i], "published before");
         SiteShell shell;
         server.configure(blog.state.config);
         shell.answers = {false};
@@ -380,13 +387,7 @@ private slots:
         AnyServer server(QStringLiteral("sftp password"), m_home->path());
         server.trustHostKey(m_home->path());
         TempBlog blog;
-        MakeBlog(blog);
-        for (const QString& name : kTextFiles + kPictures + QStringList{"css/morvane.css"})
-            server.put(name, blog.read(name));
-        for (int i = 0; i < kMorePictures.size(); ++i)
-            blog.write(kMorePictures[i], PictureBytes(10 + i, 3 * 1024 * 1024));
-        server.put(kMorePictures[0], "published before");
-        server.put(QStringLiteral("index.htm"), "the old page");
+        PublishedBeforeBigPictures(server, blog);
         CancellingShell shell;
         shell.cancelAt = std::int64_t{1024} * 1024;
         server.configure(blog.state.config);

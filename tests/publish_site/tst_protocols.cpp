@@ -71,13 +71,11 @@ void TestProtocols::commands() {
     AnyServer server(kind, m_home->path());
     if (!server.unavailable().isEmpty())
         QSKIP(qPrintable(server.unavailable()));
-    server.trustHostKey(m_home->path());
 
     TempBlog blog;
-    MakeBlog(blog);
     SiteShell shell;
     shell.client.setReadTimeout(10000);
-    server.configure(blog.state.config);
+    ServeBlog(server, blog, m_home->path());
 
     // Upload Complete, without the clean-up it offers first.
     shell.answers = {false};
@@ -174,12 +172,9 @@ void TestProtocols::accountFailures() {
     AnyServer server(kind, m_home->path());
     if (!server.unavailable().isEmpty())
         QSKIP(qPrintable(server.unavailable()));
-    server.trustHostKey(m_home->path());
-
     TempBlog blog;
-    MakeBlog(blog);
     SiteShell shell;
-    server.configure(blog.state.config);
+    ServeBlog(server, blog, m_home->path());
     if (failure == QLatin1String("missing directory")) {
         blog.state.config.directory = QStringLiteral("nowhere");
     } else if (kind == QLatin1String("sftp key") || kind == QLatin1String("ftps")) {

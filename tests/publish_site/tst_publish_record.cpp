@@ -53,6 +53,13 @@ void RestoreWriteTime(const QString& path, const timespec& time) {
         qFatal("cannot set the time of %s", qPrintable(path));
 }
 
+// Upload Complete with the clean-up declined: it must end without an error or a message.
+void UploadWithoutCleanup(TempBlog& blog, SiteShell& shell) {
+    shell.answers = {false};
+    QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }), QString());
+    QCOMPARE(shell.messages, QStringList());
+}
+
 // The recording shell that lets a test act in the middle of a transfer: after armAt(status)
 // has seen its status, the first transfer progress that moves runs the action. By then the
 // bytes that the progress counts have been read from the local file for the transfer.
@@ -167,17 +174,10 @@ void TestPublishRecord::onlyWhatChangedIsSent() {
                          : QStringList());
     if (!server.unavailable().isEmpty())
         QSKIP(qPrintable(server.unavailable()));
-    server.trustHostKey(m_home->path());
     TempBlog blog;
-    MakeBlog(blog);
     SiteShell shell;
-    server.configure(blog.state.config);
-    const auto upload = [&] {
-        shell.answers = {false}; // no clean-up
-        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
-                 QString());
-        QCOMPARE(shell.messages, QStringList());
-    };
+    ServeBlog(server, blog, m_home->path());
+    const auto upload = [&] { UploadWithoutCleanup(blog, shell); };
 
     upload();
     const QString name = QStringLiteral("file5.htm");
@@ -262,17 +262,10 @@ void TestPublishRecord::fileSavedDuringItsTransferGoesAgain() {
     AnyServer server(kind, m_home->path());
     if (!server.unavailable().isEmpty())
         QSKIP(qPrintable(server.unavailable()));
-    server.trustHostKey(m_home->path());
     TempBlog blog;
-    MakeBlog(blog);
     TransferShell shell;
-    server.configure(blog.state.config);
-    const auto upload = [&] {
-        shell.answers = {false}; // no clean-up
-        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
-                 QString());
-        QCOMPARE(shell.messages, QStringList());
-    };
+    ServeBlog(server, blog, m_home->path());
+    const auto upload = [&] { UploadWithoutCleanup(blog, shell); };
 
     // Published once, so that what goes next is the file alone, or the post files alone with
     // file0.htm the first of their batch (the pictures, which go first, stay).
@@ -341,12 +334,7 @@ void TestPublishRecord::serverLineEndsConfirmTextFiles() {
     }
     SiteShell shell;
     server.configure(blog.state.config);
-    const auto upload = [&] {
-        shell.answers = {false}; // no clean-up
-        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
-                 QString());
-        QCOMPARE(shell.messages, QStringList());
-    };
+    const auto upload = [&] { UploadWithoutCleanup(blog, shell); };
 
     upload();
     const QString page = QStringLiteral("index.htm");
@@ -409,12 +397,7 @@ void TestPublishRecord::serverDigestsSeeWhatSizeAndTimeHide() {
     }
     SiteShell shell;
     server.configure(blog.state.config);
-    const auto upload = [&] {
-        shell.answers = {false}; // no clean-up
-        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
-                 QString());
-        QCOMPARE(shell.messages, QStringList());
-    };
+    const auto upload = [&] { UploadWithoutCleanup(blog, shell); };
 
     upload();
     const QString page = QStringLiteral("index.htm");
@@ -652,18 +635,11 @@ void TestPublishRecord::oneWritePerStep() {
     AnyServer server(kind, m_home->path());
     if (!server.unavailable().isEmpty())
         QSKIP(qPrintable(server.unavailable()));
-    server.trustHostKey(m_home->path());
     TempBlog blog;
-    MakeBlog(blog);
     SiteShell shell;
-    server.configure(blog.state.config);
+    ServeBlog(server, blog, m_home->path());
     blog.state.config.connections = 1;
-    const auto upload = [&] {
-        shell.answers = {false}; // no clean-up
-        QCOMPARE(Run([&] { Publish::uploadComplete(blog.state, shell, shell.session); }),
-                 QString());
-        QCOMPARE(shell.messages, QStringList());
-    };
+    const auto upload = [&] { UploadWithoutCleanup(blog, shell); };
     upload();
     const QString recordPath = blog.path(PublishRecord::fileName());
     const auto recordPaths = [&] {
