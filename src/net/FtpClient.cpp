@@ -111,16 +111,6 @@ FtpClient::~FtpClient() {
     close();
 }
 
-template <typename Step> auto FtpClient::naming(const QString& what, Step step) {
-    try {
-        return step();
-    } catch (const SiteAborted&) {
-        throw;
-    } catch (const SiteError& error) {
-        throw SiteError(what + QStringLiteral(": ") + error.message(), error.code());
-    }
-}
-
 bool FtpClient::connected() {
     // A transfer that Cancel stopped has replies due: whether the connection is in step shows
     // once they are read (at once when the stop request is still up: it closes the connection).
@@ -197,18 +187,8 @@ std::string FtpClient::serverKey() const {
     return toWire(m_host) + ':' + std::to_string(m_port);
 }
 
-void FtpClient::failConnection(const QString& what) {
-    note(QStringLiteral("closed: ") + what);
-    close();
-    throw SiteError(what);
-}
-
-void FtpClient::note(const QString& text) const {
-    if (!lcConnection().isInfoEnabled())
-        return;
-    const char* protocol = m_implicitTls ? "ftps-implicit" : m_tls ? "ftps" : "ftp";
-    qCInfo(lcConnection).noquote()
-        << QStringLiteral("%1 %2:%3 %4").arg(QLatin1String(protocol), m_host).arg(m_port).arg(text);
+ClientDiagnostics::LogPeer FtpClient::logPeer() const {
+    return {m_implicitTls ? "ftps-implicit" : m_tls ? "ftps" : "ftp", m_host, m_port};
 }
 
 void FtpClient::fail(const std::string& reply, int code) {

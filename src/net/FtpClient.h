@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/ClientDiagnostics.h"
 #include "net/RemoteSite.h"
 #include "net/TcpSocket.h"
 
@@ -46,7 +47,7 @@ class FtpClient;
 // 0 when the reply names no port.
 int passivePort(const QString& reply);
 
-class FtpClient : public RemoteSite {
+class FtpClient : public RemoteSite, private ClientDiagnostics {
 public:
     FtpClient();
     ~FtpClient() override;
@@ -208,9 +209,10 @@ private:
     // A connection to the server: its socket and, once TLS is up on it, the TLS session.
     using Channel = TlsChannel;
 
+    // "ftp", "ftps" or "ftps-implicit" with the host and port, for the connection log.
+    LogPeer logPeer() const override;
+    void dropConnection() override { close(); }
     void requireConnected();
-    // A line of the connection log, with the protocol, host and port in front (ConnectionLog).
-    void note(const QString& text) const;
     void sendLine(const std::string& line);
     // The lines in one write: the server reads them one after the other.
     void sendLines(std::initializer_list<std::string> lines);
@@ -224,7 +226,6 @@ private:
     // A reply or other server text as the log and messages may show it: escaped, and without
     // the password once it has been sent (ServerTextFilter).
     QString shown(const std::string& reply) const;
-    [[noreturn]] void failConnection(const QString& what);
     // A data connection on which nothing moved for the stall time-out: the server is gone or
     // holds the transfer; the connection is closed.
     [[noreturn]] void failStalled(const QString& what);
@@ -279,9 +280,6 @@ private:
     void awaitHandshake(Channel& channel, short events, std::int64_t timeoutMs);
     // Sends bytes of the running upload, reading the server's start reply when it comes.
     void sendData(const char* data, qint64 length);
-    // Runs step; an SiteError from it is thrown again with what names the step in front of the
-    // server's reply ("Could not send file3.htm: 553 Could not create file.").
-    template <typename Step> auto naming(const QString& what, Step step);
     QByteArray readListing(const std::string& command);
     // Runs loop, which moves the data of the running transfer, and winds the transfer up the same
     // way for every kind: nothing moving for the stall time-out fails the connection (activity
