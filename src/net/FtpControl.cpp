@@ -2,6 +2,7 @@
 
 #include "net/ConnectionLog.h"
 #include "net/FtpControl.h"
+#include "net/FtpTransfer.h"
 #include "net/ServerText.h"
 #include "net/TlsChannel.h"
 
@@ -63,7 +64,7 @@ bool FtpClient::connected() {
     // Between commands the server has nothing to say. Anything it sent meanwhile is its notice
     // that it ends the session (421 after an idle time-out), or the connection is out of step;
     // either way the next command could not work on it.
-    if (m_transferRunning)
+    if (m_transfer && m_transfer->running())
         return true;
     if (m_passiveAhead && m_passiveAheadReply.empty()) {
         // The reply to the passive-mode request sent ahead is due, and the next command needs
@@ -109,11 +110,10 @@ void FtpClient::requireConnected() {
 void FtpClient::close() {
     // No close_notify: a connection closed here ends abruptly, so that a transfer cut off by an
     // error never looks complete to the server.
-    m_data.reset();
+    if (m_transfer)
+        m_transfer->drop();
     m_control.reset();
     m_input.clear();
-    m_transferRunning = false;
-    m_startPending = false;
     m_hasMlsd = false;
     m_digestOffers.clear();
     m_hashAlgorithm.reset();
@@ -375,7 +375,7 @@ int FtpClient::receiveSome(Channel& channel, char* buffer, int length, std::int6
 }
 
 QString FtpClient::handshake(Channel& channel, ssl_ctx_st* context, ssl_session_st* session,
-                             std::int64_t timeoutMs) {
+                             std::int64_t timeoutMs, Transfer* transfer) {
     QString unset = channel.beginHandshake(context, session, m_host);
     if (!unset.isEmpty())
         return unset;
@@ -389,11 +389,12 @@ QString FtpClient::handshake(Channel& channel, ssl_ctx_st* context, ssl_session_
         if (step == TlsChannel::Step::Done)
             return QString();
         const std::int64_t remaining = std::max<std::int64_t>(deadline - steadyNow(), 0);
-        if (step == TlsChannel::Step::WantRead)
-            awaitHandshake(channel, POLLIN, remaining);
-        else if (step == TlsChannel::Step::WantWrite)
-            awaitHandshake(channel, POLLOUT, remaining);
-        else
+        if (step != TlsChannel::Step::WantRead && step != TlsChannel::Step::WantWrite)
             return failure;
+        const short events = step == TlsChannel::Step::WantRead ? POLLIN : POLLOUT;
+        if (transfer)
+            transfer->awaitHandshake(events, remaining);
+        else
+            awaitSocket(channel, events, remaining);
     }
 }

@@ -3,32 +3,12 @@
 #include "net/DirectoryListing.h"
 #include "net/FtpTransfer.h"
 
-#include <vector>
-
 // The listings of a directory: NLST, and MLSD or LIST, read over a data connection and handed to
 // DirectoryListing.
 
 QByteArray FtpClient::readListing(const std::string& command) {
-    startTransfer(command);
-    QByteArray listing;
-    std::vector<char> buffer(std::size_t{64} * 1024);
-    moveData(QStringLiteral("listing the directory on %1").arg(m_host), false, [&] {
-        for (;;) {
-            const int n = receiveSome(*m_data, buffer.data(), int(buffer.size()), m_stallTimeoutMs);
-            if (n <= 0)
-                break;
-            // A blog directory lists a few hundred names; a listing without end would take all
-            // memory.
-            if (listing.size() + n > MaxListingBytes)
-                failConnection(
-                    QStringLiteral("The directory listing from %1 is longer than %2 MiB; the "
-                                   "connection was closed.")
-                        .arg(m_host)
-                        .arg(MaxListingBytes / (qsizetype{1024} * 1024)));
-            listing.append(buffer.data(), n);
-        }
-    });
-    return listing;
+    Transfer transfer(*this, command);
+    return transfer.listing(QStringLiteral("listing the directory on %1").arg(m_host));
 }
 
 void FtpClient::list(QStringList& names) {
