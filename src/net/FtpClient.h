@@ -239,6 +239,14 @@ private:
 
     // The login (FtpLogin.cpp).
 
+    // The steps of connect(): the connection (its failure noted and the client closed), the
+    // greeting with the TLS that comes before or after it, USER and PASS, PBSZ and PROT with TLS,
+    // FEAT with what it tells of listings and digests.
+    void openControl();
+    void greet();
+    void logIn();
+    void protectData();
+    void askFeatures();
     // "AUTH TLS", then secureControl().
     void startControlTls();
     // The handshake and the certificate check on the control connection.

@@ -26,6 +26,22 @@ QString fingerprintDigits(const QString& text) {
 
 void FtpClient::connect() {
     close();
+    openControl();
+    // From here on every failure must leave the connection closed.
+    try {
+        greet();
+        logIn();
+        if (m_tls)
+            protectData();
+        askFeatures();
+        sendType(m_type);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void FtpClient::openControl() {
     const std::string host = toWire(m_host);
     note(QStringLiteral("connecting"));
     m_lastSentAt = steadyNow();
@@ -43,63 +59,62 @@ void FtpClient::connect() {
     note(QStringLiteral("connected to %1 (%2 ms)")
              .arg(m_control->socket.peerAddress(m_port).text())
              .arg(steadyNow() - m_lastSentAt));
+}
 
-    // From here on every failure must leave the connection closed.
-    try {
-        // With implicit TLS the server speaks TLS from the first byte, its greeting included.
-        if (m_implicitTls)
-            secureControl();
-        std::string reply;
-        int code = readFinalReply(reply); // a 120 ("ready in n minutes") precedes the 220
-        if (code != 220)
-            fail(reply, code);
-        // Nothing of the login may leave before TLS is up.
-        if (m_tls && !m_implicitTls)
-            startControlTls();
-        if (loginEvents().greeted)
-            loginEvents().greeted();
-        if (loginEvents().beforeLogin)
-            loginEvents().beforeLogin();
+void FtpClient::greet() {
+    // With implicit TLS the server speaks TLS from the first byte, its greeting included.
+    if (m_implicitTls)
+        secureControl();
+    std::string reply;
+    const int code = readFinalReply(reply); // a 120 ("ready in n minutes") precedes the 220
+    if (code != 220)
+        fail(reply, code);
+    // Nothing of the login may leave before TLS is up.
+    if (m_tls && !m_implicitTls)
+        startControlTls();
+    if (loginEvents().greeted)
+        loginEvents().greeted();
+}
 
-        code = sendCommand("USER " + toWire(m_user), reply);
-        if (code == 331)
-            code = sendCommand("PASS " + toWire(m_password), reply);
-        if (code / 100 == 5)
-            throw ConnectFailure(
-                QStringLiteral("The server refused the login of user %1.").arg(m_user),
-                shown(reply), code);
-        if (code != 230 && code != 202)
-            fail(reply, code);
-        if (loginEvents().loggedIn)
-            loginEvents().loggedIn();
+void FtpClient::logIn() {
+    if (loginEvents().beforeLogin)
+        loginEvents().beforeLogin();
+    std::string reply;
+    int code = sendCommand("USER " + toWire(m_user), reply);
+    if (code == 331)
+        code = sendCommand("PASS " + toWire(m_password), reply);
+    if (code / 100 == 5)
+        throw ConnectFailure(QStringLiteral("The server refused the login of user %1.").arg(m_user),
+                             shown(reply), code);
+    if (code != 230 && code != 202)
+        fail(reply, code);
+    if (loginEvents().loggedIn)
+        loginEvents().loggedIn();
+}
 
-        if (m_tls) {
-            // No buffer size to agree on with TLS (PBSZ 0); then data connections in TLS too.
-            code = sendCommand("PBSZ 0", reply);
-            if (code != 200)
-                fail(reply, code);
-            code = sendCommand("PROT P", reply);
-            if (code != 200)
-                throw UnsafeConnection(
-                    QStringLiteral("%1 does not encrypt data connections (PROT P: %2); the "
-                                   "connection was closed.")
-                        .arg(m_host, shown(reply)));
-        }
+void FtpClient::protectData() {
+    // No buffer size to agree on with TLS (PBSZ 0); then data connections in TLS too.
+    std::string reply;
+    int code = sendCommand("PBSZ 0", reply);
+    if (code != 200)
+        fail(reply, code);
+    code = sendCommand("PROT P", reply);
+    if (code != 200)
+        throw UnsafeConnection(QStringLiteral("%1 does not encrypt data connections (PROT P: %2); "
+                                              "the connection was closed.")
+                                   .arg(m_host, shown(reply)));
+}
 
-        // Which detailed listing the server offers; a server without FEAT answers 5xx.
-        code = sendCommand("FEAT", reply);
-        if (code == 211) {
-            static const QRegularExpression feature(QStringLiteral("^\\s*(MLSD|MLST)\\b"),
-                                                    QRegularExpression::MultilineOption |
-                                                        QRegularExpression::CaseInsensitiveOption);
-            m_hasMlsd = feature.match(QString::fromUtf8(reply.c_str())).hasMatch();
-            m_digestOffers = digestOffers(reply, m_hashAlgorithm);
-        }
-        sendType(m_type);
-    } catch (...) {
-        close();
-        throw;
-    }
+void FtpClient::askFeatures() {
+    // Which detailed listing the server offers; a server without FEAT answers 5xx.
+    std::string reply;
+    if (sendCommand("FEAT", reply) != 211)
+        return;
+    static const QRegularExpression feature(QStringLiteral("^\\s*(MLSD|MLST)\\b"),
+                                            QRegularExpression::MultilineOption |
+                                                QRegularExpression::CaseInsensitiveOption);
+    m_hasMlsd = feature.match(QString::fromUtf8(reply.c_str())).hasMatch();
+    m_digestOffers = digestOffers(reply, m_hashAlgorithm);
 }
 
 void FtpClient::disconnect() {
