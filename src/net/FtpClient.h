@@ -210,6 +210,8 @@ private:
     // milliseconds of the steady clock); replySoFar counts against MaxReplySize.
     std::string readLine(std::int64_t deadline, std::size_t replySoFar);
     int sendCommand(const std::string& line, std::string& reply);
+    // sendCommand(), and fail() with the reply unless its code is one of expected.
+    void sendExpecting(const std::string& line, std::initializer_list<int> expected);
     int readFinalReply(std::string& reply);
     [[noreturn]] void fail(const std::string& reply, int code);
     // A reply or other server text as the log and messages may show it: escaped, and without

@@ -263,6 +263,13 @@ int FtpClient::sendCommand(const std::string& line, std::string& reply) {
     return readReply(reply);
 }
 
+void FtpClient::sendExpecting(const std::string& line, std::initializer_list<int> expected) {
+    std::string reply;
+    const int code = sendCommand(line, reply);
+    if (std::find(expected.begin(), expected.end(), code) == expected.end())
+        fail(reply, code);
+}
+
 int FtpClient::readFinalReply(std::string& reply) {
     // Preliminary replies may precede the final one, but all of them together get the time of
     // one reply: a server that says "still busy" without end must not hold the command.

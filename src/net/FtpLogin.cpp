@@ -94,11 +94,9 @@ void FtpClient::logIn() {
 
 void FtpClient::protectData() {
     // No buffer size to agree on with TLS (PBSZ 0); then data connections in TLS too.
+    sendExpecting("PBSZ 0", {200});
     std::string reply;
-    int code = sendCommand("PBSZ 0", reply);
-    if (code != 200)
-        fail(reply, code);
-    code = sendCommand("PROT P", reply);
+    const int code = sendCommand("PROT P", reply);
     if (code != 200)
         throw UnsafeConnection(QStringLiteral("%1 does not encrypt data connections (PROT P: %2); "
                                               "the connection was closed.")
@@ -133,10 +131,7 @@ void FtpClient::disconnect() {
 }
 
 void FtpClient::sendType(TransferType type) {
-    std::string reply;
-    const int code = sendCommand(type == TransferType::Ascii ? "TYPE A" : "TYPE I", reply);
-    if (code != 200)
-        fail(reply, code);
+    sendExpecting(type == TransferType::Ascii ? "TYPE A" : "TYPE I", {200});
 }
 
 void FtpClient::setTransferType(TransferType type) {
@@ -149,10 +144,7 @@ void FtpClient::setTransferType(TransferType type) {
 
 void FtpClient::changeDir(const QString& path) {
     naming(QStringLiteral("Could not enter the directory %1").arg(path), [&] {
-        std::string reply;
-        const int code = sendCommand("CWD " + toWire(path), reply);
-        if (code != 200 && code != 250)
-            fail(reply, code);
+        sendExpecting("CWD " + toWire(path), {200, 250});
     });
 }
 

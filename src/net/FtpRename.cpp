@@ -9,36 +9,24 @@ using FtpWire::LosesPairedCommands;
 using FtpWire::toWire;
 
 void FtpClient::makeDir(const QString& name) {
-    naming(QStringLiteral("Could not create the directory %1").arg(name), [&] {
-        std::string reply;
-        const int code = sendCommand("MKD " + toWire(name), reply);
-        if (code != 257)
-            fail(reply, code);
-    });
+    naming(QStringLiteral("Could not create the directory %1").arg(name),
+           [&] { sendExpecting("MKD " + toWire(name), {257}); });
 }
 
 void FtpClient::remove(const QString& name) {
-    naming(QStringLiteral("Could not delete %1").arg(name), [&] {
-        std::string reply;
-        const int code = sendCommand("DELE " + toWire(name), reply);
-        if (code != 250)
-            fail(reply, code);
-    });
+    naming(QStringLiteral("Could not delete %1").arg(name),
+           [&] { sendExpecting("DELE " + toWire(name), {250}); });
 }
 
 void FtpClient::rename(const QString& from, const QString& to) {
     naming(QStringLiteral("Could not rename %1 to %2").arg(from, to), [&] {
         const std::string server = serverKey();
-        std::string reply;
         if (LosesPairedCommands::holds(server)) {
-            int code = sendCommand("RNFR " + toWire(from), reply);
-            if (code != 350)
-                fail(reply, code);
-            code = sendCommand("RNTO " + toWire(to), reply);
-            if (code != 250)
-                fail(reply, code);
+            sendExpecting("RNFR " + toWire(from), {350});
+            sendExpecting("RNTO " + toWire(to), {250});
             return;
         }
+        std::string reply;
         // RNFR and RNTO go together, saving a round trip per file. The server checks the pair
         // itself: an RNTO whose RNFR it refused gets "503" and renames nothing.
         requireConnected();
