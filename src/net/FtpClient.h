@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/ClientDiagnostics.h"
+#include "net/FtpControl.h"
 #include "net/RemoteSite.h"
 #include "net/TcpSocket.h"
 
@@ -47,7 +47,7 @@ class FtpClient;
 // 0 when the reply names no port.
 int passivePort(const QString& reply);
 
-class FtpClient : public RemoteSite, private ClientDiagnostics {
+class FtpClient : public RemoteSite, private FtpControl {
 public:
     FtpClient();
     ~FtpClient() override;
@@ -145,7 +145,7 @@ public:
     // Beyond the half of the announced size, what an ASCII download may grow by its line ends.
     static constexpr std::int64_t AsciiRoomBytes = 4096;
     // The longest reply taken from the server; a longer one closes the connection.
-    static constexpr int MaxReplySize = 64 * 1024;
+    using FtpControl::MaxReplySize;
     // "STOR remoteName" with the local file's bytes, from the first byte.
     void put(const QString& localPath, const QString& remoteName,
              ContentDigest* sent = nullptr) override;
@@ -190,54 +190,17 @@ public:
     bool hasMlsd() const { return m_hasMlsd; }
 
 private:
-    // A connection to the server: its socket and, once TLS is up on it, the TLS session.
-    using Channel = TlsChannel;
     // The transfer of one file or listing on a data connection (FtpTransfer.h).
     class Transfer;
 
-    // The control connection (FtpControl.cpp): commands, replies, their time-outs, the stop
-    // request, and the waits and moves of bytes that every connection shares.
-
-    // "ftp", "ftps" or "ftps-implicit" with the host and port, for the connection log.
-    LogPeer logPeer() const override;
+    // Closes the whole connection, data connection included (close()).
     void dropConnection() override { close(); }
-    void requireConnected();
-    void sendLine(const std::string& line);
-    // The lines in one write: the server reads them one after the other.
-    void sendLines(std::initializer_list<std::string> lines);
-    int readReply(std::string& text);
-    // One line of the control connection without its line end, read before deadline (in
-    // milliseconds of the steady clock); replySoFar counts against MaxReplySize.
-    std::string readLine(std::int64_t deadline, std::size_t replySoFar);
-    int sendCommand(const std::string& line, std::string& reply);
-    // sendCommand(), and fail() with the reply unless its code is one of expected.
-    void sendExpecting(const std::string& line, std::initializer_list<int> expected);
-    int readFinalReply(std::string& reply);
-    [[noreturn]] void fail(const std::string& reply, int code);
-    // A reply or other server text as the log and messages may show it: escaped, and without
-    // the password once it has been sent (ServerTextFilter).
-    QString shown(const std::string& reply) const;
-    // Waits until the channel's socket can be read or written (POLLIN, POLLOUT), in short slices
-    // that look at requestAbort(): throws SiteAborted on a stop request, SocketTimeout when
-    // nothing moved for timeoutMs.
-    void awaitSocket(Channel& channel, short events, std::int64_t timeoutMs);
-    // Whether requestAbort() asked to stop.
-    bool stopRequested() const;
-    // stopRequested() for the transport's waits, which requestAbort() wakes at once.
-    Transport::StopCheck stopCheck() const;
-    // Throws SiteAborted when stopRequested().
-    void checkAbortRequest() const;
-    void sendAll(Channel& channel, const char* data, qint64 length, std::int64_t timeoutMs);
-    // Some bytes of the connection (decrypted with TLS), 0 at its end.
-    int receiveSome(Channel& channel, char* buffer, int length, std::int64_t timeoutMs);
     // Puts TLS of the context on the channel (resuming the session when there is one) and runs the
     // handshake; an empty string when it succeeded, else why not. Throws SocketTimeout when the
     // handshake did not end within timeoutMs. transfer: the transfer whose data connection the
     // channel is, which waits its own way (Transfer::awaitHandshake()).
     QString handshake(Channel& channel, ssl_ctx_st* context, ssl_session_st* session,
                       std::int64_t timeoutMs, Transfer* transfer = nullptr);
-    // The server as its memory of how it takes commands knows it: "host:port".
-    std::string serverKey() const;
 
     // The login (FtpLogin.cpp).
 
@@ -266,9 +229,6 @@ private:
     // next passive-mode request goes at once instead of after the closing reply: the server answers
     // it after that reply, and the next transfer takes its answer. A round trip less per file.
     void askPassiveAhead(Channel& data);
-    // Reads the reply to the request sent ahead into m_passiveAheadReply, unless it is there
-    // already; a server that never answers it is noted to get one command at a time.
-    void awaitPassiveAheadReply();
     // The closing reply of a transfer (226 or 250), which a reply to the request sent ahead may
     // precede.
     void readClosingReply();
@@ -277,12 +237,6 @@ private:
     [[noreturn]] void failStalled(const QString& what);
     // A Cancel stopped the running transfer: its replies are left due (settleAbort()).
     void abortTransferFromOutside();
-    // Reads the replies that abortTransferFromOutside() left due, and sends its ABOR; a
-    // connection that falls out of step there is closed.
-    void settleAbort();
-    // "ABOR" and its replies, until one is neither 1xx nor 4xx; a server that keeps answering so
-    // past the wind-up's time has the connection closed.
-    void exchangeAbor();
 
     // The listings (FtpListing.cpp).
     QByteArray readListing(const std::string& command);
@@ -304,25 +258,13 @@ private:
     static std::optional<FileDigest> digestInReply(const DigestOffer& offer, int code,
                                                    const std::string& reply);
 
-    QString m_host;
     QString m_user;
-    QString m_password;
-    // PASS has gone out on this connection: from now on the server may repeat the password.
-    bool m_passwordSent = false;
-    int m_port = DefaultPort;
-    // FTPS: every connection encrypted, after "AUTH TLS" or (implicit TLS) from the first byte.
-    bool m_tls = false;
-    bool m_implicitTls = false;
     QString m_trustedCertificate;
-    int m_readTimeoutMs = 15000;
     int m_connectTimeoutMs = 15000;
     int m_stallTimeoutMs = 60000;
     TransferType m_type = TransferType::Ascii;
     WorkEvents m_events;
 
-    std::unique_ptr<Channel> m_control;
-    // Bytes of the control connection received but not yet read as a reply.
-    std::string m_input;
     // The transfer that runs, while one does.
     Transfer* m_transfer = nullptr;
     bool m_hasMlsd = false;
@@ -330,29 +272,8 @@ private:
     std::optional<ContentDigest::Algorithm> m_hashAlgorithm;
     bool m_listingComplete = true;
     bool m_epsvRefused = false;
-    // A passive-mode request (EPSV, or PASV where the server refused EPSV) has gone ahead of the
-    // next transfer; its reply has not been read yet, unless it is in m_passiveAheadReply (a
-    // server that answered it before the transfer's closing reply). Read by the next transfer;
-    // any other command reads and drops it first.
-    bool m_passiveAhead = false;
     // lastUploadFollows(): the next upload asks nothing ahead.
     bool m_lastUpload = false;
-    std::string m_passiveAheadReply;
-    // Set by requestAbort() from another thread; the waits of this thread look at it.
-    std::atomic<bool> m_abortFromOutside = false;
-    // Raised with it: wakes the wait that runs.
-    Transport::StopSignal m_wake;
-    // Set while the replies of a transfer stopped from outside are read: they get the wind-up's
-    // time alone.
-    bool m_finishingAbort = false;
-    // A transfer stopped from outside has left its reply (m_owesTransferReply) and the ABOR
-    // exchange due.
-    bool m_owesAbort = false;
-    bool m_owesTransferReply = false;
-    // When that wind-up ends, whatever the server still owes.
-    std::int64_t m_windUpDeadline = 0;
     QString m_lastSizeName;
     std::int64_t m_lastSize = -1;
-    // When the last command went out, for the time its reply took in the connection log.
-    std::int64_t m_lastSentAt = 0;
 };

@@ -1,8 +1,7 @@
-#include "net/FtpClient.h"
+#include "net/FtpControl.h"
 
 #include "net/ConnectionLog.h"
-#include "net/FtpControl.h"
-#include "net/FtpTransfer.h"
+#include "net/FtpWire.h"
 #include "net/ServerText.h"
 #include "net/TlsChannel.h"
 
@@ -11,8 +10,9 @@
 #include <poll.h>
 #include <strings.h>
 
-// The control connection: commands and replies, their time-outs, the stop request, and the
-// waits and moves of bytes that every connection of the client shares.
+// The control connection (FtpControl.h): commands and replies, their time-outs, the stop request,
+// the replies left due, and the waits and moves of bytes that every connection of the client
+// shares.
 
 using Transport::steadyNow;
 
@@ -45,99 +45,27 @@ std::string toWire(const QString& text) {
 
 using FtpWire::kAbortReplyTimeoutMs;
 using FtpWire::kChunk;
+using FtpWire::LosesPairedCommands;
 using FtpWire::replyCode;
 using FtpWire::toWire;
-
-FtpClient::FtpClient() = default;
-
-FtpClient::~FtpClient() {
-    close();
-}
-
-bool FtpClient::connected() {
-    // A transfer that Cancel stopped has replies due: whether the connection is in step shows
-    // once they are read (at once when the stop request is still up: it closes the connection).
-    if (m_owesAbort)
-        settleAbort();
-    if (!m_control)
-        return false;
-    // Between commands the server has nothing to say. Anything it sent meanwhile is its notice
-    // that it ends the session (421 after an idle time-out), or the connection is out of step;
-    // either way the next command could not work on it.
-    if (m_transfer && m_transfer->running())
-        return true;
-    if (m_passiveAhead && m_passiveAheadReply.empty()) {
-        // The reply to the passive-mode request sent ahead is due, and the next command needs
-        // it: it is read now and kept for the next transfer, so that nothing else is waiting
-        // when the connection is looked at. A server that ends the session instead says so with
-        // 421.
-        try {
-            awaitPassiveAheadReply();
-        } catch (const SiteError&) {
-            close();
-            return false;
-        }
-        if (replyCode(m_passiveAheadReply) == 421) {
-            close();
-            return false;
-        }
-    }
-    if (!m_input.empty()) {
-        close();
-        return false;
-    }
-    if (m_control->secured()) {
-        // Decrypted bytes may wait inside TLS while the socket shows nothing to read.
-        if (!m_control->holdsUnread() && !m_control->socket.hasInput())
-            return true;
-        if (m_control->onlyTlsWaiting())
-            return true;
-        close();
-        return false;
-    }
-    if (m_control->socket.hasInput()) {
-        close();
-        return false;
-    }
-    return true;
-}
-
-void FtpClient::requireConnected() {
+void FtpControl::requireConnected() {
     if (!connected())
         throw SiteError(QStringLiteral("Not connected."));
 }
 
-void FtpClient::close() {
-    // No close_notify: a connection closed here ends abruptly, so that a transfer cut off by an
-    // error never looks complete to the server.
-    if (m_transfer)
-        m_transfer->drop();
-    m_control.reset();
-    m_input.clear();
-    m_hasMlsd = false;
-    m_digestOffers.clear();
-    m_hashAlgorithm.reset();
-    m_epsvRefused = false;
-    m_passiveAhead = false;
-    m_passiveAheadReply.clear();
-    m_passwordSent = false;
-    m_owesAbort = false;
-    m_owesTransferReply = false;
-}
-
-std::string FtpClient::serverKey() const {
+std::string FtpControl::serverKey() const {
     return toWire(m_host) + ':' + std::to_string(m_port);
 }
 
-ClientDiagnostics::LogPeer FtpClient::logPeer() const {
+ClientDiagnostics::LogPeer FtpControl::logPeer() const {
     return {m_implicitTls ? "ftps-implicit" : m_tls ? "ftps" : "ftp", m_host, m_port};
 }
 
-void FtpClient::fail(const std::string& reply, int code) {
+void FtpControl::fail(const std::string& reply, int code) {
     throw SiteError(shown(reply), code);
 }
 
-QString FtpClient::shown(const std::string& reply) const {
+QString FtpControl::shown(const std::string& reply) const {
     ServerTextFilter filter;
     filter.setPassword(m_password);
     if (m_passwordSent)
@@ -145,11 +73,11 @@ QString FtpClient::shown(const std::string& reply) const {
     return filter.text(reply);
 }
 
-void FtpClient::sendLine(const std::string& line) {
+void FtpControl::sendLine(const std::string& line) {
     sendLines({line});
 }
 
-void FtpClient::sendLines(std::initializer_list<std::string> lines) {
+void FtpControl::sendLines(std::initializer_list<std::string> lines) {
     // Nothing goes before the replies that a transfer stopped by Cancel still has due.
     if (m_owesAbort) {
         settleAbort();
@@ -183,7 +111,7 @@ void FtpClient::sendLines(std::initializer_list<std::string> lines) {
     }
 }
 
-std::string FtpClient::readLine(std::int64_t deadline, std::size_t replySoFar) {
+std::string FtpControl::readLine(std::int64_t deadline, std::size_t replySoFar) {
     char buffer[4096];
     for (;;) {
         const std::size_t end = m_input.find('\n');
@@ -203,11 +131,11 @@ std::string FtpClient::readLine(std::int64_t deadline, std::size_t replySoFar) {
             received = receiveSome(*m_control, buffer, int(sizeof buffer),
                                    std::max<std::int64_t>(deadline - steadyNow(), 0));
         } catch (const SocketTimeout&) {
-            close();
+            dropConnection();
             throw ConnectFailure::silence(m_host, m_readTimeoutMs);
         } catch (const SiteAborted&) {
             // A reply half read leaves the exchange out of step: the connection cannot go on.
-            close();
+            dropConnection();
             throw;
         } catch (const SocketError& error) {
             failConnection(QStringLiteral("Connection to %1 lost: %2")
@@ -223,7 +151,7 @@ std::string FtpClient::readLine(std::int64_t deadline, std::size_t replySoFar) {
     }
 }
 
-int FtpClient::readReply(std::string& text) {
+int FtpControl::readReply(std::string& text) {
     text.clear();
     // The whole reply, all its lines, must come within the read time-out. While a transfer that
     // the user stopped is wound up, the replies get what is left of the wind-up's time: a closed
@@ -257,20 +185,20 @@ int FtpClient::readReply(std::string& text) {
     return code;
 }
 
-int FtpClient::sendCommand(const std::string& line, std::string& reply) {
+int FtpControl::sendCommand(const std::string& line, std::string& reply) {
     requireConnected();
     sendLine(line);
     return readReply(reply);
 }
 
-void FtpClient::sendExpecting(const std::string& line, std::initializer_list<int> expected) {
+void FtpControl::sendExpecting(const std::string& line, std::initializer_list<int> expected) {
     std::string reply;
     const int code = sendCommand(line, reply);
     if (std::find(expected.begin(), expected.end(), code) == expected.end())
         fail(reply, code);
 }
 
-int FtpClient::readFinalReply(std::string& reply) {
+int FtpControl::readFinalReply(std::string& reply) {
     // Preliminary replies may precede the final one, but all of them together get the time of
     // one reply: a server that says "still busy" without end must not hold the command.
     const std::int64_t timeout =
@@ -283,21 +211,21 @@ int FtpClient::readFinalReply(std::string& reply) {
         if (code / 100 != 1)
             return code;
         if (steadyNow() > deadline) {
-            close();
+            dropConnection();
             throw ConnectFailure::silence(m_host, timeout);
         }
     }
 }
 
-bool FtpClient::stopRequested() const {
+bool FtpControl::stopRequested() const {
     return m_abortFromOutside;
 }
 
-Transport::StopCheck FtpClient::stopCheck() const {
+Transport::StopCheck FtpControl::stopCheck() const {
     return Transport::StopCheck([this] { return stopRequested(); }, m_wake.fd());
 }
 
-void FtpClient::awaitSocket(Channel& channel, short events, std::int64_t timeoutMs) {
+void FtpControl::awaitSocket(Channel& channel, short events, std::int64_t timeoutMs) {
     switch (Transport::awaitReady(channel.fd, events, steadyNow() + timeoutMs, stopCheck())) {
     case Transport::Readiness::Ready:
         return;
@@ -308,12 +236,13 @@ void FtpClient::awaitSocket(Channel& channel, short events, std::int64_t timeout
     }
 }
 
-void FtpClient::checkAbortRequest() const {
+void FtpControl::checkAbortRequest() const {
     if (stopRequested())
         throw SiteAborted(QStringLiteral("Cancelled."));
 }
 
-void FtpClient::sendAll(Channel& channel, const char* data, qint64 length, std::int64_t timeoutMs) {
+void FtpControl::sendAll(Channel& channel, const char* data, qint64 length,
+                         std::int64_t timeoutMs) {
     if (channel.secured()) {
         // A TLS write on a non-blocking socket asks for the socket it needs; the same bytes go
         // again after the wait, as OpenSSL requires. The stop request is looked at before every
@@ -349,7 +278,7 @@ void FtpClient::sendAll(Channel& channel, const char* data, qint64 length, std::
     }
 }
 
-int FtpClient::receiveSome(Channel& channel, char* buffer, int length, std::int64_t timeoutMs) {
+int FtpControl::receiveSome(Channel& channel, char* buffer, int length, std::int64_t timeoutMs) {
     if (!channel.secured()) {
         for (;;) {
             awaitSocket(channel, POLLIN, timeoutMs);
@@ -381,27 +310,61 @@ int FtpClient::receiveSome(Channel& channel, char* buffer, int length, std::int6
     }
 }
 
-QString FtpClient::handshake(Channel& channel, ssl_ctx_st* context, ssl_session_st* session,
-                             std::int64_t timeoutMs, Transfer* transfer) {
-    QString unset = channel.beginHandshake(context, session, m_host);
-    if (!unset.isEmpty())
-        return unset;
-    // The socket is non-blocking: a TLS call may need it in either direction, and only the waits
-    // of awaitSocket() block, until requestAbort() wakes them.
-
-    const std::int64_t deadline = steadyNow() + timeoutMs;
-    for (;;) {
-        QString failure;
-        const TlsChannel::Step step = channel.handshakeStep(failure);
-        if (step == TlsChannel::Step::Done)
-            return QString();
-        const std::int64_t remaining = std::max<std::int64_t>(deadline - steadyNow(), 0);
-        if (step != TlsChannel::Step::WantRead && step != TlsChannel::Step::WantWrite)
-            return failure;
-        const short events = step == TlsChannel::Step::WantRead ? POLLIN : POLLOUT;
-        if (transfer)
-            transfer->awaitHandshake(events, remaining);
-        else
-            awaitSocket(channel, events, remaining);
+void FtpControl::settleAbort() {
+    m_owesAbort = false;
+    const bool transferReply = std::exchange(m_owesTransferReply, false);
+    // As abort() winds a transfer up: the transfer's own reply first (226 for a shortened
+    // upload, 426 for a download), then ABOR and its reply, so that both stay in step. All of it
+    // has a hard limit; a server that does not answer in time, or keeps answering "still busy",
+    // has the connection closed. A Cancel meanwhile ends it at once, and closes it too.
+    m_finishingAbort = true;
+    m_windUpDeadline = steadyNow() + std::min(m_readTimeoutMs, kAbortReplyTimeoutMs);
+    try {
+        std::string reply;
+        if (transferReply)
+            readFinalReply(reply);
+        exchangeAbor();
+    } catch (const SiteError&) {
+        dropConnection();
     }
+    m_finishingAbort = false;
+}
+
+void FtpControl::exchangeAbor() {
+    sendLine("ABOR");
+    // The wind-up has a hard limit of its own: a server that keeps answering the abort with
+    // "still busy" gets the connection closed instead.
+    const std::int64_t deadline =
+        m_finishingAbort ? m_windUpDeadline : steadyNow() + m_readTimeoutMs;
+    std::string reply;
+    int code = 0;
+    do {
+        code = readReply(reply);
+        if ((code / 100 == 1 || code / 100 == 4) && steadyNow() > deadline) {
+            dropConnection();
+            return;
+        }
+    } while (code / 100 == 1 || code / 100 == 4);
+}
+
+void FtpControl::awaitPassiveAheadReply() {
+    if (!m_passiveAheadReply.empty())
+        return;
+    try {
+        readReply(m_passiveAheadReply);
+    } catch (const ConnectFailure&) {
+        // No answer at all: the server lost the request that came during the upload.
+        LosesPairedCommands::note(serverKey());
+        throw;
+    }
+}
+
+void FtpControl::resetControl() {
+    m_control.reset();
+    m_input.clear();
+    m_passiveAhead = false;
+    m_passiveAheadReply.clear();
+    m_passwordSent = false;
+    m_owesAbort = false;
+    m_owesTransferReply = false;
 }

@@ -1,6 +1,6 @@
 #include "net/FtpClient.h"
 
-#include "net/FtpControl.h"
+#include "net/FtpWire.h"
 #include "net/TlsChannel.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "net/FtpClient.h"
 
-#include "net/FtpControl.h"
+#include "net/FtpWire.h"
 
 // The commands on one remote file or directory: RNFR and RNTO (sent together where the server
 // takes that), DELE, MKD, SIZE.

@@ -17,7 +17,6 @@
 // next transfer), TLS on it, the reply that starts a transfer and the one that ends it, and the
 // wind-up of a transfer that was stopped.
 
-using FtpWire::kAbortReplyTimeoutMs;
 using FtpWire::kChunk;
 using FtpWire::LosesPairedCommands;
 using FtpWire::replyCode;
@@ -121,18 +120,6 @@ std::unique_ptr<FtpClient::Channel> FtpClient::openDataConnection() {
     auto channel = std::make_unique<Channel>(std::move(socket));
     channel->connecting = error == EINPROGRESS;
     return channel;
-}
-
-void FtpClient::awaitPassiveAheadReply() {
-    if (!m_passiveAheadReply.empty())
-        return;
-    try {
-        readReply(m_passiveAheadReply);
-    } catch (const ConnectFailure&) {
-        // No answer at all: the server lost the request that came during the upload.
-        LosesPairedCommands::note(serverKey());
-        throw;
-    }
 }
 
 void FtpClient::askPassiveAhead(Channel& data) {
@@ -556,43 +543,6 @@ void FtpClient::abortTransferFromOutside() {
     // comes; a command that ends here closes the connection without waiting for it.
     m_owesTransferReply = m_transfer && m_transfer->abandon();
     m_owesAbort = true;
-}
-
-void FtpClient::settleAbort() {
-    m_owesAbort = false;
-    const bool transferReply = std::exchange(m_owesTransferReply, false);
-    // As abort() winds a transfer up: the transfer's own reply first (226 for a shortened
-    // upload, 426 for a download), then ABOR and its reply, so that both stay in step. All of it
-    // has a hard limit; a server that does not answer in time, or keeps answering "still busy",
-    // has the connection closed. A Cancel meanwhile ends it at once, and closes it too.
-    m_finishingAbort = true;
-    m_windUpDeadline = steadyNow() + std::min(m_readTimeoutMs, kAbortReplyTimeoutMs);
-    try {
-        std::string reply;
-        if (transferReply)
-            readFinalReply(reply);
-        exchangeAbor();
-    } catch (const SiteError&) {
-        close();
-    }
-    m_finishingAbort = false;
-}
-
-void FtpClient::exchangeAbor() {
-    sendLine("ABOR");
-    // The wind-up has a hard limit of its own: a server that keeps answering the abort with
-    // "still busy" gets the connection closed instead.
-    const std::int64_t deadline =
-        m_finishingAbort ? m_windUpDeadline : steadyNow() + m_readTimeoutMs;
-    std::string reply;
-    int code = 0;
-    do {
-        code = readReply(reply);
-        if ((code / 100 == 1 || code / 100 == 4) && steadyNow() > deadline) {
-            close();
-            return;
-        }
-    } while (code / 100 == 1 || code / 100 == 4);
 }
 
 void FtpClient::failStalled(const QString& what) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/FtpClient.h"
-#include "net/FtpControl.h"
+#include "net/FtpWire.h"
 
 #include <QByteArray>
 #include <QString>
