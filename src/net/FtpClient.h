@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/FtpControl.h"
 #include "net/RemoteSite.h"
 #include "net/TcpSocket.h"
 
@@ -46,7 +47,7 @@ class FtpClient;
 // 0 when the reply names no port.
 int passivePort(const QString& reply);
 
-class FtpClient : public RemoteSite {
+class FtpClient : public RemoteSite, private FtpControl {
 public:
     FtpClient();
     ~FtpClient() override;
@@ -144,7 +145,7 @@ public:
     // Beyond the half of the announced size, what an ASCII download may grow by its line ends.
     static constexpr std::int64_t AsciiRoomBytes = 4096;
     // The longest reply taken from the server; a longer one closes the connection.
-    static constexpr int MaxReplySize = 64 * 1024;
+    using FtpControl::MaxReplySize;
     // "STOR remoteName" with the local file's bytes, from the first byte.
     void put(const QString& localPath, const QString& remoteName,
              ContentDigest* sent = nullptr) override;
@@ -189,6 +190,58 @@ public:
     bool hasMlsd() const { return m_hasMlsd; }
 
 private:
+    // The transfer of one file or listing on a data connection (FtpTransfer.h).
+    class Transfer;
+
+    // Closes the whole connection, data connection included (close()).
+    void dropConnection() override { close(); }
+    // Puts TLS of the context on the channel (resuming the session when there is one) and runs the
+    // handshake; an empty string when it succeeded, else why not. Throws SocketTimeout when the
+    // handshake did not end within timeoutMs. transfer: the transfer whose data connection the
+    // channel is, which waits its own way (Transfer::awaitHandshake()).
+    QString handshake(Channel& channel, ssl_ctx_st* context, ssl_session_st* session,
+                      std::int64_t timeoutMs, Transfer* transfer = nullptr);
+
+    // The login (FtpLogin.cpp).
+
+    // The steps of connect(): the connection (its failure noted and the client closed), the
+    // greeting with the TLS that comes before or after it, USER and PASS, PBSZ and PROT with TLS,
+    // FEAT with what it tells of listings and digests.
+    void openControl();
+    void greet();
+    void logIn();
+    void protectData();
+    void askFeatures();
+    // "AUTH TLS", then secureControl().
+    void startControlTls();
+    // The handshake and the certificate check on the control connection.
+    void secureControl();
+    // Accepts the control connection's certificate or throws (see connect()).
+    void checkCertificate();
+    void sendType(TransferType type);
+
+    // The transfers (FtpTransfer.cpp), besides Transfer's own steps.
+
+    // Asks for a passive port and starts the data connection to it; the transfer waits until it
+    // is made, once its command has gone.
+    std::unique_ptr<Channel> openDataConnection();
+    // Once the server has closed the data connection of an upload, it has read all of it, and the
+    // next passive-mode request goes at once instead of after the closing reply: the server answers
+    // it after that reply, and the next transfer takes its answer. A round trip less per file.
+    void askPassiveAhead(Channel& data);
+    // The closing reply of a transfer (226 or 250), which a reply to the request sent ahead may
+    // precede.
+    void readClosingReply();
+    // A data connection on which nothing moved for the stall time-out: the server is gone or
+    // holds the transfer; the connection is closed.
+    [[noreturn]] void failStalled(const QString& what);
+    // A Cancel stopped the running transfer: its replies are left due (settleAbort()).
+    void abortTransferFromOutside();
+
+    // The listings (FtpListing.cpp).
+    QByteArray readListing(const std::string& command);
+
+    // The digests (FtpDigest.cpp).
     enum class DigestCommand { Hash, XSha256, XSha1, XMd5 };
     struct DigestOffer {
         ContentDigest::Algorithm algorithm;
@@ -205,163 +258,22 @@ private:
     static std::optional<FileDigest> digestInReply(const DigestOffer& offer, int code,
                                                    const std::string& reply);
 
-    // A connection to the server: its socket and, once TLS is up on it, the TLS session.
-    using Channel = TlsChannel;
-
-    void requireConnected();
-    // A line of the connection log, with the protocol, host and port in front (ConnectionLog).
-    void note(const QString& text) const;
-    void sendLine(const std::string& line);
-    // The lines in one write: the server reads them one after the other.
-    void sendLines(std::initializer_list<std::string> lines);
-    int readReply(std::string& text);
-    // One line of the control connection without its line end, read before deadline (in
-    // milliseconds of the steady clock); replySoFar counts against MaxReplySize.
-    std::string readLine(std::int64_t deadline, std::size_t replySoFar);
-    int sendCommand(const std::string& line, std::string& reply);
-    int readFinalReply(std::string& reply);
-    [[noreturn]] void fail(const std::string& reply, int code);
-    // A reply or other server text as the log and messages may show it: escaped, and without
-    // the password once it has been sent (ServerTextFilter).
-    QString shown(const std::string& reply) const;
-    [[noreturn]] void failConnection(const QString& what);
-    // A data connection on which nothing moved for the stall time-out: the server is gone or
-    // holds the transfer; the connection is closed.
-    [[noreturn]] void failStalled(const QString& what);
-    // Waits until the channel's socket can be read or written (POLLIN, POLLOUT), in short slices
-    // that look at requestAbort(): throws SiteAborted on a stop request, SocketTimeout when
-    // nothing moved for timeoutMs.
-    void awaitSocket(Channel& channel, short events, std::int64_t timeoutMs);
-    // Whether requestAbort() asked to stop.
-    bool stopRequested() const;
-    // stopRequested() for the transport's waits, which requestAbort() wakes at once.
-    Transport::StopCheck stopCheck() const;
-    // Throws SiteAborted when stopRequested().
-    void checkAbortRequest() const;
-    void sendAll(Channel& channel, const char* data, qint64 length, std::int64_t timeoutMs);
-    // Some bytes of the connection (decrypted with TLS), 0 at its end.
-    int receiveSome(Channel& channel, char* buffer, int length, std::int64_t timeoutMs);
-    // "AUTH TLS", then secureControl().
-    void startControlTls();
-    // The handshake and the certificate check on the control connection.
-    void secureControl();
-    // The handshake of a data connection, resuming the control connection's session.
-    void startDataTls();
-    // Puts TLS of the context on the channel (resuming the session when there is one) and runs the
-    // handshake; an empty string when it succeeded, else why not. Throws SocketTimeout when the
-    // handshake did not end within timeoutMs.
-    QString handshake(Channel& channel, ssl_ctx_st* context, ssl_session_st* session,
-                      std::int64_t timeoutMs);
-    // Accepts the control connection's certificate or throws (see connect()).
-    void checkCertificate();
-    // Ends an upload's or download's TLS with a close_notify and half-closes the socket.
-    void endDataTls();
-    void abortTransferFromOutside();
-    // Reads the replies that abortTransferFromOutside() left due, and sends its ABOR; a
-    // connection that falls out of step there is closed.
-    void settleAbort();
-    void sendType(TransferType type);
-    // Asks for a passive port and starts the data connection to it; awaitDataConnection()
-    // waits until it is made, once the transfer's command has gone.
-    std::unique_ptr<Channel> openDataConnection();
-    void awaitDataConnection();
-    // sendsFirst: an upload, whose bytes may go before the server's 150 (see sendData()).
-    void startTransfer(const std::string& command, bool sendsFirst = false);
-    // Reads the reply that starts a transfer whose bytes went ahead of it; throws its refusal.
-    // Waits until the data connection is ready for events or a reply waits on the control
-    // connection, until deadline; throws at the deadline and on a stop request.
-    void awaitDataOrReply(Channel& data, short events, std::int64_t deadline, bool& ready,
-                          bool& replied);
-    // dropData: the data connection goes with a refusal (not while its handshake runs).
-    void readStartReply(bool dropData);
-    // A wait of a TLS handshake: on a data connection whose start reply has not come, the
-    // control connection is watched as well.
-    void awaitHandshake(Channel& channel, short events, std::int64_t timeoutMs);
-    // Sends bytes of the running upload, reading the server's start reply when it comes.
-    void sendData(const char* data, qint64 length);
-    // Runs step; an SiteError from it is thrown again with what names the step in front of the
-    // server's reply ("Could not send file3.htm: 553 Could not create file.").
-    template <typename Step> auto naming(const QString& what, Step step);
-    QByteArray readListing(const std::string& command);
-    // Runs loop, which moves the data of the running transfer, and winds the transfer up the same
-    // way for every kind: nothing moving for the stall time-out fails the connection (activity
-    // says what was going on), a stop request aborts the transfer, a connection the server broke
-    // leaves the reason to its closing reply, and a CommandError of loop's own (the local file, a
-    // limit) aborts the transfer, keeps the control connection in step and is thrown on.
-    // reportsWork: whether the work events hear of the end.
-    // asksAhead: see finishTransfer().
-    template <typename Loop>
-    void moveData(const QString& activity, bool reportsWork, Loop loop, bool asksAhead = false);
-    // Reads the transfer's closing reply. asksAhead: an upload, whose data connection the server
-    // may close before that reply, which then asks for the next data connection
-    // (askPassiveAhead()).
-    void finishTransfer(bool asksAhead);
-    // Once the server has closed the data connection of an upload, it has read all of it, and the
-    // next passive-mode request goes at once instead of after the closing reply: the server answers
-    // it after that reply, and the next transfer takes its answer. A round trip less per file.
-    void askPassiveAhead(Channel& data);
-    // Reads the reply to the request sent ahead into m_passiveAheadReply, unless it is there
-    // already; a server that never answers it is noted to get one command at a time.
-    void awaitPassiveAheadReply();
-    // The server as its memory of how it takes commands knows it: "host:port".
-    std::string serverKey() const;
-
-    QString m_host;
     QString m_user;
-    QString m_password;
-    // PASS has gone out on this connection: from now on the server may repeat the password.
-    bool m_passwordSent = false;
-    int m_port = DefaultPort;
-    // FTPS: every connection encrypted, after "AUTH TLS" or (implicit TLS) from the first byte.
-    bool m_tls = false;
-    bool m_implicitTls = false;
     QString m_trustedCertificate;
-    int m_readTimeoutMs = 15000;
     int m_connectTimeoutMs = 15000;
     int m_stallTimeoutMs = 60000;
     TransferType m_type = TransferType::Ascii;
     WorkEvents m_events;
 
-    std::unique_ptr<Channel> m_control;
-    // Bytes of the control connection received but not yet read as a reply.
-    std::string m_input;
-    std::unique_ptr<Channel> m_data;
+    // The transfer that runs, while one does.
+    Transfer* m_transfer = nullptr;
     bool m_hasMlsd = false;
     std::vector<DigestOffer> m_digestOffers;
     std::optional<ContentDigest::Algorithm> m_hashAlgorithm;
     bool m_listingComplete = true;
     bool m_epsvRefused = false;
-    // A passive-mode request (EPSV, or PASV where the server refused EPSV) has gone ahead of the
-    // next transfer; its reply has not been read yet, unless it is in m_passiveAheadReply (a
-    // server that answered it before the transfer's closing reply). Read by the next transfer;
-    // any other command reads and drops it first.
-    bool m_passiveAhead = false;
     // lastUploadFollows(): the next upload asks nothing ahead.
     bool m_lastUpload = false;
-    std::string m_passiveAheadReply;
-    bool m_transferRunning = false;
-    // An upload whose bytes go while the server's reply to its command has not come yet.
-    bool m_startPending = false;
-    // The reply that started the last transfer.
-    std::string m_startReply;
-    bool m_abortRequested = false;
-    // Set by requestAbort() from another thread; the waits of this thread look at it.
-    std::atomic<bool> m_abortFromOutside = false;
-    // Raised with it: wakes the wait that runs.
-    Transport::StopSignal m_wake;
-    // Set while the replies of a transfer stopped from outside are read: they get the wind-up's
-    // time alone.
-    bool m_finishingAbort = false;
-    // A transfer stopped from outside has left its reply (m_owesTransferReply) and the ABOR
-    // exchange due.
-    bool m_owesAbort = false;
-    bool m_owesTransferReply = false;
-    // When that wind-up ends, whatever the server still owes.
-    std::int64_t m_windUpDeadline = 0;
     QString m_lastSizeName;
     std::int64_t m_lastSize = -1;
-    // The size announced for the running download, for its messages.
-    std::int64_t m_lastSizeAnnounced = -1;
-    // When the last command went out, for the time its reply took in the connection log.
-    std::int64_t m_lastSentAt = 0;
 };
