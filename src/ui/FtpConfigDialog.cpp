@@ -103,7 +103,7 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& caption
 FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("ftpConfigDialog"));
-    setWindowTitle(QStringLiteral("FTP Configuration"));
+    setWindowTitle(tr("FTP Configuration"));
     setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
     setFont(DialogFont::windowFont());
     setModal(true);
@@ -133,9 +133,9 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     protocolBox = new QComboBox(this);
     protocolBox->setObjectName(QStringLiteral("protocolBox"));
     // In the order of SiteProtocol: the index is the protocol.
-    protocolBox->addItems({QStringLiteral("FTP"), QStringLiteral("FTP over TLS (explicit)"),
-                           QStringLiteral("SFTP (SSH)"),
-                           QStringLiteral("FTP over TLS (implicit)")});
+    protocolBox->addItems({QStringLiteral("FTP"), tr("FTP over TLS (explicit)"),
+                           tr("SFTP (SSH)"),
+                           tr("FTP over TLS (implicit)")});
     protocolBox->setGeometry(8, 193, 181, 22);
     portLabel = addLabel(this, "portLabel", 195, 174);
     portEdit = addEdit(this, "portEdit", 195, 193, 60, 21);
@@ -154,7 +154,7 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
 
     certificateLabel = addLabel(this, "certificateLabel", 261, 174);
     forgetCertificateButton =
-        addButton(this, "forgetCertificateButton", QStringLiteral("&Forget"), 261, 192, 53, 23);
+        addButton(this, "forgetCertificateButton", tr("&Forget"), 261, 192, 53, 23);
     connect(forgetCertificateButton, &QPushButton::clicked, this,
             [this] { setTrustedCertificate(QString()); });
 
@@ -162,24 +162,24 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     keyFileLabel = addLabel(this, "keyFileLabel", 8, 228);
     keyFileEdit = addEdit(this, "keyFileEdit", 83, 224, 231, 21);
     keyFileEdit->setToolTip(
-        QStringLiteral("The private key to log in with when the password is empty, such as "
+        tr("The private key to log in with when the password is empty, such as "
                        "~/.ssh/id_blog. Empty: the SSH agent, the IdentityFile of ~/.ssh/config "
                        "and the default keys. A passphrase is asked when it is needed."));
     keyFileLabel->setBuddy(keyFileEdit);
 
     keyringCheckBox =
-        new QCheckBox(QStringLiteral("&Keep the password in the system keyring"), this);
+        new QCheckBox(tr("&Keep the password in the system keyring"), this);
     keyringCheckBox->setObjectName(QStringLiteral("keyringCheckBox"));
     keyringCheckBox->setGeometry(8, 224, 306, 20);
     keyringCheckBox->setToolTip(
-        QStringLiteral("Save Config stores the password in the desktop's keyring (GNOME Keyring, "
+        tr("Save Config stores the password in the desktop's keyring (GNOME Keyring, "
                        "KWallet) instead of the configuration file."));
 
-    testButton = addButton(this, "testButton", QStringLiteral("&Test"), 8, 252, 75, 25);
-    testButton->setToolTip(QStringLiteral("Log in with these settings, enter the blog folder and "
+    testButton = addButton(this, "testButton", tr("&Test"), 8, 252, 75, 25);
+    testButton->setToolTip(tr("Log in with these settings, enter the blog folder and "
                                           "try writing a file there. Nothing else is changed."));
-    detectButton = addButton(this, "detectButton", QStringLiteral("&Detect"), 89, 252, 75, 25);
-    detectButton->setToolTip(QStringLiteral("Find the most secure protocol on which this user "
+    detectButton = addButton(this, "detectButton", tr("&Detect"), 89, 252, 75, 25);
+    detectButton->setToolTip(tr("Find the most secure protocol on which this user "
                                             "and password log in."));
     connectionsLabel = addLabel(this, "connectionsLabel", 190, 257);
     connectionsBox = new QComboBox(this);
@@ -188,15 +188,14 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
         connectionsBox->addItem(QString::number(count));
     connectionsBox->setGeometry(266, 253, 48, 23);
     connectionsLabel->setBuddy(connectionsBox);
-    connectionsBox->setToolTip(QStringLiteral(
-        "How many files an upload sends at once, each over a connection of its own. The page "
+    connectionsBox->setToolTip(tr("How many files an upload sends at once, each over a connection of its own. The page "
         "always goes last, alone. A server that allows fewer connections is used with fewer."));
     connect(testButton, &QPushButton::clicked, this, [this] { testAccount(); });
     connect(detectButton, &QPushButton::clicked, this, [this] { detectProtocol(); });
 
-    okButton = addButton(this, "okButton", QStringLiteral("&OK"), 8, 288, 57, 25);
-    saveAsButton = addButton(this, "saveAsButton", QStringLiteral("&Save as..."), 119, 288, 70, 25);
-    cancelButton = addButton(this, "cancelButton", QStringLiteral("&Cancel"), 257, 288, 57, 25);
+    okButton = addButton(this, "okButton", tr("&OK"), 8, 288, 57, 25);
+    saveAsButton = addButton(this, "saveAsButton", tr("&Save as..."), 119, 288, 70, 25);
+    cancelButton = addButton(this, "cancelButton", tr("&Cancel"), 257, 288, 57, 25);
     // Cancel is the default button: Enter in any field closes the dialog as Cancel.
     cancelButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, [this] { done(ResultOk); });
@@ -242,17 +241,17 @@ void FtpConfigDialog::initFields() {
     keyringCheckBox->setChecked(false);
     connectionsBox->setCurrentIndex(Configuration::DefaultConnections - 1);
     setTrustedCertificate(QString());
-    nameLabel->setText(QStringLiteral("Config name:"));
-    hostLabel->setText(QStringLiteral("Host:"));
-    userLabel->setText(QStringLiteral("User:"));
-    passwordLabel->setText(QStringLiteral("Password:"));
-    publicUrlLabel->setText(QStringLiteral("Public URL:"));
-    directoryLabel->setText(QStringLiteral("Host sub directory:"));
-    protocolLabel->setText(QStringLiteral("Protocol:"));
-    portLabel->setText(QStringLiteral("Port:"));
-    certificateLabel->setText(QStringLiteral("Certificate:"));
-    connectionsLabel->setText(QStringLiteral("Co&nnections:"));
-    keyFileLabel->setText(QStringLiteral("K&ey file:"));
+    nameLabel->setText(tr("Config name:"));
+    hostLabel->setText(tr("Host:"));
+    userLabel->setText(tr("User:"));
+    passwordLabel->setText(tr("Password:"));
+    publicUrlLabel->setText(tr("Public URL:"));
+    directoryLabel->setText(tr("Host sub directory:"));
+    protocolLabel->setText(tr("Protocol:"));
+    portLabel->setText(tr("Port:"));
+    certificateLabel->setText(tr("Certificate:"));
+    connectionsLabel->setText(tr("Co&nnections:"));
+    keyFileLabel->setText(tr("K&ey file:"));
     for (QLabel* label :
          {nameLabel, hostLabel, userLabel, passwordLabel, publicUrlLabel, directoryLabel,
           protocolLabel, portLabel, certificateLabel, connectionsLabel, keyFileLabel})
@@ -264,8 +263,8 @@ void FtpConfigDialog::setTrustedCertificate(const QString& fingerprint) {
     showCertificateRow();
     forgetCertificateButton->setToolTip(
         fingerprint.isEmpty()
-            ? QStringLiteral("No certificate is trusted for this site beyond the system's.")
-            : QStringLiteral("Forget the certificate trusted for this site (SHA-256 %1).")
+            ? tr("No certificate is trusted for this site beyond the system's.")
+            : tr("Forget the certificate trusted for this site (SHA-256 %1).")
                   .arg(fingerprint));
 }
 
@@ -315,7 +314,7 @@ void FtpConfigDialog::testAccount() {
     const SiteAccount account = typedAccount();
     const QString directory = directoryEdit->text();
     auto result = std::make_shared<Publish::AccountCheckResult>();
-    AccountCheckDialog* window = openCheckWindow(QStringLiteral("Test"));
+    AccountCheckDialog* window = openCheckWindow(tr("Test"));
     connect(window, &QDialog::finished, this, [this, result, account] {
         // A certificate trusted on the way counts for this server from now on, as after a
         // command.
@@ -327,8 +326,8 @@ void FtpConfigDialog::testAccount() {
     window->start(m_testTimeoutMs, [result, account, directory](Publish::CheckClients& clients,
                                                                 Publish::CheckListener& listener) {
         *result = Publish::checkAccount(clients, account, directory, listener);
-        return result->passed ? QStringLiteral("The account works with these settings.")
-                              : QStringLiteral("The account does not work yet with "
+        return result->passed ? tr("The account works with these settings.")
+                              : tr("The account does not work yet with "
                                                "these settings.");
     });
 }
@@ -338,27 +337,26 @@ void FtpConfigDialog::detectProtocol() {
         return;
     const SiteAccount account = typedAccount();
     auto result = std::make_shared<Publish::DetectResult>();
-    AccountCheckDialog* window = openCheckWindow(QStringLiteral("Detect"));
+    AccountCheckDialog* window = openCheckWindow(tr("Detect"));
     connect(window, &QDialog::finished, this, &FtpConfigDialog::checkClosed);
     const QPointer<AccountCheckDialog> shown(window);
     const auto propose = [this, shown, result, account] {
         if (!result->found)
             return;
         const Publish::DetectCandidate found = *result->found;
-        const QString way = QStringLiteral("%1 on port %2")
+        const QString way = tr("%1 on port %2")
                                 .arg(Publish::protocolName(found.protocol))
                                 .arg(found.port);
         const bool readable = found.protocol == SiteProtocol::Ftp;
         const DialogRequest question =
             readable ? DialogRequest{DialogRequest::Kind::YesNoDefaultNo,
-                                     QStringLiteral(
-                                         "Only plain FTP logs in on %1 (%2). It sends your "
+                                     tr("Only plain FTP logs in on %1 (%2). It sends your "
                                          "password readable to anyone on the way.\n\nUse plain "
                                          "FTP all the same?")
                                          .arg(account.host, way)}
                      : DialogRequest{
                            DialogRequest::Kind::YesNo,
-                           QStringLiteral("%1 logs in on %2.\n\nUse it?").arg(way, account.host)};
+                           tr("%1 logs in on %2.\n\nUse it?").arg(way, account.host)};
         const QPointer<FtpConfigDialog> self(this);
         m_dialogs->openDialog(question, [self, shown, result, found, way,
                                          host = account.host](const DialogAnswer& answer) {
@@ -373,7 +371,7 @@ void FtpConfigDialog::detectProtocol() {
                 self->trustCertificateFor(result->trustedCertificate, host, port, found.protocol);
             if (shown)
                 shown->activityLabel->setText(
-                    QStringLiteral("Protocol and port now hold %1; OK keeps them.").arg(way));
+                    tr("Protocol and port now hold %1; OK keeps them.").arg(way));
         });
     };
     window->start(
@@ -381,8 +379,8 @@ void FtpConfigDialog::detectProtocol() {
         [result, account](Publish::CheckClients& clients, Publish::CheckListener& listener) {
             *result = Publish::detectProtocol(clients, account,
                                               Publish::detectCandidates(account.port), listener);
-            return result->found ? QStringLiteral("Found a way to log in.")
-                                 : QStringLiteral("No way to log in was found.");
+            return result->found ? tr("Found a way to log in.")
+                                 : tr("No way to log in was found.");
         },
         propose);
 }
@@ -491,7 +489,7 @@ void showFtpConfig(AppState& state, Shell& shell, FtpConfigDialog& dialog) {
     // An empty field stands for the password that the keyring did not give, which stays there
     // unless one is typed.
     dialog.passwordEdit->setPlaceholderText(
-        config.passwordUnknown ? QStringLiteral("kept in the keyring, not read") : QString());
+        config.passwordUnknown ? FtpConfigDialog::tr("kept in the keyring, not read") : QString());
     dialog.nameEdit->setText(config.name);
     dialog.publicUrlEdit->setText(config.publicUrl);
     dialog.protocolBox->setCurrentIndex(static_cast<int>(config.protocol));

@@ -125,13 +125,13 @@ void PicturePanel::choosePicture() {
     if (!pictureMayChange())
         return;
     // Opened without waiting: the window's thread goes on with its events meanwhile.
-    auto* dialog = new QFileDialog(this, QStringLiteral("Choose Picture"), m_chooseFolder);
+    auto* dialog = new QFileDialog(this, tr("Choose Picture"), m_chooseFolder);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setNameFilters(
-        {QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff *.ico *.heic *.heif "
+        {tr("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff *.ico *.heic *.heif "
                         "*.webp *.avif *.JPG *.JPEG *.PNG *.GIF *.BMP *.TIF *.TIFF *.ICO *.HEIC "
                         "*.HEIF *.WEBP *.AVIF)"),
-         QStringLiteral("All Files (*)")});
+         tr("All Files (*)")});
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
@@ -287,5 +287,5 @@ void PicturePanel::paintEvent(QPaintEvent* event) {
     }
     if (hasPicture())
         return;
-    painter.drawText(contentsRect(), Qt::AlignCenter, QStringLiteral("Drag Image Here"));
+    painter.drawText(contentsRect(), Qt::AlignCenter, tr("Drag Image Here"));
 }
