@@ -17,6 +17,192 @@
     </message>
 </context>
 <context>
+    <name>Archive</name>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>AtomicFile</name>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the file is not open</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BlogBackup</name>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is no usable blog backup: %2. Nothing was changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>an entry has no name</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the entry &quot;%1&quot; points outside the blog folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the entry &quot;%1&quot; is no plain file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot read %1: no such file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is no compressed tar archive (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is damaged (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the entry &quot;%1&quot; has no usable size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it ends in the middle of &quot;%1&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it holds no manifest of a blog backup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its manifest is not one of a blog backup</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it was made by a newer version of the program</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the entry &quot;%1&quot; is not in its manifest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the entry &quot;%1&quot; is there twice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the entry &quot;%1&quot; does not match its digest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the entry &quot;%1&quot; of its manifest is missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the entry &quot;%1&quot; is no blog file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it holds no blog (no header.htm and footer.htm)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot write %1: what was written reads back differently</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The blog was restored; the previous folder is kept as %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot move %1 aside</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>backing up blog...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>backup done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Backed up %1 post(s), %2 picture(s) and %3 file(s) in all to %4.%5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> The configuration %1 went with it, without its password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>checking backup...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>backup refused</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Restore the blog from the backup of %1?<byte value="xd"/>
+It holds %2 post(s) and %3 picture(s).<byte value="xd"/>
+The blog folder %4 is replaced; the present one is kept beside it as a backup of its own.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>restoring blog...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>restore done</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The blog was restored. The previous blog folder is kept as %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BlogFolder</name>
+    <message>
+        <source>The blog folder %1 is not writable, so %2 could not be created.
+%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>BlogSnapshot</name>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot delete %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ColorPickerDialog</name>
     <message>
         <source>Pick Color</source>
@@ -96,6 +282,65 @@
     </message>
 </context>
 <context>
+    <name>ConfigFile</name>
+    <message>
+        <source>
+
+If the keyring was just restarted, try again; if it keeps failing, restart the program, or log out and in again so that the desktop starts the keyring anew.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system keyring holds no password for %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system keyring is locked, so the password for %1 could not be read from it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No system keyring is running, so the password for %1 could not be read from it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The system keyring did not give the password for %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>no system keyring is running.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the system keyring is locked.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the system keyring answered: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The password for %1 could not be read from the system keyring, so it is not known. Type it to save it in the configuration file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The password could not be stored in the system keyring: %1
+
+Save it in the configuration file instead?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to read %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unable to write to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Overwrite existing file *%1* ?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ConnectionLogWindow</name>
     <message>
         <source>Connection Log</source>
@@ -119,6 +364,13 @@
     </message>
     <message>
         <source>&amp;Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>EditorRecovery</name>
+    <message>
+        <source>Cannot write %1: the folder cannot be made</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -286,6 +538,28 @@ Use it?</source>
     </message>
     <message>
         <source>kept in the keyring, not read</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HostName</name>
+    <message>
+        <source>Invalid FTP server: &quot;%1&quot; is no host name or address.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Invalid FTP user account!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>JpegWriter</name>
+    <message>
+        <source>There is no picture to compress.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot compress the picture: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -619,6 +893,62 @@ Put it back into the editor?</source>
     </message>
 </context>
 <context>
+    <name>PageMerge</name>
+    <message>
+        <source>218 - header.htm missing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>save picture</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The post being corrected is no longer among the ten published posts: the posts have changed since it was loaded.
+
+The editor keeps its text: UPLOAD POST publishes it as a new post.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>preview post</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>merge html</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>locally saved html</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PictureDrop</name>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PictureFormats</name>
+    <message>
+        <source>Unsupported image file, or not an image!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>
+Accepted picture files: .jpg, .jpeg, .png, .gif, .bmp, .tif, .tiff, .ico, .heic, .heif, .webp and .avif.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>You can drop only one image file at a time!</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>PicturePanel</name>
     <message>
         <source>Choose Picture</source>
@@ -634,6 +964,31 @@ Put it back into the editor?</source>
     </message>
     <message>
         <source>Drag Image Here</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PicturePipeline</name>
+    <message>
+        <source>The picture is too tall to be made %1 pixels wide.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PictureReader</name>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>PostFiles</name>
+    <message>
+        <source>processing file: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -720,6 +1075,46 @@ Search by FTP?</source>
     </message>
     <message>
         <source>Blog folder: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SystemError</name>
+    <message>
+        <source>Unknown error %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>TextFile</name>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Texts</name>
+    <message>
+        <source>Picture Width: %1px</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Picture Quality: %1%</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>Trash</name>
+    <message>
+        <source> and %1 more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 local file(s) %2 went to the Trash (%3): %4.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

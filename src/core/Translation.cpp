@@ -66,7 +66,8 @@ QString settingsFile() {
 QStringList availableLanguages(const QString& translationsFolder) {
     QStringList codes{SourceLanguage};
     const QStringList files =
-        QDir(translationsFolder).entryList({QStringLiteral("morvane_*.qm")}, QDir::Files, QDir::Name);
+        QDir(translationsFolder)
+            .entryList({QStringLiteral("morvane_*.qm")}, QDir::Files, QDir::Name);
     for (const QString& file : files) {
         const QString code = file.mid(8, file.size() - 8 - 3);
         if (!code.isEmpty() && !codes.contains(code))

@@ -23,10 +23,10 @@ ColorPickerDialog::ColorPickerDialog(QWidget* parent) : QDialog(parent) {
     colorBox->setGeometry(8, 26, 194, 22);
     // The colours by their web names; the list shows them in the user's language.
     static const char* const colors[] = {
-        QT_TR_NOOP("black"), QT_TR_NOOP("maroon"),  QT_TR_NOOP("green"), QT_TR_NOOP("olive"),
-        QT_TR_NOOP("navy"),  QT_TR_NOOP("purple"),  QT_TR_NOOP("teal"),  QT_TR_NOOP("gray"),
-        QT_TR_NOOP("silver"), QT_TR_NOOP("red"),    QT_TR_NOOP("lime"),  QT_TR_NOOP("yellow"),
-        QT_TR_NOOP("blue"),  QT_TR_NOOP("fuchsia"), QT_TR_NOOP("aqua"),  QT_TR_NOOP("white")};
+        QT_TR_NOOP("black"),  QT_TR_NOOP("maroon"),  QT_TR_NOOP("green"), QT_TR_NOOP("olive"),
+        QT_TR_NOOP("navy"),   QT_TR_NOOP("purple"),  QT_TR_NOOP("teal"),  QT_TR_NOOP("gray"),
+        QT_TR_NOOP("silver"), QT_TR_NOOP("red"),     QT_TR_NOOP("lime"),  QT_TR_NOOP("yellow"),
+        QT_TR_NOOP("blue"),   QT_TR_NOOP("fuchsia"), QT_TR_NOOP("aqua"),  QT_TR_NOOP("white")};
     for (const char* name : colors) {
         const QColor color(QString::fromLatin1(name));
         QPixmap swatch(12, 12);

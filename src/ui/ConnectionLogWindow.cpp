@@ -36,9 +36,9 @@ ConnectionLogWindow::ConnectionLogWindow(QWidget* parent) : QWidget(parent, Qt::
     fileLabel->setWordWrap(true);
     fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     const QString path = ConnectionLog::instance().filePath();
-    fileLabel->setText(
-        path.isEmpty() ? tr("The log is kept in memory only.")
-                       : tr("Also written to %1").arg(QDir::toNativeSeparators(path)));
+    fileLabel->setText(path.isEmpty()
+                           ? tr("The log is kept in memory only.")
+                           : tr("Also written to %1").arg(QDir::toNativeSeparators(path)));
 
     copyButton = new QPushButton(tr("C&opy"), this);
     copyButton->setObjectName(QStringLiteral("copyButton"));

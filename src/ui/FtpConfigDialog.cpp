@@ -133,8 +133,7 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     protocolBox = new QComboBox(this);
     protocolBox->setObjectName(QStringLiteral("protocolBox"));
     // In the order of SiteProtocol: the index is the protocol.
-    protocolBox->addItems({QStringLiteral("FTP"), tr("FTP over TLS (explicit)"),
-                           tr("SFTP (SSH)"),
+    protocolBox->addItems({QStringLiteral("FTP"), tr("FTP over TLS (explicit)"), tr("SFTP (SSH)"),
                            tr("FTP over TLS (implicit)")});
     protocolBox->setGeometry(8, 193, 181, 22);
     portLabel = addLabel(this, "portLabel", 195, 174);
@@ -163,24 +162,23 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     keyFileEdit = addEdit(this, "keyFileEdit", 83, 224, 231, 21);
     keyFileEdit->setToolTip(
         tr("The private key to log in with when the password is empty, such as "
-                       "~/.ssh/id_blog. Empty: the SSH agent, the IdentityFile of ~/.ssh/config "
-                       "and the default keys. A passphrase is asked when it is needed."));
+           "~/.ssh/id_blog. Empty: the SSH agent, the IdentityFile of ~/.ssh/config "
+           "and the default keys. A passphrase is asked when it is needed."));
     keyFileLabel->setBuddy(keyFileEdit);
 
-    keyringCheckBox =
-        new QCheckBox(tr("&Keep the password in the system keyring"), this);
+    keyringCheckBox = new QCheckBox(tr("&Keep the password in the system keyring"), this);
     keyringCheckBox->setObjectName(QStringLiteral("keyringCheckBox"));
     keyringCheckBox->setGeometry(8, 224, 306, 20);
     keyringCheckBox->setToolTip(
         tr("Save Config stores the password in the desktop's keyring (GNOME Keyring, "
-                       "KWallet) instead of the configuration file."));
+           "KWallet) instead of the configuration file."));
 
     testButton = addButton(this, "testButton", tr("&Test"), 8, 252, 75, 25);
     testButton->setToolTip(tr("Log in with these settings, enter the blog folder and "
-                                          "try writing a file there. Nothing else is changed."));
+                              "try writing a file there. Nothing else is changed."));
     detectButton = addButton(this, "detectButton", tr("&Detect"), 89, 252, 75, 25);
     detectButton->setToolTip(tr("Find the most secure protocol on which this user "
-                                            "and password log in."));
+                                "and password log in."));
     connectionsLabel = addLabel(this, "connectionsLabel", 190, 257);
     connectionsBox = new QComboBox(this);
     connectionsBox->setObjectName(QStringLiteral("connectionsBox"));
@@ -188,8 +186,9 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
         connectionsBox->addItem(QString::number(count));
     connectionsBox->setGeometry(266, 253, 48, 23);
     connectionsLabel->setBuddy(connectionsBox);
-    connectionsBox->setToolTip(tr("How many files an upload sends at once, each over a connection of its own. The page "
-        "always goes last, alone. A server that allows fewer connections is used with fewer."));
+    connectionsBox->setToolTip(
+        tr("How many files an upload sends at once, each over a connection of its own. The page "
+           "always goes last, alone. A server that allows fewer connections is used with fewer."));
     connect(testButton, &QPushButton::clicked, this, [this] { testAccount(); });
     connect(detectButton, &QPushButton::clicked, this, [this] { detectProtocol(); });
 
@@ -264,8 +263,7 @@ void FtpConfigDialog::setTrustedCertificate(const QString& fingerprint) {
     forgetCertificateButton->setToolTip(
         fingerprint.isEmpty()
             ? tr("No certificate is trusted for this site beyond the system's.")
-            : tr("Forget the certificate trusted for this site (SHA-256 %1).")
-                  .arg(fingerprint));
+            : tr("Forget the certificate trusted for this site (SHA-256 %1).").arg(fingerprint));
 }
 
 void FtpConfigDialog::trustCertificateFor(const QString& fingerprint, const QString& host, int port,
@@ -328,7 +326,7 @@ void FtpConfigDialog::testAccount() {
         *result = Publish::checkAccount(clients, account, directory, listener);
         return result->passed ? tr("The account works with these settings.")
                               : tr("The account does not work yet with "
-                                               "these settings.");
+                                   "these settings.");
     });
 }
 
@@ -344,19 +342,17 @@ void FtpConfigDialog::detectProtocol() {
         if (!result->found)
             return;
         const Publish::DetectCandidate found = *result->found;
-        const QString way = tr("%1 on port %2")
-                                .arg(Publish::protocolName(found.protocol))
-                                .arg(found.port);
+        const QString way =
+            tr("%1 on port %2").arg(Publish::protocolName(found.protocol)).arg(found.port);
         const bool readable = found.protocol == SiteProtocol::Ftp;
         const DialogRequest question =
             readable ? DialogRequest{DialogRequest::Kind::YesNoDefaultNo,
                                      tr("Only plain FTP logs in on %1 (%2). It sends your "
-                                         "password readable to anyone on the way.\n\nUse plain "
-                                         "FTP all the same?")
+                                        "password readable to anyone on the way.\n\nUse plain "
+                                        "FTP all the same?")
                                          .arg(account.host, way)}
-                     : DialogRequest{
-                           DialogRequest::Kind::YesNo,
-                           tr("%1 logs in on %2.\n\nUse it?").arg(way, account.host)};
+                     : DialogRequest{DialogRequest::Kind::YesNo,
+                                     tr("%1 logs in on %2.\n\nUse it?").arg(way, account.host)};
         const QPointer<FtpConfigDialog> self(this);
         m_dialogs->openDialog(question, [self, shown, result, found, way,
                                          host = account.host](const DialogAnswer& answer) {
@@ -379,8 +375,7 @@ void FtpConfigDialog::detectProtocol() {
         [result, account](Publish::CheckClients& clients, Publish::CheckListener& listener) {
             *result = Publish::detectProtocol(clients, account,
                                               Publish::detectCandidates(account.port), listener);
-            return result->found ? tr("Found a way to log in.")
-                                 : tr("No way to log in was found.");
+            return result->found ? tr("Found a way to log in.") : tr("No way to log in was found.");
         },
         propose);
 }

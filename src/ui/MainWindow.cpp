@@ -34,8 +34,8 @@
 #include <QCloseEvent>
 #include <QDateTimeEdit>
 #include <QDesktopServices>
-#include <QDir>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -318,20 +318,16 @@ void MainWindow::buildMenu() {
         return action;
     };
     newPostAction = addItem(fileMenu, "newPostAction", tr("&New Post"));
-    editPostsAction =
-        addItem(fileMenu, "editPostsAction", tr("Edit &Published Posts..."));
+    editPostsAction = addItem(fileMenu, "editPostsAction", tr("Edit &Published Posts..."));
     fileMenu->addSeparator()->setObjectName(QStringLiteral("N0"));
     loadConfigAction = addItem(fileMenu, "loadConfigAction", tr("&Load Config"));
     saveConfigAction = addItem(fileMenu, "saveConfigAction", tr("&Save Config"));
     fileMenu->addSeparator()->setObjectName(QStringLiteral("N2"));
-    editFtpConfigAction =
-        addItem(fileMenu, "editFtpConfigAction", tr("Edit &FTP Config"));
-    editDesignConfigAction =
-        addItem(fileMenu, "editDesignConfigAction", tr("Edit &Design Config"));
+    editFtpConfigAction = addItem(fileMenu, "editFtpConfigAction", tr("Edit &FTP Config"));
+    editDesignConfigAction = addItem(fileMenu, "editDesignConfigAction", tr("Edit &Design Config"));
     fileMenu->addSeparator()->setObjectName(QStringLiteral("N3"));
     syncAction = addItem(fileMenu, "syncAction", tr("&Sync From Server"));
-    uploadCompleteAction =
-        addItem(fileMenu, "uploadCompleteAction", tr("&Upload Complete"));
+    uploadCompleteAction = addItem(fileMenu, "uploadCompleteAction", tr("&Upload Complete"));
     uploadEveryFileAction =
         addItem(fileMenu, "uploadEveryFileAction", tr("Upload Complete, &All Files"));
     uploadEveryFileAction->setStatusTip(
@@ -364,8 +360,7 @@ void MainWindow::buildMenu() {
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
     versionAction = addItem(helpMenu, "versionAction", QString());
     onlineHelpAction = addItem(helpMenu, "onlineHelpAction", tr("&Online Help"));
-    connectionLogAction =
-        addItem(helpMenu, "connectionLogAction", tr("Connection &Log"));
+    connectionLogAction = addItem(helpMenu, "connectionLogAction", tr("Connection &Log"));
     connectionLogAction->setStatusTip(tr("Show the exchange with the server"));
     connect(connectionLogAction, &QAction::triggered, this, [this] {
         auto* window = findChild<ConnectionLogWindow*>();
@@ -714,8 +709,8 @@ void MainWindow::openDialog(const DialogRequest& request,
                 QMessageBox::NoButton, answerYes(QMessageBox::Ok));
         return;
     case Kind::Information:
-        openBox(QMessageBox::Information, tr("Information"), request.text,
-                QMessageBox::Ok, QMessageBox::NoButton, answerYes(QMessageBox::Ok));
+        openBox(QMessageBox::Information, tr("Information"), request.text, QMessageBox::Ok,
+                QMessageBox::NoButton, answerYes(QMessageBox::Ok));
         return;
     case Kind::OkCancel:
         openBox(QMessageBox::Question, tr("Confirm"), request.text,
@@ -790,8 +785,8 @@ bool MainWindow::confirmYesNo(const QString& text) {
 bool MainWindow::confirmYesNoDefaultNo(const QString& text) {
     if (m_closeWhenIdle)
         return false;
-    return execBox(QMessageBox::Question, tr("Confirm"), text,
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return execBox(QMessageBox::Question, tr("Confirm"), text, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No) == QMessageBox::Yes;
 }
 
 QDialog* MainWindow::makePasswordDialog(const QString& reason, QLineEdit*& passwordEdit) {
@@ -1298,8 +1293,7 @@ void MainWindow::backUpBlog() {
     if (!allows(WindowRequest::Command))
         return;
     QFileDialog dialog(this, tr("Back Up Blog"), QDir::homePath());
-    dialog.setNameFilters(
-        {tr("Blog Backups (*.tar.gz)"), tr("All Files (*)")});
+    dialog.setNameFilters({tr("Blog Backups (*.tar.gz)"), tr("All Files (*)")});
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // A name typed without ".tar.gz" gets it.
     dialog.setDefaultSuffix(QStringLiteral("tar.gz"));
@@ -1323,8 +1317,7 @@ void MainWindow::restoreBlog() {
     if (!allows(WindowRequest::Command))
         return;
     QFileDialog dialog(this, tr("Restore Blog"), QDir::homePath());
-    dialog.setNameFilters(
-        {tr("Blog Backups (*.tar.gz)"), tr("All Files (*)")});
+    dialog.setNameFilters({tr("Blog Backups (*.tar.gz)"), tr("All Files (*)")});
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     fitDateColumn(dialog);
@@ -1384,10 +1377,9 @@ void MainWindow::whenEditorMayBeReplaced(std::function<void()> then) {
         return;
     }
     askInCommand(
-        DialogRequest{
-            DialogRequest::Kind::OkCancel,
-            tr("The headline or article has changes that SAVE LOCAL did not save "
-                           "yet.\n\nReplace them anyway?")},
+        DialogRequest{DialogRequest::Kind::OkCancel,
+                      tr("The headline or article has changes that SAVE LOCAL did not save "
+                         "yet.\n\nReplace them anyway?")},
         [then = std::move(then)](const DialogAnswer& answer) {
             if (answer.yes)
                 then();
@@ -1435,12 +1427,11 @@ void MainWindow::editPublishedPosts() {
         // differ; a correction would publish a page that links to what is not there yet, and a
         // later UPLOAD POST of that post would rewrite a post file that moved meanwhile.
         if (m_state.pendingUpload || QFileInfo::exists(Publish::pendingUploadFile(m_state))) {
-            askInCommand(
-                DialogRequest{DialogRequest::Kind::Message,
-                              tr("The newest post has not been published completely "
-                                             "yet.\n\nPublish it with UPLOAD POST first; then "
-                                             "published posts can be corrected or deleted.")},
-                [](const DialogAnswer&) {});
+            askInCommand(DialogRequest{DialogRequest::Kind::Message,
+                                       tr("The newest post has not been published completely "
+                                          "yet.\n\nPublish it with UPLOAD POST first; then "
+                                          "published posts can be corrected or deleted.")},
+                         [](const DialogAnswer&) {});
             return;
         }
         auto* dialog = new PostListDialog(m_state, this);
@@ -1461,11 +1452,10 @@ void MainWindow::editPublishedPosts() {
                 whenEditorMayBeReplaced([this, index, row] { loadPublishedPost(index, row); });
             } else if (result == PostListDialog::ResultDelete) {
                 askInCommand(
-                    DialogRequest{
-                        DialogRequest::Kind::YesNoDefaultNo,
-                        tr("Delete the post \"%1\" from the blog?\n\nThe older posts "
-                                       "move up one place, and the page is published again.")
-                            .arg(dialog->chosenText().simplified())},
+                    DialogRequest{DialogRequest::Kind::YesNoDefaultNo,
+                                  tr("Delete the post \"%1\" from the blog?\n\nThe older posts "
+                                     "move up one place, and the page is published again.")
+                                      .arg(dialog->chosenText().simplified())},
                     [this, index, row](const DialogAnswer& answer) {
                         if (answer.yes)
                             deletePublishedPost(index, row);
@@ -1797,7 +1787,7 @@ void MainWindow::offerRecoveryWith(const QString& stateFolder, const AskUser& as
     }
     ask(DialogRequest{DialogRequest::Kind::YesNo,
                       tr("The post \"%1\" was not saved when the program last ended. "
-                                     "It was kept on %2.\n\nPut it back into the editor?")
+                         "It was kept on %2.\n\nPut it back into the editor?")
                           .arg(recovered->headline.simplified(),
                                QLocale().toString(recovered->savedAt.toLocalTime(),
                                                   QLocale::ShortFormat))},

@@ -93,7 +93,7 @@ void PicturePanel::handleDrop(const QStringList& files) {
     const QString blogDir = m_state.blogDir;
     const auto work = [reading, blogDir, dropped = files] {
         if (dropped.size() > 1) {
-            reading->error = PictureFormats::OnlyOneFileText;
+            reading->error = PictureFormats::onlyOneFileText();
             return;
         }
         try {
@@ -129,8 +129,8 @@ void PicturePanel::choosePicture() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setNameFilters(
         {tr("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff *.ico *.heic *.heif "
-                        "*.webp *.avif *.JPG *.JPEG *.PNG *.GIF *.BMP *.TIF *.TIFF *.ICO *.HEIC "
-                        "*.HEIF *.WEBP *.AVIF)"),
+            "*.webp *.avif *.JPG *.JPEG *.PNG *.GIF *.BMP *.TIF *.TIFF *.ICO *.HEIC "
+            "*.HEIF *.WEBP *.AVIF)"),
          tr("All Files (*)")});
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -96,8 +96,8 @@ PostingConfigDialog::PostingConfigDialog(const AppState& state, QWidget* parent)
     noImageRadio = addRadio(this, "noImageRadio", tr("no image"), 72, 147);
     alignRightRadio = addRadio(this, "alignRightRadio", tr("right"), 143, 147);
 
-    styleSheetLabel = addLabel(this, "styleSheetLabel",
-                               tr("Select CSS-File from subfolder ../CSS/"), 8, 185);
+    styleSheetLabel =
+        addLabel(this, "styleSheetLabel", tr("Select CSS-File from subfolder ../CSS/"), 8, 185);
     styleSheetBox = new QComboBox(this);
     styleSheetBox->setObjectName(QStringLiteral("styleSheetBox"));
     styleSheetBox->setEditable(true);
