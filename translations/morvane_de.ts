@@ -5,182 +5,184 @@
     <name>AccountCheckDialog</name>
     <message>
         <source>&amp;Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Abbrechen</translation>
     </message>
     <message>
         <source>&amp;Close</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Schließen</translation>
     </message>
     <message>
         <source>Stopping...</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird angehalten...</translation>
     </message>
 </context>
 <context>
     <name>Archive</name>
     <message>
         <source>Cannot open %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht geöffnet werden: %2</translation>
     </message>
     <message>
         <source>Cannot read %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
     </message>
 </context>
 <context>
     <name>AtomicFile</name>
     <message>
         <source>Cannot write %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
         <source>the file is not open</source>
-        <translation type="unfinished"></translation>
+        <translation>die Datei ist nicht geöffnet</translation>
     </message>
 </context>
 <context>
     <name>BlogBackup</name>
     <message>
         <source>Cannot read %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
     </message>
     <message>
         <source>unknown error</source>
-        <translation type="unfinished"></translation>
+        <translation>unbekannter Fehler</translation>
     </message>
     <message>
         <source>Cannot write %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
     </message>
     <message>
         <source>%1 is no usable blog backup: %2. Nothing was changed.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ist keine brauchbare Blog-Sicherung: %2. Es wurde nichts geändert.</translation>
     </message>
     <message>
         <source>an entry has no name</source>
-        <translation type="unfinished"></translation>
+        <translation>ein Eintrag hat keinen Namen</translation>
     </message>
     <message>
         <source>the entry &quot;%1&quot; points outside the blog folder</source>
-        <translation type="unfinished"></translation>
+        <translation>der Eintrag „%1“ zeigt aus dem Blog-Ordner hinaus</translation>
     </message>
     <message>
         <source>the entry &quot;%1&quot; is no plain file</source>
-        <translation type="unfinished"></translation>
+        <translation>der Eintrag „%1“ ist keine gewöhnliche Datei</translation>
     </message>
     <message>
         <source>Cannot read %1: no such file</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht gelesen werden: Die Datei gibt es nicht</translation>
     </message>
     <message>
         <source>it is no compressed tar archive (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>sie ist kein komprimiertes tar-Archiv (%1)</translation>
     </message>
     <message>
         <source>it is damaged (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>sie ist beschädigt (%1)</translation>
     </message>
     <message>
         <source>the entry &quot;%1&quot; has no usable size</source>
-        <translation type="unfinished"></translation>
+        <translation>der Eintrag „%1“ hat keine brauchbare Größe</translation>
     </message>
     <message>
         <source>it ends in the middle of &quot;%1&quot;</source>
-        <translation type="unfinished"></translation>
+        <translation>sie endet mitten in „%1“</translation>
     </message>
     <message>
         <source>it holds no manifest of a blog backup</source>
-        <translation type="unfinished"></translation>
+        <translation>sie enthält kein Inhaltsverzeichnis einer Blog-Sicherung</translation>
     </message>
     <message>
         <source>its manifest is not one of a blog backup</source>
-        <translation type="unfinished"></translation>
+        <translation>ihr Inhaltsverzeichnis ist nicht das einer Blog-Sicherung</translation>
     </message>
     <message>
         <source>it was made by a newer version of the program</source>
-        <translation type="unfinished"></translation>
+        <translation>sie wurde von einer neueren Version des Programms erstellt</translation>
     </message>
     <message>
         <source>the entry &quot;%1&quot; is not in its manifest</source>
-        <translation type="unfinished"></translation>
+        <translation>der Eintrag „%1“ steht nicht in ihrem Inhaltsverzeichnis</translation>
     </message>
     <message>
         <source>the entry &quot;%1&quot; is there twice</source>
-        <translation type="unfinished"></translation>
+        <translation>der Eintrag „%1“ ist doppelt vorhanden</translation>
     </message>
     <message>
         <source>the entry &quot;%1&quot; does not match its digest</source>
-        <translation type="unfinished"></translation>
+        <translation>der Eintrag „%1“ passt nicht zu seiner Prüfsumme</translation>
     </message>
     <message>
         <source>the entry &quot;%1&quot; of its manifest is missing</source>
-        <translation type="unfinished"></translation>
+        <translation>der Eintrag „%1“ ihres Inhaltsverzeichnisses fehlt</translation>
     </message>
     <message>
         <source>the entry &quot;%1&quot; is no blog file</source>
-        <translation type="unfinished"></translation>
+        <translation>der Eintrag „%1“ ist keine Blog-Datei</translation>
     </message>
     <message>
         <source>it holds no blog (no header.htm and footer.htm)</source>
-        <translation type="unfinished"></translation>
+        <translation>sie enthält kein Blog (keine header.htm und footer.htm)</translation>
     </message>
     <message>
         <source>Cannot write %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht geschrieben werden</translation>
     </message>
     <message>
         <source>Cannot write %1: what was written reads back differently</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht geschrieben werden: Das Geschriebene liest sich anders zurück</translation>
     </message>
     <message>
         <source>The blog was restored; the previous folder is kept as %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Blog wurde wiederhergestellt; der vorherige Ordner bleibt als %1 erhalten</translation>
     </message>
     <message>
         <source>Cannot move %1 aside</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht beiseitegelegt werden</translation>
     </message>
     <message>
         <source>backing up blog...</source>
-        <translation type="unfinished"></translation>
+        <translation>Blog wird gesichert...</translation>
     </message>
     <message>
         <source>backup done</source>
-        <translation type="unfinished"></translation>
+        <translation>Sicherung fertig</translation>
     </message>
     <message>
         <source>Backed up %1 post(s), %2 picture(s) and %3 file(s) in all to %4.%5</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Beitrag/Beiträge, %2 Bild(er) und insgesamt %3 Datei(en) nach %4 gesichert.%5</translation>
     </message>
     <message>
         <source> The configuration %1 went with it, without its password.</source>
-        <translation type="unfinished"></translation>
+        <translation> Die Konfiguration %1 wurde mitgesichert, ohne ihr Passwort.</translation>
     </message>
     <message>
         <source>checking backup...</source>
-        <translation type="unfinished"></translation>
+        <translation>Sicherung wird geprüft...</translation>
     </message>
     <message>
         <source>backup refused</source>
-        <translation type="unfinished"></translation>
+        <translation>Sicherung abgelehnt</translation>
     </message>
     <message>
         <source>Restore the blog from the backup of %1?<byte value="xd"/>
 It holds %2 post(s) and %3 picture(s).<byte value="xd"/>
 The blog folder %4 is replaced; the present one is kept beside it as a backup of its own.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Blog aus der Sicherung vom %1 wiederherstellen?<byte value="xd"/>
+Sie enthält %2 Beitrag/Beiträge und %3 Bild(er).<byte value="xd"/>
+Der Blog-Ordner %4 wird ersetzt; der jetzige bleibt daneben als eigene Sicherung erhalten.</translation>
     </message>
     <message>
         <source>restoring blog...</source>
-        <translation type="unfinished"></translation>
+        <translation>Blog wird wiederhergestellt...</translation>
     </message>
     <message>
         <source>restore done</source>
-        <translation type="unfinished"></translation>
+        <translation>Wiederherstellung fertig</translation>
     </message>
     <message>
         <source>The blog was restored. The previous blog folder is kept as %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Blog wurde wiederhergestellt. Der vorherige Blog-Ordner bleibt als %1 erhalten.</translation>
     </message>
 </context>
 <context>
@@ -188,97 +190,98 @@ The blog folder %4 is replaced; the present one is kept beside it as a backup of
     <message>
         <source>The blog folder %1 is not writable, so %2 could not be created.
 %3</source>
-        <translation type="unfinished"></translation>
+        <translation>In den Blog-Ordner %1 kann nicht geschrieben werden, daher konnte %2 nicht angelegt werden.
+%3</translation>
     </message>
 </context>
 <context>
     <name>BlogSnapshot</name>
     <message>
         <source>Cannot read %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
     </message>
     <message>
         <source>Cannot delete %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht gelöscht werden</translation>
     </message>
 </context>
 <context>
     <name>ColorPickerDialog</name>
     <message>
         <source>Pick Color</source>
-        <translation type="unfinished"></translation>
+        <translation>Farbe wählen</translation>
     </message>
     <message>
         <source>black</source>
-        <translation type="unfinished"></translation>
+        <translation>Schwarz</translation>
     </message>
     <message>
         <source>maroon</source>
-        <translation type="unfinished"></translation>
+        <translation>Kastanienbraun</translation>
     </message>
     <message>
         <source>green</source>
-        <translation type="unfinished"></translation>
+        <translation>Grün</translation>
     </message>
     <message>
         <source>olive</source>
-        <translation type="unfinished"></translation>
+        <translation>Oliv</translation>
     </message>
     <message>
         <source>navy</source>
-        <translation type="unfinished"></translation>
+        <translation>Marineblau</translation>
     </message>
     <message>
         <source>purple</source>
-        <translation type="unfinished"></translation>
+        <translation>Lila</translation>
     </message>
     <message>
         <source>teal</source>
-        <translation type="unfinished"></translation>
+        <translation>Blaugrün</translation>
     </message>
     <message>
         <source>gray</source>
-        <translation type="unfinished"></translation>
+        <translation>Grau</translation>
     </message>
     <message>
         <source>silver</source>
-        <translation type="unfinished"></translation>
+        <translation>Silber</translation>
     </message>
     <message>
         <source>red</source>
-        <translation type="unfinished"></translation>
+        <translation>Rot</translation>
     </message>
     <message>
         <source>lime</source>
-        <translation type="unfinished"></translation>
+        <translation>Hellgrün</translation>
     </message>
     <message>
         <source>yellow</source>
-        <translation type="unfinished"></translation>
+        <translation>Gelb</translation>
     </message>
     <message>
         <source>blue</source>
-        <translation type="unfinished"></translation>
+        <translation>Blau</translation>
     </message>
     <message>
         <source>fuchsia</source>
-        <translation type="unfinished"></translation>
+        <translation>Fuchsie</translation>
     </message>
     <message>
         <source>aqua</source>
-        <translation type="unfinished"></translation>
+        <translation>Cyan</translation>
     </message>
     <message>
         <source>white</source>
-        <translation type="unfinished"></translation>
+        <translation>Weiß</translation>
     </message>
     <message>
         <source>&amp;OK</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;OK</translation>
     </message>
     <message>
         <source>&amp;Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -287,782 +290,803 @@ The blog folder %4 is replaced; the present one is kept beside it as a backup of
         <source>
 
 If the keyring was just restarted, try again; if it keeps failing, restart the program, or log out and in again so that the desktop starts the keyring anew.</source>
-        <translation type="unfinished"></translation>
+        <translation>
+
+Wurde der Schlüsselbund gerade neu gestartet, versuchen Sie es noch einmal; schlägt es weiter fehl, starten Sie das Programm neu oder melden Sie sich ab und wieder an, damit die Arbeitsumgebung den Schlüsselbund neu startet.</translation>
     </message>
     <message>
         <source>The system keyring holds no password for %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Schlüsselbund des Systems enthält kein Passwort für %1.</translation>
     </message>
     <message>
         <source>The system keyring is locked, so the password for %1 could not be read from it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Schlüsselbund des Systems ist gesperrt, daher konnte das Passwort für %1 nicht aus ihm gelesen werden.</translation>
     </message>
     <message>
         <source>No system keyring is running, so the password for %1 could not be read from it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es läuft kein Schlüsselbund des Systems, daher konnte das Passwort für %1 nicht gelesen werden.</translation>
     </message>
     <message>
         <source>The system keyring did not give the password for %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Schlüsselbund des Systems hat das Passwort für %1 nicht herausgegeben: %2</translation>
     </message>
     <message>
         <source>no system keyring is running.</source>
-        <translation type="unfinished"></translation>
+        <translation>es läuft kein Schlüsselbund des Systems.</translation>
     </message>
     <message>
         <source>the system keyring is locked.</source>
-        <translation type="unfinished"></translation>
+        <translation>der Schlüsselbund des Systems ist gesperrt.</translation>
     </message>
     <message>
         <source>the system keyring answered: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>der Schlüsselbund des Systems antwortete: %1</translation>
     </message>
     <message>
         <source>The password for %1 could not be read from the system keyring, so it is not known. Type it to save it in the configuration file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Passwort für %1 konnte nicht aus dem Schlüsselbund des Systems gelesen werden und ist daher unbekannt. Geben Sie es ein, um es in der Konfigurationsdatei zu speichern.</translation>
     </message>
     <message>
         <source>The password could not be stored in the system keyring: %1
 
 Save it in the configuration file instead?</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Passwort konnte nicht im Schlüsselbund des Systems gespeichert werden: %1
+
+Stattdessen in der Konfigurationsdatei speichern?</translation>
     </message>
     <message>
         <source>Unable to read %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht gelesen werden</translation>
     </message>
     <message>
         <source>Unable to write to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>In %1 kann nicht geschrieben werden</translation>
     </message>
     <message>
         <source>Overwrite existing file *%1* ?</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorhandene Datei *%1* überschreiben?</translation>
     </message>
 </context>
 <context>
     <name>ConnectionLogWindow</name>
     <message>
         <source>Connection Log</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindungsprotokoll</translation>
     </message>
     <message>
         <source>The log is kept in memory only.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Protokoll wird nur im Speicher gehalten.</translation>
     </message>
     <message>
         <source>Also written to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Wird auch in %1 geschrieben</translation>
     </message>
     <message>
         <source>C&amp;opy</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Kopieren</translation>
     </message>
     <message>
         <source>C&amp;lear</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Leeren</translation>
     </message>
     <message>
         <source>&amp;Close</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Schließen</translation>
     </message>
 </context>
 <context>
     <name>EditorRecovery</name>
     <message>
         <source>Cannot write %1: the folder cannot be made</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht geschrieben werden: Der Ordner kann nicht angelegt werden</translation>
     </message>
 </context>
 <context>
     <name>FtpConfigDialog</name>
     <message>
         <source>FTP Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>FTP-Konfiguration</translation>
     </message>
     <message>
         <source>FTP over TLS (explicit)</source>
-        <translation type="unfinished"></translation>
+        <translation>FTP über TLS (explizit)</translation>
     </message>
     <message>
         <source>SFTP (SSH)</source>
-        <translation type="unfinished"></translation>
+        <translation>SFTP (SSH)</translation>
     </message>
     <message>
         <source>FTP over TLS (implicit)</source>
-        <translation type="unfinished"></translation>
+        <translation>FTP über TLS (implizit)</translation>
     </message>
     <message>
         <source>&amp;Forget</source>
-        <translation type="unfinished"></translation>
+        <translation>Ver&amp;gessen</translation>
     </message>
     <message>
         <source>The private key to log in with when the password is empty, such as ~/.ssh/id_blog. Empty: the SSH agent, the IdentityFile of ~/.ssh/config and the default keys. A passphrase is asked when it is needed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der private Schlüssel für die Anmeldung, wenn das Passwort leer ist, etwa ~/.ssh/id_blog. Leer: der SSH-Agent, die IdentityFile aus ~/.ssh/config und die Standardschlüssel. Eine Passphrase wird erfragt, wenn sie gebraucht wird.</translation>
     </message>
     <message>
         <source>&amp;Keep the password in the system keyring</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwort im Schlüssel&amp;bund des Systems aufbewahren</translation>
     </message>
     <message>
         <source>Save Config stores the password in the desktop&apos;s keyring (GNOME Keyring, KWallet) instead of the configuration file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfiguration speichern legt das Passwort im Schlüsselbund der Arbeitsumgebung ab (GNOME Keyring, KWallet) statt in der Konfigurationsdatei.</translation>
     </message>
     <message>
         <source>&amp;Test</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Testen</translation>
     </message>
     <message>
         <source>Log in with these settings, enter the blog folder and try writing a file there. Nothing else is changed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit diesen Einstellungen anmelden, in den Blog-Ordner wechseln und dort probeweise eine Datei schreiben. Sonst wird nichts verändert.</translation>
     </message>
     <message>
         <source>&amp;Detect</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Erkennen</translation>
     </message>
     <message>
         <source>Find the most secure protocol on which this user and password log in.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das sicherste Protokoll finden, über das sich dieser Benutzer mit diesem Passwort anmeldet.</translation>
     </message>
     <message>
         <source>How many files an upload sends at once, each over a connection of its own. The page always goes last, alone. A server that allows fewer connections is used with fewer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wie viele Dateien ein Hochladen gleichzeitig sendet, jede über eine eigene Verbindung. Die Seite kommt immer zuletzt und allein. Ein Server, der weniger Verbindungen erlaubt, wird mit weniger genutzt.</translation>
     </message>
     <message>
         <source>&amp;OK</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;OK</translation>
     </message>
     <message>
         <source>&amp;Save as...</source>
-        <translation type="unfinished"></translation>
+        <translation>Speichern &amp;unter...</translation>
     </message>
     <message>
         <source>&amp;Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Abbrechen</translation>
     </message>
     <message>
         <source>Config name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Name:</translation>
     </message>
     <message>
         <source>Host:</source>
-        <translation type="unfinished"></translation>
+        <translation>Host:</translation>
     </message>
     <message>
         <source>User:</source>
-        <translation type="unfinished"></translation>
+        <translation>Benutzer:</translation>
     </message>
     <message>
         <source>Password:</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwort:</translation>
     </message>
     <message>
         <source>Public URL:</source>
-        <translation type="unfinished"></translation>
+        <translation>Adresse:</translation>
     </message>
     <message>
         <source>Host sub directory:</source>
-        <translation type="unfinished"></translation>
+        <translation>Unterordner auf dem Host:</translation>
     </message>
     <message>
         <source>Protocol:</source>
-        <translation type="unfinished"></translation>
+        <translation>Protokoll:</translation>
     </message>
     <message>
         <source>Port:</source>
-        <translation type="unfinished"></translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source>Certificate:</source>
-        <translation type="unfinished"></translation>
+        <translation>Zertifikat:</translation>
     </message>
     <message>
         <source>Co&amp;nnections:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Verbindungen:</translation>
     </message>
     <message>
         <source>K&amp;ey file:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Schlüssel:</translation>
     </message>
     <message>
         <source>No certificate is trusted for this site beyond the system&apos;s.</source>
-        <translation type="unfinished"></translation>
+        <translation>Für diese Site wird keinem Zertifikat über die des Systems hinaus vertraut.</translation>
     </message>
     <message>
         <source>Forget the certificate trusted for this site (SHA-256 %1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Zertifikat vergessen, dem für diese Site vertraut wird (SHA-256 %1).</translation>
     </message>
     <message>
         <source>Test</source>
-        <translation type="unfinished"></translation>
+        <translation>Testen</translation>
     </message>
     <message>
         <source>The account works with these settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Konto funktioniert mit diesen Einstellungen.</translation>
     </message>
     <message>
         <source>The account does not work yet with these settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Konto funktioniert mit diesen Einstellungen noch nicht.</translation>
     </message>
     <message>
         <source>Detect</source>
-        <translation type="unfinished"></translation>
+        <translation>Erkennen</translation>
     </message>
     <message>
         <source>%1 on port %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 auf Port %2</translation>
     </message>
     <message>
         <source>Only plain FTP logs in on %1 (%2). It sends your password readable to anyone on the way.
 
 Use plain FTP all the same?</source>
-        <translation type="unfinished"></translation>
+        <translation>Auf %1 (%2) meldet sich nur unverschlüsseltes FTP an. Es sendet Ihr Passwort für jeden auf dem Weg lesbar.
+
+Trotzdem unverschlüsseltes FTP verwenden?</translation>
     </message>
     <message>
         <source>%1 logs in on %2.
 
 Use it?</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 meldet sich auf %2 an.
+
+Verwenden?</translation>
     </message>
     <message>
         <source>Protocol and port now hold %1; OK keeps them.</source>
-        <translation type="unfinished"></translation>
+        <translation>Protokoll und Port sind jetzt auf %1 gesetzt; OK übernimmt sie.</translation>
     </message>
     <message>
         <source>Found a way to log in.</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Möglichkeit zur Anmeldung wurde gefunden.</translation>
     </message>
     <message>
         <source>No way to log in was found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es wurde keine Möglichkeit zur Anmeldung gefunden.</translation>
     </message>
     <message>
         <source>kept in the keyring, not read</source>
-        <translation type="unfinished"></translation>
+        <translation>im Schlüsselbund, nicht gelesen</translation>
     </message>
 </context>
 <context>
     <name>HostName</name>
     <message>
         <source>Invalid FTP server: &quot;%1&quot; is no host name or address.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültiger FTP-Server: „%1“ ist kein Hostname und keine Adresse.</translation>
     </message>
     <message>
         <source>Invalid FTP user account!</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültiges FTP-Benutzerkonto!</translation>
     </message>
 </context>
 <context>
     <name>JpegWriter</name>
     <message>
         <source>There is no picture to compress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es gibt kein Bild zum Komprimieren.</translation>
     </message>
     <message>
         <source>Cannot compress the picture: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Bild kann nicht komprimiert werden: %1</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
     <message>
         <source>Picture &amp;description:</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild&amp;beschreibung:</translation>
     </message>
     <message>
         <source>what the picture shows (optional)</source>
-        <translation type="unfinished"></translation>
+        <translation>was das Bild zeigt (freiwillig)</translation>
     </message>
     <message>
         <source>Align image:</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild ausrichten:</translation>
     </message>
     <message>
         <source>left</source>
-        <translation type="unfinished"></translation>
+        <translation>links</translation>
     </message>
     <message>
         <source>no image</source>
-        <translation type="unfinished"></translation>
+        <translation>kein Bild</translation>
     </message>
     <message>
         <source>right</source>
-        <translation type="unfinished"></translation>
+        <translation>rechts</translation>
     </message>
     <message>
         <source>&amp;File... |</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Datei... |</translation>
     </message>
     <message>
         <source>&amp;New Post</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Neuer Beitrag</translation>
     </message>
     <message>
         <source>Edit &amp;Published Posts...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Veröffentlichte Beiträge bearbeiten...</translation>
     </message>
     <message>
         <source>&amp;Load Config</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfiguration &amp;laden</translation>
     </message>
     <message>
         <source>&amp;Save Config</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfiguration &amp;speichern</translation>
     </message>
     <message>
         <source>Edit &amp;FTP Config</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;FTP-Konfiguration bearbeiten</translation>
     </message>
     <message>
         <source>Edit &amp;Design Config</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Design-Konfiguration bearbeiten</translation>
     </message>
     <message>
         <source>&amp;Sync From Server</source>
-        <translation type="unfinished"></translation>
+        <translation>Vom Server &amp;holen</translation>
     </message>
     <message>
         <source>&amp;Upload Complete</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Komplett hochladen</translation>
     </message>
     <message>
         <source>Upload Complete, &amp;All Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Komplett hochladen, &amp;alle Dateien</translation>
     </message>
     <message>
         <source>Send every file, also those the server already holds unchanged</source>
-        <translation type="unfinished"></translation>
+        <translation>Jede Datei senden, auch die, die der Server schon unverändert hat</translation>
     </message>
     <message>
         <source>&amp;Back Up Blog...</source>
-        <translation type="unfinished"></translation>
+        <translation>Blog s&amp;ichern...</translation>
     </message>
     <message>
         <source>Keep the whole blog, its pictures and the configuration in one file</source>
-        <translation type="unfinished"></translation>
+        <translation>Das ganze Blog, seine Bilder und die Konfiguration in einer Datei sichern</translation>
     </message>
     <message>
         <source>&amp;Restore Blog...</source>
-        <translation type="unfinished"></translation>
+        <translation>Blog &amp;wiederherstellen...</translation>
     </message>
     <message>
         <source>Bring back the blog folder from a backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Den Blog-Ordner aus einer Sicherung zurückholen</translation>
     </message>
     <message>
         <source>&amp;Clear Cache</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Cache leeren</translation>
     </message>
     <message>
         <source>Cleanup &amp;Old Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Alte Dateien a&amp;ufräumen</translation>
     </message>
     <message>
         <source>E&amp;xit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Beenden</translation>
     </message>
     <message>
         <source>SAVE &amp;LOCAL |</source>
-        <translation type="unfinished"></translation>
+        <translation>LOKAL &amp;SPEICHERN |</translation>
     </message>
     <message>
         <source>OFFLINE &amp;PREVIEW |</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;VORSCHAU |</translation>
     </message>
     <message>
         <source>&amp;UPLOAD POST |</source>
-        <translation type="unfinished"></translation>
+        <translation>HOCH&amp;LADEN |</translation>
     </message>
     <message>
         <source>&amp;ONLINE FRAME |</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;ONLINE |</translation>
     </message>
     <message>
         <source>&amp;BROWSER VIEW |</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;BROWSER |</translation>
     </message>
     <message>
         <source>&amp;Help...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Hilfe...</translation>
     </message>
     <message>
         <source>&amp;Online Help</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Online-Hilfe</translation>
     </message>
     <message>
         <source>Connection &amp;Log</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Verbindungsprotokoll</translation>
     </message>
     <message>
         <source>Show the exchange with the server</source>
-        <translation type="unfinished"></translation>
+        <translation>Den Austausch mit dem Server zeigen</translation>
     </message>
     <message>
         <source>Lan&amp;guage</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Sprache</translation>
     </message>
     <message>
         <source>Load and save actions</source>
-        <translation type="unfinished"></translation>
+        <translation>Laden und Speichern</translation>
     </message>
     <message>
         <source>Compile post into blog and upload all</source>
-        <translation type="unfinished"></translation>
+        <translation>Beitrag ins Blog einfügen und alles hochladen</translation>
     </message>
     <message>
         <source>Save post and display local preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Beitrag speichern und lokale Vorschau zeigen</translation>
     </message>
     <message>
         <source>Display locally compiled table of posts</source>
-        <translation type="unfinished"></translation>
+        <translation>Lokal erstellte Tabelle der Beiträge zeigen</translation>
     </message>
     <message>
         <source>Display published version in frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Veröffentlichte Fassung im Rahmen zeigen</translation>
     </message>
     <message>
         <source>Open online version in browser</source>
-        <translation type="unfinished"></translation>
+        <translation>Online-Fassung im Browser öffnen</translation>
     </message>
     <message>
         <source>Display version and help information</source>
-        <translation type="unfinished"></translation>
+        <translation>Version und Hilfe zeigen</translation>
     </message>
     <message>
         <source>Drop down to display calendar</source>
-        <translation type="unfinished"></translation>
+        <translation>Aufklappen, um den Kalender zu zeigen</translation>
     </message>
     <message>
         <source>Put HEADER here</source>
-        <translation type="unfinished"></translation>
+        <translation>ÜBERSCHRIFT hier eingeben</translation>
     </message>
     <message>
         <source>Double click to paste clipboard to header</source>
-        <translation type="unfinished"></translation>
+        <translation>Doppelklick fügt die Zwischenablage in die Überschrift ein</translation>
     </message>
     <message>
         <source>Put ARTICLE here</source>
-        <translation type="unfinished"></translation>
+        <translation>ARTIKEL hier eingeben</translation>
     </message>
     <message>
         <source>Double click to paste clipboard to body</source>
-        <translation type="unfinished"></translation>
+        <translation>Doppelklick fügt die Zwischenablage in den Artikel ein</translation>
     </message>
     <message>
         <source>Drag image from windows explorer</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild aus dem Dateimanager hierher ziehen</translation>
     </message>
     <message>
         <source>Align image position in blog post</source>
-        <translation type="unfinished"></translation>
+        <translation>Lage des Bildes im Beitrag</translation>
     </message>
     <message>
         <source>Better quality -&gt; more data volume</source>
-        <translation type="unfinished"></translation>
+        <translation>Bessere Qualität -&gt; mehr Daten</translation>
     </message>
     <message>
         <source>Set proportional image width</source>
-        <translation type="unfinished"></translation>
+        <translation>Bildbreite (Seitenverhältnis bleibt)</translation>
     </message>
     <message>
         <source>Preview in Internet Explorer</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorschau im Browser</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Information</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>Bestätigen</translation>
     </message>
     <message>
         <source>
 
 Password:</source>
-        <translation type="unfinished"></translation>
+        <translation>
+
+Passwort:</translation>
     </message>
     <message>
         <source>INI-Files (*.ini)</source>
-        <translation type="unfinished"></translation>
+        <translation>INI-Dateien (*.ini)</translation>
     </message>
     <message>
         <source>Text-Files (*.txt)</source>
-        <translation type="unfinished"></translation>
+        <translation>Textdateien (*.txt)</translation>
     </message>
     <message>
         <source>All Files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Dateien (*)</translation>
     </message>
     <message>
         <source>Load Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfiguration laden</translation>
     </message>
     <message>
         <source>Save Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfiguration speichern</translation>
     </message>
     <message>
         <source>Back Up Blog</source>
-        <translation type="unfinished"></translation>
+        <translation>Blog sichern</translation>
     </message>
     <message>
         <source>Blog Backups (*.tar.gz)</source>
-        <translation type="unfinished"></translation>
+        <translation>Blog-Sicherungen (*.tar.gz)</translation>
     </message>
     <message>
         <source>Restore Blog</source>
-        <translation type="unfinished"></translation>
+        <translation>Blog wiederherstellen</translation>
     </message>
     <message>
         <source>post updated</source>
-        <translation type="unfinished"></translation>
+        <translation>Beitrag aktualisiert</translation>
     </message>
     <message>
         <source>The headline or article has changes that SAVE LOCAL did not save yet.
 
 Replace them anyway?</source>
-        <translation type="unfinished"></translation>
+        <translation>Überschrift oder Artikel haben Änderungen, die LOKAL SPEICHERN noch nicht gespeichert hat.
+
+Trotzdem ersetzen?</translation>
     </message>
     <message>
         <source>&amp;UPDATE POST |</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;AKTUALISIEREN |</translation>
     </message>
     <message>
         <source>Correct the published post and upload it</source>
-        <translation type="unfinished"></translation>
+        <translation>Den veröffentlichten Beitrag berichtigen und hochladen</translation>
     </message>
     <message>
         <source>The newest post has not been published completely yet.
 
 Publish it with UPLOAD POST first; then published posts can be corrected or deleted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der neueste Beitrag ist noch nicht vollständig veröffentlicht.
+
+Veröffentlichen Sie ihn zuerst mit HOCHLADEN; dann lassen sich veröffentlichte Beiträge berichtigen oder löschen.</translation>
     </message>
     <message>
         <source>There is no published post to edit yet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es gibt noch keinen veröffentlichten Beitrag zum Bearbeiten.</translation>
     </message>
     <message>
         <source>Delete the post &quot;%1&quot; from the blog?
 
 The older posts move up one place, and the page is published again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Den Beitrag „%1“ aus dem Blog löschen?
+
+Die älteren Beiträge rücken einen Platz auf, und die Seite wird neu veröffentlicht.</translation>
     </message>
     <message>
         <source>post deleted</source>
-        <translation type="unfinished"></translation>
+        <translation>Beitrag gelöscht</translation>
     </message>
     <message>
         <source>editing published post file%1.htm</source>
-        <translation type="unfinished"></translation>
+        <translation>veröffentlichter Beitrag file%1.htm wird bearbeitet</translation>
     </message>
     <message>
         <source>show local html</source>
-        <translation type="unfinished"></translation>
+        <translation>lokales HTML wird gezeigt</translation>
     </message>
     <message>
         <source>displaying online version</source>
-        <translation type="unfinished"></translation>
+        <translation>Online-Fassung wird gezeigt</translation>
     </message>
     <message>
         <source>Display online page in standard browser</source>
-        <translation type="unfinished"></translation>
+        <translation>Online-Seite im Standardbrowser zeigen</translation>
     </message>
     <message>
         <source>The windows speak the new language from the next start of the program on.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Fenster erscheinen ab dem nächsten Start des Programms in der neuen Sprache.</translation>
     </message>
     <message>
         <source>The language cannot be kept: %1 cannot be written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Sprache kann nicht gespeichert werden: %1 kann nicht geschrieben werden.</translation>
     </message>
     <message>
         <source>recovery cannot be written</source>
-        <translation type="unfinished"></translation>
+        <translation>Wiederherstellungsdatei kann nicht geschrieben werden</translation>
     </message>
     <message>
         <source>The post &quot;%1&quot; was not saved when the program last ended. It was kept on %2.
 
 Put it back into the editor?</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Beitrag „%1“ war beim letzten Beenden des Programms nicht gespeichert. Er wurde am %2 aufbewahrt.
+
+In den Editor zurückholen?</translation>
     </message>
     <message>
         <source>editor restored</source>
-        <translation type="unfinished"></translation>
+        <translation>Editor wiederhergestellt</translation>
     </message>
 </context>
 <context>
     <name>PageMerge</name>
     <message>
         <source>218 - header.htm missing</source>
-        <translation type="unfinished"></translation>
+        <translation>218 - header.htm fehlt</translation>
     </message>
     <message>
         <source>save picture</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild wird gespeichert</translation>
     </message>
     <message>
         <source>The post being corrected is no longer among the ten published posts: the posts have changed since it was loaded.
 
 The editor keeps its text: UPLOAD POST publishes it as a new post.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Beitrag, der berichtigt wird, ist nicht mehr unter den zehn veröffentlichten Beiträgen: Die Beiträge haben sich geändert, seit er geladen wurde.
+
+Der Editor behält seinen Text: HOCHLADEN veröffentlicht ihn als neuen Beitrag.</translation>
     </message>
     <message>
         <source>preview post</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorschau des Beitrags</translation>
     </message>
     <message>
         <source>merge html</source>
-        <translation type="unfinished"></translation>
+        <translation>HTML wird zusammengefügt</translation>
     </message>
     <message>
         <source>locally saved html</source>
-        <translation type="unfinished"></translation>
+        <translation>HTML lokal gespeichert</translation>
     </message>
 </context>
 <context>
     <name>PictureDrop</name>
     <message>
         <source>Cannot open %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht geöffnet werden: %2</translation>
     </message>
     <message>
         <source>Cannot read %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
     </message>
 </context>
 <context>
     <name>PictureFormats</name>
     <message>
         <source>Unsupported image file, or not an image!</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht unterstützte Bilddatei oder kein Bild!</translation>
     </message>
     <message>
         <source>
 Accepted picture files: .jpg, .jpeg, .png, .gif, .bmp, .tif, .tiff, .ico, .heic, .heif, .webp and .avif.</source>
-        <translation type="unfinished"></translation>
+        <translation>
+Angenommene Bilddateien: .jpg, .jpeg, .png, .gif, .bmp, .tif, .tiff, .ico, .heic, .heif, .webp und .avif.</translation>
     </message>
     <message>
         <source>You can drop only one image file at a time!</source>
-        <translation type="unfinished"></translation>
+        <translation>Es kann nur eine Bilddatei auf einmal abgelegt werden!</translation>
     </message>
 </context>
 <context>
     <name>PicturePanel</name>
     <message>
         <source>Choose Picture</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild wählen</translation>
     </message>
     <message>
         <source>Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff *.ico *.heic *.heif *.webp *.avif *.JPG *.JPEG *.PNG *.GIF *.BMP *.TIF *.TIFF *.ICO *.HEIC *.HEIF *.WEBP *.AVIF)</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilder (*.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff *.ico *.heic *.heif *.webp *.avif *.JPG *.JPEG *.PNG *.GIF *.BMP *.TIF *.TIFF *.ICO *.HEIC *.HEIF *.WEBP *.AVIF)</translation>
     </message>
     <message>
         <source>All Files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Dateien (*)</translation>
     </message>
     <message>
         <source>Drag Image Here</source>
-        <translation type="unfinished"></translation>
+        <translation>Bild hierher ziehen</translation>
     </message>
 </context>
 <context>
     <name>PicturePipeline</name>
     <message>
         <source>The picture is too tall to be made %1 pixels wide.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Bild ist zu hoch, um %1 Pixel breit zu werden.</translation>
     </message>
 </context>
 <context>
     <name>PictureReader</name>
     <message>
         <source>Cannot open %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht geöffnet werden: %2</translation>
     </message>
 </context>
 <context>
     <name>PostFiles</name>
     <message>
         <source>processing file: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei wird verarbeitet: %1</translation>
     </message>
     <message>
         <source>Cannot read %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
     </message>
 </context>
 <context>
     <name>PostListDialog</name>
     <message>
         <source>Published Posts</source>
-        <translation type="unfinished"></translation>
+        <translation>Veröffentlichte Beiträge</translation>
     </message>
     <message>
         <source>&amp;Choose a published post:</source>
-        <translation type="unfinished"></translation>
+        <translation>Veröffentlichten Beitrag &amp;wählen:</translation>
     </message>
     <message>
         <source>&amp;Edit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Bearbeiten</translation>
     </message>
     <message>
         <source>&amp;Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Löschen</translation>
     </message>
 </context>
 <context>
     <name>PostingConfigDialog</name>
     <message>
         <source>Posting Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Beitragskonfiguration</translation>
     </message>
     <message>
         <source>Standard image width:</source>
-        <translation type="unfinished"></translation>
+        <translation>Standard-Bildbreite:</translation>
     </message>
     <message>
         <source>Standard image quality:</source>
-        <translation type="unfinished"></translation>
+        <translation>Standard-Bildqualität:</translation>
     </message>
     <message>
         <source>Standard image alignment:</source>
-        <translation type="unfinished"></translation>
+        <translation>Standard-Bildausrichtung:</translation>
     </message>
     <message>
         <source>left</source>
-        <translation type="unfinished"></translation>
+        <translation>links</translation>
     </message>
     <message>
         <source>no image</source>
-        <translation type="unfinished"></translation>
+        <translation>kein Bild</translation>
     </message>
     <message>
         <source>right</source>
-        <translation type="unfinished"></translation>
+        <translation>rechts</translation>
     </message>
     <message>
         <source>Select CSS-File from subfolder ../CSS/</source>
-        <translation type="unfinished"></translation>
+        <translation>CSS-Datei aus dem Unterordner ../CSS/ wählen</translation>
     </message>
     <message>
         <source>&amp;Keep older posts in archive.htm</source>
-        <translation type="unfinished"></translation>
+        <translation>Ältere Beiträge in archive.htm &amp;behalten</translation>
     </message>
     <message>
         <source>&amp;OK</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;OK</translation>
     </message>
     <message>
         <source>&amp;Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Abbrechen</translation>
     </message>
 </context>
 <context>
     <name>ProgressDialog</name>
     <message>
         <source>&amp;Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Abbrechen</translation>
     </message>
 </context>
 <context>
@@ -1071,51 +1095,53 @@ Accepted picture files: .jpg, .jpeg, .png, .gif, .bmp, .tif, .tiff, .ico, .heic,
         <source>%1<byte value="xd"/>
  not found on disk!<byte value="xd"/>
 Search by FTP?</source>
-        <translation type="unfinished"></translation>
+        <translation>%1<byte value="xd"/>
+ nicht auf der Festplatte gefunden!<byte value="xd"/>
+Per FTP suchen?</translation>
     </message>
     <message>
         <source>Blog folder: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Blog-Ordner: %1</translation>
     </message>
 </context>
 <context>
     <name>SystemError</name>
     <message>
         <source>Unknown error %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekannter Fehler %1</translation>
     </message>
 </context>
 <context>
     <name>TextFile</name>
     <message>
         <source>Cannot open %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht geöffnet werden: %2</translation>
     </message>
     <message>
         <source>Cannot read %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
     </message>
 </context>
 <context>
     <name>Texts</name>
     <message>
         <source>Picture Width: %1px</source>
-        <translation type="unfinished"></translation>
+        <translation>Bildbreite: %1px</translation>
     </message>
     <message>
         <source>Picture Quality: %1%</source>
-        <translation type="unfinished"></translation>
+        <translation>Bildqualität: %1%</translation>
     </message>
 </context>
 <context>
     <name>Trash</name>
     <message>
         <source> and %1 more</source>
-        <translation type="unfinished"></translation>
+        <translation> und %1 weitere</translation>
     </message>
     <message>
         <source>%1 local file(s) %2 went to the Trash (%3): %4.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 lokale Datei(en) %2 in den Papierkorb verschoben (%3): %4.</translation>
     </message>
 </context>
 </TS>
