@@ -8,6 +8,7 @@
 #include "publish/PeerTrust.h"
 #include "ui/AccountCheckDialog.h"
 #include "ui/DialogFont.h"
+#include "ui/TextFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -223,7 +224,38 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     resize(kClientWidth, kClientHeight);
 
     initFields();
+    fitTexts();
     placeKeyFileRow();
+}
+
+void FtpConfigDialog::fitTexts() {
+    // The right-hand column (certificate label, Forget, Cancel) moves with the dialog's width:
+    // the dialog starts as much wider as they lack, within its largest width.
+    m_forgetExtra = TextFit::lacking(forgetCertificateButton);
+    m_cancelExtra = TextFit::lacking(cancelButton);
+    m_certificateExtra =
+        std::max(0, certificateLabel->x() + certificateLabel->width() - kClientWidth);
+    m_extraWidth =
+        std::min(std::max(m_forgetExtra, m_certificateExtra), 500 - kFrameWidth - kClientWidth);
+    // The labels before the name, address and key file edits push them right.
+    const int labels =
+        std::max({nameLabel->width(), publicUrlLabel->width(), keyFileLabel->width()});
+    m_editShift = std::max(0, nameLabel->x() + labels + 4 - nameEdit->x());
+    for (QLineEdit* edit : {nameEdit, publicUrlEdit, keyFileEdit})
+        edit->setGeometry(edit->x() + m_editShift, edit->y(), edit->width() - m_editShift,
+                          edit->height());
+    // The buttons of the lower rows widen to the right, each after the one before it.
+    TextFit::widen(okButton);
+    TextFit::widen(saveAsButton);
+    TextFit::widen(testButton);
+    detectButton->move(std::max(detectButton->x(), testButton->x() + testButton->width() + 6),
+                       detectButton->y());
+    TextFit::widen(detectButton);
+    connectionsLabel->move(std::max(detectButton->x() + detectButton->width() + 6,
+                                    std::min(connectionsLabel->x(),
+                                             connectionsBox->x() - 4 - connectionsLabel->width())),
+                           connectionsLabel->y());
+    resize(kClientWidth + m_extraWidth, height());
 }
 
 void FtpConfigDialog::initFields() {
@@ -407,14 +439,14 @@ void FtpConfigDialog::placeKeyFileRow() {
     keyFileEdit->setVisible(ssh);
     keyringCheckBox->move(8, 224 + shift);
     testButton->move(8, 252 + shift);
-    detectButton->move(89, 252 + shift);
-    connectionsLabel->move(190, 257 + shift);
+    detectButton->move(detectButton->x(), 252 + shift);
+    connectionsLabel->move(connectionsLabel->x(), 257 + shift);
     connectionsBox->move(connectionsBox->x(), 253 + shift);
     okButton->move(8, 288 + shift);
-    saveAsButton->move(119, 288 + shift);
+    saveAsButton->move(saveAsButton->x(), 288 + shift);
     cancelButton->move(cancelButton->x(), 288 + shift);
     const int height = kClientHeight + shift;
-    setMinimumSize(330 - kFrameWidth, height);
+    setMinimumSize(330 - kFrameWidth + m_extraWidth, height);
     setMaximumSize(500 - kFrameWidth, height);
     resize(width(), height);
 }
@@ -458,14 +490,17 @@ void FtpConfigDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     // The right-hand edits widen with the window and Cancel keeps its distance to the edge.
     const int grow = width() - kClientWidth;
-    nameEdit->resize(231 + grow, nameEdit->height());
-    publicUrlEdit->resize(231 + grow, publicUrlEdit->height());
+    nameEdit->resize(231 - m_editShift + grow, nameEdit->height());
+    publicUrlEdit->resize(231 - m_editShift + grow, publicUrlEdit->height());
     directoryEdit->resize(195 + grow, directoryEdit->height());
     passwordEdit->resize(195 + grow, passwordEdit->height());
-    keyFileEdit->resize(231 + grow, keyFileEdit->height());
-    cancelButton->move(257 + grow, cancelButton->y());
-    certificateLabel->move(261 + grow, certificateLabel->y());
-    forgetCertificateButton->move(261 + grow, forgetCertificateButton->y());
+    keyFileEdit->resize(231 - m_editShift + grow, keyFileEdit->height());
+    // A longer caption widens Cancel and Forget to the left, and moves the certificate label.
+    cancelButton->setGeometry(257 - m_cancelExtra + grow, cancelButton->y(), 57 + m_cancelExtra,
+                              cancelButton->height());
+    certificateLabel->move(261 - m_certificateExtra + grow, certificateLabel->y());
+    forgetCertificateButton->setGeometry(261 - m_forgetExtra + grow, forgetCertificateButton->y(),
+                                         53 + m_forgetExtra, forgetCertificateButton->height());
 }
 
 void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) {

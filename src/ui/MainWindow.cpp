@@ -226,10 +226,15 @@ void MainWindow::buildControls() {
     // Beneath the picture and its sliders, reached with Tab after the panel or with Alt+D.
     pictureDescriptionLabel = new QLabel(tr("Picture &description:"), client);
     pictureDescriptionLabel->setObjectName(QStringLiteral("pictureDescriptionLabel"));
-    pictureDescriptionLabel->setGeometry(230, 177, 105, 21);
+    // A longer label (a translation's) takes its room from the edit.
+    const int descriptionWidth =
+        std::max(105, pictureDescriptionLabel->fontMetrics().horizontalAdvance(
+                          pictureDescriptionLabel->text().remove(QLatin1Char('&'))) +
+                          2);
+    pictureDescriptionLabel->setGeometry(230, 177, descriptionWidth, 21);
     pictureDescriptionEdit = new QLineEdit(client);
     pictureDescriptionEdit->setObjectName(QStringLiteral("pictureDescriptionEdit"));
-    pictureDescriptionEdit->setGeometry(337, 177, 276, 21);
+    pictureDescriptionEdit->setGeometry(232 + descriptionWidth, 177, 381 - descriptionWidth, 21);
     pictureDescriptionEdit->setPlaceholderText(tr("what the picture shows (optional)"));
     pictureDescriptionEdit->setAcceptDrops(false);
     pictureDescriptionLabel->setBuddy(pictureDescriptionEdit);
@@ -246,8 +251,18 @@ void MainWindow::buildControls() {
     alignRightRadio = new QRadioButton(tr("right"), alignmentGroupBox);
     alignRightRadio->setObjectName(QStringLiteral("alignRightRadio"));
     alignRightRadio->move(138, 19);
-    for (QRadioButton* radio : {alignLeftRadio, noImageRadio, alignRightRadio})
+    // Longer captions (a translation's) follow each other with a gap, and the box grows to
+    // the left as far as they need.
+    QRadioButton* before = nullptr;
+    for (QRadioButton* radio : {alignLeftRadio, noImageRadio, alignRightRadio}) {
         radio->adjustSize();
+        if (before)
+            radio->move(std::max(radio->x(), before->x() + before->width() + 2), radio->y());
+        before = radio;
+    }
+    const int alignmentLack = alignRightRadio->x() + alignRightRadio->width() + 6 - 192;
+    if (alignmentLack > 0)
+        alignmentGroupBox->setGeometry(421 - alignmentLack, 8, 192 + alignmentLack, 47);
     alignmentButtons = new QButtonGroup(this);
     alignmentButtons->addButton(alignLeftRadio);
     alignmentButtons->addButton(noImageRadio);

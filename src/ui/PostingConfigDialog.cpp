@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/Shell.h"
 #include "ui/DialogFont.h"
+#include "ui/TextFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -126,7 +127,35 @@ PostingConfigDialog::PostingConfigDialog(const AppState& state, QWidget* parent)
     setTabOrder(okButton, cancelButton);
 
     resize(200, 303);
+    fitTexts();
     initFields();
+}
+
+void PostingConfigDialog::fitTexts() {
+    // The radio buttons follow each other, and the values stand beside their labels.
+    QWidget* before = nullptr;
+    for (QRadioButton* radio : {alignLeftRadio, noImageRadio, alignRightRadio}) {
+        TextFit::widen(radio);
+        if (before)
+            radio->move(std::max(radio->x(), before->x() + before->width()), radio->y());
+        before = radio;
+    }
+    const int groupRight = alignmentGroup->x() + alignmentGroup->width();
+    const int extra =
+        std::max({0, alignRightRadio->x() + alignRightRadio->width() - groupRight,
+                  TextFit::lacking(alignmentGroup), TextFit::lacking(archiveCheckBox),
+                  widthLabel->x() + widthLabel->width() + 6 - widthValueLabel->x(),
+                  qualityLabel->x() + qualityLabel->width() + 6 - qualityValueLabel->x(),
+                  styleSheetLabel->x() + styleSheetLabel->width() - width()});
+    if (extra == 0)
+        return;
+    // The dialog grows to the right, and so does every control that spans it.
+    for (QWidget* wide : std::initializer_list<QWidget*>{widthSlider, qualitySlider, alignmentGroup,
+                                                         styleSheetBox, archiveCheckBox})
+        wide->resize(wide->width() + extra, wide->height());
+    for (QWidget* value : {widthValueLabel, qualityValueLabel})
+        value->move(value->x() + extra, value->y());
+    resize(width() + extra, height());
 }
 
 void PostingConfigDialog::initFields() {
