@@ -718,19 +718,19 @@ Verwenden?</translation>
     </message>
     <message>
         <source>Compile post into blog and upload all</source>
-        <translation>Beitrag ins Blog einfügen und alles hochladen</translation>
+        <translation>Beitrag einfügen, alles hochladen</translation>
     </message>
     <message>
         <source>Save post and display local preview</source>
-        <translation>Beitrag speichern und lokale Vorschau zeigen</translation>
+        <translation>Beitrag speichern, Vorschau zeigen</translation>
     </message>
     <message>
         <source>Display locally compiled table of posts</source>
-        <translation>Lokal erstellte Tabelle der Beiträge zeigen</translation>
+        <translation>Lokal erstellte Beiträge zeigen</translation>
     </message>
     <message>
         <source>Display published version in frame</source>
-        <translation>Veröffentlichte Fassung im Rahmen zeigen</translation>
+        <translation>Veröffentlichte Fassung zeigen</translation>
     </message>
     <message>
         <source>Open online version in browser</source>
@@ -746,23 +746,23 @@ Verwenden?</translation>
     </message>
     <message>
         <source>Put HEADER here</source>
-        <translation>ÜBERSCHRIFT hier eingeben</translation>
+        <translation>ÜBERSCHRIFT hier</translation>
     </message>
     <message>
         <source>Double click to paste clipboard to header</source>
-        <translation>Doppelklick fügt die Zwischenablage in die Überschrift ein</translation>
+        <translation>Doppelklick: Zwischenablage einfügen</translation>
     </message>
     <message>
         <source>Put ARTICLE here</source>
-        <translation>ARTIKEL hier eingeben</translation>
+        <translation>ARTIKEL hier</translation>
     </message>
     <message>
         <source>Double click to paste clipboard to body</source>
-        <translation>Doppelklick fügt die Zwischenablage in den Artikel ein</translation>
+        <translation>Doppelklick: Zwischenablage einfügen</translation>
     </message>
     <message>
         <source>Drag image from windows explorer</source>
-        <translation>Bild aus dem Dateimanager hierher ziehen</translation>
+        <translation>Bild aus dem Dateimanager ziehen</translation>
     </message>
     <message>
         <source>Align image position in blog post</source>
@@ -846,7 +846,7 @@ Trotzdem ersetzen?</translation>
     </message>
     <message>
         <source>Correct the published post and upload it</source>
-        <translation>Den veröffentlichten Beitrag berichtigen und hochladen</translation>
+        <translation>Beitrag berichtigen und hochladen</translation>
     </message>
     <message>
         <source>The newest post has not been published completely yet.
@@ -898,7 +898,7 @@ Die älteren Beiträge rücken einen Platz auf, und die Seite wird neu veröffen
     </message>
     <message>
         <source>recovery cannot be written</source>
-        <translation>Wiederherstellungsdatei kann nicht geschrieben werden</translation>
+        <translation>Wiederherstellung nicht schreibbar</translation>
     </message>
     <message>
         <source>The post &quot;%1&quot; was not saved when the program last ended. It was kept on %2.

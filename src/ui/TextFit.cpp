@@ -37,9 +37,8 @@ int lacking(const QAbstractButton* button) {
     option.icon = button->icon();
     option.iconSize = button->iconSize();
     QStyle* style = button->style();
-    const int room =
-        style->subElementRect(QStyle::SE_PushButtonContents, &option, button).width() -
-        style->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
+    const int room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button).width() -
+                     style->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
     return std::max(0, button->fontMetrics().horizontalAdvance(shownText(button->text())) - room);
 }
 

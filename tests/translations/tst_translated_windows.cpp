@@ -33,10 +33,11 @@ namespace {
 QString translationFile() {
     return qEnvironmentVariable("MORVANE_TEST_TRANSLATION");
 }
-// Whether the menu bar is checked too: it has the window's start width, which a translation's
-// items have to share, and which no pseudo-translation of every item fits.
-bool checkMenuBar() {
-    return qEnvironmentVariableIntValue("MORVANE_TEST_MENU_BAR") == 1;
+// Whether the menu bar and the status bar's first panel are checked too: both have a fixed
+// width (the window's start width, the panel's), which a translation's texts have to keep to,
+// and which no pseudo-translation of every text fits.
+bool checkFixedRoom() {
+    return qEnvironmentVariableIntValue("MORVANE_TEST_FIXED_ROOM") == 1;
 }
 
 // The text as the control shows it: a single "&" marks the accelerator and is not drawn.
@@ -138,7 +139,8 @@ Checked checkTexts(QWidget* window, bool menuBar) {
         } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
             const QString text = shownText(radio->text());
             check(radio, text, widestLine(metrics, text),
-                  buttonRoom(radio, QStyle::SE_RadioButtonContents), inWindow(radio, radio->rect()));
+                  buttonRoom(radio, QStyle::SE_RadioButtonContents),
+                  inWindow(radio, radio->rect()));
         } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
             const QString text = shownText(button->text());
             check(button, text, widestLine(metrics, text),
@@ -186,12 +188,13 @@ class TestTranslatedWindows : public QObject {
 
     void expectFit(QWidget* window) {
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        const Checked checked = checkTexts(window, checkMenuBar());
+        const Checked checked = checkTexts(window, checkFixedRoom());
         QVERIFY2(checked.texts > 0,
                  qPrintable(QStringLiteral("%1 shows no text").arg(window->objectName())));
-        QVERIFY2(checked.clipped.isEmpty(), qPrintable(QStringLiteral("cut short in %1:\n  %2")
-                                                           .arg(window->objectName(),
-                                                                checked.clipped.join(QStringLiteral("\n  ")))));
+        QVERIFY2(checked.clipped.isEmpty(),
+                 qPrintable(
+                     QStringLiteral("cut short in %1:\n  %2")
+                         .arg(window->objectName(), checked.clipped.join(QStringLiteral("\n  ")))));
     }
 
 private slots:
@@ -245,6 +248,39 @@ private slots:
 
     void mainWindow() { expectFit(m_window.get()); }
 
+    // The hints of the menu items and controls, and the status texts of the window's own
+    // commands, fit the status bar's first panel, which has no room to grow.
+    void statusTexts() {
+        if (!checkFixedRoom())
+            QSKIP("the panel's width is fixed; a real translation keeps to it");
+        QStringList texts;
+        for (QAction* action : m_window->menuBar()->actions())
+            texts << action->statusTip();
+        for (QWidget* widget : m_window->findChildren<QWidget*>())
+            texts << widget->statusTip();
+        for (const char* text :
+             {"post updated", "post deleted", "show local html", "displaying online version",
+              "Display online page in standard browser", "recovery cannot be written",
+              "editor restored", "Correct the published post and upload it"})
+            texts << QCoreApplication::translate("MainWindow", text);
+        for (const char* text :
+             {"save picture", "preview post", "merge html", "locally saved html"})
+            texts << QCoreApplication::translate("PageMerge", text);
+        for (const char* text : {"backing up blog...", "backup done", "checking backup...",
+                                 "backup refused", "restoring blog...", "restore done"})
+            texts << QCoreApplication::translate("BlogBackup", text);
+        const QLabel* panel = m_window->statusLabel;
+        QStringList clipped;
+        for (const QString& text : std::as_const(texts))
+            if (panel->fontMetrics().horizontalAdvance(text) > panel->contentsRect().width())
+                clipped << QStringLiteral("\"%1\": needs %2 px, has %3 px")
+                               .arg(text)
+                               .arg(panel->fontMetrics().horizontalAdvance(text))
+                               .arg(panel->contentsRect().width());
+        QVERIFY(texts.size() > 20);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    }
+
     void ftpConfiguration_data() {
         QTest::addColumn<SiteProtocol>("protocol");
         QTest::newRow("FTP") << SiteProtocol::Ftp;
@@ -293,10 +329,10 @@ private slots:
     }
 
     void accountCheck() {
-        AccountCheckDialog dialog(QCoreApplication::translate("FtpConfigDialog", "Test"),
-                                  *m_window, m_window.get());
-        dialog.activityLabel->setText(
-            QCoreApplication::translate("FtpConfigDialog", "The account works with these settings."));
+        AccountCheckDialog dialog(QCoreApplication::translate("FtpConfigDialog", "Test"), *m_window,
+                                  m_window.get());
+        dialog.activityLabel->setText(QCoreApplication::translate(
+            "FtpConfigDialog", "The account works with these settings."));
         dialog.show();
         expectFit(&dialog);
     }
