@@ -1067,7 +1067,7 @@ Angenommene Bilddateien: .jpg, .jpeg, .png, .gif, .bmp, .tif, .tiff, .ico, .heic
     </message>
     <message>
         <source>Select CSS-File from subfolder ../CSS/</source>
-        <translation>CSS-Datei aus dem Unterordner ../CSS/ wählen</translation>
+        <translation>CSS-Datei aus ../CSS/ wählen</translation>
     </message>
     <message>
         <source>&amp;Keep older posts in archive.htm</source>

@@ -77,6 +77,9 @@ QStringList availableLanguages(const QString& translationsFolder) {
 }
 
 QString nativeName(const QString& code) {
+    // The language itself, not one country's form of it ("American English").
+    if (code == SourceLanguage)
+        return QStringLiteral("English");
     const QString name = QLocale(code).nativeLanguageName();
     if (name.isEmpty())
         return code;

@@ -1567,13 +1567,16 @@ void MainWindow::chooseLanguage(const QString& code) {
     const QString settings = Translation::settingsFile();
     if (Translation::savedLanguage(settings, Translation::folder()) == code)
         return;
-    const QString text =
-        Translation::saveLanguage(settings, code)
-            ? tr("The windows speak the new language from the next start of the program on.")
-            : tr("The language cannot be kept: %1 cannot be written.")
-                  .arg(QDir::toNativeSeparators(settings));
-    openBox(QMessageBox::NoIcon, Texts::AppTitle, text, QMessageBox::Ok, QMessageBox::NoButton,
-            [](QMessageBox::StandardButton) {});
+    QString text;
+    if (!Translation::saveLanguage(settings, code))
+        text = tr("The language cannot be kept: %1 cannot be written.")
+                   .arg(QDir::toNativeSeparators(settings));
+    // Back to the language the windows speak already: nothing changes.
+    else if (code != Translation::current())
+        text = tr("The windows speak the new language from the next start of the program on.");
+    if (!text.isEmpty())
+        openBox(QMessageBox::NoIcon, Texts::AppTitle, text, QMessageBox::Ok, QMessageBox::NoButton,
+                [](QMessageBox::StandardButton) {});
 }
 
 void MainWindow::openOnlineHelp() {

@@ -1,5 +1,7 @@
 #include "TempBlog.h"
 #include "core/Configuration.h"
+#include "core/Texts.h"
+#include "core/Translation.h"
 #include "publish/Session.h"
 #include "ui/AccountCheckDialog.h"
 #include "ui/ColorPickerDialog.h"
@@ -14,10 +16,13 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
@@ -29,7 +34,11 @@ Q_DECLARE_METATYPE(SiteProtocol)
 
 namespace {
 
-// The translation that the windows are shown in.
+// The windows are shown in a language of the program's own (installed as the program does), or
+// in the translation of a file, or in the texts as written when neither is given.
+QString language() {
+    return qEnvironmentVariable("MORVANE_TEST_LANGUAGE");
+}
 QString translationFile() {
     return qEnvironmentVariable("MORVANE_TEST_TRANSLATION");
 }
@@ -182,6 +191,7 @@ class TestTranslatedWindows : public QObject {
     Q_OBJECT
 
     QTranslator m_translator;
+    QTemporaryDir m_config;
     TempBlog m_blog;
     Publish::Session m_session;
     std::unique_ptr<MainWindow> m_window;
@@ -199,8 +209,13 @@ class TestTranslatedWindows : public QObject {
 
 private slots:
     void initTestCase() {
-        // Without a translation, the windows in the texts as written.
-        if (!translationFile().isEmpty()) {
+        // The choice of language goes to a settings file of the test's own.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        if (!language().isEmpty()) {
+            QVERIFY(Translation::install(language(), Translation::folder()));
+            QCOMPARE(Translation::current(), language());
+        } else if (!translationFile().isEmpty()) {
             QVERIFY2(m_translator.load(translationFile()), qPrintable(translationFile()));
             QVERIFY(QCoreApplication::installTranslator(&m_translator));
             // The windows made from here on speak the translation.
@@ -279,6 +294,61 @@ private slots:
                                .arg(panel->contentsRect().width());
         QVERIFY(texts.size() > 20);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    }
+
+    // Help > Language: English and the translation beside the program, in their own names, the
+    // current one checked; choosing another keeps it and says when it applies.
+    void languageMenu() {
+        auto* menu = m_window->findChild<QMenu*>(QStringLiteral("languageMenu"));
+        QVERIFY(menu);
+        QStringList names;
+        QStringList checked;
+        for (QAction* action : menu->actions()) {
+            names << action->text();
+            if (action->isChecked())
+                checked << action->objectName();
+        }
+        QCOMPARE(names, (QStringList{QStringLiteral("English"), QStringLiteral("Deutsch")}));
+        QCOMPARE(checked, QStringList{QStringLiteral("language_") + Translation::current()});
+
+        const QString other = Translation::current() == QStringLiteral("de") ? QStringLiteral("en")
+                                                                             : QStringLiteral("de");
+        auto* choice = menu->findChild<QAction*>(QStringLiteral("language_") + other);
+        auto* back =
+            menu->findChild<QAction*>(QStringLiteral("language_") + Translation::current());
+        QVERIFY(choice && back);
+        // The settings hold the language the windows speak, as when the program started in it.
+        QVERIFY(Translation::saveLanguage(Translation::settingsFile(), Translation::current()));
+        const auto openBoxes = [] {
+            QList<QMessageBox*> boxes;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                    boxes << box;
+            return boxes;
+        };
+        choice->trigger();
+        QTRY_COMPARE(openBoxes().size(), 1);
+        QMessageBox* box = openBoxes().constFirst();
+        QCOMPARE(box->windowTitle(), Texts::AppTitle);
+        QCOMPARE(box->text(),
+                 QCoreApplication::translate(
+                     "MainWindow",
+                     "The windows speak the new language from the next start of the program on."));
+        expectFit(box);
+        box->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(openBoxes().isEmpty());
+        QCOMPARE(Translation::savedLanguage(Translation::settingsFile(), Translation::folder()),
+                 other);
+        // The language kept already: nothing to say; back to the one the windows speak: kept,
+        // and nothing to say either.
+        choice->trigger();
+        QTest::qWait(50);
+        QVERIFY(openBoxes().isEmpty());
+        back->trigger();
+        QTest::qWait(50);
+        QVERIFY(openBoxes().isEmpty());
+        QCOMPARE(Translation::savedLanguage(Translation::settingsFile(), Translation::folder()),
+                 Translation::current());
     }
 
     void ftpConfiguration_data() {
