@@ -578,7 +578,7 @@ Verwenden?</translation>
     <name>MainWindow</name>
     <message>
         <source>Picture &amp;description:</source>
-        <translation>Bild&amp;beschreibung:</translation>
+        <translation>B&amp;ildbeschreibung:</translation>
     </message>
     <message>
         <source>what the picture shows (optional)</source>

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -173,6 +174,60 @@ Checked checkTexts(QWidget* window, bool menuBar) {
     return result;
 }
 
+// The letter after a single "&", in lower case; none when the text has no accelerator.
+QChar accelerator(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        if (text.at(i + 1) != QLatin1Char('&'))
+            return text.at(i + 1).toLower();
+        ++i;
+    }
+    return {};
+}
+
+// Two controls of window, or two items of one of its menus, that Alt and the same letter would
+// both reach: "menuBar \"&Datei\" and pictureDescriptionLabel \"Bil&d...\" share d".
+QStringList sharedAccelerators(QWidget* window) {
+    QStringList shared;
+    const auto collect = [&shared](const QList<std::pair<QString, QString>>& named) {
+        QHash<QChar, QString> seen;
+        for (const auto& [name, text] : named) {
+            const QChar letter = accelerator(text);
+            if (letter.isNull())
+                continue;
+            const QString here = QStringLiteral("%1 \"%2\"").arg(name, text);
+            if (seen.contains(letter))
+                shared
+                    << QStringLiteral("%1 and %2 share %3").arg(seen.value(letter), here, letter);
+            else
+                seen.insert(letter, here);
+        }
+    };
+    QList<std::pair<QString, QString>> controls;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window) || widget->window() != window)
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy())
+            controls.append({label->objectName(), label->text()});
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            controls.append({button->objectName(), button->text()});
+        else if (auto* bar = qobject_cast<QMenuBar*>(widget))
+            for (QAction* action : bar->actions())
+                if (action->isVisible())
+                    controls.append({bar->objectName(), action->text()});
+    }
+    collect(controls);
+    for (QMenu* menu : window->findChildren<QMenu*>()) {
+        QList<std::pair<QString, QString>> items;
+        for (QAction* action : menu->actions())
+            if (action->isVisible() && !action->isSeparator())
+                items.append({menu->objectName(), action->text()});
+        collect(items);
+    }
+    return shared;
+}
+
 Configuration sampleConfig() {
     Configuration config;
     config.user = QStringLiteral("blogger");
@@ -201,6 +256,9 @@ class TestTranslatedWindows : public QObject {
         const Checked checked = checkTexts(window, checkFixedRoom());
         QVERIFY2(checked.texts > 0,
                  qPrintable(QStringLiteral("%1 shows no text").arg(window->objectName())));
+        // Alt and a letter reach one control each.
+        const QStringList shared = sharedAccelerators(window);
+        QVERIFY2(shared.isEmpty(), qPrintable(shared.join(QLatin1Char('\n'))));
         QVERIFY2(checked.clipped.isEmpty(),
                  qPrintable(
                      QStringLiteral("cut short in %1:\n  %2")

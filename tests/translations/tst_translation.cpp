@@ -40,8 +40,8 @@ private slots:
         QTest::newRow("German") << QByteArray("[General]\nLanguage=de\n") << QStringLiteral("de");
         QTest::newRow("English") << QByteArray("[General]\nLanguage=en\n") << QStringLiteral("en");
         // A language whose translation is not (or no longer) installed.
-        QTest::newRow("no translation") << QByteArray("[General]\nLanguage=fr\n")
-                                        << QStringLiteral("en");
+        QTest::newRow("no translation")
+            << QByteArray("[General]\nLanguage=fr\n") << QStringLiteral("en");
     }
     void savedLanguage() {
         QFETCH(QByteArray, content);
