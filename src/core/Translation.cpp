@@ -50,7 +50,7 @@ void removeTranslators() {
 } // namespace
 
 QString folder() {
-    const QString besideProgram =
+    QString besideProgram =
         QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
     if (holdsTranslations(besideProgram))
         return besideProgram;
@@ -89,7 +89,7 @@ QString nativeName(const QString& code) {
 
 QString savedLanguage(const QString& settingsFile, const QString& translationsFolder) {
     const QSettings settings(settingsFile, QSettings::IniFormat);
-    const QString code = settings.value(kLanguageKey).toString();
+    QString code = settings.value(kLanguageKey).toString();
     if (availableLanguages(translationsFolder).contains(code))
         return code;
     return SourceLanguage;
