@@ -7,6 +7,7 @@
 #include "core/Shell.h"
 #include "publish/SiteConnection.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -17,8 +18,9 @@ void ensureBlogFile(AppState& state, Shell& shell, Publish::Session& session, co
     const QString path = BlogFolder::blogFilePath(state, name, subfolder);
     if (!QFileInfo::exists(path) && isPlausibleHost(state.config.host) &&
         state.config.user.length() > 2 &&
-        shell.confirmYesNo(name + QStringLiteral("\r\n") + QStringLiteral(" not found on disk!") +
-                           QStringLiteral("\r\n") + QStringLiteral("Search by FTP?")))
+        shell.confirmYesNo(
+            QCoreApplication::translate("StartUp", "%1\r\n not found on disk!\r\nSearch by FTP?")
+                .arg(name)))
         Publish::fetchBlogFile(state, shell, session, name, subfolder, path);
     BlogFolder::ensureBlogFile(state, name, subfolder, content);
 }
@@ -26,8 +28,8 @@ void ensureBlogFile(AppState& state, Shell& shell, Publish::Session& session, co
 void showBlogFolder(AppState& state, Shell& shell) {
     // Installed, the blog is not beside the program; say where it is from the first moment on.
     // SAVE LOCAL later puts the page's address, in the same folder, in this panel.
-    shell.showDetailStatus(QStringLiteral("Blog folder: ") +
-                           QDir::toNativeSeparators(state.blogDir));
+    shell.showDetailStatus(QCoreApplication::translate("StartUp", "Blog folder: %1")
+                               .arg(QDir::toNativeSeparators(state.blogDir)));
 }
 
 void loadSettings(AppState& state, Shell& shell) {

@@ -3,6 +3,7 @@
 #include "config/PasswordKeyring.h"
 #include "core/AppState.h"
 #include "core/StateFolder.h"
+#include "core/Translation.h"
 #include "net/ConnectionLog.h"
 #include "publish/Session.h"
 #include "ui/MainWindow.h"
@@ -17,6 +18,10 @@ int main(int argc, char* argv[]) {
         qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     QApplication app(argc, argv);
     BlogLocation::setProgramNames();
+    // The windows in the language the user chose (English until one is chosen).
+    const QString translations = Translation::folder();
+    Translation::install(Translation::savedLanguage(Translation::settingsFile(), translations),
+                         translations);
     // Every exchange with a server, for the connection log window and the log file.
     ConnectionLog::instance().start(ConnectionLog::defaultFolder());
     // The installed icon; a portable program finds none and keeps the default.

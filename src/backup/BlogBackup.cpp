@@ -11,6 +11,7 @@
 #include "publish/PublishRecord.h"
 #include "publish/SiteConnection.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -77,10 +78,12 @@ QString sha256Hex(const QByteArray& bytes) {
 QByteArray readWhole(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw CommandError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw CommandError(QCoreApplication::translate("BlogBackup", "Cannot read %1: %2")
+                               .arg(path, file.errorString()));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw CommandError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw CommandError(QCoreApplication::translate("BlogBackup", "Cannot read %1: %2")
+                               .arg(path, file.errorString()));
     return bytes;
 }
 
@@ -104,7 +107,8 @@ struct EntryDeleter {
 
 QString archiveError(archive* a) {
     const char* text = archive_error_string(a);
-    return text ? QString::fromLocal8Bit(text) : QStringLiteral("unknown error");
+    return text ? QString::fromLocal8Bit(text)
+                : QCoreApplication::translate("BlogBackup", "unknown error");
 }
 
 // The archive's bytes gather in an AtomicFile, so a failed backup never leaves half an archive
@@ -131,7 +135,8 @@ void addEntry(archive* a, const QString& name, const QByteArray& bytes, const QD
     if (archive_write_header(a, entry.get()) != ARCHIVE_OK ||
         (bytes.size() > 0 && archive_write_data(a, bytes.constData(), size_t(bytes.size())) !=
                                  la_ssize_t(bytes.size())))
-        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(archivePath, archiveError(a)));
+        throw CommandError(QCoreApplication::translate("BlogBackup", "Cannot write %1: %2")
+                               .arg(archivePath, archiveError(a)));
 }
 
 int countPosts(const QMap<QString, QByteArray>& files) {
@@ -169,7 +174,8 @@ QString printable(QString name) {
 }
 
 [[noreturn]] void refuse(const QString& archivePath, const QString& reason) {
-    throw CommandError(QStringLiteral("%1 is no usable blog backup: %2. Nothing was changed.")
+    throw CommandError(QCoreApplication::translate(
+                           "BlogBackup", "%1 is no usable blog backup: %2. Nothing was changed.")
                            .arg(QDir::toNativeSeparators(archivePath), reason));
 }
 
@@ -178,17 +184,18 @@ QString safeEntryName(archive_entry* entry, const QString& archivePath) {
     const char* utf8 = archive_entry_pathname_utf8(entry);
     const char* raw = utf8 ? utf8 : archive_entry_pathname(entry);
     if (!raw)
-        refuse(archivePath, QStringLiteral("an entry has no name"));
+        refuse(archivePath, QCoreApplication::translate("BlogBackup", "an entry has no name"));
     QString name = QString::fromUtf8(raw);
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.split(QLatin1Char('/')).contains(QStringLiteral("..")))
-        refuse(
-            archivePath,
-            QStringLiteral("the entry \"%1\" points outside the blog folder").arg(printable(name)));
+        refuse(archivePath, QCoreApplication::translate(
+                                "BlogBackup", "the entry \"%1\" points outside the blog folder")
+                                .arg(printable(name)));
     if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) ||
         archive_entry_symlink(entry))
         refuse(archivePath,
-               QStringLiteral("the entry \"%1\" is no plain file").arg(printable(name)));
+               QCoreApplication::translate("BlogBackup", "the entry \"%1\" is no plain file")
+                   .arg(printable(name)));
     return name;
 }
 
@@ -199,11 +206,12 @@ Unpacked readBackup(const QString& archivePath) {
     archive_read_support_format_tar(a);
     const QByteArray nativePath = QFile::encodeName(archivePath);
     if (!QFileInfo(archivePath).isFile())
-        throw CommandError(QStringLiteral("Cannot read %1: no such file")
+        throw CommandError(QCoreApplication::translate("BlogBackup", "Cannot read %1: no such file")
                                .arg(QDir::toNativeSeparators(archivePath)));
     if (archive_read_open_filename(a, nativePath.constData(), std::size_t{64} * 1024) != ARCHIVE_OK)
         refuse(archivePath,
-               QStringLiteral("it is no compressed tar archive (%1)").arg(archiveError(a)));
+               QCoreApplication::translate("BlogBackup", "it is no compressed tar archive (%1)")
+                   .arg(archiveError(a)));
 
     Unpacked result;
     QMap<QString, QPair<qint64, QString>> expected; // entry name -> size, digest
@@ -215,37 +223,44 @@ Unpacked readBackup(const QString& archivePath) {
         if (status == ARCHIVE_EOF)
             break;
         if (status != ARCHIVE_OK)
-            refuse(archivePath, QStringLiteral("it is damaged (%1)").arg(archiveError(a)));
+            refuse(archivePath, QCoreApplication::translate("BlogBackup", "it is damaged (%1)")
+                                    .arg(archiveError(a)));
         const QString name = safeEntryName(entry, archivePath);
         const qint64 size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
         if (size < 0 || size > (haveManifest ? kMaxEntry : kMaxManifest))
             refuse(archivePath,
-                   QStringLiteral("the entry \"%1\" has no usable size").arg(printable(name)));
+                   QCoreApplication::translate("BlogBackup", "the entry \"%1\" has no usable size")
+                       .arg(printable(name)));
         QByteArray bytes(size, Qt::Uninitialized);
         qint64 done = 0;
         while (done < size) {
             const la_ssize_t n = archive_read_data(a, bytes.data() + done, size_t(size - done));
             if (n < 0)
-                refuse(archivePath, QStringLiteral("it is damaged (%1)").arg(archiveError(a)));
+                refuse(archivePath, QCoreApplication::translate("BlogBackup", "it is damaged (%1)")
+                                        .arg(archiveError(a)));
             if (n == 0)
                 refuse(archivePath,
-                       QStringLiteral("it ends in the middle of \"%1\"").arg(printable(name)));
+                       QCoreApplication::translate("BlogBackup", "it ends in the middle of \"%1\"")
+                           .arg(printable(name)));
             done += n;
         }
 
         if (!haveManifest) {
             // The manifest comes first: every entry after it is checked as it is read.
             if (name != kManifest)
-                refuse(archivePath, QStringLiteral("it holds no manifest of a blog backup"));
+                refuse(archivePath, QCoreApplication::translate(
+                                        "BlogBackup", "it holds no manifest of a blog backup"));
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
             const QJsonObject manifest = document.object();
             if (error.error != QJsonParseError::NoError ||
                 manifest.value(QStringLiteral("format")).toString() != kFormat)
-                refuse(archivePath, QStringLiteral("its manifest is not one of a blog backup"));
+                refuse(archivePath, QCoreApplication::translate(
+                                        "BlogBackup", "its manifest is not one of a blog backup"));
             if (manifest.value(QStringLiteral("version")).toInt() != kVersion)
                 refuse(archivePath,
-                       QStringLiteral("it was made by a newer version of the program"));
+                       QCoreApplication::translate(
+                           "BlogBackup", "it was made by a newer version of the program"));
             for (const auto& value : manifest.value(QStringLiteral("files")).toArray()) {
                 const QJsonObject file = value.toObject();
                 expected.insert(file.value(QStringLiteral("path")).toString(),
@@ -258,23 +273,27 @@ Unpacked readBackup(const QString& archivePath) {
             continue;
         }
         if (!expected.contains(name))
-            refuse(archivePath,
-                   QStringLiteral("the entry \"%1\" is not in its manifest").arg(printable(name)));
+            refuse(archivePath, QCoreApplication::translate(
+                                    "BlogBackup", "the entry \"%1\" is not in its manifest")
+                                    .arg(printable(name)));
         if (seen.contains(name))
             refuse(archivePath,
-                   QStringLiteral("the entry \"%1\" is there twice").arg(printable(name)));
+                   QCoreApplication::translate("BlogBackup", "the entry \"%1\" is there twice")
+                       .arg(printable(name)));
         const auto [wantedSize, wantedDigest] = expected.value(name);
         if (size != wantedSize || sha256Hex(bytes) != wantedDigest)
-            refuse(
-                archivePath,
-                QStringLiteral("the entry \"%1\" does not match its digest").arg(printable(name)));
+            refuse(archivePath, QCoreApplication::translate(
+                                    "BlogBackup", "the entry \"%1\" does not match its digest")
+                                    .arg(printable(name)));
         seen.insert(name, bytes);
     }
     if (!haveManifest)
-        refuse(archivePath, QStringLiteral("it holds no manifest of a blog backup"));
+        refuse(archivePath,
+               QCoreApplication::translate("BlogBackup", "it holds no manifest of a blog backup"));
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         if (!seen.contains(it.key()))
-            refuse(archivePath, QStringLiteral("the entry \"%1\" of its manifest is missing")
+            refuse(archivePath, QCoreApplication::translate(
+                                    "BlogBackup", "the entry \"%1\" of its manifest is missing")
                                     .arg(printable(it.key())));
 
     for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
@@ -288,12 +307,14 @@ Unpacked readBackup(const QString& archivePath) {
             result.configuration = it.value();
         } else {
             refuse(archivePath,
-                   QStringLiteral("the entry \"%1\" is no blog file").arg(printable(name)));
+                   QCoreApplication::translate("BlogBackup", "the entry \"%1\" is no blog file")
+                       .arg(printable(name)));
         }
     }
     if (!result.blogFiles.contains(QStringLiteral("header.htm")) ||
         !result.blogFiles.contains(QStringLiteral("footer.htm")))
-        refuse(archivePath, QStringLiteral("it holds no blog (no header.htm and footer.htm)"));
+        refuse(archivePath, QCoreApplication::translate(
+                                "BlogBackup", "it holds no blog (no header.htm and footer.htm)"));
     result.summary.files = int(result.blogFiles.size());
     result.summary.posts = countPosts(result.blogFiles);
     result.summary.pictures = countPictures(result.blogFiles.keys());
@@ -309,7 +330,8 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(bytes) != bytes.size() || !file.flush())
-        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        throw CommandError(QCoreApplication::translate("BlogBackup", "Cannot write %1: %2")
+                               .arg(path, file.errorString()));
     file.close();
 }
 
@@ -337,14 +359,16 @@ void carryOver(const QString& from, const QString& to, const QString& at) {
             continue;
         if (entry.isDir()) {
             if (!QDir().mkpath(target))
-                throw CommandError(QStringLiteral("Cannot write %1").arg(target));
+                throw CommandError(
+                    QCoreApplication::translate("BlogBackup", "Cannot write %1").arg(target));
             carryOver(from, to, relative);
             continue;
         }
         if (isBackedUpPath(relative.mid(1)))
             continue;
         if (!QFile::copy(entry.filePath(), target))
-            throw CommandError(QStringLiteral("Cannot write %1").arg(target));
+            throw CommandError(
+                QCoreApplication::translate("BlogBackup", "Cannot write %1").arg(target));
     }
 }
 
@@ -416,7 +440,8 @@ Summary writeBackup(const QString& blogDir, const QString& configPath, const QSt
     if (archive_write_set_format_pax_restricted(a) != ARCHIVE_OK ||
         archive_write_add_filter_gzip(a) != ARCHIVE_OK ||
         archive_write_open(a, &target, nullptr, writeToFile, nullptr) != ARCHIVE_OK)
-        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(archivePath, archiveError(a)));
+        throw CommandError(QCoreApplication::translate("BlogBackup", "Cannot write %1: %2")
+                               .arg(archivePath, archiveError(a)));
     addEntry(a, kManifest, QJsonDocument(manifest).toJson(), now, archivePath);
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         addEntry(a, kBlogPrefix + it.key(), it.value(),
@@ -424,7 +449,8 @@ Summary writeBackup(const QString& blogDir, const QString& configPath, const QSt
     if (!configName.isEmpty())
         addEntry(a, kConfigPrefix + configName, configuration, now, archivePath);
     if (archive_write_close(a) != ARCHIVE_OK)
-        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(archivePath, archiveError(a)));
+        throw CommandError(QCoreApplication::translate("BlogBackup", "Cannot write %1: %2")
+                               .arg(archivePath, archiveError(a)));
     target.commit();
     return summary;
 }
@@ -463,7 +489,8 @@ QString restoreBackup(const QString& archivePath, const QString& blogDir, const 
     } leftover{unpacked};
 
     if (!QDir().mkpath(unpacked + QStringLiteral("/css")))
-        throw CommandError(QStringLiteral("Cannot write %1").arg(unpacked));
+        throw CommandError(
+            QCoreApplication::translate("BlogBackup", "Cannot write %1").arg(unpacked));
     QFile::setPermissions(unpacked,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     for (auto it = backup.blogFiles.cbegin(); it != backup.blogFiles.cend(); ++it)
@@ -471,8 +498,9 @@ QString restoreBackup(const QString& archivePath, const QString& blogDir, const 
     // What landed on the disk is what the manifest promised.
     for (auto it = backup.blogFiles.cbegin(); it != backup.blogFiles.cend(); ++it)
         if (readWhole(unpacked + QLatin1Char('/') + it.key()) != it.value())
-            throw CommandError(QStringLiteral("Cannot write %1: what was written reads back "
-                                              "differently")
+            throw CommandError(QCoreApplication::translate(
+                                   "BlogBackup", "Cannot write %1: what was written reads back "
+                                                 "differently")
                                    .arg(unpacked + QLatin1Char('/') + it.key()));
     step(RestoreStep::Unpacked);
 
@@ -493,7 +521,8 @@ QString restoreBackup(const QString& archivePath, const QString& blogDir, const 
 
     if (!old.exists()) {
         if (!QFile::rename(unpacked, folder))
-            throw CommandError(QStringLiteral("Cannot write %1").arg(folder));
+            throw CommandError(
+                QCoreApplication::translate("BlogBackup", "Cannot write %1").arg(folder));
         leftover.path.clear();
         step(RestoreStep::Swapped);
         step(RestoreStep::Done);
@@ -504,16 +533,19 @@ QString restoreBackup(const QString& archivePath, const QString& blogDir, const 
         leftover.path.clear();
         step(RestoreStep::Swapped);
         if (!QFile::rename(unpacked, kept))
-            throw CommandError(QStringLiteral("The blog was restored; the previous folder is "
-                                              "kept as %1")
+            throw CommandError(QCoreApplication::translate(
+                                   "BlogBackup", "The blog was restored; the previous folder is "
+                                                 "kept as %1")
                                    .arg(QDir::toNativeSeparators(unpacked)));
     } else {
         // No exchange on this file system: the previous folder moves aside, the new one in.
         if (!QFile::rename(folder, kept))
-            throw CommandError(QStringLiteral("Cannot move %1 aside").arg(folder));
+            throw CommandError(
+                QCoreApplication::translate("BlogBackup", "Cannot move %1 aside").arg(folder));
         if (!QFile::rename(unpacked, folder)) {
             QFile::rename(kept, folder);
-            throw CommandError(QStringLiteral("Cannot write %1").arg(folder));
+            throw CommandError(
+                QCoreApplication::translate("BlogBackup", "Cannot write %1").arg(folder));
         }
         leftover.path.clear();
         step(RestoreStep::Swapped);
@@ -526,57 +558,62 @@ void backUpBlog(AppState& state, Shell& shell, const QString& configPath,
                 const QString& archivePath) {
     if (archivePath.isEmpty())
         return;
-    shell.showStatus(QStringLiteral("backing up blog..."));
+    shell.showStatus(QCoreApplication::translate("BlogBackup", "backing up blog..."));
     const Summary summary =
         writeBackup(state.blogDir, configPath, archivePath, QDateTime::currentDateTime());
-    shell.showStatus(QStringLiteral("backup done"));
+    shell.showStatus(QCoreApplication::translate("BlogBackup", "backup done"));
     shell.showMessage(
-        QStringLiteral("Backed up %1 post(s), %2 picture(s) and %3 file(s) in all to %4.%5")
+        QCoreApplication::translate(
+            "BlogBackup", "Backed up %1 post(s), %2 picture(s) and %3 file(s) in all to %4.%5")
             .arg(summary.posts)
             .arg(summary.pictures)
             .arg(summary.files)
             .arg(QDir::toNativeSeparators(archivePath),
                  summary.configuration.isEmpty()
                      ? QString()
-                     : QStringLiteral(" The configuration %1 went with it, without its "
-                                      "password.")
+                     : QCoreApplication::translate(
+                           "BlogBackup", " The configuration %1 went with it, without its "
+                                         "password.")
                            .arg(summary.configuration)));
 }
 
 bool restoreBlog(AppState& state, Shell& shell, const QString& archivePath) {
     if (archivePath.isEmpty())
         return false;
-    shell.showStatus(QStringLiteral("checking backup..."));
+    shell.showStatus(QCoreApplication::translate("BlogBackup", "checking backup..."));
     Summary summary;
     try {
         summary = inspectBackup(archivePath);
     } catch (const CommandError& error) {
-        shell.showStatus(QStringLiteral("backup refused"));
+        shell.showStatus(QCoreApplication::translate("BlogBackup", "backup refused"));
         shell.showMessage(error.message());
         return false;
     }
     const QString question =
-        QStringLiteral("Restore the blog from the backup of %1?\r\nIt holds %2 post(s) and %3 "
-                       "picture(s).\r\nThe blog folder %4 is replaced; the present one is kept "
-                       "beside it as a backup of its own.")
+        QCoreApplication::translate(
+            "BlogBackup", "Restore the blog from the backup of %1?\r\nIt holds %2 post(s) and %3 "
+                          "picture(s).\r\nThe blog folder %4 is replaced; the present one is kept "
+                          "beside it as a backup of its own.")
             .arg(QLocale().toString(summary.created.toLocalTime(), QLocale::ShortFormat))
             .arg(summary.posts)
             .arg(summary.pictures)
             .arg(QDir::toNativeSeparators(QDir::cleanPath(state.blogDir)));
     if (!shell.confirmYesNo(question))
         return false;
-    shell.showStatus(QStringLiteral("restoring blog..."));
+    shell.showStatus(QCoreApplication::translate("BlogBackup", "restoring blog..."));
     const QString kept = restoreBackup(archivePath, state.blogDir, QDateTime::currentDateTime());
-    shell.showStatus(QStringLiteral("restore done"));
+    shell.showStatus(QCoreApplication::translate("BlogBackup", "restore done"));
     // A blog backed up before its first page was built has none: it is built now, with the
     // draft as SAVE LOCAL shows it.
     if (!QFileInfo::exists(state.blogDir + QStringLiteral("index.htm")))
         PageMerge::mergeHtml(state, shell, true);
     PageMerge::showLocalIndex(state, shell);
     if (!kept.isEmpty())
-        shell.showMessage(QStringLiteral("The blog was restored. The previous blog folder is kept "
-                                         "as %1.")
-                              .arg(QDir::toNativeSeparators(kept)));
+        shell.showMessage(
+            QCoreApplication::translate("BlogBackup",
+                                        "The blog was restored. The previous blog folder is kept "
+                                        "as %1.")
+                .arg(QDir::toNativeSeparators(kept)));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "core/CommandError.h"
 
 #include <QByteArrayView>
+#include <QCoreApplication>
 #include <QFile>
 
 namespace Archive {
@@ -133,12 +134,12 @@ QList<QByteArray> rows(const AppState& state) {
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        throw CommandError(
-            QStringLiteral("Cannot open %1: %2").arg(file.fileName(), file.errorString()));
+        throw CommandError(QCoreApplication::translate("Archive", "Cannot open %1: %2")
+                               .arg(file.fileName(), file.errorString()));
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw CommandError(
-            QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
+        throw CommandError(QCoreApplication::translate("Archive", "Cannot read %1: %2")
+                               .arg(file.fileName(), file.errorString()));
     return entries(content);
 }
 

@@ -5,6 +5,7 @@
 #include "core/CommandError.h"
 #include "core/Texts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -65,8 +66,9 @@ void ensureBlogFile(const AppState& state, const QString& name, const QString& s
         TextFile::writeLine(path, TextFile::encode(content));
     } catch (const CommandError& error) {
         throw CommandError(
-            QStringLiteral("The blog folder %1 is not writable, so %2 could not be "
-                           "created.\n%3")
+            QCoreApplication::translate("BlogFolder",
+                                        "The blog folder %1 is not writable, so %2 could not be "
+                                        "created.\n%3")
                 .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath() + QLatin1Char('/')),
                      name, error.message()));
     }

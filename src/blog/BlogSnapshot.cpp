@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/CommandError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 BlogSnapshot::BlogSnapshot(const AppState& state) : m_blogDir(state.blogDir) {
@@ -13,8 +14,8 @@ BlogSnapshot::BlogSnapshot(const AppState& state) : m_blogDir(state.blogDir) {
         if (file.open(QIODevice::ReadOnly)) {
             kept.content = file.readAll();
             if (file.error() != QFileDevice::NoError)
-                throw CommandError(
-                    QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString()));
+                throw CommandError(QCoreApplication::translate("BlogSnapshot", "Cannot read %1: %2")
+                                       .arg(file.fileName(), file.errorString()));
         }
         m_files.append(kept);
     }
@@ -58,6 +59,7 @@ void BlogSnapshot::restore() const {
         if (file.content)
             TextFile::writeAtomic(path, *file.content);
         else if (QFile::exists(path) && !QFile::remove(path))
-            throw CommandError(QStringLiteral("Cannot delete %1").arg(path));
+            throw CommandError(
+                QCoreApplication::translate("BlogSnapshot", "Cannot delete %1").arg(path));
     }
 }

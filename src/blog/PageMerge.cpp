@@ -7,6 +7,7 @@
 #include "core/Texts.h"
 #include "image/PicturePipeline.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
@@ -63,7 +64,7 @@ bool declaresCharset(const QList<QByteArray>& lines) {
 std::optional<QByteArray> pageHead(const AppState& state, Shell& shell) {
     const QString headerPath = state.blogDir + QStringLiteral("header.htm");
     if (!QFile::exists(headerPath)) {
-        shell.showMessage(QStringLiteral("218 - header.htm missing"));
+        shell.showMessage(QCoreApplication::translate("PageMerge", "218 - header.htm missing"));
         return std::nullopt;
     }
 
@@ -173,26 +174,27 @@ void saveLocal(AppState& state, Shell& shell, const PostDraft& draft) {
     shell.setCommandEnabled(MenuCommand::OnlineFrame, false);
     shell.setCommandEnabled(MenuCommand::BrowserView, false);
 
-    shell.showStatus(QStringLiteral("save picture"));
+    shell.showStatus(QCoreApplication::translate("PageMerge", "save picture"));
     PicturePipeline::savePicture(state, shell, draft);
 
     // A correction is previewed in its post's place, wherever the posts have moved it meanwhile;
     // a post that left the ten is previewed as a new one.
     if (!PostFiles::locateEditedPost(state)) {
-        shell.showMessage(QStringLiteral("The post being corrected is no longer among the ten "
-                                         "published posts: the posts have changed since it was "
-                                         "loaded.\n\nThe editor keeps its text: UPLOAD POST "
-                                         "publishes it as a new post."));
+        shell.showMessage(QCoreApplication::translate(
+            "PageMerge", "The post being corrected is no longer among the ten "
+                         "published posts: the posts have changed since it was "
+                         "loaded.\n\nThe editor keeps its text: UPLOAD POST "
+                         "publishes it as a new post."));
         state.editedPost = -1;
         state.editedPicture.clear();
     }
-    shell.showStatus(QStringLiteral("preview post"));
+    shell.showStatus(QCoreApplication::translate("PageMerge", "preview post"));
     PostFiles::previewPost(state, draft);
 
-    shell.showStatus(QStringLiteral("merge html"));
+    shell.showStatus(QCoreApplication::translate("PageMerge", "merge html"));
     mergeHtml(state, shell, true);
 
-    shell.showStatus(QStringLiteral("locally saved html"));
+    shell.showStatus(QCoreApplication::translate("PageMerge", "locally saved html"));
     showLocalIndex(state, shell);
     rememberPost(state, draft.headline, draft.article);
 

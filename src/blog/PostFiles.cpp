@@ -10,6 +10,7 @@
 #include "core/Shell.h"
 #include "image/MonthNames.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -100,14 +101,16 @@ bool renamePostFiles(const AppState& state, Shell& shell) {
     for (int n = 8; n >= 0; --n) {
         const QString source = postFilePath(state, n);
         const QString target = postFilePath(state, n + 1);
-        shell.showStatus(QStringLiteral("processing file: ") + source);
+        shell.showStatus(
+            QCoreApplication::translate("PostFiles", "processing file: %1").arg(source));
         // A missing post file has nothing to move; the one below it stays as it is.
         QFile in(source);
         if (!in.open(QIODevice::ReadOnly))
             continue;
         const QByteArray content = in.readAll();
         if (in.error() != QFileDevice::NoError)
-            throw CommandError(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+            throw CommandError(QCoreApplication::translate("PostFiles", "Cannot read %1: %2")
+                                   .arg(source, in.errorString()));
         auto file = std::make_unique<AtomicFile>(target);
         file->open();
         file->write(content);

@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "core/CommandError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringEncoder>
 
@@ -64,10 +65,12 @@ QByteArray charsetName() {
 QByteArray readWhole(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw CommandError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+        throw CommandError(QCoreApplication::translate("TextFile", "Cannot open %1: %2")
+                               .arg(path, file.errorString()));
     QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw CommandError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw CommandError(QCoreApplication::translate("TextFile", "Cannot read %1: %2")
+                               .arg(path, file.errorString()));
     return content;
 }
 

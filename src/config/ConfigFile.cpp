@@ -8,6 +8,7 @@
 #include "core/HostName.h"
 #include "core/Shell.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QList>
 
@@ -195,9 +196,12 @@ namespace {
 
 // What the user can do when the keyring fails in a way it does not explain, after the
 // connection to it was opened anew and the call tried once more.
-const QString kKeyringAdvice = QStringLiteral(
-    "\n\nIf the keyring was just restarted, try again; if it keeps failing, restart the program, "
-    "or log out and in again so that the desktop starts the keyring anew.");
+QString keyringAdvice() {
+    return QCoreApplication::translate(
+        "ConfigFile",
+        "\n\nIf the keyring was just restarted, try again; if it keeps failing, restart the "
+        "program, or log out and in again so that the desktop starts the keyring anew.");
+}
 
 // What the keyring answered about the password under key: the password, or a question to the
 // user that tells why the keyring could not give it.
@@ -210,22 +214,27 @@ void passwordFromAnswer(const QString& key, const PasswordKeyring::Result& resul
         done(result.password);
         return;
     case PasswordKeyring::Outcome::NotFound:
-        reason = QStringLiteral("The system keyring holds no password for %1.").arg(key);
+        reason = QCoreApplication::translate("ConfigFile",
+                                             "The system keyring holds no password for %1.")
+                     .arg(key);
         break;
     case PasswordKeyring::Outcome::Locked:
-        reason = QStringLiteral("The system keyring is locked, so the password for %1 could not "
-                                "be read from it.")
+        reason = QCoreApplication::translate(
+                     "ConfigFile", "The system keyring is locked, so the password for %1 could not "
+                                   "be read from it.")
                      .arg(key);
         break;
     case PasswordKeyring::Outcome::NoService:
-        reason = QStringLiteral("No system keyring is running, so the password for %1 could not "
-                                "be read from it.")
+        reason = QCoreApplication::translate(
+                     "ConfigFile", "No system keyring is running, so the password for %1 could not "
+                                   "be read from it.")
                      .arg(key);
         break;
     case PasswordKeyring::Outcome::Failed:
-        reason = QStringLiteral("The system keyring did not give the password for %1: %2")
+        reason = QCoreApplication::translate(
+                     "ConfigFile", "The system keyring did not give the password for %1: %2")
                      .arg(key, result.detail) +
-                 kKeyringAdvice;
+                 keyringAdvice();
         break;
     }
     steps.ask(DialogRequest{DialogRequest::Kind::Password, reason},
@@ -266,15 +275,17 @@ void learnPassword(Configuration& config, const Steps& steps,
 QString refusalReason(const PasswordKeyring::Result& result) {
     switch (result.outcome) {
     case PasswordKeyring::Outcome::NoService:
-        return QStringLiteral("no system keyring is running.");
+        return QCoreApplication::translate("ConfigFile", "no system keyring is running.");
     case PasswordKeyring::Outcome::Locked:
-        return QStringLiteral("the system keyring is locked.");
+        return QCoreApplication::translate("ConfigFile", "the system keyring is locked.");
     case PasswordKeyring::Outcome::Done:
     case PasswordKeyring::Outcome::NotFound:
     case PasswordKeyring::Outcome::Failed:
         break;
     }
-    return QStringLiteral("the system keyring answered: ") + result.detail + kKeyringAdvice;
+    return QCoreApplication::translate("ConfigFile", "the system keyring answered: %1")
+               .arg(result.detail) +
+           keyringAdvice();
 }
 
 // Where a save puts the password, handed to done: true for the keyring, false for the file, as
@@ -295,9 +306,10 @@ void placeKnownPassword(Configuration& config, bool known, const Steps& steps,
         }
         // The file is to hold a password that no one knows: it is asked for first.
         steps.ask(DialogRequest{DialogRequest::Kind::Password,
-                                QStringLiteral("The password for %1 could not be read from the "
-                                               "system keyring, so it is not known. Type it to "
-                                               "save it in the configuration file.")
+                                QCoreApplication::translate(
+                                    "ConfigFile", "The password for %1 could not be read from the "
+                                                  "system keyring, so it is not known. Type it to "
+                                                  "save it in the configuration file.")
                                     .arg(PasswordKeyring::keyFor(config))},
                   [&config, done](const DialogAnswer& typed) {
                       if (!typed.text) {
@@ -322,11 +334,11 @@ void placeKnownPassword(Configuration& config, bool known, const Steps& steps,
                 return;
             }
             steps.ask(DialogRequest{DialogRequest::Kind::OkCancel,
-                                    QStringLiteral("The password could not be stored in the "
-                                                   "system keyring: ") +
-                                        refusalReason(result) +
-                                        QStringLiteral("\n\nSave it in the configuration file "
-                                                       "instead?")},
+                                    QCoreApplication::translate(
+                                        "ConfigFile", "The password could not be stored in the "
+                                                      "system keyring: %1\n\nSave it in the "
+                                                      "configuration file instead?")
+                                        .arg(refusalReason(result))},
                       [done](const DialogAnswer& answer) {
                           if (answer.yes)
                               done(false);
@@ -394,7 +406,8 @@ void readConfig(AppState& state, Shell& shell, const QString& path, const Steps&
     // A file that is there but cannot be read must not pass for one without keys: that would
     // replace the whole account with the defaults.
     if (!file.load(path))
-        throw CommandError(QStringLiteral("Unable to read ") + path);
+        throw CommandError(
+            QCoreApplication::translate("ConfigFile", "Unable to read %1").arg(path));
     readKeys(file, state.config);
     if (!state.config.passwordInKeyring) {
         show();
@@ -424,7 +437,8 @@ void writeConfig(AppState& state, Shell& shell, const QString& path, const Steps
     // Every line of an existing file that is not one of the ten keys is kept; an existing file
     // that cannot be read is not replaced by one that lost those lines.
     if (QFileInfo::exists(path) && !file->load(path))
-        throw CommandError(QStringLiteral("Unable to write to ") + path);
+        throw CommandError(
+            QCoreApplication::translate("ConfigFile", "Unable to write to %1").arg(path));
     // The password may become known here (from the keyring, or typed), whether or not the save
     // goes on.
     placePassword(state.config, steps,
@@ -434,7 +448,9 @@ void writeConfig(AppState& state, Shell& shell, const QString& path, const Steps
                           written.passwordInKeyring = *inKeyring;
                           writeKeys(*file, written);
                           if (!file->save(path))
-                              throw CommandError(QStringLiteral("Unable to write to ") + path);
+                              throw CommandError(
+                                  QCoreApplication::translate("ConfigFile", "Unable to write to %1")
+                                      .arg(path));
                           // From now on the configuration keeps the password where this file
                           // has it.
                           state.config.passwordInKeyring = written.passwordInKeyring;
@@ -498,7 +514,7 @@ void saveConfig(AppState& state, Shell& shell) {
 }
 
 QString overwriteQuestion(const QString& path) {
-    return QStringLiteral("Overwrite existing file *") + path + QStringLiteral("* ?");
+    return QCoreApplication::translate("ConfigFile", "Overwrite existing file *%1* ?").arg(path);
 }
 
 bool configFileIsNew(const QString& path) {

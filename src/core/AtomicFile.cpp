@@ -2,6 +2,7 @@
 
 #include "core/CommandError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +34,8 @@ AtomicFile::~AtomicFile() {
 
 void AtomicFile::fail(const QString& reason) {
     cancel();
-    throw CommandError(QStringLiteral("Cannot write %1: %2").arg(m_path, reason));
+    throw CommandError(
+        QCoreApplication::translate("AtomicFile", "Cannot write %1: %2").arg(m_path, reason));
 }
 
 void AtomicFile::open(QFileDevice::Permissions permissions, PermissionsFor scope) {
@@ -65,14 +67,16 @@ void AtomicFile::open(QFileDevice::Permissions permissions, PermissionsFor scope
         }
         const QString stagingReason = m_staging->errorString();
         m_staging.reset();
-        throw CommandError(QStringLiteral("Cannot write %1: %2").arg(m_path, stagingReason));
+        throw CommandError(QCoreApplication::translate("AtomicFile", "Cannot write %1: %2")
+                               .arg(m_path, stagingReason));
     }
-    throw CommandError(QStringLiteral("Cannot write %1: %2").arg(m_path, reason));
+    throw CommandError(
+        QCoreApplication::translate("AtomicFile", "Cannot write %1: %2").arg(m_path, reason));
 }
 
 void AtomicFile::write(const char* data, qint64 size) {
     if (!m_open)
-        fail(QStringLiteral("the file is not open"));
+        fail(QCoreApplication::translate("AtomicFile", "the file is not open"));
     QFileDevice& device = m_staging ? static_cast<QFileDevice&>(*m_staging) : m_saveFile;
     while (size > 0) {
         const qint64 written = device.write(data, size);
@@ -85,7 +89,7 @@ void AtomicFile::write(const char* data, qint64 size) {
 
 void AtomicFile::commit() {
     if (!m_open)
-        fail(QStringLiteral("the file is not open"));
+        fail(QCoreApplication::translate("AtomicFile", "the file is not open"));
     if (m_staging) {
         commitInPlace();
         return;
@@ -96,8 +100,8 @@ void AtomicFile::commit() {
         fail(m_saveFile.errorString());
     m_open = false;
     if (!m_saveFile.commit())
-        throw CommandError(
-            QStringLiteral("Cannot write %1: %2").arg(m_path, m_saveFile.errorString()));
+        throw CommandError(QCoreApplication::translate("AtomicFile", "Cannot write %1: %2")
+                               .arg(m_path, m_saveFile.errorString()));
 }
 
 void AtomicFile::commitInPlace() {

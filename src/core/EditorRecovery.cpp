@@ -4,6 +4,7 @@
 #include "core/CommandError.h"
 #include "core/StateFolder.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -94,7 +95,9 @@ QString picturePath(const QString& recoveryFile, const QString& extension) {
 void write(const QString& path, const RecoveredEditor& editor, bool copyPicture) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!StateFolder::makePrivate(folder))
-        throw CommandError(QStringLiteral("Cannot write %1: the folder cannot be made").arg(path));
+        throw CommandError(QCoreApplication::translate("EditorRecovery",
+                                                       "Cannot write %1: the folder cannot be made")
+                               .arg(path));
     // Headlines and articles not yet published are the user's business alone.
     QFile::setPermissions(folder,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -1,5 +1,6 @@
 #include "core/HostName.h"
 
+#include <QCoreApplication>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -35,8 +36,10 @@ bool isPlausibleHost(const QString& host) {
 
 QString accountProblem(const QString& host, const QString& user) {
     if (!isPlausibleHost(host))
-        return QStringLiteral("Invalid FTP server: \"%1\" is no host name or address.").arg(host);
+        return QCoreApplication::translate("HostName",
+                                           "Invalid FTP server: \"%1\" is no host name or address.")
+            .arg(host);
     if (user.length() < 2)
-        return QStringLiteral("Invalid FTP user account!");
+        return QCoreApplication::translate("HostName", "Invalid FTP user account!");
     return QString();
 }

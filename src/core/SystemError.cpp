@@ -1,5 +1,6 @@
 #include "core/SystemError.h"
 
+#include <QCoreApplication>
 #include <cstring>
 
 namespace {
@@ -21,6 +22,6 @@ QString systemErrorText(int error) {
     char buffer[256] = {};
     const char* text = textOf(strerror_r(error, buffer, sizeof buffer), buffer);
     if (!text || !*text)
-        return QStringLiteral("Unknown error %1").arg(error);
+        return QCoreApplication::translate("SystemError", "Unknown error %1").arg(error);
     return QString::fromLocal8Bit(text);
 }

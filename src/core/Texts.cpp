@@ -1,6 +1,7 @@
 #include "core/Texts.h"
 
 #include "BuildSettings.h"
+#include <QCoreApplication>
 
 namespace Texts {
 
@@ -40,12 +41,12 @@ int widthOfStep(int position) {
 }
 
 QString widthText(int position) {
-    return QStringLiteral("Picture Width: %1px").arg(widthOfStep(position));
+    return QCoreApplication::translate("Texts", "Picture Width: %1px").arg(widthOfStep(position));
 }
 
 QString qualityText(int position) {
     // Always four characters: " 30%", "100%".
-    return QStringLiteral("Picture Quality: %1%").arg(position * 10, 3);
+    return QCoreApplication::translate("Texts", "Picture Quality: %1%").arg(position * 10, 3);
 }
 
 } // namespace Texts

@@ -1,5 +1,6 @@
 #include "core/Trash.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -98,10 +99,11 @@ QString Trash::report(const QString& what) const {
         names.append(QFileInfo(path).fileName());
     QString list = names.join(QStringLiteral(", "));
     if (m_moved.size() > kNamesReported)
-        list += QStringLiteral(" and %1 more").arg(m_moved.size() - kNamesReported);
+        list += QCoreApplication::translate("Trash", " and %1 more")
+                    .arg(m_moved.size() - kNamesReported);
     // Files on another disk go to that disk's own Trash; the first one names the folder.
     const QString folder = QDir::toNativeSeparators(QFileInfo(m_inTrash.first()).absolutePath());
-    return QStringLiteral("%1 local file(s) %2 went to the Trash (%3): %4.")
+    return QCoreApplication::translate("Trash", "%1 local file(s) %2 went to the Trash (%3): %4.")
         .arg(m_moved.size())
         .arg(what, folder, list);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QCoreApplication>
 #include <jpeglib.h>
 
 namespace {
@@ -71,7 +72,8 @@ namespace JpegWriter {
 
 QByteArray encode(const QImage& picture, int quality) {
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
-        throw CommandError(QStringLiteral("There is no picture to compress."));
+        throw CommandError(
+            QCoreApplication::translate("JpegWriter", "There is no picture to compress."));
     const QImage rgb = picture.format() == QImage::Format_RGB888
                            ? picture
                            : picture.convertToFormat(QImage::Format_RGB888);
@@ -84,8 +86,9 @@ QByteArray encode(const QImage& picture, int quality) {
         data = QByteArray(reinterpret_cast<const char*>(job.buffer), qsizetype(job.size));
     std::free(job.buffer);
     if (!ok)
-        throw CommandError(QStringLiteral("Cannot compress the picture: %1")
-                               .arg(QString::fromLocal8Bit(job.message)));
+        throw CommandError(
+            QCoreApplication::translate("JpegWriter", "Cannot compress the picture: %1")
+                .arg(QString::fromLocal8Bit(job.message)));
     return data;
 }
 

@@ -5,6 +5,7 @@
 #include "image/PictureFormats.h"
 #include "image/PictureScaler.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cstring>
@@ -21,7 +22,7 @@ namespace PictureDecoders {
 namespace {
 
 [[noreturn]] void unsupported() {
-    throw CommandError(PictureFormats::UnsupportedText);
+    throw CommandError(PictureFormats::unsupportedText());
 }
 
 void checkSize(qint64 width, qint64 height) {
@@ -131,7 +132,8 @@ Picture readHeif(const QString& path, bool pixels) {
 QByteArray readWhole(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw CommandError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+        throw CommandError(QCoreApplication::translate("PictureReader", "Cannot open %1: %2")
+                               .arg(path, file.errorString()));
     if (file.size() > PictureFormats::MaxPixels * 4)
         unsupported();
     QByteArray data = file.readAll();

@@ -32,7 +32,7 @@ struct Picture {
 
 // Reads the picture's header, or with `pixels` true the whole picture; with a valid `target`
 // (in the stored pixels' frame) the pixels come stretched onto it by nearest-neighbour sampling.
-// Throws CommandError with PictureFormats::UnsupportedText when the file is damaged, not of this
+// Throws CommandError with PictureFormats::unsupportedText() when the file is damaged, not of this
 // codec, or larger than PictureFormats allows.
 Picture read(const QString& path, Codec codec, bool pixels, QSize target = QSize());
 

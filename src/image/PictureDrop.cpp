@@ -7,6 +7,7 @@
 #include "image/PictureReader.h"
 #include "image/PictureScaler.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,14 +27,16 @@ bool sameFile(const QString& a, const QString& b) {
 void copyReplacing(const QString& source, const QString& target) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw CommandError(QStringLiteral("Cannot open %1: %2").arg(source, in.errorString()));
+        throw CommandError(QCoreApplication::translate("PictureDrop", "Cannot open %1: %2")
+                               .arg(source, in.errorString()));
     AtomicFile out(target);
     out.open();
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty())
         out.write(chunk);
     if (in.error() != QFileDevice::NoError)
-        throw CommandError(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
+        throw CommandError(QCoreApplication::translate("PictureDrop", "Cannot read %1: %2")
+                               .arg(source, in.errorString()));
     out.commit();
 }
 
@@ -44,9 +47,9 @@ TakenPicture readDroppedFile(const QString& blogDir, const QString& droppedPath)
     // the display copy. A refused file leaves no copy behind, and the display copy and its path
     // stay those of the picture the panel still shows, which SAVE LOCAL then converts.
     if (!PictureFormats::isPictureExtension(droppedPath))
-        throw CommandError(PictureFormats::NotAPictureFileText);
+        throw CommandError(PictureFormats::notAPictureFileText());
     if (!QFileInfo(droppedPath).isFile())
-        throw CommandError(PictureFormats::UnsupportedText);
+        throw CommandError(PictureFormats::unsupportedText());
     const PictureReader reader(droppedPath);
     QSize shown = reader.size();
     if (shown.width() > DisplayBound.width() || shown.height() > DisplayBound.height())

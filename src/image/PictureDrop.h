@@ -18,8 +18,8 @@ inline constexpr QSize DisplayBound(720, 720);
 // that already is the display copy is left in place) and displayPicturePath names that copy.
 // Returns the picture to show, decoded at most DisplayBound large.
 //
-// Throws CommandError with PictureFormats::NotAPictureFileText when the file's extension is none
-// the panel shows, with PictureFormats::UnsupportedText when it is not a picture, damaged,
+// Throws CommandError with PictureFormats::notAPictureFileText() when the file's extension is none
+// the panel shows, with PictureFormats::unsupportedText() when it is not a picture, damaged,
 // truncated, too large, or not a file; with a message naming the file when reading or writing
 // fails. A refused file is not copied, and displayPicturePath and the display copies stay as they
 // were.

@@ -1,18 +1,26 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 // Which picture files the post editor takes, and the texts it reports about them.
 namespace PictureFormats {
 
-inline const QString UnsupportedText = QStringLiteral("Unsupported image file, or not an image!");
+inline QString unsupportedText() {
+    return QCoreApplication::translate("PictureFormats",
+                                       "Unsupported image file, or not an image!");
+}
 // The refusal of a file whose name is no picture's: the text above, then the files that are taken.
-inline const QString NotAPictureFileText =
-    UnsupportedText +
-    QStringLiteral("\nAccepted picture files: .jpg, .jpeg, .png, .gif, .bmp, .tif, .tiff, .ico, "
-                   ".heic, .heif, .webp and .avif.");
-inline const QString OnlyOneFileText =
-    QStringLiteral("You can drop only one image file at a time!");
+inline QString notAPictureFileText() {
+    return unsupportedText() +
+           QCoreApplication::translate("PictureFormats",
+                                       "\nAccepted picture files: .jpg, .jpeg, .png, .gif, .bmp, "
+                                       ".tif, .tiff, .ico, .heic, .heif, .webp and .avif.");
+}
+inline QString onlyOneFileText() {
+    return QCoreApplication::translate("PictureFormats",
+                                       "You can drop only one image file at a time!");
+}
 
 // Pictures larger than this are refused before any pixel is decoded: a damaged or hostile header
 // must not make the program allocate or grind through gigabytes. The bound is above the largest

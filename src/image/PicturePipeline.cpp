@@ -11,6 +11,7 @@
 #include "image/PictureReader.h"
 #include "image/PictureScaler.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -49,14 +50,16 @@ void convertFile(const QString& source, const QString& target, int targetWidth, 
     // Any picture the panel shows is converted, whatever its extension's letter case; a copy
     // that the panel refused (Display.txt) is refused here too, even if it holds a picture.
     if (!PictureFormats::isPictureExtension(source))
-        throw CommandError(PictureFormats::UnsupportedText);
+        throw CommandError(PictureFormats::unsupportedText());
     const PictureReader reader(source);
     const QSize size = PictureScaler::targetSize(reader.size(), targetWidth);
     if (size.isEmpty())
-        throw CommandError(PictureFormats::UnsupportedText);
+        throw CommandError(PictureFormats::unsupportedText());
     if (size.height() > PictureFormats::MaxSide)
         throw CommandError(
-            QStringLiteral("The picture is too tall to be made %1 pixels wide.").arg(targetWidth));
+            QCoreApplication::translate("PicturePipeline",
+                                        "The picture is too tall to be made %1 pixels wide.")
+                .arg(targetWidth));
     letEventsThrough(shell);
 
     const QImage stretched = reader.readStretched(size);

@@ -10,6 +10,7 @@
 #include "image/PictureScaler.h"
 
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 
@@ -31,7 +32,7 @@ namespace {
 // frame (in the job they are handed), so the jump skips no destructor.
 
 [[noreturn]] void unsupported() {
-    throw CommandError(PictureFormats::UnsupportedText);
+    throw CommandError(PictureFormats::unsupportedText());
 }
 
 // Copies one stretched row into the target rows that take source row `sourceRow`, advancing
@@ -294,8 +295,8 @@ class CFile {
 public:
     explicit CFile(const QString& path) : m_file(std::fopen(QFile::encodeName(path), "rb")) {
         if (!m_file)
-            throw CommandError(
-                QStringLiteral("Cannot open %1: %2").arg(path, systemErrorText(errno)));
+            throw CommandError(QCoreApplication::translate("PictureReader", "Cannot open %1: %2")
+                                   .arg(path, systemErrorText(errno)));
     }
     ~CFile() { std::fclose(m_file); }
     CFile(const CFile&) = delete;
@@ -311,7 +312,8 @@ private:
 PictureReader::PictureReader(const QString& path) : m_path(path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw CommandError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+        throw CommandError(QCoreApplication::translate("PictureReader", "Cannot open %1: %2")
+                               .arg(path, file.errorString()));
     const QByteArray magic = file.read(64);
     file.close();
     const PictureDecoders::Codec codec = PictureDecoders::codecOf(magic);

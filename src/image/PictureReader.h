@@ -14,7 +14,7 @@
 // (JPEG, PNG, TIFF, HEIF, WebP, AVIF) is converted to sRGB.
 //
 // Every failure to read the picture (not a picture, damaged, truncated, or larger than
-// PictureFormats allows) throws CommandError with PictureFormats::UnsupportedText; a file that
+// PictureFormats allows) throws CommandError with PictureFormats::unsupportedText(); a file that
 // cannot be opened throws CommandError naming the file.
 class PictureReader {
 public:

@@ -56,7 +56,7 @@ AccountCheckDialog::AccountCheckDialog(const QString& title, UserDialogs& dialog
     activityLabel->setObjectName(QStringLiteral("activityLabel"));
     activityLabel->setWordWrap(true);
     activityLabel->setTextFormat(Qt::PlainText);
-    closeButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    closeButton = new QPushButton(tr("&Cancel"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setDefault(true);
     connect(closeButton, &QPushButton::clicked, this, [this] {
@@ -90,7 +90,7 @@ void AccountCheckDialog::start(int timeoutMs, Job job, std::function<void()> whe
     m_running = true;
     m_cancelled = false;
     stepsView->clear();
-    closeButton->setText(QStringLiteral("&Cancel"));
+    closeButton->setText(tr("&Cancel"));
     closeButton->setEnabled(true);
     auto summary = std::make_shared<QString>();
     m_worker->start(
@@ -121,7 +121,7 @@ void AccountCheckDialog::finish(const QString& summary) {
         return;
     }
     activityLabel->setText(summary);
-    closeButton->setText(QStringLiteral("&Close"));
+    closeButton->setText(tr("&Close"));
     closeButton->setEnabled(true);
     if (m_whenDone)
         m_whenDone();
@@ -131,7 +131,7 @@ void AccountCheckDialog::cancel() {
     m_cancelled = true;
     m_clients->requestStop();
     closeButton->setEnabled(false);
-    activityLabel->setText(QStringLiteral("Stopping..."));
+    activityLabel->setText(tr("Stopping..."));
 }
 
 void AccountCheckDialog::reject() {

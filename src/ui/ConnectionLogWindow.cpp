@@ -16,7 +16,7 @@
 
 ConnectionLogWindow::ConnectionLogWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("connectionLogWindow"));
-    setWindowTitle(QStringLiteral("Connection Log"));
+    setWindowTitle(tr("Connection Log"));
     setFont(DialogFont::windowFont());
 
     logView = new QPlainTextEdit(this);
@@ -37,15 +37,15 @@ ConnectionLogWindow::ConnectionLogWindow(QWidget* parent) : QWidget(parent, Qt::
     fileLabel->setWordWrap(true);
     fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     const QString path = ConnectionLog::instance().filePath();
-    fileLabel->setText(
-        path.isEmpty() ? QStringLiteral("The log is kept in memory only.")
-                       : QStringLiteral("Also written to %1").arg(QDir::toNativeSeparators(path)));
+    fileLabel->setText(path.isEmpty()
+                           ? tr("The log is kept in memory only.")
+                           : tr("Also written to %1").arg(QDir::toNativeSeparators(path)));
 
-    copyButton = new QPushButton(QStringLiteral("C&opy"), this);
+    copyButton = new QPushButton(tr("C&opy"), this);
     copyButton->setObjectName(QStringLiteral("copyButton"));
-    clearButton = new QPushButton(QStringLiteral("C&lear"), this);
+    clearButton = new QPushButton(tr("C&lear"), this);
     clearButton->setObjectName(QStringLiteral("clearButton"));
-    closeButton = new QPushButton(QStringLiteral("&Close"), this);
+    closeButton = new QPushButton(tr("&Close"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
     connect(copyButton, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setText(logView->toPlainText()); });

@@ -8,6 +8,7 @@
 #include "publish/PeerTrust.h"
 #include "ui/AccountCheckDialog.h"
 #include "ui/DialogFont.h"
+#include "ui/TextFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,7 +106,7 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& caption
 FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("ftpConfigDialog"));
-    setWindowTitle(QStringLiteral("FTP Configuration"));
+    setWindowTitle(tr("FTP Configuration"));
     setWindowIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
     setFont(DialogFont::windowFont());
     setModal(true);
@@ -135,9 +136,8 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     protocolBox = new QComboBox(this);
     protocolBox->setObjectName(QStringLiteral("protocolBox"));
     // In the order of SiteProtocol: the index is the protocol.
-    protocolBox->addItems({QStringLiteral("FTP"), QStringLiteral("FTP over TLS (explicit)"),
-                           QStringLiteral("SFTP (SSH)"),
-                           QStringLiteral("FTP over TLS (implicit)")});
+    protocolBox->addItems({QStringLiteral("FTP"), tr("FTP over TLS (explicit)"), tr("SFTP (SSH)"),
+                           tr("FTP over TLS (implicit)")});
     protocolBox->setGeometry(8, 193, 181, 22);
     portLabel = addLabel(this, "portLabel", 195, 174);
     portEdit = addEdit(this, "portEdit", 195, 193, 60, 21);
@@ -156,7 +156,7 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
 
     certificateLabel = addLabel(this, "certificateLabel", 261, 174);
     forgetCertificateButton =
-        addButton(this, "forgetCertificateButton", QStringLiteral("&Forget"), 261, 192, 53, 23);
+        addButton(this, "forgetCertificateButton", tr("&Forget"), 261, 192, 53, 23);
     connect(forgetCertificateButton, &QPushButton::clicked, this,
             [this] { setTrustedCertificate(QString()); });
 
@@ -164,25 +164,24 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     keyFileLabel = addLabel(this, "keyFileLabel", 8, 228);
     keyFileEdit = addEdit(this, "keyFileEdit", 83, 224, 231, 21);
     keyFileEdit->setToolTip(
-        QStringLiteral("The private key to log in with when the password is empty, such as "
-                       "~/.ssh/id_blog. Empty: the SSH agent, the IdentityFile of ~/.ssh/config "
-                       "and the default keys. A passphrase is asked when it is needed."));
+        tr("The private key to log in with when the password is empty, such as "
+           "~/.ssh/id_blog. Empty: the SSH agent, the IdentityFile of ~/.ssh/config "
+           "and the default keys. A passphrase is asked when it is needed."));
     keyFileLabel->setBuddy(keyFileEdit);
 
-    keyringCheckBox =
-        new QCheckBox(QStringLiteral("&Keep the password in the system keyring"), this);
+    keyringCheckBox = new QCheckBox(tr("&Keep the password in the system keyring"), this);
     keyringCheckBox->setObjectName(QStringLiteral("keyringCheckBox"));
     keyringCheckBox->setGeometry(8, 224, 306, 20);
     keyringCheckBox->setToolTip(
-        QStringLiteral("Save Config stores the password in the desktop's keyring (GNOME Keyring, "
-                       "KWallet) instead of the configuration file."));
+        tr("Save Config stores the password in the desktop's keyring (GNOME Keyring, "
+           "KWallet) instead of the configuration file."));
 
-    testButton = addButton(this, "testButton", QStringLiteral("&Test"), 8, 252, 75, 25);
-    testButton->setToolTip(QStringLiteral("Log in with these settings, enter the blog folder and "
-                                          "try writing a file there. Nothing else is changed."));
-    detectButton = addButton(this, "detectButton", QStringLiteral("&Detect"), 89, 252, 75, 25);
-    detectButton->setToolTip(QStringLiteral("Find the most secure protocol on which this user "
-                                            "and password log in."));
+    testButton = addButton(this, "testButton", tr("&Test"), 8, 252, 75, 25);
+    testButton->setToolTip(tr("Log in with these settings, enter the blog folder and "
+                              "try writing a file there. Nothing else is changed."));
+    detectButton = addButton(this, "detectButton", tr("&Detect"), 89, 252, 75, 25);
+    detectButton->setToolTip(tr("Find the most secure protocol on which this user "
+                                "and password log in."));
     connectionsLabel = addLabel(this, "connectionsLabel", 190, 257);
     connectionsBox = new QComboBox(this);
     connectionsBox->setObjectName(QStringLiteral("connectionsBox"));
@@ -190,15 +189,15 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
         connectionsBox->addItem(QString::number(count));
     connectionsBox->setGeometry(266, 253, 48, 23);
     connectionsLabel->setBuddy(connectionsBox);
-    connectionsBox->setToolTip(QStringLiteral(
-        "How many files an upload sends at once, each over a connection of its own. The page "
-        "always goes last, alone. A server that allows fewer connections is used with fewer."));
+    connectionsBox->setToolTip(
+        tr("How many files an upload sends at once, each over a connection of its own. The page "
+           "always goes last, alone. A server that allows fewer connections is used with fewer."));
     connect(testButton, &QPushButton::clicked, this, [this] { testAccount(); });
     connect(detectButton, &QPushButton::clicked, this, [this] { detectProtocol(); });
 
-    okButton = addButton(this, "okButton", QStringLiteral("&OK"), 8, 288, 57, 25);
-    saveAsButton = addButton(this, "saveAsButton", QStringLiteral("&Save as..."), 119, 288, 70, 25);
-    cancelButton = addButton(this, "cancelButton", QStringLiteral("&Cancel"), 257, 288, 57, 25);
+    okButton = addButton(this, "okButton", tr("&OK"), 8, 288, 57, 25);
+    saveAsButton = addButton(this, "saveAsButton", tr("&Save as..."), 119, 288, 70, 25);
+    cancelButton = addButton(this, "cancelButton", tr("&Cancel"), 257, 288, 57, 25);
     // Cancel is the default button: Enter in any field closes the dialog as Cancel.
     cancelButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, [this] { done(ResultOk); });
@@ -227,6 +226,7 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     resize(kClientWidth, kClientHeight);
 
     initFields();
+    fitTexts();
     placeKeyFileRow();
 
     // What a screen reader speaks for each field. The labels beside them become their buddies
@@ -258,6 +258,36 @@ FtpConfigDialog::FtpConfigDialog(QWidget* parent)
     connectionsBox->setAccessibleName(tr("Connections"));
 }
 
+void FtpConfigDialog::fitTexts() {
+    // The right-hand column (certificate label, Forget, Cancel) moves with the dialog's width:
+    // the dialog starts as much wider as they lack, within its largest width.
+    m_forgetExtra = TextFit::lacking(forgetCertificateButton);
+    m_cancelExtra = TextFit::lacking(cancelButton);
+    m_certificateExtra =
+        std::max(0, certificateLabel->x() + certificateLabel->width() - kClientWidth);
+    m_extraWidth =
+        std::min(std::max(m_forgetExtra, m_certificateExtra), 500 - kFrameWidth - kClientWidth);
+    // The labels before the name, address and key file edits push them right.
+    const int labels =
+        std::max({nameLabel->width(), publicUrlLabel->width(), keyFileLabel->width()});
+    m_editShift = std::max(0, nameLabel->x() + labels + 4 - nameEdit->x());
+    for (QLineEdit* edit : {nameEdit, publicUrlEdit, keyFileEdit})
+        edit->setGeometry(edit->x() + m_editShift, edit->y(), edit->width() - m_editShift,
+                          edit->height());
+    // The buttons of the lower rows widen to the right, each after the one before it.
+    TextFit::widen(okButton);
+    TextFit::widen(saveAsButton);
+    TextFit::widen(testButton);
+    detectButton->move(std::max(detectButton->x(), testButton->x() + testButton->width() + 6),
+                       detectButton->y());
+    TextFit::widen(detectButton);
+    connectionsLabel->move(std::max(detectButton->x() + detectButton->width() + 6,
+                                    std::min(connectionsLabel->x(),
+                                             connectionsBox->x() - 4 - connectionsLabel->width())),
+                           connectionsLabel->y());
+    resize(kClientWidth + m_extraWidth, height());
+}
+
 void FtpConfigDialog::initFields() {
     nameEdit->clear();
     hostEdit->clear();
@@ -272,17 +302,17 @@ void FtpConfigDialog::initFields() {
     keyringCheckBox->setChecked(false);
     connectionsBox->setCurrentIndex(Configuration::DefaultConnections - 1);
     setTrustedCertificate(QString());
-    nameLabel->setText(QStringLiteral("Config name:"));
-    hostLabel->setText(QStringLiteral("Host:"));
-    userLabel->setText(QStringLiteral("User:"));
-    passwordLabel->setText(QStringLiteral("Password:"));
-    publicUrlLabel->setText(QStringLiteral("Public URL:"));
-    directoryLabel->setText(QStringLiteral("Host sub directory:"));
-    protocolLabel->setText(QStringLiteral("Protocol:"));
-    portLabel->setText(QStringLiteral("Port:"));
-    certificateLabel->setText(QStringLiteral("Certificate:"));
-    connectionsLabel->setText(QStringLiteral("Co&nnections:"));
-    keyFileLabel->setText(QStringLiteral("K&ey file:"));
+    nameLabel->setText(tr("Config name:"));
+    hostLabel->setText(tr("Host:"));
+    userLabel->setText(tr("User:"));
+    passwordLabel->setText(tr("Password:"));
+    publicUrlLabel->setText(tr("Public URL:"));
+    directoryLabel->setText(tr("Host sub directory:"));
+    protocolLabel->setText(tr("Protocol:"));
+    portLabel->setText(tr("Port:"));
+    certificateLabel->setText(tr("Certificate:"));
+    connectionsLabel->setText(tr("Co&nnections:"));
+    keyFileLabel->setText(tr("K&ey file:"));
     for (QLabel* label :
          {nameLabel, hostLabel, userLabel, passwordLabel, publicUrlLabel, directoryLabel,
           protocolLabel, portLabel, certificateLabel, connectionsLabel, keyFileLabel})
@@ -294,9 +324,8 @@ void FtpConfigDialog::setTrustedCertificate(const QString& fingerprint) {
     showCertificateRow();
     forgetCertificateButton->setToolTip(
         fingerprint.isEmpty()
-            ? QStringLiteral("No certificate is trusted for this site beyond the system's.")
-            : QStringLiteral("Forget the certificate trusted for this site (SHA-256 %1).")
-                  .arg(fingerprint));
+            ? tr("No certificate is trusted for this site beyond the system's.")
+            : tr("Forget the certificate trusted for this site (SHA-256 %1).").arg(fingerprint));
 }
 
 void FtpConfigDialog::trustCertificateFor(const QString& fingerprint, const QString& host, int port,
@@ -345,7 +374,7 @@ void FtpConfigDialog::testAccount() {
     const SiteAccount account = typedAccount();
     const QString directory = directoryEdit->text();
     auto result = std::make_shared<Publish::AccountCheckResult>();
-    AccountCheckDialog* window = openCheckWindow(QStringLiteral("Test"));
+    AccountCheckDialog* window = openCheckWindow(tr("Test"));
     connect(window, &QDialog::finished, this, [this, result, account] {
         // A certificate trusted on the way counts for this server from now on, as after a
         // command.
@@ -357,9 +386,9 @@ void FtpConfigDialog::testAccount() {
     window->start(m_testTimeoutMs, [result, account, directory](Publish::CheckClients& clients,
                                                                 Publish::CheckListener& listener) {
         *result = Publish::checkAccount(clients, account, directory, listener);
-        return result->passed ? QStringLiteral("The account works with these settings.")
-                              : QStringLiteral("The account does not work yet with "
-                                               "these settings.");
+        return result->passed ? tr("The account works with these settings.")
+                              : tr("The account does not work yet with "
+                                   "these settings.");
     });
 }
 
@@ -368,27 +397,24 @@ void FtpConfigDialog::detectProtocol() {
         return;
     const SiteAccount account = typedAccount();
     auto result = std::make_shared<Publish::DetectResult>();
-    AccountCheckDialog* window = openCheckWindow(QStringLiteral("Detect"));
+    AccountCheckDialog* window = openCheckWindow(tr("Detect"));
     connect(window, &QDialog::finished, this, &FtpConfigDialog::checkClosed);
     const QPointer<AccountCheckDialog> shown(window);
     const auto propose = [this, shown, result, account] {
         if (!result->found)
             return;
         const Publish::DetectCandidate found = *result->found;
-        const QString way = QStringLiteral("%1 on port %2")
-                                .arg(Publish::protocolName(found.protocol))
-                                .arg(found.port);
+        const QString way =
+            tr("%1 on port %2").arg(Publish::protocolName(found.protocol)).arg(found.port);
         const bool readable = found.protocol == SiteProtocol::Ftp;
         const DialogRequest question =
             readable ? DialogRequest{DialogRequest::Kind::YesNoDefaultNo,
-                                     QStringLiteral(
-                                         "Only plain FTP logs in on %1 (%2). It sends your "
-                                         "password readable to anyone on the way.\n\nUse plain "
-                                         "FTP all the same?")
+                                     tr("Only plain FTP logs in on %1 (%2). It sends your "
+                                        "password readable to anyone on the way.\n\nUse plain "
+                                        "FTP all the same?")
                                          .arg(account.host, way)}
-                     : DialogRequest{
-                           DialogRequest::Kind::YesNo,
-                           QStringLiteral("%1 logs in on %2.\n\nUse it?").arg(way, account.host)};
+                     : DialogRequest{DialogRequest::Kind::YesNo,
+                                     tr("%1 logs in on %2.\n\nUse it?").arg(way, account.host)};
         const QPointer<FtpConfigDialog> self(this);
         m_dialogs->openDialog(question, [self, shown, result, found, way,
                                          host = account.host](const DialogAnswer& answer) {
@@ -403,7 +429,7 @@ void FtpConfigDialog::detectProtocol() {
                 self->trustCertificateFor(result->trustedCertificate, host, port, found.protocol);
             if (shown)
                 shown->activityLabel->setText(
-                    QStringLiteral("Protocol and port now hold %1; OK keeps them.").arg(way));
+                    tr("Protocol and port now hold %1; OK keeps them.").arg(way));
         });
     };
     window->start(
@@ -411,8 +437,7 @@ void FtpConfigDialog::detectProtocol() {
         [result, account](Publish::CheckClients& clients, Publish::CheckListener& listener) {
             *result = Publish::detectProtocol(clients, account,
                                               Publish::detectCandidates(account.port), listener);
-            return result->found ? QStringLiteral("Found a way to log in.")
-                                 : QStringLiteral("No way to log in was found.");
+            return result->found ? tr("Found a way to log in.") : tr("No way to log in was found.");
         },
         propose);
 }
@@ -444,14 +469,14 @@ void FtpConfigDialog::placeKeyFileRow() {
     keyFileEdit->setVisible(ssh);
     keyringCheckBox->move(8, 224 + shift);
     testButton->move(8, 252 + shift);
-    detectButton->move(89, 252 + shift);
-    connectionsLabel->move(190, 257 + shift);
+    detectButton->move(detectButton->x(), 252 + shift);
+    connectionsLabel->move(connectionsLabel->x(), 257 + shift);
     connectionsBox->move(connectionsBox->x(), 253 + shift);
     okButton->move(8, 288 + shift);
-    saveAsButton->move(119, 288 + shift);
+    saveAsButton->move(saveAsButton->x(), 288 + shift);
     cancelButton->move(cancelButton->x(), 288 + shift);
     const int height = kClientHeight + shift;
-    setMinimumSize(330 - kFrameWidth, height);
+    setMinimumSize(330 - kFrameWidth + m_extraWidth, height);
     setMaximumSize(500 - kFrameWidth, height);
     resize(width(), height);
 }
@@ -495,14 +520,17 @@ void FtpConfigDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     // The right-hand edits widen with the window and Cancel keeps its distance to the edge.
     const int grow = width() - kClientWidth;
-    nameEdit->resize(231 + grow, nameEdit->height());
-    publicUrlEdit->resize(231 + grow, publicUrlEdit->height());
+    nameEdit->resize(231 - m_editShift + grow, nameEdit->height());
+    publicUrlEdit->resize(231 - m_editShift + grow, publicUrlEdit->height());
     directoryEdit->resize(195 + grow, directoryEdit->height());
     passwordEdit->resize(195 + grow, passwordEdit->height());
-    keyFileEdit->resize(231 + grow, keyFileEdit->height());
-    cancelButton->move(257 + grow, cancelButton->y());
-    certificateLabel->move(261 + grow, certificateLabel->y());
-    forgetCertificateButton->move(261 + grow, forgetCertificateButton->y());
+    keyFileEdit->resize(231 - m_editShift + grow, keyFileEdit->height());
+    // A longer caption widens Cancel and Forget to the left, and moves the certificate label.
+    cancelButton->setGeometry(257 - m_cancelExtra + grow, cancelButton->y(), 57 + m_cancelExtra,
+                              cancelButton->height());
+    certificateLabel->move(261 - m_certificateExtra + grow, certificateLabel->y());
+    forgetCertificateButton->setGeometry(261 - m_forgetExtra + grow, forgetCertificateButton->y(),
+                                         53 + m_forgetExtra, forgetCertificateButton->height());
 }
 
 void runFtpConfigDialog(AppState& state, Shell& shell, FtpConfigDialog& dialog) {
@@ -521,7 +549,7 @@ void showFtpConfig(AppState& state, Shell& shell, FtpConfigDialog& dialog) {
     // An empty field stands for the password that the keyring did not give, which stays there
     // unless one is typed.
     dialog.passwordEdit->setPlaceholderText(
-        config.passwordUnknown ? QStringLiteral("kept in the keyring, not read") : QString());
+        config.passwordUnknown ? FtpConfigDialog::tr("kept in the keyring, not read") : QString());
     dialog.nameEdit->setText(config.name);
     dialog.publicUrlEdit->setText(config.publicUrl);
     dialog.protocolBox->setCurrentIndex(static_cast<int>(config.protocol));

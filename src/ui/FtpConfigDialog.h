@@ -106,6 +106,9 @@ private:
     void initFields();
     // Shows the key file row for SFTP, moving the rows below it down, and hides it otherwise.
     void placeKeyFileRow();
+    // Makes room for texts longer than the ones the dialog is laid out for (a translation's):
+    // wider buttons, the left-hand edits moved right, and a wider start.
+    void fitTexts();
     // Test and Detect open their window and return at once; it closes on its own button.
     AccountCheckDialog* openCheckWindow(const QString& title);
     void testAccount();
@@ -118,6 +121,14 @@ private:
     QPointer<AccountCheckDialog> m_checkWindow;
     int m_testTimeoutMs = 15000;
     int m_detectTimeoutMs = 5000;
+    // What fitTexts() added: to the dialog's start and least width, before the edits that
+    // follow the left-hand labels, and to Forget, Cancel and the certificate label, which keep
+    // their right edges.
+    int m_extraWidth = 0;
+    int m_certificateExtra = 0;
+    int m_editShift = 0;
+    int m_forgetExtra = 0;
+    int m_cancelExtra = 0;
     void showDefaultPort();
     // The certificate label and Forget, enabled for the TLS protocols only.
     void showCertificateRow();

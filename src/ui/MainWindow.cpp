@@ -10,6 +10,7 @@
 #include "core/CommandLock.h"
 #include "core/EditorRecovery.h"
 #include "core/Texts.h"
+#include "core/Translation.h"
 #include "publish/Cleanup.h"
 #include "publish/FullUpload.h"
 #include "publish/PostEdit.h"
@@ -28,6 +29,7 @@
 #include "ui/PostingConfigDialog.h"
 #include "ui/ProgressDialog.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
@@ -35,6 +37,7 @@
 #include <QDateTimeEdit>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -227,30 +230,45 @@ void MainWindow::buildControls() {
     connect(picturePanel, &PicturePanel::pictureReleased, this, &MainWindow::pictureClicked);
 
     // Beneath the picture and its sliders, reached with Tab after the panel or with Alt+D.
-    pictureDescriptionLabel = new QLabel(QStringLiteral("Picture &description:"), client);
+    pictureDescriptionLabel = new QLabel(tr("Picture &description:"), client);
     pictureDescriptionLabel->setObjectName(QStringLiteral("pictureDescriptionLabel"));
-    pictureDescriptionLabel->setGeometry(230, 177, 105, 21);
+    // A longer label (a translation's) takes its room from the edit.
+    const int descriptionWidth =
+        std::max(105, pictureDescriptionLabel->fontMetrics().horizontalAdvance(
+                          pictureDescriptionLabel->text().remove(QLatin1Char('&'))) +
+                          2);
+    pictureDescriptionLabel->setGeometry(230, 177, descriptionWidth, 21);
     pictureDescriptionEdit = new QLineEdit(client);
     pictureDescriptionEdit->setObjectName(QStringLiteral("pictureDescriptionEdit"));
-    pictureDescriptionEdit->setGeometry(337, 177, 276, 21);
-    pictureDescriptionEdit->setPlaceholderText(QStringLiteral("what the picture shows (optional)"));
+    pictureDescriptionEdit->setGeometry(232 + descriptionWidth, 177, 381 - descriptionWidth, 21);
+    pictureDescriptionEdit->setPlaceholderText(tr("what the picture shows (optional)"));
     pictureDescriptionEdit->setAcceptDrops(false);
     pictureDescriptionLabel->setBuddy(pictureDescriptionEdit);
 
-    alignmentGroupBox = new QGroupBox(QStringLiteral("Align image:"), client);
+    alignmentGroupBox = new QGroupBox(tr("Align image:"), client);
     alignmentGroupBox->setObjectName(QStringLiteral("alignmentGroupBox"));
     alignmentGroupBox->setGeometry(421, 8, 192, 47);
-    alignLeftRadio = new QRadioButton(QStringLiteral("left"), alignmentGroupBox);
+    alignLeftRadio = new QRadioButton(tr("left"), alignmentGroupBox);
     alignLeftRadio->setObjectName(QStringLiteral("alignLeftRadio"));
     alignLeftRadio->move(11, 19);
-    noImageRadio = new QRadioButton(QStringLiteral("no image"), alignmentGroupBox);
+    noImageRadio = new QRadioButton(tr("no image"), alignmentGroupBox);
     noImageRadio->setObjectName(QStringLiteral("noImageRadio"));
     noImageRadio->move(64, 19);
-    alignRightRadio = new QRadioButton(QStringLiteral("right"), alignmentGroupBox);
+    alignRightRadio = new QRadioButton(tr("right"), alignmentGroupBox);
     alignRightRadio->setObjectName(QStringLiteral("alignRightRadio"));
     alignRightRadio->move(138, 19);
-    for (QRadioButton* radio : {alignLeftRadio, noImageRadio, alignRightRadio})
+    // Longer captions (a translation's) follow each other with a gap, and the box grows to
+    // the left as far as they need.
+    QRadioButton* before = nullptr;
+    for (QRadioButton* radio : {alignLeftRadio, noImageRadio, alignRightRadio}) {
         radio->adjustSize();
+        if (before)
+            radio->move(std::max(radio->x(), before->x() + before->width() + 2), radio->y());
+        before = radio;
+    }
+    const int alignmentLack = alignRightRadio->x() + alignRightRadio->width() + 6 - 192;
+    if (alignmentLack > 0)
+        alignmentGroupBox->setGeometry(421 - alignmentLack, 8, 192 + alignmentLack, 47);
     alignmentButtons = new QButtonGroup(this);
     alignmentButtons->addButton(alignLeftRadio);
     alignmentButtons->addButton(noImageRadio);
@@ -313,42 +331,38 @@ void MainWindow::buildMenu() {
     // Compact items, so that the whole bar fits the window's start width.
     bar->setStyleSheet(QStringLiteral("QMenuBar::item { padding: 1px 3px; }"));
 
-    fileMenu = bar->addMenu(QStringLiteral("&File... |"));
+    fileMenu = bar->addMenu(tr("&File... |"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
     auto addItem = [](QMenu* menu, const char* name, const QString& caption) {
         QAction* action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    newPostAction = addItem(fileMenu, "newPostAction", QStringLiteral("&New Post"));
-    editPostsAction =
-        addItem(fileMenu, "editPostsAction", QStringLiteral("Edit &Published Posts..."));
+    newPostAction = addItem(fileMenu, "newPostAction", tr("&New Post"));
+    editPostsAction = addItem(fileMenu, "editPostsAction", tr("Edit &Published Posts..."));
     fileMenu->addSeparator()->setObjectName(QStringLiteral("N0"));
-    loadConfigAction = addItem(fileMenu, "loadConfigAction", QStringLiteral("&Load Config"));
-    saveConfigAction = addItem(fileMenu, "saveConfigAction", QStringLiteral("&Save Config"));
+    loadConfigAction = addItem(fileMenu, "loadConfigAction", tr("&Load Config"));
+    saveConfigAction = addItem(fileMenu, "saveConfigAction", tr("&Save Config"));
     fileMenu->addSeparator()->setObjectName(QStringLiteral("N2"));
-    editFtpConfigAction =
-        addItem(fileMenu, "editFtpConfigAction", QStringLiteral("Edit &FTP Config"));
-    editDesignConfigAction =
-        addItem(fileMenu, "editDesignConfigAction", QStringLiteral("Edit &Design Config"));
+    editFtpConfigAction = addItem(fileMenu, "editFtpConfigAction", tr("Edit &FTP Config"));
+    editDesignConfigAction = addItem(fileMenu, "editDesignConfigAction", tr("Edit &Design Config"));
     fileMenu->addSeparator()->setObjectName(QStringLiteral("N3"));
-    syncAction = addItem(fileMenu, "syncAction", QStringLiteral("&Sync From Server"));
-    uploadCompleteAction =
-        addItem(fileMenu, "uploadCompleteAction", QStringLiteral("&Upload Complete"));
+    syncAction = addItem(fileMenu, "syncAction", tr("&Sync From Server"));
+    uploadCompleteAction = addItem(fileMenu, "uploadCompleteAction", tr("&Upload Complete"));
     uploadEveryFileAction =
-        addItem(fileMenu, "uploadEveryFileAction", QStringLiteral("Upload Complete, &All Files"));
+        addItem(fileMenu, "uploadEveryFileAction", tr("Upload Complete, &All Files"));
     uploadEveryFileAction->setStatusTip(
-        QStringLiteral("Send every file, also those the server already holds unchanged"));
+        tr("Send every file, also those the server already holds unchanged"));
     fileMenu->addSeparator()->setObjectName(QStringLiteral("N4"));
-    backUpAction = addItem(fileMenu, "backUpAction", QStringLiteral("&Back Up Blog..."));
+    backUpAction = addItem(fileMenu, "backUpAction", tr("&Back Up Blog..."));
     backUpAction->setStatusTip(
-        QStringLiteral("Keep the whole blog, its pictures and the configuration in one file"));
-    restoreAction = addItem(fileMenu, "restoreAction", QStringLiteral("&Restore Blog..."));
-    restoreAction->setStatusTip(QStringLiteral("Bring back the blog folder from a backup"));
-    clearCacheAction = addItem(fileMenu, "clearCacheAction", QStringLiteral("&Clear Cache"));
-    cleanupAction = addItem(fileMenu, "cleanupAction", QStringLiteral("Cleanup &Old Files"));
+        tr("Keep the whole blog, its pictures and the configuration in one file"));
+    restoreAction = addItem(fileMenu, "restoreAction", tr("&Restore Blog..."));
+    restoreAction->setStatusTip(tr("Bring back the blog folder from a backup"));
+    clearCacheAction = addItem(fileMenu, "clearCacheAction", tr("&Clear Cache"));
+    cleanupAction = addItem(fileMenu, "cleanupAction", tr("Cleanup &Old Files"));
     fileMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
-    exitAction = addItem(fileMenu, "exitAction", QStringLiteral("E&xit"));
+    exitAction = addItem(fileMenu, "exitAction", tr("E&xit"));
     syncAction->setVisible(false);
     cleanupAction->setVisible(false);
 
@@ -357,19 +371,18 @@ void MainWindow::buildMenu() {
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    saveLocalAction = addBarItem("saveLocalAction", QStringLiteral("SAVE &LOCAL |"));
-    offlinePreviewAction = addBarItem("offlinePreviewAction", QStringLiteral("OFFLINE &PREVIEW |"));
-    uploadPostAction = addBarItem("uploadPostAction", QStringLiteral("&UPLOAD POST |"));
-    onlineFrameAction = addBarItem("onlineFrameAction", QStringLiteral("&ONLINE FRAME |"));
-    browserViewAction = addBarItem("browserViewAction", QStringLiteral("&BROWSER VIEW |"));
+    saveLocalAction = addBarItem("saveLocalAction", tr("SAVE &LOCAL |"));
+    offlinePreviewAction = addBarItem("offlinePreviewAction", tr("OFFLINE &PREVIEW |"));
+    uploadPostAction = addBarItem("uploadPostAction", tr("&UPLOAD POST |"));
+    onlineFrameAction = addBarItem("onlineFrameAction", tr("&ONLINE FRAME |"));
+    browserViewAction = addBarItem("browserViewAction", tr("&BROWSER VIEW |"));
 
-    helpMenu = bar->addMenu(QStringLiteral("&Help..."));
+    helpMenu = bar->addMenu(tr("&Help..."));
     helpMenu->setObjectName(QStringLiteral("helpMenu"));
     versionAction = addItem(helpMenu, "versionAction", QString());
-    onlineHelpAction = addItem(helpMenu, "onlineHelpAction", QStringLiteral("&Online Help"));
-    connectionLogAction =
-        addItem(helpMenu, "connectionLogAction", QStringLiteral("Connection &Log"));
-    connectionLogAction->setStatusTip(QStringLiteral("Show the exchange with the server"));
+    onlineHelpAction = addItem(helpMenu, "onlineHelpAction", tr("&Online Help"));
+    connectionLogAction = addItem(helpMenu, "connectionLogAction", tr("Connection &Log"));
+    connectionLogAction->setStatusTip(tr("Show the exchange with the server"));
     connect(connectionLogAction, &QAction::triggered, this, [this] {
         auto* window = findChild<ConnectionLogWindow*>();
         if (!window)
@@ -378,6 +391,19 @@ void MainWindow::buildMenu() {
         window->raise();
         window->activateWindow();
     });
+    helpMenu->addSeparator()->setObjectName(QStringLiteral("N5"));
+    languageMenu = helpMenu->addMenu(tr("Lan&guage"));
+    languageMenu->setObjectName(QStringLiteral("languageMenu"));
+    auto* languages = new QActionGroup(languageMenu);
+    for (const QString& code : Translation::availableLanguages(Translation::folder())) {
+        // Each language in its own name, as a user who cannot read the current one looks for it.
+        QAction* language = languageMenu->addAction(Translation::nativeName(code));
+        language->setObjectName(QStringLiteral("language_") + code);
+        language->setCheckable(true);
+        language->setChecked(code == Translation::current());
+        languages->addAction(language);
+        connect(language, &QAction::triggered, this, [this, code] { chooseLanguage(code); });
+    }
 
     connect(newPostAction, &QAction::triggered, this, &MainWindow::newPost);
     connect(editPostsAction, &QAction::triggered, this, &MainWindow::editPublishedPosts);
@@ -408,27 +434,27 @@ void MainWindow::initTexts() {
     qualitySlider->setValue(3);
     setWindowTitle(Texts::WindowCaption);
 
-    fileMenu->menuAction()->setStatusTip(QStringLiteral("Load and save actions"));
-    uploadPostAction->setStatusTip(QStringLiteral("Compile post into blog and upload all"));
-    saveLocalAction->setStatusTip(QStringLiteral("Save post and display local preview"));
-    offlinePreviewAction->setStatusTip(QStringLiteral("Display locally compiled table of posts"));
-    onlineFrameAction->setStatusTip(QStringLiteral("Display published version in frame"));
-    browserViewAction->setStatusTip(QStringLiteral("Open online version in browser"));
-    helpMenu->menuAction()->setStatusTip(QStringLiteral("Display version and help information"));
-    datePicker->setStatusTip(QStringLiteral("Drop down to display calendar"));
+    fileMenu->menuAction()->setStatusTip(tr("Load and save actions"));
+    uploadPostAction->setStatusTip(tr("Compile post into blog and upload all"));
+    saveLocalAction->setStatusTip(tr("Save post and display local preview"));
+    offlinePreviewAction->setStatusTip(tr("Display locally compiled table of posts"));
+    onlineFrameAction->setStatusTip(tr("Display published version in frame"));
+    browserViewAction->setStatusTip(tr("Open online version in browser"));
+    helpMenu->menuAction()->setStatusTip(tr("Display version and help information"));
+    datePicker->setStatusTip(tr("Drop down to display calendar"));
 
     versionAction->setText(Texts::VersionText);
 
-    headlineEdit->setText(QStringLiteral("Put HEADER here"));
-    headlineEdit->setStatusTip(QStringLiteral("Double click to paste clipboard to header"));
-    articleEdit->setPlainText(QStringLiteral("Put ARTICLE here"));
-    articleEdit->setStatusTip(QStringLiteral("Double click to paste clipboard to body"));
+    headlineEdit->setText(tr("Put HEADER here"));
+    headlineEdit->setStatusTip(tr("Double click to paste clipboard to header"));
+    articleEdit->setPlainText(tr("Put ARTICLE here"));
+    articleEdit->setStatusTip(tr("Double click to paste clipboard to body"));
 
-    picturePanel->setStatusTip(QStringLiteral("Drag image from windows explorer"));
-    alignmentGroupBox->setStatusTip(QStringLiteral("Align image position in blog post"));
-    qualitySlider->setStatusTip(QStringLiteral("Better quality -> more data volume"));
-    widthSlider->setStatusTip(QStringLiteral("Set proportional image width"));
-    webView->setStatusTip(QStringLiteral("Preview in Internet Explorer"));
+    picturePanel->setStatusTip(tr("Drag image from windows explorer"));
+    alignmentGroupBox->setStatusTip(tr("Align image position in blog post"));
+    qualitySlider->setStatusTip(tr("Better quality -> more data volume"));
+    widthSlider->setStatusTip(tr("Set proportional image width"));
+    webView->setStatusTip(tr("Preview in Internet Explorer"));
 
     m_state.config.publicUrl = Texts::startPublicUrl();
 }
@@ -704,21 +730,21 @@ void MainWindow::openDialog(const DialogRequest& request,
                 QMessageBox::NoButton, answerYes(QMessageBox::Ok));
         return;
     case Kind::Information:
-        openBox(QMessageBox::Information, QStringLiteral("Information"), request.text,
-                QMessageBox::Ok, QMessageBox::NoButton, answerYes(QMessageBox::Ok));
+        openBox(QMessageBox::Information, tr("Information"), request.text, QMessageBox::Ok,
+                QMessageBox::NoButton, answerYes(QMessageBox::Ok));
         return;
     case Kind::OkCancel:
-        openBox(QMessageBox::Question, QStringLiteral("Confirm"), request.text,
+        openBox(QMessageBox::Question, tr("Confirm"), request.text,
                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton,
                 answerYes(QMessageBox::Ok));
         return;
     case Kind::YesNo:
-        openBox(QMessageBox::Question, QStringLiteral("Confirm"), request.text,
+        openBox(QMessageBox::Question, tr("Confirm"), request.text,
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton,
                 answerYes(QMessageBox::Yes));
         return;
     case Kind::YesNoDefaultNo:
-        openBox(QMessageBox::Question, QStringLiteral("Confirm"), request.text,
+        openBox(QMessageBox::Question, tr("Confirm"), request.text,
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No, answerYes(QMessageBox::Yes));
         return;
     case Kind::Password: {
@@ -766,22 +792,22 @@ void MainWindow::showMessage(const QString& text) {
 bool MainWindow::confirmOkCancel(const QString& text) {
     if (m_closeWhenIdle)
         return false;
-    return execBox(QMessageBox::Question, QStringLiteral("Confirm"), text,
+    return execBox(QMessageBox::Question, tr("Confirm"), text,
                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 bool MainWindow::confirmYesNo(const QString& text) {
     if (m_closeWhenIdle)
         return false;
-    return execBox(QMessageBox::Question, QStringLiteral("Confirm"), text,
+    return execBox(QMessageBox::Question, tr("Confirm"), text,
                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool MainWindow::confirmYesNoDefaultNo(const QString& text) {
     if (m_closeWhenIdle)
         return false;
-    return execBox(QMessageBox::Question, QStringLiteral("Confirm"), text,
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return execBox(QMessageBox::Question, tr("Confirm"), text, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No) == QMessageBox::Yes;
 }
 
 QDialog* MainWindow::makePasswordDialog(const QString& reason, QLineEdit*& passwordEdit) {
@@ -790,7 +816,7 @@ QDialog* MainWindow::makePasswordDialog(const QString& reason, QLineEdit*& passw
     dialog->setWindowTitle(Texts::AppTitle);
     auto* layout = new QVBoxLayout(dialog);
     // The reason names the account, whose user name is the user's own text: never markup.
-    auto* reasonLabel = new QLabel(reason + QStringLiteral("\n\nPassword:"), dialog);
+    auto* reasonLabel = new QLabel(reason + tr("\n\nPassword:"), dialog);
     reasonLabel->setObjectName(QStringLiteral("passwordReasonLabel"));
     reasonLabel->setTextFormat(Qt::PlainText);
     reasonLabel->setWordWrap(true);
@@ -824,7 +850,7 @@ std::optional<QString> MainWindow::askPassword(const QString& reason) {
 void MainWindow::showInformation(const QString& text) {
     if (m_closeWhenIdle)
         return;
-    execBox(QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok);
+    execBox(QMessageBox::Information, tr("Information"), text, QMessageBox::Ok);
 }
 
 void MainWindow::setCommandEnabled(MenuCommand item, bool enabled) {
@@ -927,8 +953,8 @@ void fitDateColumn(QFileDialog& dialog) {
 QFileDialog* makeConfigFileDialog(QWidget* parent, const QString& title, const QString& folder,
                                   const QString& fileName, bool save) {
     auto* dialog = new QFileDialog(parent, title, folder);
-    dialog->setNameFilters({QStringLiteral("INI-Files (*.ini)"),
-                            QStringLiteral("Text-Files (*.txt)"), QStringLiteral("All Files (*)")});
+    dialog->setNameFilters({MainWindow::tr("INI-Files (*.ini)"),
+                            MainWindow::tr("Text-Files (*.txt)"), MainWindow::tr("All Files (*)")});
     dialog->setDefaultSuffix(QStringLiteral("ini"));
     dialog->selectFile(fileName);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -953,13 +979,13 @@ QFileDialog* MainWindow::makeOpenConfigDialog() {
     // name, and in the blog folder with "*.ini" until a file has been chosen.
     const QFileInfo last(m_openConfigFileName);
     const bool chosenBefore = last.isAbsolute();
-    return makeConfigFileDialog(this, QStringLiteral("Load Configuration"),
+    return makeConfigFileDialog(this, tr("Load Configuration"),
                                 chosenBefore ? last.absolutePath() : m_state.blogDir,
                                 chosenBefore ? last.fileName() : QStringLiteral("*.ini"), false);
 }
 
 QFileDialog* MainWindow::makeSaveConfigDialog() {
-    return makeConfigFileDialog(this, QStringLiteral("Save Configuration"), m_state.blogDir,
+    return makeConfigFileDialog(this, tr("Save Configuration"), m_state.blogDir,
                                 QStringLiteral("*.ini"), true);
 }
 
@@ -1289,9 +1315,8 @@ void MainWindow::backUpBlog() {
     // open.
     if (!allows(WindowRequest::Command))
         return;
-    QFileDialog dialog(this, QStringLiteral("Back Up Blog"), QDir::homePath());
-    dialog.setNameFilters(
-        {QStringLiteral("Blog Backups (*.tar.gz)"), QStringLiteral("All Files (*)")});
+    QFileDialog dialog(this, tr("Back Up Blog"), QDir::homePath());
+    dialog.setNameFilters({tr("Blog Backups (*.tar.gz)"), tr("All Files (*)")});
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // A name typed without ".tar.gz" gets it.
     dialog.setDefaultSuffix(QStringLiteral("tar.gz"));
@@ -1314,9 +1339,8 @@ void MainWindow::restoreBlog() {
     // As for the backup: the dialog opens while no command runs, and none starts meanwhile.
     if (!allows(WindowRequest::Command))
         return;
-    QFileDialog dialog(this, QStringLiteral("Restore Blog"), QDir::homePath());
-    dialog.setNameFilters(
-        {QStringLiteral("Blog Backups (*.tar.gz)"), QStringLiteral("All Files (*)")});
+    QFileDialog dialog(this, tr("Restore Blog"), QDir::homePath());
+    dialog.setNameFilters({tr("Blog Backups (*.tar.gz)"), tr("All Files (*)")});
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     fitDateColumn(dialog);
@@ -1355,7 +1379,7 @@ void MainWindow::uploadPost() {
             [this, updated] {
                 if (*updated) {
                     startNewPost();
-                    showStatus(QStringLiteral("post updated"));
+                    showStatus(tr("post updated"));
                 } else {
                     // The post may have left the ten meanwhile: the editor then holds a new post.
                     showEditingMode();
@@ -1376,10 +1400,9 @@ void MainWindow::whenEditorMayBeReplaced(std::function<void()> then) {
         return;
     }
     askInCommand(
-        DialogRequest{
-            DialogRequest::Kind::OkCancel,
-            QStringLiteral("The headline or article has changes that SAVE LOCAL did not save "
-                           "yet.\n\nReplace them anyway?")},
+        DialogRequest{DialogRequest::Kind::OkCancel,
+                      tr("The headline or article has changes that SAVE LOCAL did not save "
+                         "yet.\n\nReplace them anyway?")},
         [then = std::move(then)](const DialogAnswer& answer) {
             if (answer.yes)
                 then();
@@ -1388,11 +1411,11 @@ void MainWindow::whenEditorMayBeReplaced(std::function<void()> then) {
 
 void MainWindow::showEditingMode() {
     if (m_state.editedPost >= 0) {
-        uploadPostAction->setText(QStringLiteral("&UPDATE POST |"));
-        uploadPostAction->setStatusTip(QStringLiteral("Correct the published post and upload it"));
+        uploadPostAction->setText(tr("&UPDATE POST |"));
+        uploadPostAction->setStatusTip(tr("Correct the published post and upload it"));
     } else {
-        uploadPostAction->setText(QStringLiteral("&UPLOAD POST |"));
-        uploadPostAction->setStatusTip(QStringLiteral("Compile post into blog and upload all"));
+        uploadPostAction->setText(tr("&UPLOAD POST |"));
+        uploadPostAction->setStatusTip(tr("Compile post into blog and upload all"));
     }
 }
 
@@ -1427,12 +1450,11 @@ void MainWindow::editPublishedPosts() {
         // differ; a correction would publish a page that links to what is not there yet, and a
         // later UPLOAD POST of that post would rewrite a post file that moved meanwhile.
         if (m_state.pendingUpload || QFileInfo::exists(Publish::pendingUploadFile(m_state))) {
-            askInCommand(
-                DialogRequest{DialogRequest::Kind::Message,
-                              QStringLiteral("The newest post has not been published completely "
-                                             "yet.\n\nPublish it with UPLOAD POST first; then "
-                                             "published posts can be corrected or deleted.")},
-                [](const DialogAnswer&) {});
+            askInCommand(DialogRequest{DialogRequest::Kind::Message,
+                                       tr("The newest post has not been published completely "
+                                          "yet.\n\nPublish it with UPLOAD POST first; then "
+                                          "published posts can be corrected or deleted.")},
+                         [](const DialogAnswer&) {});
             return;
         }
         auto* dialog = new PostListDialog(m_state, this);
@@ -1440,7 +1462,7 @@ void MainWindow::editPublishedPosts() {
         if (dialog->count() == 0) {
             delete dialog;
             askInCommand(DialogRequest{DialogRequest::Kind::Message,
-                                       QStringLiteral("There is no published post to edit yet.")},
+                                       tr("There is no published post to edit yet.")},
                          [](const DialogAnswer&) {});
             return;
         }
@@ -1453,11 +1475,10 @@ void MainWindow::editPublishedPosts() {
                 whenEditorMayBeReplaced([this, index, row] { loadPublishedPost(index, row); });
             } else if (result == PostListDialog::ResultDelete) {
                 askInCommand(
-                    DialogRequest{
-                        DialogRequest::Kind::YesNoDefaultNo,
-                        QStringLiteral("Delete the post \"%1\" from the blog?\n\nThe older posts "
-                                       "move up one place, and the page is published again.")
-                            .arg(dialog->chosenText().simplified())},
+                    DialogRequest{DialogRequest::Kind::YesNoDefaultNo,
+                                  tr("Delete the post \"%1\" from the blog?\n\nThe older posts "
+                                     "move up one place, and the page is published again.")
+                                      .arg(dialog->chosenText().simplified())},
                     [this, index, row](const DialogAnswer& answer) {
                         if (answer.yes)
                             deletePublishedPost(index, row);
@@ -1475,7 +1496,7 @@ void MainWindow::deletePublishedPost(int index, const QByteArray& row) {
         },
         [this, deleted] {
             if (*deleted)
-                showStatus(QStringLiteral("post deleted"));
+                showStatus(tr("post deleted"));
             // The page shows what is on disk now, published or not.
             PageMerge::showLocalIndex(m_state, *this);
             // The post under correction may be gone: what the editor holds can still go up as a
@@ -1508,7 +1529,7 @@ void MainWindow::loadPublishedPost(int index, const QByteArray& row) {
         picturePanel->clearPicture();
     showAlignment(alignmentName(post->alignment));
     showEditingMode();
-    showStatus(QStringLiteral("editing published post file%1.htm").arg(index));
+    showStatus(tr("editing published post file%1.htm").arg(index));
     // SAVE LOCAL previews the correction in the post's place; UPDATE POST follows it.
     setCommandEnabled(MenuCommand::SaveLocal, true);
     setCommandEnabled(MenuCommand::UploadPost, false);
@@ -1531,23 +1552,39 @@ void MainWindow::saveLocal() {
 
 void MainWindow::showOfflinePreview() {
     runCommand([this] {
-        showStatus(QStringLiteral("show local html"));
+        showStatus(tr("show local html"));
         PageMerge::showLocalIndex(m_state, *this);
     });
 }
 
 void MainWindow::showOnlineFrame() {
     runCommand([this] {
-        showStatus(QStringLiteral("displaying online version"));
+        showStatus(tr("displaying online version"));
         showPage(m_state.config.publicUrl);
     });
 }
 
 void MainWindow::openBrowserView() {
     runCommand([this] {
-        showStatus(QStringLiteral("Display online page in standard browser"));
+        showStatus(tr("Display online page in standard browser"));
         openInBrowser(m_state.config.publicUrl);
     });
+}
+
+void MainWindow::chooseLanguage(const QString& code) {
+    const QString settings = Translation::settingsFile();
+    if (Translation::savedLanguage(settings, Translation::folder()) == code)
+        return;
+    QString text;
+    if (!Translation::saveLanguage(settings, code))
+        text = tr("The language cannot be kept: %1 cannot be written.")
+                   .arg(QDir::toNativeSeparators(settings));
+    // Back to the language the windows speak already: nothing changes.
+    else if (code != Translation::current())
+        text = tr("The windows speak the new language from the next start of the program on.");
+    if (!text.isEmpty())
+        openBox(QMessageBox::NoIcon, Texts::AppTitle, text, QMessageBox::Ok, QMessageBox::NoButton,
+                [](QMessageBox::StandardButton) {});
 }
 
 void MainWindow::openOnlineHelp() {
@@ -1579,12 +1616,18 @@ void MainWindow::exitProgram() {
 
 namespace {
 
-const QString kHeadlinePlaceholder = QStringLiteral("Put HEADER here");
-const QString kArticlePlaceholder = QStringLiteral("Put ARTICLE here");
+const char* const kHeadlinePlaceholder = QT_TRANSLATE_NOOP("MainWindow", "Put HEADER here");
+const char* const kArticlePlaceholder = QT_TRANSLATE_NOOP("MainWindow", "Put ARTICLE here");
 
-// An editor with nothing of the user's in its texts.
+// An editor with nothing of the user's in its texts: the placeholders, in English or in the
+// language of this run (a recovery may come from a run in the other), or nothing.
 bool holdsNoText(const RecoveredEditor& editor) {
-    return (editor.headline == kHeadlinePlaceholder && editor.article == kArticlePlaceholder) ||
+    const auto holds = [&editor](const QString& headline, const QString& article) {
+        return editor.headline == headline && editor.article == article;
+    };
+    return holds(QString::fromLatin1(kHeadlinePlaceholder),
+                 QString::fromLatin1(kArticlePlaceholder)) ||
+           holds(MainWindow::tr(kHeadlinePlaceholder), MainWindow::tr(kArticlePlaceholder)) ||
            (editor.headline.isEmpty() && editor.article.isEmpty());
 }
 
@@ -1652,7 +1695,7 @@ void MainWindow::writeRecovery() {
         m_recoveryPictureStamp.clear();
         if (!m_recoveryFailureShown) {
             m_recoveryFailureShown = true;
-            showStatus(QStringLiteral("recovery cannot be written"));
+            showStatus(tr("recovery cannot be written"));
         }
     }
 }
@@ -1769,8 +1812,8 @@ void MainWindow::offerRecoveryWith(const QString& stateFolder, const AskUser& as
         return;
     }
     ask(DialogRequest{DialogRequest::Kind::YesNo,
-                      QStringLiteral("The post \"%1\" was not saved when the program last ended. "
-                                     "It was kept on %2.\n\nPut it back into the editor?")
+                      tr("The post \"%1\" was not saved when the program last ended. "
+                         "It was kept on %2.\n\nPut it back into the editor?")
                           .arg(recovered->headline.simplified(),
                                QLocale().toString(recovered->savedAt.toLocalTime(),
                                                   QLocale::ShortFormat))},
@@ -1837,7 +1880,7 @@ void MainWindow::restorePicture(const RecoveredEditor& editor, bool dropped,
         offerSaveWhenChanged();
     }
     setCommandEnabled(MenuCommand::UploadPost, false);
-    showStatus(QStringLiteral("editor restored"));
+    showStatus(tr("editor restored"));
 }
 
 void MainWindow::setAccessibleTexts() {

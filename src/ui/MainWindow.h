@@ -186,6 +186,8 @@ public:
     QAction *versionAction, *onlineHelpAction;
     // Opens the connection log window, which stays open beside the main window.
     QAction* connectionLogAction;
+    // Help > Language: English and every language a translation is installed for, one checked.
+    QMenu* languageMenu;
 
 protected:
     bool event(QEvent* event) override;
@@ -249,6 +251,8 @@ private:
     void clearCache();
     void exitProgram();
     void openOnlineHelp();
+    // Keeps code as the user's language; the windows speak it from the next start on.
+    void chooseLanguage(const QString& code);
 
     QAction* actionOf(MenuCommand command) const;
     // A message or question box over the window; its text is plain text.

@@ -106,7 +106,7 @@ void PicturePanel::handleDrop(const QStringList& files) {
     const QString blogDir = m_state.blogDir;
     const auto work = [reading, blogDir, dropped = files] {
         if (dropped.size() > 1) {
-            reading->error = PictureFormats::OnlyOneFileText;
+            reading->error = PictureFormats::onlyOneFileText();
             return;
         }
         try {
@@ -138,13 +138,13 @@ void PicturePanel::choosePicture() {
     if (!pictureMayChange())
         return;
     // Opened without waiting: the window's thread goes on with its events meanwhile.
-    auto* dialog = new QFileDialog(this, QStringLiteral("Choose Picture"), m_chooseFolder);
+    auto* dialog = new QFileDialog(this, tr("Choose Picture"), m_chooseFolder);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setNameFilters(
-        {QStringLiteral("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff *.ico *.heic *.heif "
-                        "*.webp *.avif *.JPG *.JPEG *.PNG *.GIF *.BMP *.TIF *.TIFF *.ICO *.HEIC "
-                        "*.HEIF *.WEBP *.AVIF)"),
-         QStringLiteral("All Files (*)")});
+        {tr("Pictures (*.jpg *.jpeg *.png *.gif *.bmp *.tif *.tiff *.ico *.heic *.heif "
+            "*.webp *.avif *.JPG *.JPEG *.PNG *.GIF *.BMP *.TIF *.TIFF *.ICO *.HEIC "
+            "*.HEIF *.WEBP *.AVIF)"),
+         tr("All Files (*)")});
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
@@ -303,5 +303,5 @@ void PicturePanel::paintEvent(QPaintEvent* event) {
     }
     if (hasPicture())
         return;
-    painter.drawText(contentsRect(), Qt::AlignCenter, QStringLiteral("Drag Image Here"));
+    painter.drawText(contentsRect(), Qt::AlignCenter, tr("Drag Image Here"));
 }

@@ -19,11 +19,11 @@ constexpr int RowRole = Qt::UserRole + 1;
 
 PostListDialog::PostListDialog(const AppState& state, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("postListDialog"));
-    setWindowTitle(QStringLiteral("Published Posts"));
+    setWindowTitle(tr("Published Posts"));
     setFont(DialogFont::windowFont());
     setModal(true);
 
-    auto* label = new QLabel(QStringLiteral("&Choose a published post:"), this);
+    auto* label = new QLabel(tr("&Choose a published post:"), this);
     postList = new QListWidget(this);
     postList->setObjectName(QStringLiteral("postList"));
     label->setBuddy(postList);
@@ -47,9 +47,9 @@ PostListDialog::PostListDialog(const AppState& state, QWidget* parent) : QDialog
         postList->setCurrentRow(0);
 
     auto* buttons = new QDialogButtonBox(this);
-    editButton = buttons->addButton(QStringLiteral("&Edit"), QDialogButtonBox::AcceptRole);
+    editButton = buttons->addButton(tr("&Edit"), QDialogButtonBox::AcceptRole);
     editButton->setObjectName(QStringLiteral("editButton"));
-    deleteButton = buttons->addButton(QStringLiteral("&Delete"), QDialogButtonBox::ActionRole);
+    deleteButton = buttons->addButton(tr("&Delete"), QDialogButtonBox::ActionRole);
     deleteButton->setObjectName(QStringLiteral("deleteButton"));
     cancelButton = buttons->addButton(QDialogButtonBox::Cancel);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));

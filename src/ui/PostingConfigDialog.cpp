@@ -5,6 +5,7 @@
 #include "core/Shell.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogFont.h"
+#include "ui/TextFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,31 +75,31 @@ QPushButton* addButton(QWidget* parent, const char* name, const QString& caption
 PostingConfigDialog::PostingConfigDialog(const AppState& state, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_state(state) {
     setObjectName(QStringLiteral("postingConfigDialog"));
-    setWindowTitle(QStringLiteral("Posting Configuration"));
+    setWindowTitle(tr("Posting Configuration"));
     setFont(DialogFont::windowFont());
     setModal(true);
 
-    widthLabel = addLabel(this, "widthLabel", QStringLiteral("Standard image width:"), 8, 15);
+    widthLabel = addLabel(this, "widthLabel", tr("Standard image width:"), 8, 15);
     widthValueLabel = addLabel(this, "widthValueLabel", QString(), 161, 15);
     widthSlider = addSlider(this, "widthSlider", 8, 8, 34, 184, 33);
-    qualityLabel = addLabel(this, "qualityLabel", QStringLiteral("Standard image quality:"), 8, 70);
+    qualityLabel = addLabel(this, "qualityLabel", tr("Standard image quality:"), 8, 70);
     qualityValueLabel = addLabel(this, "qualityValueLabel", QString(), 161, 70);
     qualitySlider = addSlider(this, "qualitySlider", 10, 8, 89, 184, 37);
     connect(widthSlider, &QSlider::valueChanged, this, &PostingConfigDialog::widthChanged);
     connect(qualitySlider, &QSlider::valueChanged, this, &PostingConfigDialog::qualityChanged);
 
-    alignmentGroup = new QGroupBox(QStringLiteral("Standard image alignment:"), this);
+    alignmentGroup = new QGroupBox(tr("Standard image alignment:"), this);
     alignmentGroup->setObjectName(QStringLiteral("alignmentGroup"));
     alignmentGroup->setGeometry(8, 129, 184, 43);
     alignmentGroup->setFocusPolicy(Qt::TabFocus);
     // The three buttons belong to the dialog and are drawn over the frame; as siblings they
     // form one group, so selecting one clears the others.
-    alignLeftRadio = addRadio(this, "alignLeftRadio", QStringLiteral("left"), 16, 147);
-    noImageRadio = addRadio(this, "noImageRadio", QStringLiteral("no image"), 72, 147);
-    alignRightRadio = addRadio(this, "alignRightRadio", QStringLiteral("right"), 143, 147);
+    alignLeftRadio = addRadio(this, "alignLeftRadio", tr("left"), 16, 147);
+    noImageRadio = addRadio(this, "noImageRadio", tr("no image"), 72, 147);
+    alignRightRadio = addRadio(this, "alignRightRadio", tr("right"), 143, 147);
 
-    styleSheetLabel = addLabel(this, "styleSheetLabel",
-                               QStringLiteral("Select CSS-File from subfolder ../CSS/"), 8, 185);
+    styleSheetLabel =
+        addLabel(this, "styleSheetLabel", tr("Select CSS-File from subfolder ../CSS/"), 8, 185);
     styleSheetBox = new QComboBox(this);
     styleSheetBox->setObjectName(QStringLiteral("styleSheetBox"));
     styleSheetBox->setEditable(true);
@@ -107,12 +108,12 @@ PostingConfigDialog::PostingConfigDialog(const AppState& state, QWidget* parent)
     styleSheetBox->setGeometry(16, 204, 169, 21);
 
     // Off by default: posts that leave the ten are dropped, as they always were.
-    archiveCheckBox = new QCheckBox(QStringLiteral("&Keep older posts in archive.htm"), this);
+    archiveCheckBox = new QCheckBox(tr("&Keep older posts in archive.htm"), this);
     archiveCheckBox->setObjectName(QStringLiteral("archiveCheckBox"));
     archiveCheckBox->setGeometry(8, 236, 190, 20);
 
-    okButton = addButton(this, "okButton", QStringLiteral("&OK"), 16, 266);
-    cancelButton = addButton(this, "cancelButton", QStringLiteral("&Cancel"), 110, 266);
+    okButton = addButton(this, "okButton", tr("&OK"), 16, 266);
+    cancelButton = addButton(this, "cancelButton", tr("&Cancel"), 110, 266);
     connect(okButton, &QPushButton::clicked, this, [this] { done(ResultOk); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { done(ResultCancel); });
 
@@ -127,6 +128,7 @@ PostingConfigDialog::PostingConfigDialog(const AppState& state, QWidget* parent)
     setTabOrder(okButton, cancelButton);
 
     resize(200, 303);
+    fitTexts();
     initFields();
 
     // What a screen reader speaks: the sliders by their labels and with their read-outs' values.
@@ -147,6 +149,33 @@ PostingConfigDialog::PostingConfigDialog(const AppState& state, QWidget* parent)
     styleSheetBox->setAccessibleName(tr("Style sheet"));
     styleSheetBox->setAccessibleDescription(styleSheetLabel->text());
     styleSheetBox->lineEdit()->setAccessibleName(tr("Style sheet"));
+}
+
+void PostingConfigDialog::fitTexts() {
+    // The radio buttons follow each other, and the values stand beside their labels.
+    QWidget* before = nullptr;
+    for (QRadioButton* radio : {alignLeftRadio, noImageRadio, alignRightRadio}) {
+        TextFit::widen(radio);
+        if (before)
+            radio->move(std::max(radio->x(), before->x() + before->width()), radio->y());
+        before = radio;
+    }
+    const int groupRight = alignmentGroup->x() + alignmentGroup->width();
+    const int extra =
+        std::max({0, alignRightRadio->x() + alignRightRadio->width() - groupRight,
+                  TextFit::lacking(alignmentGroup), TextFit::lacking(archiveCheckBox),
+                  widthLabel->x() + widthLabel->width() + 6 - widthValueLabel->x(),
+                  qualityLabel->x() + qualityLabel->width() + 6 - qualityValueLabel->x(),
+                  styleSheetLabel->x() + styleSheetLabel->width() - width()});
+    if (extra == 0)
+        return;
+    // The dialog grows to the right, and so does every control that spans it.
+    for (QWidget* wide : std::initializer_list<QWidget*>{widthSlider, qualitySlider, alignmentGroup,
+                                                         styleSheetBox, archiveCheckBox})
+        wide->resize(wide->width() + extra, wide->height());
+    for (QWidget* value : {widthValueLabel, qualityValueLabel})
+        value->move(value->x() + extra, value->y());
+    resize(width() + extra, height());
 }
 
 void PostingConfigDialog::initFields() {

@@ -59,6 +59,9 @@ protected:
 
 private:
     void initFields();
+    // Makes room for texts longer than the ones the dialog is laid out for (a translation's):
+    // the radio buttons apart, and the dialog and the controls that span it wider.
+    void fitTexts();
     int findStyleSheet(const QString& name) const;
     void widthChanged();
     void qualityChanged();

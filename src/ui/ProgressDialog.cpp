@@ -24,7 +24,7 @@ ProgressDialog::ProgressDialog(QWidget* parent)
     progressBar->setRange(0, 100);
     progressBar->setTextVisible(false);
 
-    cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancelButton = new QPushButton(tr("&Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setGeometry(159, 5, 75, 25);
     cancelButton->setAutoDefault(false);

@@ -277,7 +277,7 @@ void TestPhonePictures::damagedPhoneFormatsAreRefused() {
         PicturePipeline::convertFile(path(name), target, 200, 30);
         QFAIL("a damaged picture was converted");
     } catch (const CommandError& error) {
-        QCOMPARE(error.message(), PictureFormats::UnsupportedText);
+        QCOMPARE(error.message(), PictureFormats::unsupportedText());
     }
     QVERIFY(!QFile::exists(target));
 }

@@ -476,7 +476,8 @@ void TestPicture::damagedFilesFailCleanly() {
     RecorderShell shell;
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(SaveError(blog.state, shell, DraftWithPicture(8, 3)), PictureFormats::UnsupportedText);
+    QCOMPARE(SaveError(blog.state, shell, DraftWithPicture(8, 3)),
+             PictureFormats::unsupportedText());
     QVERIFY2(timer.elapsed() < 20000, "a damaged file must not keep the program busy");
     QCOMPARE(blog.read(QStringLiteral("Sep22-4615.jpg")), QByteArray("earlier picture"));
     QCOMPARE(QDir(blog.state.blogDir).entryList(QDir::Files).size(), 2);
@@ -657,12 +658,12 @@ void TestPicture::refusedDisplayCopyStopsTheStep_data() {
     QTest::addColumn<QString>("error");
     const QByteArray png = Encoded(Blocks(64, 48), "png");
     QTest::newRow("a refused text drop")
-        << "Display.txt" << QByteArray("hello") << PictureFormats::UnsupportedText;
+        << "Display.txt" << QByteArray("hello") << PictureFormats::unsupportedText();
     QTest::newRow("a picture under an unknown extension")
-        << "Display.txt" << png << PictureFormats::UnsupportedText;
+        << "Display.txt" << png << PictureFormats::unsupportedText();
     QTest::newRow("a metafile") << "Display.wmf" << QByteArray("\xD7\xCD\xC6\x9A", 4)
-                                << PictureFormats::UnsupportedText;
-    QTest::newRow("no extension") << "Display" << png << PictureFormats::UnsupportedText;
+                                << PictureFormats::unsupportedText();
+    QTest::newRow("no extension") << "Display" << png << PictureFormats::unsupportedText();
     QTest::newRow("display copy gone") << "" << QByteArray() << QString();
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Validates what the installation put below the prefix $1: the desktop entry with
 # desktop-file-validate, the metainfo with appstreamcli (alone, and against the desktop entry it
-# names as launchable), and the icon that the desktop entry names, as SVG and as PNG in the sizes
-# the desktop looks up.
+# names as launchable), the icon that the desktop entry names, as SVG and as PNG in the sizes
+# the desktop looks up, and the program's translations.
 set -euo pipefail
 prefix=$1
 share=$prefix/share
@@ -46,6 +46,11 @@ for size in 48 128 256; do
     read -r width height < <(od -An -tu1 -j16 -N8 "$png" |
         awk '{ print $1*16777216 + $2*65536 + $3*256 + $4, $5*16777216 + $6*65536 + $7*256 + $8 }')
     [ "$width $height" = "$size $size" ] || fail "$png is ${width}x${height}"
+done
+
+# The program looks for its translations in share/morvane/translations beside its bin/.
+for qm in de; do
+    [ -s "$share/morvane/translations/morvane_$qm.qm" ] || fail "translation morvane_$qm.qm missing"
 done
 
 exec=$(sed -n 's/^Exec=//p' "$desktop")

@@ -260,7 +260,7 @@ void TestPicturePanel::dropTwoFilesChangesNothing() {
     QVERIFY(DragAndDrop(m_panel.get(), Middle(),
                         {Offer("a.jpg", Encoded(Filled(10, 10, Qt::red), "jpg")),
                          Offer("b.jpg", Encoded(Filled(10, 10, Qt::blue), "jpg"))}));
-    QCOMPARE(m_shell->messages, QStringList{PictureFormats::OnlyOneFileText});
+    QCOMPARE(m_shell->messages, QStringList{PictureFormats::onlyOneFileText()});
     QCOMPARE(m_blog->state.displayPicturePath, path);
     QCOMPARE(m_panel->picture(), shown);
     QCOMPARE(QDir(m_blog->state.blogDir).entryList(QDir::Files),
@@ -288,8 +288,8 @@ void TestPicturePanel::dropTextFileKeepsThePicture() {
         // A name that is no picture's is told which names are; a picture name with other
         // content is refused with the first line alone.
         QCOMPARE(m_shell->messages, QStringList{url.fileName() == QLatin1String("notes.txt")
-                                                    ? PictureFormats::NotAPictureFileText
-                                                    : PictureFormats::UnsupportedText});
+                                                    ? PictureFormats::notAPictureFileText()
+                                                    : PictureFormats::unsupportedText()});
         QCOMPARE(m_shell->cursorChanges, (QList<bool>{true, false}));
         QCOMPARE(m_panel->picture(), shown);
         QCOMPARE(m_blog->state.displayPicturePath, path);
@@ -302,7 +302,7 @@ void TestPicturePanel::dropTextFileKeepsThePicture() {
 // Refused into an empty panel: still no copy, and no display picture.
 void TestPicturePanel::refusedFirstDropLeavesNothing() {
     QVERIFY(DragAndDrop(m_panel.get(), Middle(), {Offer("notes.txt", "just some text\r\n")}));
-    QCOMPARE(m_shell->messages, QStringList{PictureFormats::NotAPictureFileText});
+    QCOMPARE(m_shell->messages, QStringList{PictureFormats::notAPictureFileText()});
     QVERIFY(!m_panel->hasPicture());
     QCOMPARE(m_blog->state.displayPicturePath, QString());
     QCOMPARE(QDir(m_blog->state.blogDir).entryList(QDir::Files), QStringList());
@@ -392,7 +392,7 @@ void TestPicturePanel::keyboardChoosesAPicture_data() {
     QTest::newRow("double click, a picture") << "double click"
                                              << "holiday.png" << QString();
     QTest::newRow("Return, a text file") << "return"
-                                         << "notes.txt" << PictureFormats::NotAPictureFileText;
+                                         << "notes.txt" << PictureFormats::notAPictureFileText();
     QTest::newRow("Return, dialog cancelled") << "return" << QString() << QString();
 }
 
