@@ -15,6 +15,10 @@
         <source>Stopping...</source>
         <translation>Wird angehalten...</translation>
     </message>
+    <message>
+        <source>Steps</source>
+        <translation>Schritte</translation>
+    </message>
 </context>
 <context>
     <name>Archive</name>
@@ -283,6 +287,10 @@ Der Blog-Ordner %4 wird ersetzt; der jetzige bleibt daneben als eigene Sicherung
         <source>&amp;Cancel</source>
         <translation>&amp;Abbrechen</translation>
     </message>
+    <message>
+        <source>Color</source>
+        <translation>Farbe</translation>
+    </message>
 </context>
 <context>
     <name>ConfigFile</name>
@@ -373,12 +381,31 @@ Stattdessen in der Konfigurationsdatei speichern?</translation>
         <source>&amp;Close</source>
         <translation>&amp;Schließen</translation>
     </message>
+    <message>
+        <source>Exchange with the server</source>
+        <translation>Austausch mit dem Server</translation>
+    </message>
 </context>
 <context>
     <name>EditorRecovery</name>
     <message>
         <source>Cannot write %1: the folder cannot be made</source>
         <translation>%1 kann nicht geschrieben werden: Der Ordner kann nicht angelegt werden</translation>
+    </message>
+</context>
+<context>
+    <name>EditorSpelling</name>
+    <message>
+        <source>No suggestions</source>
+        <translation>Keine Vorschläge</translation>
+    </message>
+    <message>
+        <source>Add to dictionary</source>
+        <translation>Zum Wörterbuch hinzufügen</translation>
+    </message>
+    <message>
+        <source>Spelling &amp;Language</source>
+        <translation>&amp;Sprache der Rechtschreibprüfung</translation>
     </message>
 </context>
 <context>
@@ -550,6 +577,54 @@ Verwenden?</translation>
     <message>
         <source>kept in the keyring, not read</source>
         <translation>im Schlüsselbund, nicht gelesen</translation>
+    </message>
+    <message>
+        <source>Config name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Public URL</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Host</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>Host sub directory</source>
+        <translation>Unterordner auf dem Host</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>Benutzer</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Protocol</source>
+        <translation>Protokoll</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Empty for the protocol&apos;s default port</source>
+        <translation>Leer für den Standardport des Protokolls</translation>
+    </message>
+    <message>
+        <source>Forget certificate</source>
+        <translation>Zertifikat vergessen</translation>
+    </message>
+    <message>
+        <source>Key file</source>
+        <translation>Schlüsseldatei</translation>
+    </message>
+    <message>
+        <source>Connections</source>
+        <translation>Verbindungen</translation>
     </message>
 </context>
 <context>
@@ -912,6 +987,50 @@ In den Editor zurückholen?</translation>
         <source>editor restored</source>
         <translation>Editor wiederhergestellt</translation>
     </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Headline</source>
+        <translation>Überschrift</translation>
+    </message>
+    <message>
+        <source>Article</source>
+        <translation>Artikel</translation>
+    </message>
+    <message>
+        <source>Transfer</source>
+        <translation>Übertragung</translation>
+    </message>
+    <message>
+        <source>Picture description</source>
+        <translation>Bildbeschreibung</translation>
+    </message>
+    <message>
+        <source>Picture width</source>
+        <translation>Bildbreite</translation>
+    </message>
+    <message>
+        <source>Picture quality</source>
+        <translation>Bildqualität</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>%1 px</source>
+        <translation>%1 px</translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
 </context>
 <context>
     <name>PageMerge</name>
@@ -990,6 +1109,14 @@ Angenommene Bilddateien: .jpg, .jpeg, .png, .gif, .bmp, .tif, .tiff, .ico, .heic
         <source>Drag Image Here</source>
         <translation>Bild hierher ziehen</translation>
     </message>
+    <message>
+        <source>Picture: %1</source>
+        <translation>Bild: %1</translation>
+    </message>
+    <message>
+        <source>Picture: none</source>
+        <translation>Bild: keines</translation>
+    </message>
 </context>
 <context>
     <name>PicturePipeline</name>
@@ -1033,6 +1160,10 @@ Angenommene Bilddateien: .jpg, .jpeg, .png, .gif, .bmp, .tif, .tiff, .ico, .heic
     <message>
         <source>&amp;Delete</source>
         <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>Published posts</source>
+        <translation>Veröffentlichte Beiträge</translation>
     </message>
 </context>
 <context>
@@ -1081,12 +1212,44 @@ Angenommene Bilddateien: .jpg, .jpeg, .png, .gif, .bmp, .tif, .tiff, .ico, .heic
         <source>&amp;Cancel</source>
         <translation>&amp;Abbrechen</translation>
     </message>
+    <message>
+        <source>Standard image width</source>
+        <translation>Standard-Bildbreite</translation>
+    </message>
+    <message>
+        <source>Standard image quality</source>
+        <translation>Standard-Bildqualität</translation>
+    </message>
+    <message>
+        <source>%1 px</source>
+        <translation>%1 px</translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>Style sheet</source>
+        <translation>Stylesheet</translation>
+    </message>
 </context>
 <context>
     <name>ProgressDialog</name>
     <message>
         <source>&amp;Cancel</source>
         <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>What is being done now</source>
+        <translation>Was gerade getan wird</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>Stop the command</source>
+        <translation>Den Befehl anhalten</translation>
     </message>
 </context>
 <context>
