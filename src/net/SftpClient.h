@@ -122,6 +122,8 @@ public:
     QString currentDir() const;
 
 private:
+    // One file's transfer: it sends its requests and takes its replies on this client's channel.
+    friend class SftpFileTransfer;
     struct Connection;
     struct Reply;
 
@@ -166,6 +168,10 @@ private:
     // complete replies by request id. Returns whether anything moved.
     bool pump();
     std::uint32_t send(std::uint8_t type, const QByteArray& body);
+    // send() with the request's line in the connection log.
+    std::uint32_t ask(std::uint8_t type, const QByteArray& body);
+    // The reply's line in the connection log (without the time it took).
+    void noteReply(const Reply& reply) const;
     Reply awaitReply(std::uint32_t id);
     Reply request(std::uint8_t type, const QByteArray& body);
     std::int64_t replyDeadline() const;
@@ -174,14 +180,24 @@ private:
     // The entries of the current directory: all names, or (filesOnly) the plain files.
     QList<RemoteFile> readDirectory(bool filesOnly);
     QByteArray openFile(const QByteArray& path, std::uint32_t flags);
+    // The request that renames from to to: posix-rename@openssh.com when the server offers it,
+    // else RENAME (see rename()). Its type and body.
+    std::pair<std::uint8_t, QByteArray> renameRequest(const QString& from, const QString& to) const;
     // Sends the CLOSE of a handle whose answer nothing depends on (a directory listed to its
     // end, a file read whole), and goes on without waiting for it.
     void closeWithoutWaiting(const QByteArray& handle);
-    // Runs loop, which moves the data of a transfer on the open handle, and tells the work events
-    // that it ended. When loop throws (a stop request, a refusal, a local file that cannot go
-    // on), abandon() marks the requests still on their way and the transfer is wound up.
-    template <typename Abandon, typename Loop>
-    void moveData(const QByteArray& handle, Abandon abandon, Loop loop);
+    // Runs loop, which moves the data of a transfer, and tells the work events that it ended.
+    // When loop throws (a stop request, a refusal, a local file that cannot go on) while the
+    // connection is still there, stop() winds the transfer up first.
+    template <typename Stop, typename Loop> void moveData(Stop stop, Loop loop);
+    // Throws SiteAborted when abort() or requestAbort() asked to stop.
+    void throwIfStopped() const;
+    // The rounds of a transfer until ended() says it is over: each sends what may go
+    // (sendMore), moves the channel's bytes and files the replies (pump), lets receive take
+    // those of the transfer (it sets moved when any came), reports done as progress, and waits
+    // for the socket when nothing moved. Every round looks at the stop requests first.
+    template <typename Send, typename Receive, typename Ended>
+    void runRounds(const std::int64_t& done, Send sendMore, Receive receive, Ended ended);
     // After a transfer stopped early: the replies still due are dropped, the file handle is
     // closed within half a second, or else the connection. After Cancel the handle's CLOSE goes
     // without a wait.
