@@ -129,8 +129,22 @@ private:
 
     // Connecting, step by step; every step ends by deadline (steady clock, milliseconds).
     void openSession(std::int64_t deadline);
+    // The session's options: host, port, user, the files of ~/.ssh, and the key files to log in
+    // with when there is no password.
+    void setSessionOptions();
+    // After a wait of the SSH handshake, a look at the server's first bytes before libssh reads
+    // them: fails the connection at once when they are not SSH's. Returns whether they are
+    // still to come.
+    bool stillLookingAtGreeting(int fd);
     void checkHostKey();
     void logIn(std::int64_t deadline);
+    // The login's two ways, each returning libssh's result: the password (and the server's
+    // keyboard-interactive questions when it takes the password only so), or the SSH agent and
+    // the key files.
+    int logInWithPassword(std::int64_t deadline, QString& unanswered);
+    int logInWithKeys(std::int64_t deadline);
+    // How the server answered a login step, with the time since started, in the connection log.
+    void noteLoginResult(int result, std::int64_t started) const;
     // Keyboard-interactive login: every round's questions, all of them hidden ones, are
     // answered with the password. Returns the libssh result; a visible question or too many
     // rounds give SSH_AUTH_DENIED with the reason in unanswered.

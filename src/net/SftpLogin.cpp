@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <memory>
+#include <utility>
 
 using namespace SftpDetail;
 using namespace SftpKeyFiles;
@@ -32,102 +33,29 @@ QString authResult(int result) {
     }
 }
 
+// A copy of a secret, wiped however the login ends; libssh wipes its own copies.
+struct WipedBytes {
+    QByteArray bytes;
+    explicit WipedBytes(QByteArray secret) : bytes(std::move(secret)) {}
+    ~WipedBytes() { bytes.fill('\0'); }
+    WipedBytes(const WipedBytes&) = delete;
+    WipedBytes& operator=(const WipedBytes&) = delete;
+};
+
 } // namespace
 
 void SftpClient::logIn(std::int64_t deadline) {
-    Connection& c = *m_connection;
     const bool withPassword = !m_account.password.isEmpty();
-    int result = SSH_AUTH_ERROR;
     // Why the server's questions went unanswered, when that is why the login failed.
     QString unanswered;
-    if (withPassword) {
-        // The copy is wiped however the login ends; libssh wipes its own copies.
-        struct Wiped {
-            QByteArray bytes;
-            ~Wiped() { bytes.fill('\0'); }
-        } password{m_account.password.toUtf8()};
-        // The password goes at once, without asking first which methods the server takes: the
-        // refusal names them, and a server that checks passwords with PAM often takes them
-        // through keyboard-interactive questions only, which come then.
-        // The password itself never goes into a log line.
-        note(QStringLiteral("> login \"password\" as %1 with ****").arg(m_account.user));
-        std::int64_t started = Transport::steadyNow();
-        result = repeat(
-            [&] { return ssh_userauth_password(c.session, nullptr, password.bytes.constData()); },
-            SSH_AUTH_AGAIN, deadline);
-        note(QStringLiteral("< %1 (%2 ms)")
-                 .arg(authResult(result))
-                 .arg(Transport::steadyNow() - started));
-        if (result == SSH_AUTH_DENIED || result == SSH_AUTH_PARTIAL) {
-            const int methods = ssh_userauth_list(c.session, nullptr);
-            if ((methods & SSH_AUTH_METHOD_PASSWORD) == 0 &&
-                (methods & SSH_AUTH_METHOD_INTERACTIVE) != 0) {
-                started = Transport::steadyNow();
-                result = answerQuestions(password.bytes, deadline, unanswered);
-                note(QStringLiteral("< %1 (%2 ms)")
-                         .arg(authResult(result))
-                         .arg(Transport::steadyNow() - started));
-            }
-        }
-    } else {
-        // The SSH agent's keys, then the key file of the settings or the IdentityFile entries of
-        // ~/.ssh/config for the host, then ~/.ssh/id_ed25519, id_ecdsa and id_rsa. A protected key
-        // file takes the passphrase of the account, which the caller asks the user for.
-        const QStringList keyFiles = loginKeyFiles(m_account);
-        if (!m_account.keyFile.isEmpty() && !QFileInfo(keyFiles.first()).isReadable())
-            failConnection(QStringLiteral("The key file %1 cannot be read.").arg(keyFiles.first()));
-        note(QStringLiteral("> login \"publickey\" as %1 with the SSH agent and %2")
-                 .arg(m_account.user, keyFiles.isEmpty() ? QStringLiteral("~/.ssh keys")
-                                                         : keyFiles.join(QStringLiteral(", ")) +
-                                                               QStringLiteral(" and ~/.ssh keys")));
-        struct Wiped {
-            QByteArray bytes;
-            ~Wiped() { bytes.fill('\0'); }
-        } passphrase{m_account.keyPassphrase.toUtf8()};
-        const std::int64_t started = Transport::steadyNow();
-        const char* phrase = passphrase.bytes.isEmpty() ? nullptr : passphrase.bytes.constData();
-        const QStringList candidates = keyFilesInOrder(keyFiles);
-        if (qEnvironmentVariableIsEmpty("SSH_AUTH_SOCK") && !candidates.isEmpty()) {
-            // Without an agent every key is a file here: each goes with its signature at once,
-            // which the server takes or refuses in one round trip, where asking first whether
-            // it would take the key costs one more.
-            result = SSH_AUTH_DENIED;
-            for (const QString& path : candidates) {
-                ssh_key key = nullptr;
-                if (ssh_pki_import_privkey_file(QFile::encodeName(path).constData(), phrase,
-                                                nullptr, nullptr, &key) != SSH_OK) {
-                    ssh_key_free(key);
-                    continue;
-                }
-                const std::unique_ptr<ssh_key_struct, void (*)(ssh_key)> owned(key, ssh_key_free);
-                result = repeat([&] { return ssh_userauth_publickey(c.session, nullptr, key); },
-                                SSH_AUTH_AGAIN, deadline);
-                if (result != SSH_AUTH_DENIED)
-                    break;
-            }
-        } else {
-            result = repeat([&] { return ssh_userauth_publickey_auto(c.session, nullptr, phrase); },
-                            SSH_AUTH_AGAIN, deadline);
-        }
-        note(QStringLiteral("< %1 (%2 ms)")
-                 .arg(authResult(result))
-                 .arg(Transport::steadyNow() - started));
-        if (result == SSH_AUTH_DENIED) {
-            // A protected key that could not be opened: the passphrase is missing or wrong.
-            for (const QString& file : keyFiles) {
-                if (keyFileIsProtected(file)) {
-                    close();
-                    throw KeyPassphraseNeeded(file, !m_account.keyPassphrase.isEmpty());
-                }
-            }
-        }
-    }
+    const int result =
+        withPassword ? logInWithPassword(deadline, unanswered) : logInWithKeys(deadline);
     if (result == SSH_AUTH_SUCCESS)
         return;
     if (result == SSH_AUTH_ERROR)
-        failConnection(
-            QStringLiteral("Login to %1 failed: %2").arg(hostName(m_account), sshError(c.session)));
-    const int methods = ssh_userauth_list(c.session, nullptr);
+        failConnection(QStringLiteral("Login to %1 failed: %2")
+                           .arg(hostName(m_account), sshError(m_connection->session)));
+    const int methods = ssh_userauth_list(m_connection->session, nullptr);
     const QString how = withPassword ? QStringLiteral("with the password")
                                      : QStringLiteral("with the SSH agent or the keys in ~/.ssh");
     QString offered = unanswered;
@@ -147,6 +75,88 @@ void SftpClient::logIn(std::int64_t deadline) {
         QStringLiteral("The server refused the login of user %1.%2").arg(user, offered),
         QStringLiteral("%1 refused the login of user \"%2\" %3.%4").arg(host, user, how, offered),
         530);
+}
+
+void SftpClient::noteLoginResult(int result, std::int64_t started) const {
+    note(QStringLiteral("< %1 (%2 ms)")
+             .arg(authResult(result))
+             .arg(Transport::steadyNow() - started));
+}
+
+int SftpClient::logInWithPassword(std::int64_t deadline, QString& unanswered) {
+    const ssh_session session = m_connection->session;
+    const WipedBytes password{m_account.password.toUtf8()};
+    // The password goes at once, without asking first which methods the server takes: the
+    // refusal names them, and a server that checks passwords with PAM often takes them
+    // through keyboard-interactive questions only, which come then.
+    // The password itself never goes into a log line.
+    note(QStringLiteral("> login \"password\" as %1 with ****").arg(m_account.user));
+    std::int64_t started = Transport::steadyNow();
+    int result =
+        repeat([&] { return ssh_userauth_password(session, nullptr, password.bytes.constData()); },
+               SSH_AUTH_AGAIN, deadline);
+    noteLoginResult(result, started);
+    if (result == SSH_AUTH_DENIED || result == SSH_AUTH_PARTIAL) {
+        const int methods = ssh_userauth_list(session, nullptr);
+        if ((methods & SSH_AUTH_METHOD_PASSWORD) == 0 &&
+            (methods & SSH_AUTH_METHOD_INTERACTIVE) != 0) {
+            started = Transport::steadyNow();
+            result = answerQuestions(password.bytes, deadline, unanswered);
+            noteLoginResult(result, started);
+        }
+    }
+    return result;
+}
+
+int SftpClient::logInWithKeys(std::int64_t deadline) {
+    const ssh_session session = m_connection->session;
+    // The SSH agent's keys, then the key file of the settings or the IdentityFile entries of
+    // ~/.ssh/config for the host, then ~/.ssh/id_ed25519, id_ecdsa and id_rsa. A protected key
+    // file takes the passphrase of the account, which the caller asks the user for.
+    const QStringList keyFiles = loginKeyFiles(m_account);
+    if (!m_account.keyFile.isEmpty() && !QFileInfo(keyFiles.first()).isReadable())
+        failConnection(QStringLiteral("The key file %1 cannot be read.").arg(keyFiles.first()));
+    note(QStringLiteral("> login \"publickey\" as %1 with the SSH agent and %2")
+             .arg(m_account.user, keyFiles.isEmpty() ? QStringLiteral("~/.ssh keys")
+                                                     : keyFiles.join(QStringLiteral(", ")) +
+                                                           QStringLiteral(" and ~/.ssh keys")));
+    const WipedBytes passphrase{m_account.keyPassphrase.toUtf8()};
+    const std::int64_t started = Transport::steadyNow();
+    const char* phrase = passphrase.bytes.isEmpty() ? nullptr : passphrase.bytes.constData();
+    const QStringList candidates = keyFilesInOrder(keyFiles);
+    int result = SSH_AUTH_DENIED;
+    if (qEnvironmentVariableIsEmpty("SSH_AUTH_SOCK") && !candidates.isEmpty()) {
+        // Without an agent every key is a file here: each goes with its signature at once,
+        // which the server takes or refuses in one round trip, where asking first whether
+        // it would take the key costs one more.
+        for (const QString& path : candidates) {
+            ssh_key key = nullptr;
+            if (ssh_pki_import_privkey_file(QFile::encodeName(path).constData(), phrase, nullptr,
+                                            nullptr, &key) != SSH_OK) {
+                ssh_key_free(key);
+                continue;
+            }
+            const std::unique_ptr<ssh_key_struct, void (*)(ssh_key)> owned(key, ssh_key_free);
+            result = repeat([&] { return ssh_userauth_publickey(session, nullptr, key); },
+                            SSH_AUTH_AGAIN, deadline);
+            if (result != SSH_AUTH_DENIED)
+                break;
+        }
+    } else {
+        result = repeat([&] { return ssh_userauth_publickey_auto(session, nullptr, phrase); },
+                        SSH_AUTH_AGAIN, deadline);
+    }
+    noteLoginResult(result, started);
+    if (result == SSH_AUTH_DENIED) {
+        // A protected key that could not be opened: the passphrase is missing or wrong.
+        for (const QString& file : keyFiles) {
+            if (keyFileIsProtected(file)) {
+                close();
+                throw KeyPassphraseNeeded(file, !m_account.keyPassphrase.isEmpty());
+            }
+        }
+    }
+    return result;
 }
 
 int SftpClient::answerQuestions(const QByteArray& password, std::int64_t deadline,

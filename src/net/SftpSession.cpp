@@ -36,6 +36,11 @@ bool libsshTookSocket(ssh_session session, int fd) {
     return ssh_get_fd(session) == fd || (ssh_get_status(session) & SSH_CLOSED_ERROR) != 0;
 }
 
+// The port of the account's server, the default one when it names none.
+unsigned int portOf(const SiteAccount& account) {
+    return account.port > 0 ? unsigned(account.port) : unsigned(SftpClient::DefaultPort);
+}
+
 // A text of libssh for the connection log; libssh gives none before it knows.
 QString sshText(const char* text) {
     return text != nullptr ? QString::fromUtf8(text) : QStringLiteral("?");
@@ -115,15 +120,10 @@ void SftpClient::connect() {
     }
 }
 
-void SftpClient::openSession(std::int64_t deadline) {
-    m_connection = std::make_unique<Connection>();
-    Connection& c = *m_connection;
-    c.session = ssh_new();
-    if (c.session == nullptr)
-        throw SiteError(QStringLiteral("Cannot start an SSH session."));
-
+void SftpClient::setSessionOptions() {
+    const ssh_session session = m_connection->session;
     const QByteArray host = m_account.host.toUtf8();
-    const unsigned int port = m_account.port > 0 ? unsigned(m_account.port) : unsigned(DefaultPort);
+    const unsigned int port = portOf(m_account);
     const long timeoutSeconds = std::max(1L, long((m_timeoutMs + 999) / 1000));
     // libssh would find the home folder in the password database; the files belong where
     // $HOME says, as for every other file of the user.
@@ -136,36 +136,73 @@ void SftpClient::openSession(std::int64_t deadline) {
     // for the host, which this client reads itself (configuredIdentityFiles).
     const int processConfig = 0;
     const int noDelay = 1;
-    if (ssh_options_set(c.session, SSH_OPTIONS_HOST, host.constData()) != SSH_OK ||
-        ssh_options_set(c.session, SSH_OPTIONS_PORT, &port) != SSH_OK ||
-        ssh_options_set(c.session, SSH_OPTIONS_TIMEOUT, &timeoutSeconds) != SSH_OK ||
-        ssh_options_set(c.session, SSH_OPTIONS_SSH_DIR, sshDir.constData()) != SSH_OK ||
-        ssh_options_set(c.session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData()) != SSH_OK ||
-        ssh_options_set(c.session, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) != SSH_OK ||
-        ssh_options_set(c.session, SSH_OPTIONS_NODELAY, &noDelay) != SSH_OK)
-        throw SiteError(QStringLiteral("Cannot connect to %1: %2")
-                            .arg(hostName(m_account), sshError(c.session)));
+    if (ssh_options_set(session, SSH_OPTIONS_HOST, host.constData()) != SSH_OK ||
+        ssh_options_set(session, SSH_OPTIONS_PORT, &port) != SSH_OK ||
+        ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &timeoutSeconds) != SSH_OK ||
+        ssh_options_set(session, SSH_OPTIONS_SSH_DIR, sshDir.constData()) != SSH_OK ||
+        ssh_options_set(session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData()) != SSH_OK ||
+        ssh_options_set(session, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) != SSH_OK ||
+        ssh_options_set(session, SSH_OPTIONS_NODELAY, &noDelay) != SSH_OK)
+        throw SiteError(
+            QStringLiteral("Cannot connect to %1: %2").arg(hostName(m_account), sshError(session)));
     if (!m_account.user.isEmpty() &&
-        ssh_options_set(c.session, SSH_OPTIONS_USER, m_account.user.toUtf8().constData()) != SSH_OK)
-        throw SiteError(QStringLiteral("Cannot connect to %1: %2")
-                            .arg(hostName(m_account), sshError(c.session)));
+        ssh_options_set(session, SSH_OPTIONS_USER, m_account.user.toUtf8().constData()) != SSH_OK)
+        throw SiteError(
+            QStringLiteral("Cannot connect to %1: %2").arg(hostName(m_account), sshError(session)));
 
     // The key files to log in with, before the defaults; libssh takes them in at connecting and
     // puts each added one before those it has, so the first goes in last.
     if (m_account.password.isEmpty()) {
         const QStringList keyFiles = loginKeyFiles(m_account);
         for (auto file = keyFiles.crbegin(); file != keyFiles.crend(); ++file)
-            if (ssh_options_set(c.session, SSH_OPTIONS_ADD_IDENTITY,
+            if (ssh_options_set(session, SSH_OPTIONS_ADD_IDENTITY,
                                 QFile::encodeName(*file).constData()) != SSH_OK)
                 throw SiteError(
                     QStringLiteral("Cannot connect to %1: %2")
-                        .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(c.session))));
+                        .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(session))));
     }
+}
 
+bool SftpClient::stillLookingAtGreeting(int fd) {
+    QByteArray line;
+    switch (peekGreeting(fd, line)) {
+    case Greeting::None:
+        return true;
+    case Greeting::Ssh:
+        return false;
+    case Greeting::ReplyCode: {
+        const QString reason = QStringLiteral("The server answers with %1, not with SSH: %2")
+                                   .arg(line.startsWith("220") ? QStringLiteral("FTP")
+                                                               : QStringLiteral("another protocol"),
+                                        shownServerText(line));
+        note(QStringLiteral("closed: ") + reason);
+        close();
+        throw ConnectFailure(
+            reason, QStringLiteral("Cannot connect to %1: %2").arg(hostName(m_account), reason));
+    }
+    case Greeting::Busy:
+        failBusy();
+    case Greeting::Closed:
+        if (ssh_get_serverbanner(m_connection->session) == nullptr)
+            failBusy();
+        return false;
+    }
+    return true;
+}
+
+void SftpClient::openSession(std::int64_t deadline) {
+    m_connection = std::make_unique<Connection>();
+    Connection& c = *m_connection;
+    c.session = ssh_new();
+    if (c.session == nullptr)
+        throw SiteError(QStringLiteral("Cannot start an SSH session."));
+
+    setSessionOptions();
     // Every call returns at once; the waits happen here, until the deadline or the stop
     // request, which wakes them.
     ssh_set_blocking(c.session, 0);
     note(QStringLiteral("connecting"));
+    const unsigned int port = portOf(m_account);
     const std::int64_t started = Transport::steadyNow();
     // The TCP connection is made here, as for FTP: every address of the name in turn, an
     // unknown name or a closed port told apart from a server that does not answer. libssh runs
@@ -195,35 +232,8 @@ void SftpClient::openSession(std::int64_t deadline) {
         if (result != SSH_AGAIN)
             break;
         waitForSocket(deadline);
-        if (looking) {
-            QByteArray line;
-            switch (peekGreeting(fd, line)) {
-            case Greeting::None:
-                break;
-            case Greeting::Ssh:
-                looking = false;
-                break;
-            case Greeting::ReplyCode: {
-                const QString reason =
-                    QStringLiteral("The server answers with %1, not with SSH: %2")
-                        .arg(line.startsWith("220") ? QStringLiteral("FTP")
-                                                    : QStringLiteral("another protocol"),
-                             shownServerText(line));
-                note(QStringLiteral("closed: ") + reason);
-                close();
-                throw ConnectFailure(
-                    reason,
-                    QStringLiteral("Cannot connect to %1: %2").arg(hostName(m_account), reason));
-            }
-            case Greeting::Busy:
-                failBusy();
-            case Greeting::Closed:
-                if (ssh_get_serverbanner(c.session) == nullptr)
-                    failBusy();
-                looking = false;
-                break;
-            }
-        }
+        if (looking)
+            looking = stillLookingAtGreeting(fd);
     }
     // libssh, holding the socket, met the close (or reset) itself before any byte came.
     if (result == SSH_ERROR && looking && !c.socket.isOpen() &&
