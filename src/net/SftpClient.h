@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+class SftpFileTransfer;
+
 // The client side of SFTP (SSH File Transfer Protocol, version 3) on libssh: one SSH session with
 // its SFTP channel, blocking calls on the caller's thread (which requestAbort() may interrupt
 // from another thread).
@@ -215,7 +217,7 @@ private:
     // After a transfer stopped early: the replies still due are dropped, the file handle is
     // closed within half a second, or else the connection. After Cancel the handle's CLOSE goes
     // without a wait.
-    void windUp(const QByteArray& handle);
+    void windUp(SftpFileTransfer& transfer);
     template <typename Step> auto naming(const QString& what, Step step);
 
     std::unique_ptr<Connection> m_connection;

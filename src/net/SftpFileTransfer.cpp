@@ -94,8 +94,8 @@ std::optional<QString> SftpFileTransfer::sendWrites(SftpTransferWindow& window) 
     return std::nullopt;
 }
 
-std::optional<SftpClient::Reply> SftpFileTransfer::takeWritten(SftpTransferWindow& window,
-                                                               bool& moved) {
+template <typename Answered>
+void SftpFileTransfer::takeAnswers(SftpTransferWindow& window, bool& moved, Answered answered) {
     for (auto it = m_requests.begin(); it != m_requests.end();) {
         std::optional<SftpClient::Reply> reply = take(it->first);
         if (!reply) {
@@ -103,14 +103,26 @@ std::optional<SftpClient::Reply> SftpFileTransfer::takeWritten(SftpTransferWindo
             continue;
         }
         moved = true;
-        const std::int64_t count = it->second.length;
+        const Request request = it->second;
         it = m_requests.erase(it);
-        window.inFlight -= count;
-        if (!reply->ok())
-            return reply;
-        window.done += count;
+        window.inFlight -= request.length;
+        if (!answered(request, *reply))
+            return;
     }
-    return std::nullopt;
+}
+
+std::optional<SftpClient::Reply> SftpFileTransfer::takeWritten(SftpTransferWindow& window,
+                                                               bool& moved) {
+    std::optional<SftpClient::Reply> refused;
+    takeAnswers(window, moved, [&](const Request& request, SftpClient::Reply& reply) {
+        if (!reply.ok()) {
+            refused = std::move(reply);
+            return false;
+        }
+        window.done += request.length;
+        return true;
+    });
+    return refused;
 }
 
 std::optional<SftpClient::Reply> SftpFileTransfer::takeClosed() {
@@ -263,23 +275,14 @@ void SftpFileTransfer::sendReads(SftpTransferWindow& window) {
 }
 
 void SftpFileTransfer::takeRead(SftpTransferWindow& window, bool& moved) {
-    for (auto it = m_requests.begin(); it != m_requests.end();) {
-        std::optional<SftpClient::Reply> reply = take(it->first);
-        if (!reply) {
-            ++it;
-            continue;
-        }
-        const Request piece = it->second;
-        it = m_requests.erase(it);
-        window.inFlight -= piece.length;
-        moved = true;
-        if (reply->type == FxpStatus && reply->status().code == FxEof) {
+    takeAnswers(window, moved, [&](const Request& piece, const SftpClient::Reply& reply) {
+        if (reply.type == FxpStatus && reply.status().code == FxEof) {
             m_end = std::min(m_end, piece.offset);
-            continue;
+            return true;
         }
-        if (reply->type != FxpData)
-            reply->fail();
-        std::optional<QByteArray> received = readData(reply->body);
+        if (reply.type != FxpData)
+            reply.fail();
+        std::optional<QByteArray> received = readData(reply.body);
         if (!received || received->size() > qsizetype(piece.length))
             m_client.failMalformed();
         if (piece.offset + received->size() > m_limit)
@@ -293,7 +296,8 @@ void SftpFileTransfer::takeRead(SftpTransferWindow& window, bool& moved) {
         m_pieces[piece.offset] = std::move(*received);
         if (got < piece.length)
             sendRead(piece.offset + got, std::uint32_t(piece.length - got), window);
-    }
+        return true;
+    });
     // The pieces go to the file in order, as soon as they are complete.
     while (!m_pieces.empty() && m_pieces.begin()->first == window.done) {
         const QByteArray& data = m_pieces.begin()->second;

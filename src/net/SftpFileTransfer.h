@@ -117,6 +117,10 @@ private:
         std::int64_t length = 0;
     };
 
+    // Takes the replies that have come to the requests on their way, in the order sent: each
+    // request leaves the window, and answered(request, reply) says whether to take more.
+    template <typename Answered>
+    void takeAnswers(SftpTransferWindow& window, bool& moved, Answered answered);
     std::uint32_t sendRead(std::int64_t at, std::uint32_t length, SftpTransferWindow& window);
     // The requests on their way, less their bytes in the window.
     void dropRequests(SftpTransferWindow& window);

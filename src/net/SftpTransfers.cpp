@@ -82,9 +82,11 @@ void SftpClient::runRounds(const std::int64_t& done, Send sendMore, Receive rece
     }
 }
 
-void SftpClient::windUp(const QByteArray& handle) {
+void SftpClient::windUp(SftpFileTransfer& transfer) {
     if (!m_connection)
         return;
+    transfer.abandon();
+    const QByteArray& handle = transfer.handle();
     m_windingUp = true;
     m_windUpDeadline = Transport::steadyNow() + std::min(m_timeoutMs, kWindUpMs);
     try {
@@ -123,30 +125,28 @@ void SftpClient::put(const QString& localPath, const QString& remoteName, Conten
         m_events.started(transfer.size());
         takeLimits();
         SftpTransferWindow window = writeWindow(m_connection->writeChunk);
-        const auto stop = [&] {
-            transfer.abandon();
-            windUp(transfer.handle());
-        };
-        moveData(stop, [&] {
-            runRounds(
-                window.done,
-                [&] {
-                    if (const std::optional<QString> unread = transfer.sendWrites(window))
-                        throw CommandError(*unread);
-                },
-                [&](bool& moved) {
-                    if (const std::optional<Reply> refused = transfer.takeWritten(window, moved))
-                        refused->fail();
-                },
-                [&] {
-                    if (!transfer.allWritten())
-                        return false;
-                    const std::optional<Reply> closed = transfer.takeClosed();
-                    if (closed)
-                        closed->expectOk();
-                    return closed.has_value();
-                });
-        });
+        moveData([&] { windUp(transfer); },
+                 [&] {
+                     runRounds(
+                         window.done,
+                         [&] {
+                             if (const std::optional<QString> unread = transfer.sendWrites(window))
+                                 throw CommandError(*unread);
+                         },
+                         [&](bool& moved) {
+                             if (const std::optional<Reply> refused =
+                                     transfer.takeWritten(window, moved))
+                                 refused->fail();
+                         },
+                         [&] {
+                             if (!transfer.allWritten())
+                                 return false;
+                             const std::optional<Reply> closed = transfer.takeClosed();
+                             if (closed)
+                                 closed->expectOk();
+                             return closed.has_value();
+                         });
+                 });
     });
 }
 
@@ -219,17 +219,14 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
         takeLimits();
         SftpTransferWindow window;
         window.chunk = m_connection->readChunk;
-        const auto stop = [&] {
-            transfer.abandon();
-            windUp(transfer.handle());
-        };
-        moveData(stop, [&] {
-            runRounds(
-                window.done, [&] { transfer.sendReads(window); },
-                [&](bool& moved) { transfer.takeRead(window, moved); },
-                [&] { return transfer.allRead(window); });
-            transfer.checkWhole(window);
-        });
+        moveData([&] { windUp(transfer); },
+                 [&] {
+                     runRounds(
+                         window.done, [&] { transfer.sendReads(window); },
+                         [&](bool& moved) { transfer.takeRead(window, moved); },
+                         [&] { return transfer.allRead(window); });
+                     transfer.checkWhole(window);
+                 });
         // Requests past the end of the file may still be answered. The whole file is here: the
         // CLOSE's answer would tell nothing more, and nothing waits for it.
         transfer.abandon();
