@@ -1,11 +1,11 @@
 #include "core/AtomicFile.h"
 #include "net/ConnectionLog.h"
 #include "net/SftpConnection.h"
-
 #include "net/SftpFileTransfer.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace SftpMessages;
 using namespace SftpDetail;
