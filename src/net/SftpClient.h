@@ -22,7 +22,8 @@ class SftpFileTransfer;
 // libssh carries the SSH connection, non-blocking; the SFTP messages are made and read here (their
 // bytes by SftpMessages), so that a transfer keeps many reads or writes on their way at once
 // (libssh's own SFTP calls wait for each reply) and every wait for the server runs in short
-// slices that look at the stop request and the time-out.
+// slices that look at the stop request and the time-out. Each file of a transfer is an
+// SftpFileTransfer; connecting, logging in, listing and transfers each have a unit of their own.
 //
 // The server's host key is checked against the user's ~/.ssh/known_hosts as OpenSSH does: an
 // unknown key ends connect() with UnverifiedPeer (unless it is the one SiteAccount says the user
