@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+class SftpFileTransfer;
+
 // The client side of SFTP (SSH File Transfer Protocol, version 3) on libssh: one SSH session with
 // its SFTP channel, blocking calls on the caller's thread (which requestAbort() may interrupt
 // from another thread).
@@ -20,7 +22,8 @@
 // libssh carries the SSH connection, non-blocking; the SFTP messages are made and read here (their
 // bytes by SftpMessages), so that a transfer keeps many reads or writes on their way at once
 // (libssh's own SFTP calls wait for each reply) and every wait for the server runs in short
-// slices that look at the stop request and the time-out.
+// slices that look at the stop request and the time-out. Each file of a transfer is an
+// SftpFileTransfer; connecting, logging in, listing and transfers each have a unit of their own.
 //
 // The server's host key is checked against the user's ~/.ssh/known_hosts as OpenSSH does: an
 // unknown key ends connect() with UnverifiedPeer (unless it is the one SiteAccount says the user
@@ -122,13 +125,29 @@ public:
     QString currentDir() const;
 
 private:
+    // One file's transfer: it sends its requests and takes its replies on this client's channel.
+    friend class SftpFileTransfer;
     struct Connection;
     struct Reply;
 
     // Connecting, step by step; every step ends by deadline (steady clock, milliseconds).
     void openSession(std::int64_t deadline);
+    // The session's options: host, port, user, the files of ~/.ssh, and the key files to log in
+    // with when there is no password.
+    void setSessionOptions();
+    // After a wait of the SSH handshake, a look at the server's first bytes before libssh reads
+    // them: fails the connection at once when they are not SSH's. Returns whether they are
+    // still to come.
+    bool stillLookingAtGreeting(int fd);
     void checkHostKey();
     void logIn(std::int64_t deadline);
+    // The login's two ways, each returning libssh's result: the password (and the server's
+    // keyboard-interactive questions when it takes the password only so), or the SSH agent and
+    // the key files.
+    int logInWithPassword(std::int64_t deadline, QString& unanswered);
+    int logInWithKeys(std::int64_t deadline);
+    // How the server answered a login step, with the time since started, in the connection log.
+    void noteLoginResult(int result, std::int64_t started) const;
     // Keyboard-interactive login: every round's questions, all of them hidden ones, are
     // answered with the password. Returns the libssh result; a visible question or too many
     // rounds give SSH_AUTH_DENIED with the reason in unanswered.
@@ -166,6 +185,10 @@ private:
     // complete replies by request id. Returns whether anything moved.
     bool pump();
     std::uint32_t send(std::uint8_t type, const QByteArray& body);
+    // send() with the request's line in the connection log.
+    std::uint32_t ask(std::uint8_t type, const QByteArray& body);
+    // The reply's line in the connection log (without the time it took).
+    void noteReply(const Reply& reply) const;
     Reply awaitReply(std::uint32_t id);
     Reply request(std::uint8_t type, const QByteArray& body);
     std::int64_t replyDeadline() const;
@@ -174,18 +197,28 @@ private:
     // The entries of the current directory: all names, or (filesOnly) the plain files.
     QList<RemoteFile> readDirectory(bool filesOnly);
     QByteArray openFile(const QByteArray& path, std::uint32_t flags);
+    // The request that renames from to to: posix-rename@openssh.com when the server offers it,
+    // else RENAME (see rename()). Its type and body.
+    std::pair<std::uint8_t, QByteArray> renameRequest(const QString& from, const QString& to) const;
     // Sends the CLOSE of a handle whose answer nothing depends on (a directory listed to its
     // end, a file read whole), and goes on without waiting for it.
     void closeWithoutWaiting(const QByteArray& handle);
-    // Runs loop, which moves the data of a transfer on the open handle, and tells the work events
-    // that it ended. When loop throws (a stop request, a refusal, a local file that cannot go
-    // on), abandon() marks the requests still on their way and the transfer is wound up.
-    template <typename Abandon, typename Loop>
-    void moveData(const QByteArray& handle, Abandon abandon, Loop loop);
+    // Runs loop, which moves the data of a transfer, and tells the work events that it ended.
+    // When loop throws (a stop request, a refusal, a local file that cannot go on) while the
+    // connection is still there, stop() winds the transfer up first.
+    template <typename Stop, typename Loop> void moveData(Stop stop, Loop loop);
+    // Throws SiteAborted when abort() or requestAbort() asked to stop.
+    void throwIfStopped() const;
+    // The rounds of a transfer until ended() says it is over: each sends what may go
+    // (sendMore), moves the channel's bytes and files the replies (pump), lets receive take
+    // those of the transfer (it sets moved when any came), reports done as progress, and waits
+    // for the socket when nothing moved. Every round looks at the stop requests first.
+    template <typename Send, typename Receive, typename Ended>
+    void runRounds(const std::int64_t& done, Send sendMore, Receive receive, Ended ended);
     // After a transfer stopped early: the replies still due are dropped, the file handle is
     // closed within half a second, or else the connection. After Cancel the handle's CLOSE goes
     // without a wait.
-    void windUp(const QByteArray& handle);
+    void windUp(SftpFileTransfer& transfer);
     template <typename Step> auto naming(const QString& what, Step step);
 
     std::unique_ptr<Connection> m_connection;
