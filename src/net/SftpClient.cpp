@@ -85,21 +85,6 @@ void SftpClient::close() {
     m_windingUp = false;
 }
 
-void SftpClient::failConnection(const QString& what) {
-    note(QStringLiteral("closed: ") + what);
-    close();
-    throw SiteError(what);
-}
-
-void SftpClient::note(const QString& text) const {
-    if (!lcConnection().isInfoEnabled())
-        return;
-    qCInfo(lcConnection).noquote() << QStringLiteral("sftp %1:%2 %3")
-                                          .arg(m_account.host)
-                                          .arg(m_account.port > 0 ? m_account.port : DefaultPort)
-                                          .arg(text);
-}
-
 void SftpClient::failMalformed() {
     failConnection(QStringLiteral("%1 sent a malformed SFTP reply.").arg(hostName(m_account)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/ClientDiagnostics.h"
 #include "net/RemoteSite.h"
 #include "net/ServerText.h"
 #include "net/TcpSocket.h"
@@ -42,7 +43,7 @@ class SftpFileTransfer;
 // Every operation that talks to the server throws SiteError: code 0 when the connection failed
 // (it is closed then, so connected() tells whether the next call can work), 550 when the server
 // refused the operation.
-class SftpClient : public RemoteSite {
+class SftpClient : public RemoteSite, private ClientDiagnostics {
 public:
     SftpClient();
     ~SftpClient() override;
@@ -161,10 +162,11 @@ private:
     template <typename Call> int repeat(Call call, int again, std::int64_t deadline);
 
     void requireConnected();
-    // A line of the connection log, with host and port in front (ConnectionLog).
-    void note(const QString& text) const;
     void close();
-    [[noreturn]] void failConnection(const QString& what);
+    LogPeer logPeer() const override {
+        return {"sftp", m_account.host, m_account.port > 0 ? m_account.port : DefaultPort};
+    }
+    void dropConnection() override { close(); }
     // The server closed the connection before any byte of its greeting: ConnectFailure with the
     // code 421, a busy server's.
     [[noreturn]] void failBusy();
@@ -219,7 +221,6 @@ private:
     // closed within half a second, or else the connection. After Cancel the handle's CLOSE goes
     // without a wait.
     void windUp(SftpFileTransfer& transfer);
-    template <typename Step> auto naming(const QString& what, Step step);
 
     std::unique_ptr<Connection> m_connection;
     // The login has begun on this connection: the server may repeat the password from now on.

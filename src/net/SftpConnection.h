@@ -136,16 +136,6 @@ struct SftpClient::Connection {
     }
 };
 
-template <typename Step> auto SftpClient::naming(const QString& what, Step step) {
-    try {
-        return step();
-    } catch (const SiteAborted&) {
-        throw;
-    } catch (const SiteError& error) {
-        throw SiteError(what + QStringLiteral(": ") + error.message(), error.code());
-    }
-}
-
 template <typename Call> int SftpClient::repeat(Call call, int again, std::int64_t deadline) {
     for (;;) {
         const int result = call();
