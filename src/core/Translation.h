@@ -15,8 +15,8 @@ inline const QString SourceLanguage = QStringLiteral("en");
 // Where the translation files are: translations/ beside the program (the build tree, a portable
 // copy) when it holds one, else the installed folder (share/morvane/translations beside bin/).
 QString folder();
-// The folder that the user's choice of language is kept in: $XDG_CONFIG_HOME/morvane (or
-// ~/.config/morvane), file settings.ini.
+// The user's settings of the program (the language of the windows, the spelling language):
+// settings.ini in $XDG_CONFIG_HOME/morvane (or ~/.config/morvane). Not a blog file.
 QString settingsFile();
 
 // English, then every language that folder holds a translation for, by code ("en", "de").

@@ -2,6 +2,7 @@
 
 #include "core/CommandError.h"
 #include "core/Texts.h"
+#include "core/Translation.h"
 #include "ui/SpellingHighlighter.h"
 
 #include <QAction>
@@ -16,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
@@ -57,8 +57,8 @@ EditorSpelling::EditorSpelling(QLineEdit* headline, QPlainTextEdit* article, QOb
 EditorSpelling::~EditorSpelling() = default;
 
 QString EditorSpelling::settingsFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-           QStringLiteral("/settings.ini");
+    // The same file as the language of the windows.
+    return Translation::settingsFile();
 }
 
 QString EditorSpelling::languageKey() {
