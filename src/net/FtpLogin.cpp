@@ -3,6 +3,7 @@
 #include "net/FtpWire.h"
 #include "net/TlsChannel.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 // The login: the connection, the greeting, TLS on the control connection with the certificate
@@ -84,8 +85,10 @@ void FtpClient::logIn() {
     if (code == 331)
         code = sendCommand("PASS " + toWire(m_password), reply);
     if (code / 100 == 5)
-        throw ConnectFailure(QStringLiteral("The server refused the login of user %1.").arg(m_user),
-                             shown(reply), code);
+        throw ConnectFailure(
+            QCoreApplication::translate("FtpClient", "The server refused the login of user %1.")
+                .arg(m_user),
+            SiteText::verbatim(shown(reply)), code);
     if (code != 230 && code != 202)
         fail(reply, code);
     if (loginEvents().loggedIn)
@@ -143,7 +146,7 @@ void FtpClient::setTransferType(TransferType type) {
 }
 
 void FtpClient::changeDir(const QString& path) {
-    naming(QStringLiteral("Could not enter the directory %1").arg(path), [&] {
+    naming(SiteText::translate("FtpClient", "Could not enter the directory %1").arg(path), [&] {
         sendExpecting("CWD " + toWire(path), {200, 250});
     });
 }
@@ -198,19 +201,21 @@ void FtpClient::secureControl() {
     const std::string server = (m_host + QLatin1Char(':') + QString::number(m_port)).toStdString();
     const TlsChannel::Context context = TlsChannel::clientContext(server);
     if (!context)
-        throw SiteError(QStringLiteral("Cannot set up TLS: %1").arg(TlsChannel::setupFailure()));
+        throw SiteError(QCoreApplication::translate("FtpClient", "Cannot set up TLS: %1")
+                            .arg(TlsChannel::setupFailure()));
 
     QString failure;
     const std::int64_t started = steadyNow();
     try {
         failure = handshake(*m_control, context.get(), nullptr, m_readTimeoutMs);
     } catch (const SocketTimeout&) {
-        failConnection(QStringLiteral("No TLS handshake with %1 within %2 ms.")
+        failConnection(SiteText::translate("FtpClient", "No TLS handshake with %1 within %2 ms.")
                            .arg(m_host)
                            .arg(m_readTimeoutMs));
     }
     if (!failure.isEmpty())
-        failConnection(QStringLiteral("TLS handshake with %1 failed: %2").arg(m_host, failure));
+        failConnection(SiteText::translate("FtpClient", "TLS handshake with %1 failed: %2")
+                           .arg(m_host, failure));
     // The data connections and the next connections to this server offer its choice first.
     m_control->rememberGroup(server);
     note(QStringLiteral("TLS %1, cipher %2 (%3 ms)")
@@ -253,13 +258,15 @@ void FtpClient::checkCertificate() {
                 .arg(m_host, m_trustedCertificate, shown));
     }
     const QStringList details{
-        QStringLiteral("The certificate of %1 (port %2) could not be verified: %3.")
+        QCoreApplication::translate("FtpClient",
+                                    "The certificate of %1 (port %2) could not be verified: %3.")
             .arg(m_host)
             .arg(m_port)
             .arg(certificate.reasons.join(QStringLiteral("; "))),
         QStringLiteral("Subject: ") + certificate.subject,
         QStringLiteral("Issuer: ") + certificate.issuer,
-        QStringLiteral("Valid from %1 to %2").arg(certificate.validFrom, certificate.validTo),
+        QCoreApplication::translate("FtpClient", "Valid from %1 to %2")
+            .arg(certificate.validFrom, certificate.validTo),
         QStringLiteral("SHA-256: ") + shown};
     throw UnverifiedPeer(UnverifiedPeer::Kind::Certificate, details.join(QLatin1Char('\n')), shown);
 }

@@ -1,5 +1,7 @@
 #include "publish/PeerTrust.h"
 
+#include <QCoreApplication>
+
 #include "net/FtpClient.h"
 #include "net/SftpClient.h"
 
@@ -25,7 +27,8 @@ QString trustQuestion(const UnverifiedPeer& peer, const QString& host, int port)
     // the server and its port already; a host key's say only what the key is.
     if (peer.kind() == UnverifiedPeer::Kind::Certificate)
         return peer.message() + QStringLiteral("\n\nTrust this certificate for this site?");
-    return QStringLiteral("The host key of %1 (port %2) is not known yet.\n\n")
+    return QCoreApplication::translate("PeerTrust",
+                                       "The host key of %1 (port %2) is not known yet.\n\n")
                .arg(host)
                .arg(port) +
            peer.message() +
@@ -39,10 +42,11 @@ QString trustQuestion(const UnverifiedPeer& peer, const Configuration& config) {
 QString otherPeerWarning(const UnverifiedPeer& peer, const QString& host) {
     const QString what = peer.kind() == UnverifiedPeer::Kind::Certificate
                              ? QStringLiteral("certificate")
-                             : QStringLiteral("host key");
-    return QStringLiteral("WARNING: %1 showed another %2 than the one you have just accepted!\n\n"
-                          "Someone could be intercepting the connection. The connection was "
-                          "closed, and nothing was trusted or sent.\n\n")
+                             : QCoreApplication::translate("PeerTrust", "host key");
+    return QCoreApplication::translate(
+               "PeerTrust", "WARNING: %1 showed another %2 than the one you have just accepted!\n\n"
+                            "Someone could be intercepting the connection. The connection was "
+                            "closed, and nothing was trusted or sent.\n\n")
                .arg(host, what) +
            peer.message();
 }

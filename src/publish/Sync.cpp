@@ -10,6 +10,7 @@
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -35,7 +36,8 @@ void reportSkipped(Shell& shell, const QStringList& skipped) {
         shown.append(QLatin1Char('"') + ServerText::escaped(name) + QLatin1Char('"'));
     }
     QString text =
-        QStringLiteral("Skipped %1 server file(s) that are no blog files: ").arg(skipped.size()) +
+        QCoreApplication::translate("Sync", "Skipped %1 server file(s) that are no blog files: ")
+            .arg(skipped.size()) +
         shown.join(QStringLiteral(", "));
     if (skipped.size() > kNamesReported)
         text += QStringLiteral(" and %1 more").arg(skipped.size() - kNamesReported);
@@ -114,15 +116,17 @@ void fetchReplacing(RemoteSite& ftp, const QString& name, const QString& localPa
     }
     if (!replaceKeepingOld(fresh, localPath, trash)) {
         QFile::remove(fresh);
-        throw CommandError(QStringLiteral("Cannot write %1: the downloaded file could not take "
-                                          "its place")
+        throw CommandError(QCoreApplication::translate(
+                               "Sync", "Cannot write %1: the downloaded file could not take "
+                                       "its place")
                                .arg(localPath));
     }
 }
 
 // Tells where the local files that the download replaced went.
 void reportTrashed(Shell& shell, const Trash& trash) {
-    const QString text = trash.report(QStringLiteral("that the download replaced"));
+    const QString text =
+        trash.report(QCoreApplication::translate("Sync", "that the download replaced"));
     if (!text.isEmpty())
         shell.showMessage(text);
 }
@@ -133,7 +137,7 @@ void syncFromServer(AppState& state, Shell& shell, Session& session) {
     // The range follows once the blog directory is listed; until then the bar shows only that
     // the command is busy.
     ProgressBox progress(shell, QStringLiteral("Download"),
-                         QStringLiteral("Getting files from server..."), 0);
+                         QCoreApplication::translate("Sync", "Getting files from server..."), 0);
     const ConnectionScope connection(session);
     session.clearCancel();
     try {
@@ -152,7 +156,7 @@ void syncFromServer(AppState& state, Shell& shell, Session& session) {
 
 void downloadBlog(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
     connectToSite(state, shell, session);
-    shell.showStatus(QStringLiteral("transfer files..."));
+    shell.showStatus(QCoreApplication::translate("Sync", "transfer files..."));
     getRemoteFiles(state, shell, session, progress);
     disconnectFromSite(shell, session);
 }
@@ -192,7 +196,7 @@ bool fetchBlogFolder(AppState& state, Shell& shell, Session& session, ProgressBo
                 skipped.append(name);
             continue;
         }
-        shell.showStatus(QStringLiteral("getting file: ") + name);
+        shell.showStatus(QCoreApplication::translate("Sync", "getting file: ") + name);
         try {
             if (ftp.size(name) > 0) {
                 fetchReplacing(ftp, name, state.blogDir + name, trash);
@@ -232,7 +236,7 @@ void fetchStyleSheets(AppState& state, Shell& shell, Session& session, ProgressB
                 skipped.append(QStringLiteral("css/") + name);
             continue;
         }
-        shell.showStatus(QStringLiteral("getting file: ") + name);
+        shell.showStatus(QCoreApplication::translate("Sync", "getting file: ") + name);
         fetchReplacing(ftp, name, state.blogDir + QStringLiteral("css/") + name, trash);
         cssNotes.fetched(name, state.blogDir + QStringLiteral("css/") + name);
         if (cancelled || session.cancelRequested()) {
@@ -248,7 +252,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
     RemoteSite& ftp = session.site();
     if (!ftp.connected())
         return;
-    shell.showStatus(QStringLiteral("loading remote files..."));
+    shell.showStatus(QCoreApplication::translate("Sync", "loading remote files..."));
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
     QStringList blogNames;
     ftp.list(blogNames);
@@ -266,7 +270,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
         fetchStyleSheets(state, shell, session, progress, cancelled, trash, skipped);
     reportSkipped(shell, skipped);
     reportTrashed(shell, trash);
-    shell.showStatus(QStringLiteral("sync done"));
+    shell.showStatus(QCoreApplication::translate("Sync", "sync done"));
 }
 
 } // namespace Publish
