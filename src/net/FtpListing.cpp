@@ -11,7 +11,7 @@
 QByteArray FtpClient::readListing(const std::string& command) {
     Transfer transfer(*this, command);
     return transfer.listing(
-        QCoreApplication::translate("FtpClient", "listing the directory on %1").arg(m_host));
+        SiteText::translate("FtpClient", "listing the directory on %1").arg(m_host));
 }
 
 void FtpClient::list(QStringList& names) {

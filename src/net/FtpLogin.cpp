@@ -234,7 +234,9 @@ void FtpClient::checkCertificate() {
     const TlsChannel::PeerCertificate certificate = m_control->peerCertificate();
     if (!certificate.shown)
         throw UnsafeConnection(
-            QStringLiteral("%1 showed no certificate; the connection was refused.").arg(m_host));
+            QCoreApplication::translate("FtpClient",
+                                        "%1 showed no certificate; the connection was refused.")
+                .arg(m_host));
     // Vouched for by the system and made out to this host: accepted, whatever was trusted before.
     if (certificate.reasons.isEmpty()) {
         note(QStringLiteral("certificate verified by the system's certificate store"));
@@ -263,8 +265,8 @@ void FtpClient::checkCertificate() {
             .arg(m_host)
             .arg(m_port)
             .arg(certificate.reasons.join(QStringLiteral("; "))),
-        QStringLiteral("Subject: ") + certificate.subject,
-        QStringLiteral("Issuer: ") + certificate.issuer,
+        QCoreApplication::translate("FtpClient", "Subject: %1").arg(certificate.subject),
+        QCoreApplication::translate("FtpClient", "Issuer: %1").arg(certificate.issuer),
         QCoreApplication::translate("FtpClient", "Valid from %1 to %2")
             .arg(certificate.validFrom, certificate.validTo),
         QStringLiteral("SHA-256: ") + shown};

@@ -192,7 +192,7 @@ void FtpClient::Transfer::drop() {
     m_startPending = false;
 }
 
-void FtpClient::Transfer::upload(QFile& source, ContentDigest* digest, const QString& activity) {
+void FtpClient::Transfer::upload(QFile& source, ContentDigest* digest, const SiteText& activity) {
     m_source = &source;
     m_digest = digest;
     start(true);
@@ -202,7 +202,7 @@ void FtpClient::Transfer::upload(QFile& source, ContentDigest* digest, const QSt
 }
 
 void FtpClient::Transfer::download(AtomicFile& target, std::int64_t limit, bool exact,
-                                   std::int64_t announced, const QString& activity) {
+                                   std::int64_t announced, const SiteText& activity) {
     m_target = &target;
     m_limit = limit;
     m_exact = exact;
@@ -226,7 +226,7 @@ void FtpClient::Transfer::download(AtomicFile& target, std::int64_t limit, bool 
                         451);
 }
 
-QByteArray FtpClient::Transfer::listing(const QString& activity) {
+QByteArray FtpClient::Transfer::listing(const SiteText& activity) {
     start(false);
     m_buffer.resize(kReceiveBytes);
     run(activity, false, &Transfer::receiveListing, false);
@@ -400,7 +400,7 @@ void FtpClient::Transfer::receiveListing() {
     }
 }
 
-void FtpClient::Transfer::run(const QString& activity, bool reportsWork, Loop loop,
+void FtpClient::Transfer::run(const SiteText& activity, bool reportsWork, Loop loop,
                               bool asksAhead) {
     const auto finished = [&] {
         if (reportsWork)
@@ -556,7 +556,7 @@ void FtpClient::abortTransferFromOutside() {
     m_owesAbort = true;
 }
 
-void FtpClient::failStalled(const QString& what) {
+void FtpClient::failStalled(const SiteText& what) {
     failConnection(SiteText::translate("FtpClient", "Nothing moved for %1 s while %2.")
                        .arg(m_stallTimeoutMs / 1000.0)
                        .arg(what));
@@ -571,7 +571,9 @@ void FtpClient::put(const QString& localPath, const QString& remoteName, Content
                                .arg(localPath, file.errorString()));
     naming(SiteText::translate("FtpClient", "Could not send %1").arg(remoteName), [&] {
         Transfer transfer(*this, "STOR " + toWire(remoteName));
-        transfer.upload(file, sent, QStringLiteral("sending %1 to %2").arg(remoteName, m_host));
+        transfer.upload(
+            file, sent,
+            SiteText::translate("FtpClient", "sending %1 to %2").arg(remoteName, m_host));
     });
 }
 
@@ -595,8 +597,9 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
 
     naming(SiteText::translate("FtpClient", "Could not download %1").arg(remoteName), [&] {
         Transfer transfer(*this, "RETR " + toWire(remoteName));
-        transfer.download(file, limit, exact, announced,
-                          QStringLiteral("receiving %1 from %2").arg(remoteName, m_host));
+        transfer.download(
+            file, limit, exact, announced,
+            SiteText::translate("FtpClient", "receiving %1 from %2").arg(remoteName, m_host));
     });
     file.commit();
 }

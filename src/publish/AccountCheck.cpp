@@ -114,8 +114,10 @@ LoginAttempt logIn(RemoteSite& site, SiteAccount& account, CheckListener& listen
             // Asked as a command asks it; Cancel ends the check.
             if (passphraseAsks++ == 3)
                 return {Login::RefusedSecurely, needed.message()};
-            const std::optional<QString> passphrase = listener.askPassphrase(
-                needed.message() + QStringLiteral("\n\nEnter the passphrase of the key:"));
+            const std::optional<QString> passphrase =
+                listener.askPassphrase(QCoreApplication::translate(
+                                           "AccountCheck", "%1\n\nEnter the passphrase of the key:")
+                                           .arg(needed.message()));
             if (!passphrase)
                 return {Login::Cancelled, {}};
             account.keyPassphrase = *passphrase;
@@ -487,7 +489,7 @@ DetectResult detectProtocol(CheckClients& clients, const SiteAccount& typed,
             result.cancelled = true;
             return result;
         }
-        const QString way = QStringLiteral("%1 on port %2")
+        const QString way = QCoreApplication::translate("AccountCheck", "%1 on port %2")
                                 .arg(protocolName(candidate.protocol))
                                 .arg(candidate.port);
         if (candidate.protocol == SiteProtocol::Ftp) {
@@ -501,7 +503,7 @@ DetectResult detectProtocol(CheckClients& clients, const SiteAccount& typed,
                 continue;
         }
 
-        listener.stepStarted(QStringLiteral("Trying %1...").arg(way));
+        listener.stepStarted(QCoreApplication::translate("AccountCheck", "Trying %1...").arg(way));
         SiteAccount tried = candidateAccount(account, candidate);
         QString trusted;
         RemoteSite& site = clients.forProtocol(candidate.protocol);

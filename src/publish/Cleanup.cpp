@@ -171,20 +171,20 @@ void deleteOldestPictures(AppState& state, Shell& shell, Session& session, Progr
     for (int i = 0; i < int(pictures.size()); ++i) {
         progress.step(i);
         if (!connected || session.cancelRequested()) {
-            progress.setAction(QStringLiteral("Cancelled..."));
+            progress.setAction(QCoreApplication::translate("Cleanup", "Cancelled..."));
             break;
         }
         const QString& name = pictures.at(i).name;
         unlessCancelled(session, [&] {
             listRemoteDir(state, shell, session);
-            shell.showStatus(QCoreApplication::translate("Cleanup", "Deleting... ") + name);
+            shell.showStatus(QCoreApplication::translate("Cleanup", "Deleting... %1").arg(name));
             // A picture that the server does not have is still deleted locally.
             if (ftp.size(name) > 0)
                 ftp.remove(name);
         });
         if (session.cancelRequested()) {
             // The server copy is gone; the local one stays, as the user stopped here.
-            progress.setAction(QStringLiteral("Cancelled..."));
+            progress.setAction(QCoreApplication::translate("Cleanup", "Cancelled..."));
             break;
         }
         const QString local = state.blogDir + name;

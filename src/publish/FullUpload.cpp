@@ -49,8 +49,9 @@ public:
             // What the clean-up deleted is gone locally too.
             if (offeredForDeletion && !QFileInfo::exists(m_state.blogDir + name))
                 continue;
-            pictures.append(add(name, RemoteSite::TransferType::Binary,
-                                QCoreApplication::translate("FullUpload", "send image: ") + name));
+            pictures.append(
+                add(name, RemoteSite::TransferType::Binary,
+                    QCoreApplication::translate("FullUpload", "send image: %1").arg(name)));
         }
         blog.queue(pictures);
     }
@@ -64,7 +65,7 @@ public:
                 continue;
             postFiles.append(
                 add(name, RemoteSite::TransferType::Ascii,
-                    QCoreApplication::translate("FullUpload", "put htm file: ") + name));
+                    QCoreApplication::translate("FullUpload", "put htm file: %1").arg(name)));
         }
         blog.queue(postFiles);
     }
@@ -89,7 +90,7 @@ void sendBlogFile(Shell& shell, Uploader& blog, const QString& local, const QStr
     if (QFileInfo(local).isFile())
         blog.send(local, remote);
     else
-        shell.showMessage(local + QCoreApplication::translate("FullUpload", " not found!"));
+        shell.showMessage(QCoreApplication::translate("FullUpload", "%1 not found!").arg(local));
 }
 
 // The page's fragments, header.htm and footer.htm; a missing file shows its size as 0. Returns
@@ -127,7 +128,8 @@ bool sendCssFolder(AppState& state, Shell& shell, Session& session, ProgressBox&
                          .arg(state.config.styleSheet)
                          .arg(styleSheet.isEmpty() ? 0 : QFileInfo(styleSheet).size()));
     if (styleSheet.isEmpty() || !QFileInfo(styleSheet).isFile())
-        shell.showMessage(shownPath + QCoreApplication::translate("FullUpload", " not found!"));
+        shell.showMessage(
+            QCoreApplication::translate("FullUpload", "%1 not found!").arg(shownPath));
     else
         sendStyleSheet(state, shell, session,
                        QStringLiteral("/") + state.config.directory + QStringLiteral("/css"),
@@ -168,7 +170,7 @@ void sendFreshPage(AppState& state, Shell& shell, Session& session, Uploader& bl
 
 void uploadComplete(AppState& state, Shell& shell, Session& session) {
     session.clearCancel();
-    ProgressBox progress(shell, QStringLiteral("Upload"),
+    ProgressBox progress(shell, QCoreApplication::translate("FullUpload", "Upload"),
                          QCoreApplication::translate("FullUpload", "Sending files to server..."),
                          15);
     const ConnectionScope connection(session);

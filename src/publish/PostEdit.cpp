@@ -45,13 +45,13 @@ bool sendChangedFiles(AppState& state, Shell& shell, Session& session, ProgressB
     QList<QueuedFile> pictures;
     if (!picture.isEmpty())
         pictures.append({state.blogDir + picture, picture, RemoteSite::TransferType::Binary,
-                         QCoreApplication::translate("PostEdit", "put image file: ") + picture,
+                         QCoreApplication::translate("PostEdit", "put image file: %1").arg(picture),
                          -1});
     pictures.append(missingPictures(state, blog, {picture}));
     QList<QueuedFile> texts;
     for (const QString& name : textFiles)
         texts.append({state.blogDir + name, name, RemoteSite::TransferType::Ascii,
-                      QCoreApplication::translate("PostEdit", "put htm file: ") + name, -1});
+                      QCoreApplication::translate("PostEdit", "put htm file: %1").arg(name), -1});
     texts.append(unpublishedFiles(state, pictures + texts));
     for (const QueuedFile& file : pictures + texts) {
         shell.showStatus(file.status);
@@ -83,7 +83,7 @@ template <typename Steps>
 bool publishCorrection(AppState& state, Shell& shell, Session& session, const QString& action,
                        Steps steps) {
     session.clearCancel();
-    ProgressBox progress(shell, QStringLiteral("Upload"), action, 4);
+    ProgressBox progress(shell, QCoreApplication::translate("PostEdit", "Upload"), action, 4);
     const ConnectionScope connection(session);
     const BlogSnapshot before(state);
     const int editedPost = state.editedPost;
@@ -124,21 +124,21 @@ QList<QueuedFile> feedAndArchiveFiles(const AppState& state, bool feedWritten) {
     QList<QueuedFile> files;
     const auto add = [&](const QString& path, const QString& status) {
         const QString name = QFileInfo(path).fileName();
-        files.append({path, name, RemoteSite::TransferType::Ascii, status + name, -1});
+        files.append({path, name, RemoteSite::TransferType::Ascii, status.arg(name), -1});
     };
     // The posts' identities go along, so that another computer's Sync From Server keeps them and
     // its feed gives each post the id its readers know.
     if (QFileInfo(PostIndex::path(state)).isFile())
-        add(PostIndex::path(state), QCoreApplication::translate("PostEdit", "put index file: "));
+        add(PostIndex::path(state), QCoreApplication::translate("PostEdit", "put index file: %1"));
     if (feedWritten)
         add(state.blogDir + QStringLiteral("feed.xml"),
-            QCoreApplication::translate("PostEdit", "put feed file: "));
+            QCoreApplication::translate("PostEdit", "put feed file: %1"));
     // The archived posts go along with their page, so that Sync From Server brings the whole
     // archive back.
     if (state.config.keepArchive && QFileInfo(Archive::pagePath(state)).isFile()) {
         for (const QString& path : {Archive::rowsPath(state), Archive::pagePath(state)})
             if (QFileInfo(path).isFile())
-                add(path, QCoreApplication::translate("PostEdit", "put htm file: "));
+                add(path, QCoreApplication::translate("PostEdit", "put htm file: %1"));
     }
     return files;
 }

@@ -113,7 +113,7 @@ QString pendingUploadFile(const AppState& state) {
 
 bool uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft& draft) {
     session.clearCancel();
-    ProgressBox progress(shell, QStringLiteral("Upload"),
+    ProgressBox progress(shell, QCoreApplication::translate("PostUpload", "Upload"),
                          QCoreApplication::translate("PostUpload", "Posting article to server..."),
                          13);
     const ConnectionScope connection(session);
@@ -196,14 +196,15 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     if (QFileInfo::exists(state.blogDir + picture)) {
         state.newPictureNeeded = true;
         files.append({state.blogDir + picture, picture, RemoteSite::TransferType::Binary,
-                      QCoreApplication::translate("PostUpload", "put image file: ") + picture, -1});
+                      QCoreApplication::translate("PostUpload", "put image file: %1").arg(picture),
+                      -1});
     }
     files.append(missingPictures(state, blog, {picture}));
     for (int n = 0; n <= 9; ++n) {
         const QString name = QStringLiteral("file%1.htm").arg(n);
         if (QFileInfo::exists(state.blogDir + name))
             files.append({state.blogDir + name, name, RemoteSite::TransferType::Ascii,
-                          QCoreApplication::translate("PostUpload", "put htm file: ") + name,
+                          QCoreApplication::translate("PostUpload", "put htm file: %1").arg(name),
                           n + 2});
     }
     files.append(unpublishedFiles(state, files));
@@ -231,8 +232,8 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
                          .arg(indexInfo.size()));
     if (!indexInfo.exists()) {
         blog.confirmSent();
-        shell.showMessage(state.blogDir + index +
-                          QCoreApplication::translate("PostUpload", " not found!"));
+        shell.showMessage(
+            QCoreApplication::translate("PostUpload", "%1 not found!").arg(state.blogDir + index));
         return;
     }
     blog.confirmSentBeside(index, [&] {
@@ -253,7 +254,8 @@ QList<QueuedFile> missingPictures(const AppState& state, const Uploader& blog,
             !QFileInfo(state.blogDir + name).isFile())
             continue;
         files.append({state.blogDir + name, name, RemoteSite::TransferType::Binary,
-                      QCoreApplication::translate("PostUpload", "put image file: ") + name, -1});
+                      QCoreApplication::translate("PostUpload", "put image file: %1").arg(name),
+                      -1});
     }
     return files;
 }
@@ -272,9 +274,9 @@ QList<QueuedFile> unpublishedFiles(const AppState& state, const QList<QueuedFile
         const bool text = name.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive);
         files.append({state.blogDir + name, name,
                       text ? RemoteSite::TransferType::Ascii : RemoteSite::TransferType::Binary,
-                      (text ? QCoreApplication::translate("PostUpload", "put htm file: ")
-                            : QCoreApplication::translate("PostUpload", "put image file: ")) +
-                          name,
+                      (text ? QCoreApplication::translate("PostUpload", "put htm file: %1")
+                            : QCoreApplication::translate("PostUpload", "put image file: %1"))
+                          .arg(name),
                       -1});
     }
     return files;
@@ -311,8 +313,8 @@ bool enterCssFolder(Shell& shell, RemoteSite& ftp, ProgressBox& progress) {
 
 bool putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
     RemoteSite& ftp = session.site();
-    shell.showStatus(QCoreApplication::translate("PostUpload", "put CSS file: ") +
-                     state.config.styleSheet);
+    shell.showStatus(
+        QCoreApplication::translate("PostUpload", "put CSS file: %1").arg(state.config.styleSheet));
     if (!enterCssFolder(shell, ftp, progress))
         return false;
     // Only a plain file name in the css folder is sent: an empty name or one leading out of the

@@ -369,7 +369,7 @@ QStringList listRemoteDir(AppState& state, Shell& shell, Session& session) {
 }
 
 void cancelTransfer(Session& session, ProgressBox& progress) {
-    progress.setAction(QStringLiteral("Cancelled..."));
+    progress.setAction(QCoreApplication::translate("SiteConnection", "Cancelled..."));
     // The command has taken notice of the Cancel; what it still does now runs normally.
     session.clearCancel();
     session.site().abort();
@@ -382,8 +382,9 @@ void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QStrin
     session.clearCancel();
     // A stalled server must not keep the set-up waiting without a way out: Cancel in the box
     // ends the search, and the default file is made.
-    ProgressBox progress(shell, QStringLiteral("Download"),
-                         QStringLiteral("Fetching %1...").arg(name), 1);
+    ProgressBox progress(shell, QCoreApplication::translate("SiteConnection", "Download"),
+                         QCoreApplication::translate("SiteConnection", "Fetching %1...").arg(name),
+                         1);
     // The connection ends with the search, whatever happens in it.
     const ConnectionScope connection(session);
     try {
@@ -404,9 +405,9 @@ void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QStrin
             ftp.get(name, path);
         else
             shell.showMessage(
-                name + QCoreApplication::translate("SiteConnection", " not on FTP Server") +
-                QStringLiteral("\r\n") +
-                QCoreApplication::translate("SiteConnection", " new local file generated"));
+                QCoreApplication::translate("SiteConnection",
+                                            "%1 not on FTP Server\r\n new local file generated")
+                    .arg(name));
     } catch (const SiteAborted&) {
         // Cancelled: nothing to report, the set-up goes on with the default file.
         session.clearCancel();

@@ -35,13 +35,17 @@ void reportSkipped(Shell& shell, const QStringList& skipped) {
         // A name is the server's text: its control and format characters show as escapes.
         shown.append(QLatin1Char('"') + ServerText::escaped(name) + QLatin1Char('"'));
     }
-    QString text =
-        QCoreApplication::translate("Sync", "Skipped %1 server file(s) that are no blog files: ")
-            .arg(skipped.size()) +
-        shown.join(QStringLiteral(", "));
+    const QString names = shown.join(QStringLiteral(", "));
     if (skipped.size() > kNamesReported)
-        text += QStringLiteral(" and %1 more").arg(skipped.size() - kNamesReported);
-    shell.showMessage(text + QLatin1Char('.'));
+        shell.showMessage(QCoreApplication::translate(
+                              "Sync", "Skipped %1 server file(s) that are no blog files: %2 "
+                                      "and %3 more.")
+                              .arg(QString::number(skipped.size()), names,
+                                   QString::number(skipped.size() - kNamesReported)));
+    else
+        shell.showMessage(QCoreApplication::translate(
+                              "Sync", "Skipped %1 server file(s) that are no blog files: %2.")
+                              .arg(QString::number(skipped.size()), names));
 }
 
 // "." and "..", which some servers name in a listing: the directory and its parent, no files.
@@ -136,7 +140,7 @@ void reportTrashed(Shell& shell, const Trash& trash) {
 void syncFromServer(AppState& state, Shell& shell, Session& session) {
     // The range follows once the blog directory is listed; until then the bar shows only that
     // the command is busy.
-    ProgressBox progress(shell, QStringLiteral("Download"),
+    ProgressBox progress(shell, QCoreApplication::translate("Sync", "Download"),
                          QCoreApplication::translate("Sync", "Getting files from server..."), 0);
     const ConnectionScope connection(session);
     session.clearCancel();
@@ -196,7 +200,7 @@ bool fetchBlogFolder(AppState& state, Shell& shell, Session& session, ProgressBo
                 skipped.append(name);
             continue;
         }
-        shell.showStatus(QCoreApplication::translate("Sync", "getting file: ") + name);
+        shell.showStatus(QCoreApplication::translate("Sync", "getting file: %1").arg(name));
         try {
             if (ftp.size(name) > 0) {
                 fetchReplacing(ftp, name, state.blogDir + name, trash);
@@ -236,11 +240,11 @@ void fetchStyleSheets(AppState& state, Shell& shell, Session& session, ProgressB
                 skipped.append(QStringLiteral("css/") + name);
             continue;
         }
-        shell.showStatus(QCoreApplication::translate("Sync", "getting file: ") + name);
+        shell.showStatus(QCoreApplication::translate("Sync", "getting file: %1").arg(name));
         fetchReplacing(ftp, name, state.blogDir + QStringLiteral("css/") + name, trash);
         cssNotes.fetched(name, state.blogDir + QStringLiteral("css/") + name);
         if (cancelled || session.cancelRequested()) {
-            progress.setAction(QStringLiteral("Cancelled..."));
+            progress.setAction(QCoreApplication::translate("Sync", "Cancelled..."));
             break;
         }
     }
