@@ -273,8 +273,8 @@ private:
             return false;
         }
         const std::optional<QString> passphrase = m_shell.askPassword(
-            needed.message() +
-            QCoreApplication::translate("SiteConnection", "\n\nEnter the passphrase of the key:"));
+            QCoreApplication::translate("SiteConnection", "%1\n\nEnter the passphrase of the key:")
+                .arg(needed.message()));
         if (!passphrase) {
             m_shell.showStatus(QCoreApplication::translate("SiteConnection", "Cancelled..."));
             return false;
