@@ -50,7 +50,7 @@ void FtpClient::openControl() {
         m_control = std::make_unique<Channel>(
             TcpSocket::connectToHost(m_host, m_port, m_connectTimeoutMs, stopCheck()));
     } catch (const SiteError& error) {
-        note(QStringLiteral("no connection: ") + error.message());
+        note(QStringLiteral("no connection: ") + error.logText());
         close();
         throw;
     } catch (...) {
