@@ -380,7 +380,7 @@ Der Blog-Ordner %4 wird ersetzt; der jetzige bleibt daneben als eigene Sicherung
     </message>
     <message>
         <source>Removing old files...</source>
-        <translation>Alte Dateien werden entfernt...</translation>
+        <translation>Alte Dateien entfernen...</translation>
     </message>
     <message>
         <source>Delete the %1 oldest picture(s) that no post shows, locally and from FTP-Server?</source>
@@ -1020,7 +1020,7 @@ Verwenden?</translation>
     </message>
     <message>
         <source>Sending files to server...</source>
-        <translation>Dateien werden zum Server gesendet...</translation>
+        <translation>Dateien senden...</translation>
     </message>
     <message>
         <source>put all files to host</source>
@@ -1639,7 +1639,7 @@ Es wurde nichts geändert. %2</translation>
     </message>
     <message>
         <source>Updating post on server...</source>
-        <translation>Beitrag auf dem Server wird aktualisiert...</translation>
+        <translation>Beitrag aktualisieren...</translation>
     </message>
     <message>
         <source>insert post</source>
@@ -1651,7 +1651,7 @@ Es wurde nichts geändert. %2</translation>
     </message>
     <message>
         <source>Removing post from server...</source>
-        <translation>Beitrag wird vom Server entfernt...</translation>
+        <translation>Beitrag entfernen...</translation>
     </message>
     <message>
         <source>remove post</source>
@@ -1712,7 +1712,7 @@ Es wurde nichts geändert. %2</translation>
     </message>
     <message>
         <source>Posting article to server...</source>
-        <translation>Artikel wird zum Server gesendet...</translation>
+        <translation>Artikel senden...</translation>
     </message>
     <message>
         <source>connecting</source>
@@ -2144,7 +2144,7 @@ Geben Sie die Passphrase des Schlüssels ein:</translation>
     </message>
     <message>
         <source>Fetching %1...</source>
-        <translation>%1 wird geholt...</translation>
+        <translation>%1 holen...</translation>
     </message>
     <message>
         <source>%1 not on FTP Server<byte value="xd"/>
@@ -2219,7 +2219,7 @@ Per FTP suchen?</translation>
     </message>
     <message>
         <source>Getting files from server...</source>
-        <translation>Dateien werden vom Server geholt...</translation>
+        <translation>Dateien holen...</translation>
     </message>
     <message>
         <source>transfer files...</source>
