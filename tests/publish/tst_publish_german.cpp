@@ -14,6 +14,8 @@
 #include "publish/Session.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
@@ -31,6 +33,7 @@ private slots:
 
     void failedUploadSpeaksGerman_data();
     void failedUploadSpeaksGerman();
+    void droppedConnectionIsLoggedInEnglish();
 };
 
 void TestPublishGerman::failedUploadSpeaksGerman_data() {
@@ -110,6 +113,40 @@ void TestPublishGerman::failedUploadSpeaksGerman() {
     // Nothing of the German texts went into the log.
     for (const char* word : {"Verbindung", "Server hat", "antwortet", "Sekunde "})
         QVERIFY2(!lines.contains(QLatin1String(word)), qPrintable(lines));
+}
+
+// The server drops the connection in the middle of a STOR: the error names the step and the
+// failure in German, the log's "closed:" line says the same in English.
+void TestPublishGerman::droppedConnectionIsLoggedInEnglish() {
+    PyFtpServer server({QStringLiteral("--drop-on-stor"), QStringLiteral("big.jpg")});
+    server.mkdir(QStringLiteral("blog"));
+    QTemporaryDir local;
+    QFile file(local.filePath(QStringLiteral("big.jpg")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8 * 1024 * 1024, 'x'));
+    file.close();
+
+    FtpClient ftp;
+    ftp.setHost(QStringLiteral("127.0.0.1"));
+    ftp.setPort(server.port());
+    ftp.setUsername(PyFtpServer::kUser);
+    ftp.setPassword(PyFtpServer::kPassword);
+    ftp.setReadTimeout(2500);
+    const LogCapture log;
+    QString message;
+    try {
+        ftp.connect();
+        ftp.changeDir(QStringLiteral("/blog/"));
+        ftp.setTransferType(FtpClient::TransferType::Binary);
+        ftp.put(file.fileName(), QStringLiteral("big.jpg"));
+    } catch (const SiteError& error) {
+        message = error.message();
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("big.jpg ließ sich nicht senden: Verbindung")),
+             qPrintable(message));
+    const QString lines = LogCapture::text();
+    QVERIFY2(lines.contains(QStringLiteral(" closed: Connection")), qPrintable(lines));
+    QVERIFY2(!lines.contains(QStringLiteral("Verbindung")), qPrintable(lines));
 }
 
 QTEST_GUILESS_MAIN(TestPublishGerman)
