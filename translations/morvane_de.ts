@@ -760,6 +760,14 @@ Stattdessen in der Konfigurationsdatei speichern?</translation>
         <source>receiving %1 from %2</source>
         <translation>beim Empfangen von %1 von %2</translation>
     </message>
+    <message>
+        <source>%1 does not encrypt data connections (PROT P: %2); the connection was closed.</source>
+        <translation>%1 verschlüsselt keine Datenverbindungen (PROT P: %2); die Verbindung wurde geschlossen.</translation>
+    </message>
+    <message>
+        <source>%1 sent more than its consent to TLS before TLS was up; the connection was refused.</source>
+        <translation>%1 hat vor dem Aufbau von TLS mehr als seine Zustimmung zu TLS gesendet; die Verbindung wurde abgelehnt.</translation>
+    </message>
 </context>
 <context>
     <name>FtpConfigDialog</name>

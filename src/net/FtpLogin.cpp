@@ -101,9 +101,11 @@ void FtpClient::protectData() {
     std::string reply;
     const int code = sendCommand("PROT P", reply);
     if (code != 200)
-        throw UnsafeConnection(QStringLiteral("%1 does not encrypt data connections (PROT P: %2); "
-                                              "the connection was closed.")
-                                   .arg(m_host, shown(reply)));
+        throw UnsafeConnection(
+            QCoreApplication::translate("FtpClient",
+                                        "%1 does not encrypt data connections (PROT P: %2); "
+                                        "the connection was closed.")
+                .arg(m_host, shown(reply)));
 }
 
 void FtpClient::askFeatures() {
@@ -190,10 +192,11 @@ void FtpClient::startControlTls() {
     // Whatever follows the 234 in the clear was not protected by TLS, yet would be read as
     // the server's next reply: someone on the way may have put it there.
     if (!m_input.empty())
-        throw UnsafeConnection(
-            QStringLiteral("%1 sent more than its consent to TLS before TLS was up; the "
-                           "connection was refused.")
-                .arg(m_host));
+        throw UnsafeConnection(QCoreApplication::translate(
+                                   "FtpClient",
+                                   "%1 sent more than its consent to TLS before TLS was up; the "
+                                   "connection was refused.")
+                                   .arg(m_host));
     secureControl();
 }
 
