@@ -2,6 +2,161 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en">
 <context>
+    <name>AccountCheck</name>
+    <message>
+        <source>FTP over TLS (explicit)</source>
+        <translation>FTP über TLS (explizit)</translation>
+    </message>
+    <message>
+        <source>FTP over TLS (implicit)</source>
+        <translation>FTP über TLS (implizit)</translation>
+    </message>
+    <message>
+        <source>The certificate was not trusted: nothing was sent.</source>
+        <translation>Dem Zertifikat wurde nicht vertraut: Es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>The host key was not trusted: nothing was sent.</source>
+        <translation>Dem Host-Schlüssel wurde nicht vertraut: Es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>%1
+
+Enter the passphrase of the key:</source>
+        <translation>%1
+
+Geben Sie die Passphrase des Schlüssels ein:</translation>
+    </message>
+    <message>
+        <source> The full path tried is %1.</source>
+        <translation> Versucht wurde der vollständige Pfad %1.</translation>
+    </message>
+    <message>
+        <source> The server logged in to %1 and takes the folder from /, so a blog below %1 needs the folder %2%3.</source>
+        <translation> Der Server meldet in %1 an und nimmt den Ordner ab /; ein Blog unterhalb von %1 braucht daher den Ordner %2%3.</translation>
+    </message>
+    <message>
+        <source>Entering the folder %1...</source>
+        <translation>Ordner %1 wird geöffnet...</translation>
+    </message>
+    <message>
+        <source>The folder %1 does not exist on the server.</source>
+        <translation>Der Ordner %1 existiert auf dem Server nicht.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be entered on the server: %2</source>
+        <translation>Der Ordner %1 lässt sich auf dem Server nicht öffnen: %2</translation>
+    </message>
+    <message>
+        <source>Entered the folder %1.</source>
+        <translation>Ordner %1 geöffnet.</translation>
+    </message>
+    <message>
+        <source>Entered the folder %1 (%2 on the server).</source>
+        <translation>Ordner %1 geöffnet (%2 auf dem Server).</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be listed: %2</source>
+        <translation>Der Inhalt des Ordners %1 lässt sich nicht auflisten: %2</translation>
+    </message>
+    <message>
+        <source>Files can be written and renamed in %1.</source>
+        <translation>In %1 lassen sich Dateien schreiben und umbenennen.</translation>
+    </message>
+    <message>
+        <source>Files can be written in %1, but not renamed (%2). Uploads then write each file straight over its name.</source>
+        <translation>In %1 lassen sich Dateien schreiben, aber nicht umbenennen (%2). Beim Hochladen wird dann jede Datei direkt überschrieben.</translation>
+    </message>
+    <message>
+        <source>The test file %1 could not be deleted in %2 (%3). Delete it by hand.</source>
+        <translation>Die Testdatei %1 ließ sich in %2 nicht löschen (%3). Löschen Sie sie von Hand.</translation>
+    </message>
+    <message>
+        <source>Cannot write the test file %1: %2</source>
+        <translation>Die Testdatei %1 lässt sich nicht schreiben: %2</translation>
+    </message>
+    <message>
+        <source>Writing the test file %1...</source>
+        <translation>Testdatei %1 wird geschrieben...</translation>
+    </message>
+    <message>
+        <source>Files cannot be written in %1. %2</source>
+        <translation>In %1 lassen sich keine Dateien schreiben. %2</translation>
+    </message>
+    <message>
+        <source>The folder %1 is there.</source>
+        <translation>Der Ordner %1 ist vorhanden.</translation>
+    </message>
+    <message>
+        <source>Making the folder %1...</source>
+        <translation>Ordner %1 wird angelegt...</translation>
+    </message>
+    <message>
+        <source>The folder %1 is missing. %2</source>
+        <translation>Der Ordner %1 fehlt. %2</translation>
+    </message>
+    <message>
+        <source>The folder %1 was missing and has been made (uploads need it).</source>
+        <translation>Der Ordner %1 fehlte und wurde angelegt (das Hochladen braucht ihn).</translation>
+    </message>
+    <message>
+        <source>Connecting to %1 on port %2 with %3...</source>
+        <translation>Verbindung mit %1 auf Port %2 über %3...</translation>
+    </message>
+    <message>
+        <source>Logged in as %1.</source>
+        <translation>Angemeldet als %1.</translation>
+    </message>
+    <message>
+        <source>Logged in as %1 to the folder %2.</source>
+        <translation>Angemeldet als %1 im Ordner %2.</translation>
+    </message>
+    <message>
+        <source>Plain FTP: the password travels readable over the network. Choose FTP over TLS or SFTP if the server offers one (Detect finds out).</source>
+        <translation>Einfaches FTP: Das Passwort geht lesbar durch das Netz. Wählen Sie FTP über TLS oder SFTP, wenn der Server eines davon anbietet (Erkennen findet es heraus).</translation>
+    </message>
+    <message>
+        <source>Cancelled: the test file %1 may be left in %2.</source>
+        <translation>Abgebrochen: Die Testdatei %1 liegt möglicherweise noch in %2.</translation>
+    </message>
+    <message>
+        <source>: not tried, as the server speaks an encrypted protocol.</source>
+        <translation>: nicht versucht, da der Server ein verschlüsseltes Protokoll spricht.</translation>
+    </message>
+    <message>
+        <source>Looking for a server on port %1...</source>
+        <translation>Server auf Port %1 wird gesucht...</translation>
+    </message>
+    <message>
+        <source>No encrypted connection to %1 works, but a server answers on port %2. Plain FTP sends your password readable to anyone on the way.
+
+Try to log in with plain FTP?</source>
+        <translation>Keine verschlüsselte Verbindung mit %1 gelingt, aber auf Port %2 antwortet ein Server. Einfaches FTP sendet Ihr Passwort für jeden auf dem Weg lesbar.
+
+Anmeldung mit einfachem FTP versuchen?</translation>
+    </message>
+    <message>
+        <source>: not tried, as it would send the password readable.</source>
+        <translation>: nicht versucht, da dabei das Passwort lesbar gesendet würde.</translation>
+    </message>
+    <message>
+        <source>%1 on port %2</source>
+        <translation>%1 auf Port %2</translation>
+    </message>
+    <message>
+        <source>Trying %1...</source>
+        <translation>%1 wird versucht...</translation>
+    </message>
+    <message>
+        <source>: logged in as %1.</source>
+        <translation>: angemeldet als %1.</translation>
+    </message>
+    <message>
+        <source>No protocol logs in on %1 with this user and password.</source>
+        <translation>Mit keinem Protokoll gelingt die Anmeldung bei %1 mit diesem Benutzer und Passwort.</translation>
+    </message>
+</context>
+<context>
     <name>AccountCheckDialog</name>
     <message>
         <source>&amp;Cancel</source>
@@ -210,6 +365,41 @@ Der Blog-Ordner %4 wird ersetzt; der jetzige bleibt daneben als eigene Sicherung
     </message>
 </context>
 <context>
+    <name>Cleanup</name>
+    <message>
+        <source>Delete oldest files locally and from FTP-Server?</source>
+        <translation>Älteste Dateien lokal und vom FTP-Server löschen?</translation>
+    </message>
+    <message>
+        <source>Not enough images to delete</source>
+        <translation>Nicht genug Bilder zum Löschen</translation>
+    </message>
+    <message>
+        <source>Clean Up</source>
+        <translation>Aufräumen</translation>
+    </message>
+    <message>
+        <source>Removing old files...</source>
+        <translation>Alte Dateien entfernen...</translation>
+    </message>
+    <message>
+        <source>Delete the %1 oldest picture(s) that no post shows, locally and from FTP-Server?</source>
+        <translation>Die %1 ältesten Bilder, die kein Beitrag zeigt, lokal und vom FTP-Server löschen?</translation>
+    </message>
+    <message>
+        <source>Cancelled...</source>
+        <translation>Abgebrochen...</translation>
+    </message>
+    <message>
+        <source>Deleting... %1</source>
+        <translation>Wird gelöscht... %1</translation>
+    </message>
+    <message>
+        <source>that the clean-up deleted</source>
+        <translation>(beim Aufräumen gelöscht)</translation>
+    </message>
+</context>
+<context>
     <name>ColorPickerDialog</name>
     <message>
         <source>Pick Color</source>
@@ -406,6 +596,177 @@ Stattdessen in der Konfigurationsdatei speichern?</translation>
     <message>
         <source>Spelling &amp;Language</source>
         <translation>&amp;Sprache der Rechtschreibprüfung</translation>
+    </message>
+</context>
+<context>
+    <name>FtpClient</name>
+    <message>
+        <source>A name or login value for the FTP server holds a line break; it was not sent.</source>
+        <translation>Ein Name oder Anmeldewert für den FTP-Server enthält einen Zeilenumbruch; er wurde nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>Not connected.</source>
+        <translation>Nicht verbunden.</translation>
+    </message>
+    <message>
+        <source>Connection to %1 lost: %2</source>
+        <translation>Verbindung mit %1 verloren: %2</translation>
+    </message>
+    <message>
+        <source>The reply from %1 is longer than %2 KiB.</source>
+        <translation>Die Antwort von %1 ist länger als %2 KiB.</translation>
+    </message>
+    <message>
+        <source>Connection closed by %1.</source>
+        <translation>Verbindung von %1 geschlossen.</translation>
+    </message>
+    <message>
+        <source>Connection to %1 closed in the middle of a reply.</source>
+        <translation>Verbindung mit %1 mitten in einer Antwort geschlossen.</translation>
+    </message>
+    <message>
+        <source>Unexpected reply from %1: %2</source>
+        <translation>Unerwartete Antwort von %1: %2</translation>
+    </message>
+    <message>
+        <source>nothing moved on the socket</source>
+        <translation>auf dem Socket bewegte sich nichts</translation>
+    </message>
+    <message>
+        <source>Could not ask for the digest of %1</source>
+        <translation>Die Prüfsumme von %1 ließ sich nicht erfragen</translation>
+    </message>
+    <message>
+        <source>listing the directory on %1</source>
+        <translation>beim Auflisten des Verzeichnisses auf %1</translation>
+    </message>
+    <message>
+        <source>Could not list the directory</source>
+        <translation>Das Verzeichnis ließ sich nicht auflisten</translation>
+    </message>
+    <message>
+        <source>The server refused the login of user %1.</source>
+        <translation>Der Server hat die Anmeldung des Benutzers %1 abgelehnt.</translation>
+    </message>
+    <message>
+        <source>Could not enter the directory %1</source>
+        <translation>Das Verzeichnis %1 ließ sich nicht öffnen</translation>
+    </message>
+    <message>
+        <source>Cannot set up TLS: %1</source>
+        <translation>TLS lässt sich nicht einrichten: %1</translation>
+    </message>
+    <message>
+        <source>No TLS handshake with %1 within %2 ms.</source>
+        <translation>Kein TLS-Handshake mit %1 innerhalb von %2 ms.</translation>
+    </message>
+    <message>
+        <source>TLS handshake with %1 failed: %2</source>
+        <translation>TLS-Handshake mit %1 fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <source>%1 showed no certificate; the connection was refused.</source>
+        <translation>%1 hat kein Zertifikat gezeigt; die Verbindung wurde abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The certificate of %1 (port %2) could not be verified: %3.</source>
+        <translation>Das Zertifikat von %1 (Port %2) ließ sich nicht überprüfen: %3.</translation>
+    </message>
+    <message>
+        <source>Subject: %1</source>
+        <translation>Inhaber: %1</translation>
+    </message>
+    <message>
+        <source>Issuer: %1</source>
+        <translation>Aussteller: %1</translation>
+    </message>
+    <message>
+        <source>Valid from %1 to %2</source>
+        <translation>Gültig von %1 bis %2</translation>
+    </message>
+    <message>
+        <source>Could not create the directory %1</source>
+        <translation>Das Verzeichnis %1 ließ sich nicht anlegen</translation>
+    </message>
+    <message>
+        <source>Could not delete %1</source>
+        <translation>%1 ließ sich nicht löschen</translation>
+    </message>
+    <message>
+        <source>Could not rename %1 to %2</source>
+        <translation>%1 ließ sich nicht in %2 umbenennen</translation>
+    </message>
+    <message>
+        <source>Cannot open the data connection to %1: %2</source>
+        <translation>Die Datenverbindung mit %1 lässt sich nicht öffnen: %2</translation>
+    </message>
+    <message>
+        <source>the server sent %1 of the %2 bytes it announced</source>
+        <translation>der Server hat %1 der angekündigten %2 Bytes gesendet</translation>
+    </message>
+    <message>
+        <source>no answer within %1 ms</source>
+        <translation>keine Antwort innerhalb von %1 ms</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 lässt sich nicht lesen: %2</translation>
+    </message>
+    <message>
+        <source>the server sent more than the %1 bytes it announced</source>
+        <translation>der Server hat mehr als die angekündigten %1 Bytes gesendet</translation>
+    </message>
+    <message>
+        <source>the server sent more than %1 bytes for a file it announced with %2</source>
+        <translation>der Server hat mehr als %1 Bytes für eine Datei gesendet, die er mit %2 angekündigt hat</translation>
+    </message>
+    <message>
+        <source>The directory listing from %1 is longer than %2 MiB; the connection was closed.</source>
+        <translation>Die Verzeichnisliste von %1 ist länger als %2 MiB; die Verbindung wurde geschlossen.</translation>
+    </message>
+    <message>
+        <source>Transfer aborted.</source>
+        <translation>Übertragung abgebrochen.</translation>
+    </message>
+    <message>
+        <source>No TLS handshake on the data connection with %1 within %2 ms.</source>
+        <translation>Kein TLS-Handshake auf der Datenverbindung mit %1 innerhalb von %2 ms.</translation>
+    </message>
+    <message>
+        <source>The data connection to %1 showed another certificate than the control connection; the connection was closed.</source>
+        <translation>Die Datenverbindung mit %1 hat ein anderes Zertifikat gezeigt als die Steuerverbindung; die Verbindung wurde geschlossen.</translation>
+    </message>
+    <message>
+        <source>TLS on the data connection failed (%1): %2</source>
+        <translation>TLS auf der Datenverbindung fehlgeschlagen (%1): %2</translation>
+    </message>
+    <message>
+        <source>Nothing moved for %1 s while %2.</source>
+        <translation>%1 s lang bewegte sich nichts %2.</translation>
+    </message>
+    <message>
+        <source>Could not send %1</source>
+        <translation>%1 ließ sich nicht senden</translation>
+    </message>
+    <message>
+        <source>sending %1 to %2</source>
+        <translation>beim Senden von %1 an %2</translation>
+    </message>
+    <message>
+        <source>Could not download %1</source>
+        <translation>%1 ließ sich nicht herunterladen</translation>
+    </message>
+    <message>
+        <source>receiving %1 from %2</source>
+        <translation>beim Empfangen von %1 von %2</translation>
+    </message>
+    <message>
+        <source>%1 does not encrypt data connections (PROT P: %2); the connection was closed.</source>
+        <translation>%1 verschlüsselt keine Datenverbindungen (PROT P: %2); die Verbindung wurde geschlossen.</translation>
+    </message>
+    <message>
+        <source>%1 sent more than its consent to TLS before TLS was up; the connection was refused.</source>
+        <translation>%1 hat vor dem Aufbau von TLS mehr als seine Zustimmung zu TLS gesendet; die Verbindung wurde abgelehnt.</translation>
     </message>
 </context>
 <context>
@@ -625,6 +986,57 @@ Verwenden?</translation>
     <message>
         <source>Connections</source>
         <translation>Verbindungen</translation>
+    </message>
+</context>
+<context>
+    <name>FullUpload</name>
+    <message>
+        <source>send image: %1</source>
+        <translation>Bild senden: %1</translation>
+    </message>
+    <message>
+        <source>put htm file: %1</source>
+        <translation>htm-Datei senden: %1</translation>
+    </message>
+    <message>
+        <source>%1 not found!</source>
+        <translation>%1 nicht gefunden!</translation>
+    </message>
+    <message>
+        <source>send %1: %2 bytes</source>
+        <translation>%1 senden: %2 Bytes</translation>
+    </message>
+    <message>
+        <source>read remote dir </source>
+        <translation>Verzeichnis auf dem Server lesen </translation>
+    </message>
+    <message>
+        <source>send %1= %2 bytes</source>
+        <translation>%1 senden = %2 Bytes</translation>
+    </message>
+    <message>
+        <source>Cannot write the page to send: %1</source>
+        <translation>Die zu sendende Seite lässt sich nicht schreiben: %1</translation>
+    </message>
+    <message>
+        <source>send index.htm: %1 bytes</source>
+        <translation>index.htm senden: %1 Bytes</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Hochladen</translation>
+    </message>
+    <message>
+        <source>Sending files to server...</source>
+        <translation>Dateien senden...</translation>
+    </message>
+    <message>
+        <source>put all files to host</source>
+        <translation>alle Dateien zum Server senden</translation>
+    </message>
+    <message>
+        <source>disconnect</source>
+        <translation>Verbindung trennen</translation>
     </message>
 </context>
 <context>
@@ -1064,6 +1476,49 @@ Der Editor behält seinen Text: HOCHLADEN veröffentlicht ihn als neuen Beitrag.
     </message>
 </context>
 <context>
+    <name>PeerTrust</name>
+    <message>
+        <source>%1
+
+Trust this certificate for this site?</source>
+        <translation>%1
+
+Diesem Zertifikat für diese Site vertrauen?</translation>
+    </message>
+    <message>
+        <source>The host key of %1 (port %2) is not known yet.
+
+%3
+
+Trust this host key and add it to your known hosts?</source>
+        <translation>Der Host-Schlüssel von %1 (Port %2) ist noch nicht bekannt.
+
+%3
+
+Diesem Host-Schlüssel vertrauen und ihn zu Ihren bekannten Hosts hinzufügen?</translation>
+    </message>
+    <message>
+        <source>certificate</source>
+        <translation>Zertifikat</translation>
+    </message>
+    <message>
+        <source>host key</source>
+        <translation>Host-Schlüssel</translation>
+    </message>
+    <message>
+        <source>WARNING: %1 showed another %2 than the one you have just accepted!
+
+Someone could be intercepting the connection. The connection was closed, and nothing was trusted or sent.
+
+%3</source>
+        <translation>WARNUNG: %1 hat ein(en) anderen %2 gezeigt als den, den Sie gerade angenommen haben!
+
+Jemand könnte die Verbindung abhören. Die Verbindung wurde geschlossen; nichts wurde als vertrauenswürdig übernommen oder gesendet.
+
+%3</translation>
+    </message>
+</context>
+<context>
     <name>PictureDrop</name>
     <message>
         <source>Cannot open %1: %2</source>
@@ -1133,6 +1588,85 @@ Angenommene Bilddateien: .jpg, .jpeg, .png, .gif, .bmp, .tif, .tiff, .ico, .heic
     </message>
 </context>
 <context>
+    <name>PostEdit</name>
+    <message>
+        <source>connecting</source>
+        <translation>Verbindung wird hergestellt</translation>
+    </message>
+    <message>
+        <source>read remote file listing...</source>
+        <translation>Dateiliste des Servers wird gelesen...</translation>
+    </message>
+    <message>
+        <source>put image file: %1</source>
+        <translation>Bilddatei senden: %1</translation>
+    </message>
+    <message>
+        <source>put htm file: %1</source>
+        <translation>htm-Datei senden: %1</translation>
+    </message>
+    <message>
+        <source>send index.htm, size= %1 bytes</source>
+        <translation>index.htm senden, Größe = %1 Bytes</translation>
+    </message>
+    <message>
+        <source>disconnect</source>
+        <translation>Verbindung trennen</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Hochladen</translation>
+    </message>
+    <message>
+        <source>The post &quot;%1&quot; is no longer among the ten published posts: the posts have changed since it was loaded.
+
+Nothing was changed. %2</source>
+        <translation>Der Beitrag „%1“ ist nicht mehr unter den zehn veröffentlichten Beiträgen: Die Beiträge haben sich geändert, seit er geladen wurde.
+
+Es wurde nichts geändert. %2</translation>
+    </message>
+    <message>
+        <source>no feed.xml: set the public URL in File &gt; Edit FTP Config</source>
+        <translation>keine feed.xml: Legen Sie die öffentliche URL unter Datei &gt; FTP-Konfiguration bearbeiten fest</translation>
+    </message>
+    <message>
+        <source>put index file: %1</source>
+        <translation>Indexdatei senden: %1</translation>
+    </message>
+    <message>
+        <source>put feed file: %1</source>
+        <translation>Feed-Datei senden: %1</translation>
+    </message>
+    <message>
+        <source>Cancelled...</source>
+        <translation>Abgebrochen...</translation>
+    </message>
+    <message>
+        <source>The editor keeps its text: UPLOAD POST publishes it as a new post.</source>
+        <translation>Der Editor behält seinen Text: HOCHLADEN veröffentlicht ihn als neuen Beitrag.</translation>
+    </message>
+    <message>
+        <source>Updating post on server...</source>
+        <translation>Beitrag aktualisieren...</translation>
+    </message>
+    <message>
+        <source>insert post</source>
+        <translation>Beitrag einfügen</translation>
+    </message>
+    <message>
+        <source>merge html</source>
+        <translation>HTML zusammenführen</translation>
+    </message>
+    <message>
+        <source>Removing post from server...</source>
+        <translation>Beitrag entfernen...</translation>
+    </message>
+    <message>
+        <source>remove post</source>
+        <translation>Beitrag entfernen</translation>
+    </message>
+</context>
+<context>
     <name>PostFiles</name>
     <message>
         <source>processing file: %1</source>
@@ -1164,6 +1698,69 @@ Angenommene Bilddateien: .jpg, .jpeg, .png, .gif, .bmp, .tif, .tiff, .ico, .heic
     <message>
         <source>Published posts</source>
         <translation>Veröffentlichte Beiträge</translation>
+    </message>
+</context>
+<context>
+    <name>PostUpload</name>
+    <message>
+        <source>rename files</source>
+        <translation>Dateien umbenennen</translation>
+    </message>
+    <message>
+        <source>insert post</source>
+        <translation>Beitrag einfügen</translation>
+    </message>
+    <message>
+        <source>merge html</source>
+        <translation>HTML zusammenführen</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Hochladen</translation>
+    </message>
+    <message>
+        <source>Posting article to server...</source>
+        <translation>Artikel senden...</translation>
+    </message>
+    <message>
+        <source>connecting</source>
+        <translation>Verbindung wird hergestellt</translation>
+    </message>
+    <message>
+        <source>put to host</source>
+        <translation>zum Server senden</translation>
+    </message>
+    <message>
+        <source>disconnect</source>
+        <translation>Verbindung trennen</translation>
+    </message>
+    <message>
+        <source>read remote file listing...</source>
+        <translation>Dateiliste des Servers wird gelesen...</translation>
+    </message>
+    <message>
+        <source>put image file: %1</source>
+        <translation>Bilddatei senden: %1</translation>
+    </message>
+    <message>
+        <source>put htm file: %1</source>
+        <translation>htm-Datei senden: %1</translation>
+    </message>
+    <message>
+        <source>send index.htm, size= %1 bytes</source>
+        <translation>index.htm senden, Größe = %1 Bytes</translation>
+    </message>
+    <message>
+        <source>%1 not found!</source>
+        <translation>%1 nicht gefunden!</translation>
+    </message>
+    <message>
+        <source>Can not create CSS directory!</source>
+        <translation>Das CSS-Verzeichnis lässt sich nicht anlegen!</translation>
+    </message>
+    <message>
+        <source>put CSS file: %1</source>
+        <translation>CSS-Datei senden: %1</translation>
     </message>
 </context>
 <context>
@@ -1253,6 +1850,345 @@ Angenommene Bilddateien: .jpg, .jpeg, .png, .gif, .bmp, .tif, .tiff, .ico, .heic
     </message>
 </context>
 <context>
+    <name>SftpClient</name>
+    <message>
+        <source>%1 sent a malformed SFTP reply.</source>
+        <translation>%1 hat eine fehlerhafte SFTP-Antwort gesendet.</translation>
+    </message>
+    <message>
+        <source>Not connected.</source>
+        <translation>Nicht verbunden.</translation>
+    </message>
+    <message>
+        <source>Connection to %1 lost.</source>
+        <translation>Verbindung mit %1 verloren.</translation>
+    </message>
+    <message>
+        <source>Connection to %1 lost: %2</source>
+        <translation>Verbindung mit %1 verloren: %2</translation>
+    </message>
+    <message>
+        <source>%1 closed the connection.</source>
+        <translation>%1 hat die Verbindung geschlossen.</translation>
+    </message>
+    <message>
+        <source>%1 sent a malformed SFTP packet.</source>
+        <translation>%1 hat ein fehlerhaftes SFTP-Paket gesendet.</translation>
+    </message>
+    <message>
+        <source>%1 answered a request that was never made; the connection was closed.</source>
+        <translation>%1 hat auf eine Anfrage geantwortet, die nie gestellt wurde; die Verbindung wurde geschlossen.</translation>
+    </message>
+    <message>
+        <source>Could not enter the directory %1</source>
+        <translation>Das Verzeichnis %1 ließ sich nicht öffnen</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>Kein Verzeichnis</translation>
+    </message>
+    <message>
+        <source>Could not create the directory %1</source>
+        <translation>Das Verzeichnis %1 ließ sich nicht anlegen</translation>
+    </message>
+    <message>
+        <source>Could not delete %1</source>
+        <translation>%1 ließ sich nicht löschen</translation>
+    </message>
+    <message>
+        <source>Could not rename %1 to %2</source>
+        <translation>%1 ließ sich nicht in %2 umbenennen</translation>
+    </message>
+    <message>
+        <source>Could not ask for the size of %1</source>
+        <translation>Die Größe von %1 ließ sich nicht erfragen</translation>
+    </message>
+    <message>
+        <source>Could not rename files</source>
+        <translation>Dateien ließen sich nicht umbenennen</translation>
+    </message>
+    <message>
+        <source>Could not rename %1 to %2: %3</source>
+        <translation>%1 ließ sich nicht in %2 umbenennen: %3</translation>
+    </message>
+    <message>
+        <source>Unexpected reply %1</source>
+        <translation>Unerwartete Antwort %1</translation>
+    </message>
+    <message>
+        <source>Unexpected reply %1 from the server.</source>
+        <translation>Unerwartete Antwort %1 vom Server.</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 lässt sich nicht lesen: %2</translation>
+    </message>
+    <message>
+        <source>Could not send %1: %2</source>
+        <translation>%1 ließ sich nicht senden: %2</translation>
+    </message>
+    <message>
+        <source>the server sent more than the %1 bytes it announced</source>
+        <translation>der Server hat mehr als die angekündigten %1 Bytes gesendet</translation>
+    </message>
+    <message>
+        <source>the server sent %1 of the %2 bytes it announced</source>
+        <translation>der Server hat %1 der angekündigten %2 Bytes gesendet</translation>
+    </message>
+    <message>
+        <source>Could not list the directory</source>
+        <translation>Das Verzeichnis ließ sich nicht auflisten</translation>
+    </message>
+    <message>
+        <source>%1 sent a directory listing without end; the connection was closed.</source>
+        <translation>%1 hat eine Verzeichnisliste ohne Ende gesendet; die Verbindung wurde geschlossen.</translation>
+    </message>
+    <message>
+        <source>Login to %1 failed: %2</source>
+        <translation>Anmeldung bei %1 fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <source>with the password</source>
+        <translation>mit dem Passwort</translation>
+    </message>
+    <message>
+        <source>with the SSH agent or the keys in ~/.ssh</source>
+        <translation>mit dem SSH-Agenten oder den Schlüsseln in ~/.ssh</translation>
+    </message>
+    <message>
+        <source> The server takes no passwords, only keys: with the password left empty, Morvane logs in with the SSH agent and the keys in ~/.ssh.</source>
+        <translation> Der Server nimmt keine Passwörter, nur Schlüssel: Bei leerem Passwort meldet sich Morvane mit dem SSH-Agenten und den Schlüsseln in ~/.ssh an.</translation>
+    </message>
+    <message>
+        <source> The server does not take passwords.</source>
+        <translation> Der Server nimmt keine Passwörter.</translation>
+    </message>
+    <message>
+        <source> The server does not take keys.</source>
+        <translation> Der Server nimmt keine Schlüssel.</translation>
+    </message>
+    <message>
+        <source>The server refused the login of user %1.%2</source>
+        <translation>Der Server hat die Anmeldung des Benutzers %1 abgelehnt.%2</translation>
+    </message>
+    <message>
+        <source>%1 refused the login of user &quot;%2&quot; %3.%4</source>
+        <translation>%1 hat die Anmeldung des Benutzers „%2“ %3 abgelehnt.%4</translation>
+    </message>
+    <message>
+        <source>The key file %1 cannot be read.</source>
+        <translation>Die Schlüsseldatei %1 lässt sich nicht lesen.</translation>
+    </message>
+    <message>
+        <source> The server asked more questions than a password login needs.</source>
+        <translation> Der Server hat mehr Fragen gestellt, als eine Anmeldung mit Passwort braucht.</translation>
+    </message>
+    <message>
+        <source> The server asks for more than the password.</source>
+        <translation> Der Server fragt nach mehr als dem Passwort.</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Datei oder Verzeichnis nicht vorhanden</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>Operation not supported by the server</source>
+        <translation>Vorgang vom Server nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>The server reported failure %1</source>
+        <translation>Der Server hat Fehler %1 gemeldet</translation>
+    </message>
+    <message>
+        <source>The server is busy: it closed the connection before its SSH greeting, as sshd does while too many logins are under way.</source>
+        <translation>Der Server ist ausgelastet: Er hat die Verbindung vor seiner SSH-Begrüßung geschlossen, wie sshd es tut, während zu viele Anmeldungen laufen.</translation>
+    </message>
+    <message>
+        <source>Cannot connect to %1: %2</source>
+        <translation>Keine Verbindung mit %1 möglich: %2</translation>
+    </message>
+    <message>
+        <source>The server answers with %1, not with SSH: %2</source>
+        <translation>Der Server antwortet mit %1, nicht mit SSH: %2</translation>
+    </message>
+    <message>
+        <source>another protocol</source>
+        <translation>einem anderen Protokoll</translation>
+    </message>
+    <message>
+        <source>Cannot start an SSH session.</source>
+        <translation>Eine SSH-Sitzung lässt sich nicht starten.</translation>
+    </message>
+    <message>
+        <source>%1 showed no host key.</source>
+        <translation>%1 hat keinen Host-Schlüssel gezeigt.</translation>
+    </message>
+    <message>
+        <source>Cannot read the host key of %1.</source>
+        <translation>Der Host-Schlüssel von %1 lässt sich nicht lesen.</translation>
+    </message>
+    <message>
+        <source>Key type: %1
+Fingerprint: %2</source>
+        <translation>Schlüsseltyp: %1
+Fingerabdruck: %2</translation>
+    </message>
+    <message>
+        <source>Cannot add the host key of %1 to %2: %3</source>
+        <translation>Der Host-Schlüssel von %1 lässt sich nicht zu %2 hinzufügen: %3</translation>
+    </message>
+    <message>
+        <source>WARNING: the host key of %1 has changed!
+
+Someone could be intercepting the connection (a man-in-the-middle attack), or the server has been given a new key. The connection was not made, and the key known for %1 stays as it is.
+
+The server now shows this %2 key:
+%3
+
+If the change is expected, remove the old key of %1 from ~/.ssh/known_hosts and connect again.</source>
+        <translation>WARNUNG: Der Host-Schlüssel von %1 hat sich geändert!
+
+Jemand könnte die Verbindung abfangen (ein Man-in-the-Middle-Angriff), oder der Server hat einen neuen Schlüssel bekommen. Die Verbindung wurde nicht hergestellt, und der für %1 bekannte Schlüssel bleibt, wie er ist.
+
+Der Server zeigt jetzt diesen %2-Schlüssel:
+%3
+
+Wenn die Änderung erwartet ist, entfernen Sie den alten Schlüssel von %1 aus ~/.ssh/known_hosts und verbinden Sie sich erneut.</translation>
+    </message>
+    <message>
+        <source>Cannot check the host key of %1: %2</source>
+        <translation>Der Host-Schlüssel von %1 lässt sich nicht prüfen: %2</translation>
+    </message>
+    <message>
+        <source>Starting SFTP on %1</source>
+        <translation>Start von SFTP auf %1</translation>
+    </message>
+    <message>
+        <source>%1: no channel.</source>
+        <translation>%1: kein Kanal.</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1: the server does not speak SFTP version 3.</source>
+        <translation>%1: Der Server spricht nicht SFTP Version 3.</translation>
+    </message>
+    <message>
+        <source>%1: the server named no login directory.</source>
+        <translation>%1: Der Server hat kein Anmeldeverzeichnis genannt.</translation>
+    </message>
+    <message>
+        <source>Transfer aborted.</source>
+        <translation>Übertragung abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Could not send %1</source>
+        <translation>%1 ließ sich nicht senden</translation>
+    </message>
+    <message>
+        <source>Could not download %1</source>
+        <translation>%1 ließ sich nicht herunterladen</translation>
+    </message>
+</context>
+<context>
+    <name>SiteConnection</name>
+    <message>
+        <source>The folder %1 does not exist on the server.</source>
+        <translation>Der Ordner %1 existiert auf dem Server nicht.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be entered on the server: %2</source>
+        <translation>Der Ordner %1 lässt sich auf dem Server nicht öffnen: %2</translation>
+    </message>
+    <message>
+        <source>Check FTP access data!</source>
+        <translation>FTP-Zugangsdaten prüfen!</translation>
+    </message>
+    <message>
+        <source>nothing sent: the certificate was not trusted</source>
+        <translation>nichts gesendet: Dem Zertifikat wurde nicht vertraut</translation>
+    </message>
+    <message>
+        <source>nothing sent: the host key was not trusted</source>
+        <translation>nichts gesendet: Dem Host-Schlüssel wurde nicht vertraut</translation>
+    </message>
+    <message>
+        <source>%1
+
+Enter the passphrase of the key:</source>
+        <translation>%1
+
+Geben Sie die Passphrase des Schlüssels ein:</translation>
+    </message>
+    <message>
+        <source>Cancelled...</source>
+        <translation>Abgebrochen...</translation>
+    </message>
+    <message>
+        <source>server busy, retry %1 of %2</source>
+        <translation>Server ausgelastet, Versuch %1 von %2</translation>
+    </message>
+    <message>
+        <source>The server refused the connection: %1</source>
+        <translation>Der Server hat die Verbindung abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>try to connect...</source>
+        <translation>Verbindungsversuch...</translation>
+    </message>
+    <message>
+        <source>disconnected</source>
+        <translation>Verbindung getrennt</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Fetching %1...</source>
+        <translation>%1 holen...</translation>
+    </message>
+    <message>
+        <source>%1 not on FTP Server<byte value="xd"/>
+ new local file generated</source>
+        <translation>%1 nicht auf dem FTP-Server<byte value="xd"/>
+ neue lokale Datei erzeugt</translation>
+    </message>
+</context>
+<context>
+    <name>SiteError</name>
+    <message>
+        <source>The server did not answer within %1 second.</source>
+        <translation>Der Server hat nicht innerhalb von %1 Sekunde geantwortet.</translation>
+    </message>
+    <message>
+        <source>No complete reply from %1 within %2 second.</source>
+        <translation>Keine vollständige Antwort von %1 innerhalb von %2 Sekunde.</translation>
+    </message>
+    <message>
+        <source>The server did not answer within %1 seconds.</source>
+        <translation>Der Server hat nicht innerhalb von %1 Sekunden geantwortet.</translation>
+    </message>
+    <message>
+        <source>No complete reply from %1 within %2 seconds.</source>
+        <translation>Keine vollständige Antwort von %1 innerhalb von %2 Sekunden.</translation>
+    </message>
+    <message>
+        <source>The passphrase of the key file %1 is wrong.</source>
+        <translation>Die Passphrase der Schlüsseldatei %1 ist falsch.</translation>
+    </message>
+    <message>
+        <source>The key file %1 is protected by a passphrase.</source>
+        <translation>Die Schlüsseldatei %1 ist durch eine Passphrase geschützt.</translation>
+    </message>
+</context>
+<context>
     <name>StartUp</name>
     <message>
         <source>%1<byte value="xd"/>
@@ -1268,10 +2204,76 @@ Per FTP suchen?</translation>
     </message>
 </context>
 <context>
+    <name>Sync</name>
+    <message>
+        <source>Skipped %1 server file(s) that are no blog files: %2 and %3 more.</source>
+        <translation>%1 Datei(en) des Servers übersprungen, die keine Blog-Dateien sind: %2 und %3 weitere.</translation>
+    </message>
+    <message>
+        <source>Skipped %1 server file(s) that are no blog files: %2.</source>
+        <translation>%1 Datei(en) des Servers übersprungen, die keine Blog-Dateien sind: %2.</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: the downloaded file could not take its place</source>
+        <translation>%1 lässt sich nicht schreiben: Die heruntergeladene Datei konnte nicht an ihre Stelle treten</translation>
+    </message>
+    <message>
+        <source>that the download replaced</source>
+        <translation>(durch das Herunterladen ersetzt)</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Getting files from server...</source>
+        <translation>Dateien holen...</translation>
+    </message>
+    <message>
+        <source>transfer files...</source>
+        <translation>Dateien übertragen...</translation>
+    </message>
+    <message>
+        <source>getting file: %1</source>
+        <translation>Datei holen: %1</translation>
+    </message>
+    <message>
+        <source>Cancelled...</source>
+        <translation>Abgebrochen...</translation>
+    </message>
+    <message>
+        <source>loading remote files...</source>
+        <translation>Dateien des Servers werden geladen...</translation>
+    </message>
+    <message>
+        <source>sync done</source>
+        <translation>Abgleich fertig</translation>
+    </message>
+</context>
+<context>
     <name>SystemError</name>
     <message>
         <source>Unknown error %1</source>
         <translation>Unbekannter Fehler %1</translation>
+    </message>
+</context>
+<context>
+    <name>TcpSocket</name>
+    <message>
+        <source>The host %1 was not found.</source>
+        <translation>Der Host %1 wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Host %1 not found.</source>
+        <translation>Host %1 nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Nothing answers on port %1 of %2.</source>
+        <translation>Auf Port %1 von %2 antwortet nichts.</translation>
+    </message>
+    <message>
+        <source>Cannot connect to %1: %2</source>
+        <translation>Keine Verbindung mit %1 möglich: %2</translation>
     </message>
 </context>
 <context>
@@ -1297,6 +2299,29 @@ Per FTP suchen?</translation>
     </message>
 </context>
 <context>
+    <name>TlsChannel</name>
+    <message>
+        <source>TLS error %1</source>
+        <translation>TLS-Fehler %1</translation>
+    </message>
+    <message>
+        <source>the connection was closed</source>
+        <translation>die Verbindung wurde geschlossen</translation>
+    </message>
+    <message>
+        <source>the certificate is for another host name</source>
+        <translation>das Zertifikat gilt für einen anderen Hostnamen</translation>
+    </message>
+    <message>
+        <source>the certificate is for another address</source>
+        <translation>das Zertifikat gilt für eine andere Adresse</translation>
+    </message>
+    <message>
+        <source>it is issued by an authority that this system does not trust</source>
+        <translation>es ist von einer Stelle ausgestellt, der dieses System nicht vertraut</translation>
+    </message>
+</context>
+<context>
     <name>Trash</name>
     <message>
         <source> and %1 more</source>
@@ -1305,6 +2330,41 @@ Per FTP suchen?</translation>
     <message>
         <source>%1 local file(s) %2 went to the Trash (%3): %4.</source>
         <translation>%1 lokale Datei(en) %2 in den Papierkorb verschoben (%3): %4.</translation>
+    </message>
+</context>
+<context>
+    <name>Uploader</name>
+    <message>
+        <source>The server refuses to rename files: they are written over their names directly</source>
+        <translation>Der Server verweigert das Umbenennen von Dateien: Sie werden direkt überschrieben</translation>
+    </message>
+    <message>
+        <source>retry %1 of %2: %3</source>
+        <translation>Versuch %1 von %2: %3</translation>
+    </message>
+    <message>
+        <source>retry 1 of %1: %2</source>
+        <translation>Versuch 1 von %1: %2</translation>
+    </message>
+    <message>
+        <source>The blog on the server has changed since this blog folder last published or fetched it, perhaps from another computer.
+
+Publish over it anyway? Posts published from elsewhere would be lost.</source>
+        <translation>Das Blog auf dem Server hat sich geändert, seit dieser Blog-Ordner es zuletzt veröffentlicht oder geholt hat, vielleicht von einem anderen Computer aus.
+
+Trotzdem darüber veröffentlichen? Anderswo veröffentlichte Beiträge gingen verloren.</translation>
+    </message>
+    <message>
+        <source>Nothing published: use Sync From Server first to fetch the blog as the server has it</source>
+        <translation>Nichts veröffentlicht: Holen Sie zuerst mit „Vom Server holen“ das Blog, wie der Server es hat</translation>
+    </message>
+    <message>
+        <source>%1 on the server may be cut off: the server takes no other way of replacing it than writing over it, and that failed (%2)</source>
+        <translation>%1 auf dem Server ist möglicherweise abgeschnitten: Der Server lässt die Datei nur durch Überschreiben ersetzen, und das ist fehlgeschlagen (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is missing on the server: the server deleted it but took neither its new version nor the file sent again (%2)</source>
+        <translation>%1 fehlt auf dem Server: Der Server hat die Datei gelöscht, aber weder ihre neue Fassung noch die erneut gesendete Datei angenommen (%2)</translation>
     </message>
 </context>
 </TS>

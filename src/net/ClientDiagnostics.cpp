@@ -15,8 +15,8 @@ void ClientDiagnostics::note(const QString& text) const {
                .arg(QLatin1String(peer.protocol), peer.host, QString::number(peer.port), text);
 }
 
-void ClientDiagnostics::failConnection(const QString& what) {
-    note(QStringLiteral("closed: ") + what);
+void ClientDiagnostics::failConnection(const SiteText& what) {
+    note(QStringLiteral("closed: ") + what.logged());
     dropConnection();
     throw SiteError(what);
 }

@@ -34,18 +34,24 @@ protected:
     void note(const QString& text) const;
     // The connection cannot go on: "closed: what" goes to the log, the connection is closed and
     // SiteError(what) thrown.
-    [[noreturn]] void failConnection(const QString& what);
+    [[noreturn]] void failConnection(const SiteText& what);
+    [[noreturn]] void failConnection(const QString& what) {
+        failConnection(SiteText::verbatim(what));
+    }
 
     // Runs step; a SiteError from it is thrown again with what names the step in front of the
     // server's reply ("Could not send file3.htm: 553 Could not create file."), its code kept. A
     // Cancel (SiteAborted) goes through as it is.
-    template <typename Step> static auto naming(const QString& what, Step step) {
+    template <typename Step> static auto naming(const SiteText& what, Step step) {
         try {
             return step();
         } catch (const SiteAborted&) {
             throw;
         } catch (const SiteError& error) {
-            throw SiteError(what + QStringLiteral(": ") + error.message(), error.code());
+            throw SiteError(what + SiteText::verbatim(QStringLiteral(": ")) + error, error.code());
         }
+    }
+    template <typename Step> static auto naming(const QString& what, Step step) {
+        return naming(SiteText::verbatim(what), step);
     }
 };

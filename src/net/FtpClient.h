@@ -234,7 +234,7 @@ private:
     void readClosingReply();
     // A data connection on which nothing moved for the stall time-out: the server is gone or
     // holds the transfer; the connection is closed.
-    [[noreturn]] void failStalled(const QString& what);
+    [[noreturn]] void failStalled(const SiteText& what);
     // A Cancel stopped the running transfer: its replies are left due (settleAbort()).
     void abortTransferFromOutside();
 

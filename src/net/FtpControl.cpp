@@ -5,6 +5,7 @@
 #include "net/ServerText.h"
 #include "net/TlsChannel.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cctype>
 #include <poll.h>
@@ -36,8 +37,9 @@ int replyCode(const std::string& line) {
 std::string toWire(const QString& text) {
     for (const QChar c : text)
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
-            throw SiteError(QStringLiteral("A name or login value for the FTP server holds a line "
-                                           "break; it was not sent."));
+            throw SiteError(QCoreApplication::translate(
+                "FtpClient", "A name or login value for the FTP server holds a line "
+                             "break; it was not sent."));
     return text.toUtf8().toStdString();
 }
 
@@ -50,7 +52,7 @@ using FtpWire::replyCode;
 using FtpWire::toWire;
 void FtpControl::requireConnected() {
     if (!connected())
-        throw SiteError(QStringLiteral("Not connected."));
+        throw SiteError(QCoreApplication::translate("FtpClient", "Not connected."));
 }
 
 std::string FtpControl::serverKey() const {
@@ -106,7 +108,7 @@ void FtpControl::sendLines(std::initializer_list<std::string> lines) {
     try {
         sendAll(*m_control, wire.data(), qint64(wire.size()), m_readTimeoutMs);
     } catch (const SocketError& error) {
-        failConnection(QStringLiteral("Connection to %1 lost: %2")
+        failConnection(SiteText::translate("FtpClient", "Connection to %1 lost: %2")
                            .arg(m_host, QString::fromStdString(error.what())));
     }
 }
@@ -123,9 +125,10 @@ std::string FtpControl::readLine(std::int64_t deadline, std::size_t replySoFar) 
             return line;
         }
         if (replySoFar + m_input.size() >= std::size_t(MaxReplySize))
-            failConnection(QStringLiteral("The reply from %1 is longer than %2 KiB.")
-                               .arg(m_host)
-                               .arg(MaxReplySize / 1024));
+            failConnection(
+                SiteText::translate("FtpClient", "The reply from %1 is longer than %2 KiB.")
+                    .arg(m_host)
+                    .arg(MaxReplySize / 1024));
         int received = 0;
         try {
             received = receiveSome(*m_control, buffer, int(sizeof buffer),
@@ -138,14 +141,16 @@ std::string FtpControl::readLine(std::int64_t deadline, std::size_t replySoFar) 
             dropConnection();
             throw;
         } catch (const SocketError& error) {
-            failConnection(QStringLiteral("Connection to %1 lost: %2")
+            failConnection(SiteText::translate("FtpClient", "Connection to %1 lost: %2")
                                .arg(m_host, QString::fromStdString(error.what())));
         }
         if (received <= 0) {
             if (m_input.empty() && replySoFar == 0)
-                failConnection(QStringLiteral("Connection closed by %1.").arg(m_host));
-            failConnection(
-                QStringLiteral("Connection to %1 closed in the middle of a reply.").arg(m_host));
+                failConnection(
+                    SiteText::translate("FtpClient", "Connection closed by %1.").arg(m_host));
+            failConnection(SiteText::translate("FtpClient",
+                                               "Connection to %1 closed in the middle of a reply.")
+                               .arg(m_host));
         }
         m_input.append(buffer, std::size_t(received));
     }
@@ -163,7 +168,8 @@ int FtpControl::readReply(std::string& text) {
     const int code = replyCode(text);
     if (code == 0)
         // A line without a reply code: the exchange is out of step and cannot go on.
-        failConnection(QStringLiteral("Unexpected reply from %1: %2").arg(m_host, shown(text)));
+        failConnection(SiteText::translate("FtpClient", "Unexpected reply from %1: %2")
+                           .arg(m_host, shown(text)));
     if (text.size() > 3 && text[3] == '-') {
         // A multi-line reply ends with a line that starts with the same code and a blank.
         const std::string last = text.substr(0, 3) + ' ';
@@ -232,7 +238,7 @@ void FtpControl::awaitSocket(Channel& channel, short events, std::int64_t timeou
     case Transport::Readiness::Stopped:
         throw SiteAborted(QStringLiteral("Cancelled."));
     case Transport::Readiness::TimedOut:
-        throw SocketTimeout("nothing moved on the socket");
+        throw SocketTimeout(SiteText::translate("FtpClient", "nothing moved on the socket"));
     }
 }
 

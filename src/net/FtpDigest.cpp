@@ -2,6 +2,7 @@
 
 #include "net/FtpWire.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -52,7 +53,7 @@ FtpClient::digestOffers(const std::string& features,
 std::optional<RemoteSite::FileDigest> FtpClient::digest(const QString& name) {
     requireConnected();
     const std::string target = toWire(name);
-    return naming(QStringLiteral("Could not ask for the digest of %1").arg(name),
+    return naming(SiteText::translate("FtpClient", "Could not ask for the digest of %1").arg(name),
                   [&] { return askDigest(target); });
 }
 

@@ -1,5 +1,7 @@
 #include "net/FtpClient.h"
 
+#include <QCoreApplication>
+
 #include "net/DirectoryListing.h"
 #include "net/FtpTransfer.h"
 
@@ -8,7 +10,8 @@
 
 QByteArray FtpClient::readListing(const std::string& command) {
     Transfer transfer(*this, command);
-    return transfer.listing(QStringLiteral("listing the directory on %1").arg(m_host));
+    return transfer.listing(
+        SiteText::translate("FtpClient", "listing the directory on %1").arg(m_host));
 }
 
 void FtpClient::list(QStringList& names) {
@@ -17,7 +20,7 @@ void FtpClient::list(QStringList& names) {
     setTransferType(TransferType::Ascii);
     QByteArray listing;
     try {
-        listing = naming(QStringLiteral("Could not list the directory"),
+        listing = naming(SiteText::translate("FtpClient", "Could not list the directory"),
                          [this] { return readListing("NLST"); });
     } catch (...) {
         if (connected())
@@ -35,7 +38,7 @@ void FtpClient::list(QStringList& names) {
 
 QByteArray FtpClient::list() {
     requireConnected();
-    return naming(QStringLiteral("Could not list the directory"),
+    return naming(SiteText::translate("FtpClient", "Could not list the directory"),
                   [this] { return readListing(m_hasMlsd ? "MLSD" : "LIST"); });
 }
 

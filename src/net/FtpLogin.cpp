@@ -3,6 +3,7 @@
 #include "net/FtpWire.h"
 #include "net/TlsChannel.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 // The login: the connection, the greeting, TLS on the control connection with the certificate
@@ -49,7 +50,7 @@ void FtpClient::openControl() {
         m_control = std::make_unique<Channel>(
             TcpSocket::connectToHost(m_host, m_port, m_connectTimeoutMs, stopCheck()));
     } catch (const SiteError& error) {
-        note(QStringLiteral("no connection: ") + error.message());
+        note(QStringLiteral("no connection: ") + error.logText());
         close();
         throw;
     } catch (...) {
@@ -84,8 +85,10 @@ void FtpClient::logIn() {
     if (code == 331)
         code = sendCommand("PASS " + toWire(m_password), reply);
     if (code / 100 == 5)
-        throw ConnectFailure(QStringLiteral("The server refused the login of user %1.").arg(m_user),
-                             shown(reply), code);
+        throw ConnectFailure(
+            QCoreApplication::translate("FtpClient", "The server refused the login of user %1.")
+                .arg(m_user),
+            SiteText::verbatim(shown(reply)), code);
     if (code != 230 && code != 202)
         fail(reply, code);
     if (loginEvents().loggedIn)
@@ -98,9 +101,11 @@ void FtpClient::protectData() {
     std::string reply;
     const int code = sendCommand("PROT P", reply);
     if (code != 200)
-        throw UnsafeConnection(QStringLiteral("%1 does not encrypt data connections (PROT P: %2); "
-                                              "the connection was closed.")
-                                   .arg(m_host, shown(reply)));
+        throw UnsafeConnection(
+            QCoreApplication::translate("FtpClient",
+                                        "%1 does not encrypt data connections (PROT P: %2); "
+                                        "the connection was closed.")
+                .arg(m_host, shown(reply)));
 }
 
 void FtpClient::askFeatures() {
@@ -143,7 +148,7 @@ void FtpClient::setTransferType(TransferType type) {
 }
 
 void FtpClient::changeDir(const QString& path) {
-    naming(QStringLiteral("Could not enter the directory %1").arg(path), [&] {
+    naming(SiteText::translate("FtpClient", "Could not enter the directory %1").arg(path), [&] {
         sendExpecting("CWD " + toWire(path), {200, 250});
     });
 }
@@ -187,10 +192,11 @@ void FtpClient::startControlTls() {
     // Whatever follows the 234 in the clear was not protected by TLS, yet would be read as
     // the server's next reply: someone on the way may have put it there.
     if (!m_input.empty())
-        throw UnsafeConnection(
-            QStringLiteral("%1 sent more than its consent to TLS before TLS was up; the "
-                           "connection was refused.")
-                .arg(m_host));
+        throw UnsafeConnection(QCoreApplication::translate(
+                                   "FtpClient",
+                                   "%1 sent more than its consent to TLS before TLS was up; the "
+                                   "connection was refused.")
+                                   .arg(m_host));
     secureControl();
 }
 
@@ -198,19 +204,21 @@ void FtpClient::secureControl() {
     const std::string server = (m_host + QLatin1Char(':') + QString::number(m_port)).toStdString();
     const TlsChannel::Context context = TlsChannel::clientContext(server);
     if (!context)
-        throw SiteError(QStringLiteral("Cannot set up TLS: %1").arg(TlsChannel::setupFailure()));
+        throw SiteError(QCoreApplication::translate("FtpClient", "Cannot set up TLS: %1")
+                            .arg(TlsChannel::setupFailure()));
 
     QString failure;
     const std::int64_t started = steadyNow();
     try {
         failure = handshake(*m_control, context.get(), nullptr, m_readTimeoutMs);
     } catch (const SocketTimeout&) {
-        failConnection(QStringLiteral("No TLS handshake with %1 within %2 ms.")
+        failConnection(SiteText::translate("FtpClient", "No TLS handshake with %1 within %2 ms.")
                            .arg(m_host)
                            .arg(m_readTimeoutMs));
     }
     if (!failure.isEmpty())
-        failConnection(QStringLiteral("TLS handshake with %1 failed: %2").arg(m_host, failure));
+        failConnection(SiteText::translate("FtpClient", "TLS handshake with %1 failed: %2")
+                           .arg(m_host, failure));
     // The data connections and the next connections to this server offer its choice first.
     m_control->rememberGroup(server);
     note(QStringLiteral("TLS %1, cipher %2 (%3 ms)")
@@ -229,7 +237,9 @@ void FtpClient::checkCertificate() {
     const TlsChannel::PeerCertificate certificate = m_control->peerCertificate();
     if (!certificate.shown)
         throw UnsafeConnection(
-            QStringLiteral("%1 showed no certificate; the connection was refused.").arg(m_host));
+            QCoreApplication::translate("FtpClient",
+                                        "%1 showed no certificate; the connection was refused.")
+                .arg(m_host));
     // Vouched for by the system and made out to this host: accepted, whatever was trusted before.
     if (certificate.reasons.isEmpty()) {
         note(QStringLiteral("certificate verified by the system's certificate store"));
@@ -253,13 +263,15 @@ void FtpClient::checkCertificate() {
                 .arg(m_host, m_trustedCertificate, shown));
     }
     const QStringList details{
-        QStringLiteral("The certificate of %1 (port %2) could not be verified: %3.")
+        QCoreApplication::translate("FtpClient",
+                                    "The certificate of %1 (port %2) could not be verified: %3.")
             .arg(m_host)
             .arg(m_port)
             .arg(certificate.reasons.join(QStringLiteral("; "))),
-        QStringLiteral("Subject: ") + certificate.subject,
-        QStringLiteral("Issuer: ") + certificate.issuer,
-        QStringLiteral("Valid from %1 to %2").arg(certificate.validFrom, certificate.validTo),
+        QCoreApplication::translate("FtpClient", "Subject: %1").arg(certificate.subject),
+        QCoreApplication::translate("FtpClient", "Issuer: %1").arg(certificate.issuer),
+        QCoreApplication::translate("FtpClient", "Valid from %1 to %2")
+            .arg(certificate.validFrom, certificate.validTo),
         QStringLiteral("SHA-256: ") + shown};
     throw UnverifiedPeer(UnverifiedPeer::Kind::Certificate, details.join(QLatin1Char('\n')), shown);
 }

@@ -1,5 +1,7 @@
 #include "net/FtpClient.h"
 
+#include <QCoreApplication>
+
 #include "net/FtpWire.h"
 
 // The commands on one remote file or directory: RNFR and RNTO (sent together where the server
@@ -9,17 +11,17 @@ using FtpWire::LosesPairedCommands;
 using FtpWire::toWire;
 
 void FtpClient::makeDir(const QString& name) {
-    naming(QStringLiteral("Could not create the directory %1").arg(name),
+    naming(SiteText::translate("FtpClient", "Could not create the directory %1").arg(name),
            [&] { sendExpecting("MKD " + toWire(name), {257}); });
 }
 
 void FtpClient::remove(const QString& name) {
-    naming(QStringLiteral("Could not delete %1").arg(name),
+    naming(SiteText::translate("FtpClient", "Could not delete %1").arg(name),
            [&] { sendExpecting("DELE " + toWire(name), {250}); });
 }
 
 void FtpClient::rename(const QString& from, const QString& to) {
-    naming(QStringLiteral("Could not rename %1 to %2").arg(from, to), [&] {
+    naming(SiteText::translate("FtpClient", "Could not rename %1 to %2").arg(from, to), [&] {
         const std::string server = serverKey();
         if (LosesPairedCommands::holds(server)) {
             sendExpecting("RNFR " + toWire(from), {350});

@@ -4,6 +4,7 @@
 #include "core/SystemError.h"
 #include "net/TlsChannel.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -111,12 +112,14 @@ std::unique_ptr<FtpClient::Channel> FtpClient::openDataConnection() {
     try {
         socket = TcpSocket::beginConnect(m_control->socket.peerAddress(port), error);
     } catch (const SocketError& failure) {
-        throw SiteError(QStringLiteral("Cannot open the data connection to %1: %2")
-                            .arg(m_host, QString::fromStdString(failure.what())));
+        throw SiteError(
+            QCoreApplication::translate("FtpClient", "Cannot open the data connection to %1: %2")
+                .arg(m_host, QString::fromStdString(failure.what())));
     }
     if (error != 0 && error != EINPROGRESS)
-        throw SiteError(QStringLiteral("Cannot open the data connection to %1: %2")
-                            .arg(m_host, systemErrorText(error)));
+        throw SiteError(
+            QCoreApplication::translate("FtpClient", "Cannot open the data connection to %1: %2")
+                .arg(m_host, systemErrorText(error)));
     auto channel = std::make_unique<Channel>(std::move(socket));
     channel->connecting = error == EINPROGRESS;
     return channel;
@@ -189,7 +192,7 @@ void FtpClient::Transfer::drop() {
     m_startPending = false;
 }
 
-void FtpClient::Transfer::upload(QFile& source, ContentDigest* digest, const QString& activity) {
+void FtpClient::Transfer::upload(QFile& source, ContentDigest* digest, const SiteText& activity) {
     m_source = &source;
     m_digest = digest;
     start(true);
@@ -199,7 +202,7 @@ void FtpClient::Transfer::upload(QFile& source, ContentDigest* digest, const QSt
 }
 
 void FtpClient::Transfer::download(AtomicFile& target, std::int64_t limit, bool exact,
-                                   std::int64_t announced, const QString& activity) {
+                                   std::int64_t announced, const SiteText& activity) {
     m_target = &target;
     m_limit = limit;
     m_exact = exact;
@@ -216,13 +219,14 @@ void FtpClient::Transfer::download(AtomicFile& target, std::int64_t limit, bool 
     // A download that ends short of the announced size is cut off, whatever the server says of
     // it: the local file stays as it was.
     if (m_exact && m_done < m_limit)
-        throw SiteError(QStringLiteral("the server sent %1 of the %2 bytes it announced")
+        throw SiteError(QCoreApplication::translate(
+                            "FtpClient", "the server sent %1 of the %2 bytes it announced")
                             .arg(m_done)
                             .arg(m_limit),
                         451);
 }
 
-QByteArray FtpClient::Transfer::listing(const QString& activity) {
+QByteArray FtpClient::Transfer::listing(const SiteText& activity) {
     start(false);
     m_buffer.resize(kReceiveBytes);
     run(activity, false, &Transfer::receiveListing, false);
@@ -244,10 +248,11 @@ void FtpClient::Transfer::awaitDataConnection() {
     }
     if (error != 0)
         m_client.failConnection(
-            QStringLiteral("Cannot open the data connection to %1: %2")
+            SiteText::translate("FtpClient", "Cannot open the data connection to %1: %2")
                 .arg(m_client.m_host,
                      error == TcpSocket::ConnectTimedOut
-                         ? QStringLiteral("no answer within %1 ms").arg(m_client.m_connectTimeoutMs)
+                         ? QCoreApplication::translate("FtpClient", "no answer within %1 ms")
+                               .arg(m_client.m_connectTimeoutMs)
                          : systemErrorText(error)));
     m_data->connecting = false;
 }
@@ -286,7 +291,7 @@ void FtpClient::Transfer::awaitDataOrReply(short events, std::int64_t deadline, 
     case Transport::Readiness::Stopped:
         throw SiteAborted(QStringLiteral("Cancelled."));
     case Transport::Readiness::TimedOut:
-        throw SocketTimeout("nothing moved on the socket");
+        throw SocketTimeout(SiteText::translate("FtpClient", "nothing moved on the socket"));
     case Transport::Readiness::Ready:
         break;
     }
@@ -342,7 +347,7 @@ void FtpClient::Transfer::sendFile() {
     while (!m_abortRequested) {
         const qint64 n = m_source->read(m_buffer.data(), kChunk);
         if (n < 0)
-            throw CommandError(QStringLiteral("Cannot read %1: %2")
+            throw CommandError(QCoreApplication::translate("FtpClient", "Cannot read %1: %2")
                                    .arg(m_source->fileName(), m_source->errorString()));
         if (n == 0)
             break;
@@ -362,10 +367,12 @@ void FtpClient::Transfer::receiveFile() {
         if (m_done + n > m_limit)
             throw SiteError(
                 m_exact
-                    ? QStringLiteral("the server sent more than the %1 bytes it announced")
+                    ? QCoreApplication::translate(
+                          "FtpClient", "the server sent more than the %1 bytes it announced")
                           .arg(m_limit)
-                    : QStringLiteral("the server sent more than %1 bytes for a file it announced "
-                                     "with %2")
+                    : QCoreApplication::translate(
+                          "FtpClient", "the server sent more than %1 bytes for a file it announced "
+                                       "with %2")
                           .arg(m_limit)
                           .arg(m_announced));
         m_target->write(m_buffer.data(), n);
@@ -383,8 +390,9 @@ void FtpClient::Transfer::receiveListing() {
         // memory.
         if (m_listing.size() + n > MaxListingBytes)
             m_client.failConnection(
-                QStringLiteral("The directory listing from %1 is longer than %2 MiB; the "
-                               "connection was closed.")
+                SiteText::translate("FtpClient",
+                                    "The directory listing from %1 is longer than %2 MiB; the "
+                                    "connection was closed.")
                     .arg(m_client.m_host)
                     .arg(MaxListingBytes / (qsizetype{1024} * 1024)));
         m_listing.append(m_buffer.data(), n);
@@ -392,7 +400,7 @@ void FtpClient::Transfer::receiveListing() {
     }
 }
 
-void FtpClient::Transfer::run(const QString& activity, bool reportsWork, Loop loop,
+void FtpClient::Transfer::run(const SiteText& activity, bool reportsWork, Loop loop,
                               bool asksAhead) {
     const auto finished = [&] {
         if (reportsWork)
@@ -436,7 +444,7 @@ void FtpClient::Transfer::finish(bool asksAhead) {
     if (data && !data->secured())
         data.reset();
     if (m_abortRequested)
-        throw SiteAborted(QStringLiteral("Transfer aborted."));
+        throw SiteAborted(QCoreApplication::translate("FtpClient", "Transfer aborted."));
     m_client.readClosingReply();
 }
 
@@ -474,8 +482,9 @@ void FtpClient::Transfer::startTls() {
         failure = client.handshake(*m_data, client.m_control->context(), session.get(),
                                    client.m_readTimeoutMs, this);
     } catch (const SocketTimeout&) {
-        client.failConnection(QStringLiteral("No TLS handshake on the data connection with %1 "
-                                             "within %2 ms.")
+        client.failConnection(SiteText::translate("FtpClient",
+                                                  "No TLS handshake on the data connection with %1 "
+                                                  "within %2 ms.")
                                   .arg(client.m_host)
                                   .arg(client.m_readTimeoutMs));
     } catch (const SiteAborted&) {
@@ -494,9 +503,10 @@ void FtpClient::Transfer::startTls() {
         // A server that does not resume must at least show the certificate checked at login.
         if (m_data->sessionReused() || m_data->showsCertificateOf(*client.m_control))
             return;
-        client.failConnection(QStringLiteral("The data connection to %1 showed another "
-                                             "certificate than the control connection; the "
-                                             "connection was closed.")
+        client.failConnection(SiteText::translate("FtpClient",
+                                                  "The data connection to %1 showed another "
+                                                  "certificate than the control connection; the "
+                                                  "connection was closed.")
                                   .arg(client.m_host));
     }
     // The server's reply tells why it did not take the data connection.
@@ -505,9 +515,10 @@ void FtpClient::Transfer::startTls() {
     m_startPending = false;
     std::string reply;
     const int code = client.readFinalReply(reply);
-    throw SiteError(QStringLiteral("TLS on the data connection failed (%1): %2")
-                        .arg(failure, client.shown(reply)),
-                    code);
+    throw SiteError(
+        QCoreApplication::translate("FtpClient", "TLS on the data connection failed (%1): %2")
+            .arg(failure, client.shown(reply)),
+        code);
 }
 
 void FtpClient::Transfer::endTls() {
@@ -545,8 +556,8 @@ void FtpClient::abortTransferFromOutside() {
     m_owesAbort = true;
 }
 
-void FtpClient::failStalled(const QString& what) {
-    failConnection(QStringLiteral("Nothing moved for %1 s while %2.")
+void FtpClient::failStalled(const SiteText& what) {
+    failConnection(SiteText::translate("FtpClient", "Nothing moved for %1 s while %2.")
                        .arg(m_stallTimeoutMs / 1000.0)
                        .arg(what));
 }
@@ -556,10 +567,13 @@ void FtpClient::put(const QString& localPath, const QString& remoteName, Content
     // Read in large blocks straight into our buffer, with no second buffer in between.
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw CommandError(QStringLiteral("Cannot read %1: %2").arg(localPath, file.errorString()));
-    naming(QStringLiteral("Could not send %1").arg(remoteName), [&] {
+        throw CommandError(QCoreApplication::translate("FtpClient", "Cannot read %1: %2")
+                               .arg(localPath, file.errorString()));
+    naming(SiteText::translate("FtpClient", "Could not send %1").arg(remoteName), [&] {
         Transfer transfer(*this, "STOR " + toWire(remoteName));
-        transfer.upload(file, sent, QStringLiteral("sending %1 to %2").arg(remoteName, m_host));
+        transfer.upload(
+            file, sent,
+            SiteText::translate("FtpClient", "sending %1 to %2").arg(remoteName, m_host));
     });
 }
 
@@ -581,10 +595,11 @@ void FtpClient::get(const QString& remoteName, const QString& localPath) {
         m_lastSize = -1;
     const std::int64_t announced = m_lastSize;
 
-    naming(QStringLiteral("Could not download %1").arg(remoteName), [&] {
+    naming(SiteText::translate("FtpClient", "Could not download %1").arg(remoteName), [&] {
         Transfer transfer(*this, "RETR " + toWire(remoteName));
-        transfer.download(file, limit, exact, announced,
-                          QStringLiteral("receiving %1 from %2").arg(remoteName, m_host));
+        transfer.download(
+            file, limit, exact, announced,
+            SiteText::translate("FtpClient", "receiving %1 from %2").arg(remoteName, m_host));
     });
     file.commit();
 }

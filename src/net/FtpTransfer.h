@@ -34,10 +34,10 @@ public:
     // target; more than limit bytes fail it, and so does less when exact (the size SIZE gave in
     // binary mode); announced is that size for the message (-1: none). listing(): the listing
     // as sent.
-    void upload(QFile& source, ContentDigest* digest, const QString& activity);
+    void upload(QFile& source, ContentDigest* digest, const SiteText& activity);
     void download(AtomicFile& target, std::int64_t limit, bool exact, std::int64_t announced,
-                  const QString& activity);
-    QByteArray listing(const QString& activity);
+                  const SiteText& activity);
+    QByteArray listing(const SiteText& activity);
 
     // Whether the transfer runs: its command has been taken and its closing reply not read.
     bool running() const { return m_running; }
@@ -82,7 +82,7 @@ private:
     // and a CommandError of loop's own (the local file, a limit) aborts the transfer, keeps the
     // control connection in step and is thrown on. reportsWork: whether the work events hear of
     // the end. asksAhead: see finish().
-    void run(const QString& activity, bool reportsWork, Loop loop, bool asksAhead);
+    void run(const SiteText& activity, bool reportsWork, Loop loop, bool asksAhead);
     // Closes the data connection and reads the transfer's closing reply (unless Abort did).
     // asksAhead: an upload, whose data connection the server may close before that reply, which
     // then asks for the next data connection (FtpClient::askPassiveAhead()).

@@ -3,6 +3,7 @@
 #include "net/ConnectionLog.h"
 #include "net/SftpConnection.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <limits>
 #include <netinet/in.h>
@@ -86,14 +87,15 @@ void SftpClient::close() {
 }
 
 void SftpClient::failMalformed() {
-    failConnection(QStringLiteral("%1 sent a malformed SFTP reply.").arg(hostName(m_account)));
+    failConnection(SiteText::translate("SftpClient", "%1 sent a malformed SFTP reply.")
+                       .arg(hostName(m_account)));
 }
 
 void SftpClient::requireConnected() {
     if (m_abortFromOutside)
         throw SiteAborted(QStringLiteral("Cancelled."));
     if (!connected())
-        throw SiteError(QStringLiteral("Not connected."));
+        throw SiteError(QCoreApplication::translate("SftpClient", "Not connected."));
 }
 
 std::int64_t SftpClient::replyDeadline() const {
@@ -128,7 +130,8 @@ void SftpClient::waitForSocket(std::int64_t deadline) {
     // failed, and nothing is left to wait for.
     const int fd = ssh_get_fd(m_connection->session);
     if (fd < 0)
-        failConnection(QStringLiteral("Connection to %1 lost.").arg(hostName(m_account)));
+        failConnection(
+            SiteText::translate("SftpClient", "Connection to %1 lost.").arg(hostName(m_account)));
     // Whatever arrives while we wait is acknowledged at once. sshd leaves Nagle's algorithm on
     // for a session without a terminal, so a small message of its own (a window adjustment, one
     // reply of several) holds back the next one until our acknowledgement comes back, and a
@@ -150,7 +153,7 @@ bool SftpClient::pump() {
             ssh_channel_write(c.channel, c.output.constData() + c.outputAt,
                               std::uint32_t(std::min<qsizetype>(left, qsizetype{1} << 20)));
         if (sent == SSH_ERROR)
-            failConnection(QStringLiteral("Connection to %1 lost: %2")
+            failConnection(SiteText::translate("SftpClient", "Connection to %1 lost: %2")
                                .arg(hostName(m_account), sshError(c.session)));
         if (sent <= 0)
             break; // the server's window is full
@@ -168,9 +171,10 @@ bool SftpClient::pump() {
         if (got == 0 || got == SSH_AGAIN)
             break;
         if (got == SSH_EOF)
-            failConnection(QStringLiteral("%1 closed the connection.").arg(hostName(m_account)));
+            failConnection(SiteText::translate("SftpClient", "%1 closed the connection.")
+                               .arg(hostName(m_account)));
         if (got < 0)
-            failConnection(QStringLiteral("Connection to %1 lost: %2")
+            failConnection(SiteText::translate("SftpClient", "Connection to %1 lost: %2")
                                .arg(hostName(m_account), sshError(c.session)));
         c.input.append(c.buffer.data(), got);
         moved = true;
@@ -185,16 +189,17 @@ bool SftpClient::pump() {
         if (frame.status == Frame::Incomplete)
             break;
         if (frame.status == Frame::Malformed)
-            failConnection(
-                QStringLiteral("%1 sent a malformed SFTP packet.").arg(hostName(m_account)));
+            failConnection(SiteText::translate("SftpClient", "%1 sent a malformed SFTP packet.")
+                               .arg(hostName(m_account)));
         c.inputAt += frame.size;
         const std::uint32_t id = frame.packet.id;
         Reply reply{frame.packet.type, std::move(frame.packet.body), serverTextFilter()};
         // A reply to no request would be kept for nobody: a server that floods them could take
         // all memory while every one of them looked like progress.
         if (reply.type != FxpVersion && c.outstanding.erase(id) == 0)
-            failConnection(QStringLiteral("%1 answered a request that was never made; the "
-                                          "connection was closed.")
+            failConnection(SiteText::translate("SftpClient",
+                                               "%1 answered a request that was never made; the "
+                                               "connection was closed.")
                                .arg(hostName(m_account)));
         if (c.abandoned.erase(id) == 0)
             c.replies[id] = std::move(reply);
@@ -296,7 +301,7 @@ QByteArray SftpClient::remotePath(const QString& name) const {
 
 void SftpClient::changeDir(const QString& path) {
     requireConnected();
-    naming(QStringLiteral("Could not enter the directory %1").arg(path), [&] {
+    naming(SiteText::translate("SftpClient", "Could not enter the directory %1").arg(path), [&] {
         const QString target = resolve(path);
         Connection& c = *m_connection;
         if (target == c.current || c.directories.count(target) > 0) {
@@ -310,7 +315,7 @@ void SftpClient::changeDir(const QString& path) {
             reply.fail();
         const std::optional<Attributes> attributes = readAttributes(reply.body);
         if (!attributes || !attributes->isDirectory())
-            throw SiteError(QStringLiteral("Not a directory"), kRefused);
+            throw SiteError(QCoreApplication::translate("SftpClient", "Not a directory"), kRefused);
         m_connection->directories.insert(target);
         m_connection->current = target;
     });
@@ -318,7 +323,7 @@ void SftpClient::changeDir(const QString& path) {
 
 void SftpClient::makeDir(const QString& name) {
     requireConnected();
-    naming(QStringLiteral("Could not create the directory %1").arg(name), [&] {
+    naming(SiteText::translate("SftpClient", "Could not create the directory %1").arg(name), [&] {
         Writer body;
         body.string(remotePath(name)).u32(0);
         request(FxpMkdir, body.bytes()).expectOk();
@@ -327,7 +332,7 @@ void SftpClient::makeDir(const QString& name) {
 
 void SftpClient::remove(const QString& name) {
     requireConnected();
-    naming(QStringLiteral("Could not delete %1").arg(name), [&] {
+    naming(SiteText::translate("SftpClient", "Could not delete %1").arg(name), [&] {
         Writer body;
         body.string(remotePath(name));
         request(FxpRemove, body.bytes()).expectOk();
@@ -351,7 +356,7 @@ std::pair<std::uint8_t, QByteArray> SftpClient::renameRequest(const QString& fro
 
 void SftpClient::rename(const QString& from, const QString& to) {
     requireConnected();
-    naming(QStringLiteral("Could not rename %1 to %2").arg(from, to), [&] {
+    naming(SiteText::translate("SftpClient", "Could not rename %1 to %2").arg(from, to), [&] {
         const auto [type, body] = renameRequest(from, to);
         request(type, body).expectOk();
     });
@@ -361,8 +366,9 @@ std::int64_t SftpClient::size(const QString& name) {
     requireConnected();
     Writer body;
     body.string(remotePath(name));
-    const Reply reply = naming(QStringLiteral("Could not ask for the size of %1").arg(name),
-                               [&] { return request(FxpStat, body.bytes()); });
+    const Reply reply =
+        naming(SiteText::translate("SftpClient", "Could not ask for the size of %1").arg(name),
+               [&] { return request(FxpStat, body.bytes()); });
     if (reply.type != FxpAttrs)
         return -1;
     const std::optional<Attributes> attributes = readAttributes(reply.body);
@@ -385,14 +391,14 @@ SftpClient::renameBatch(const std::vector<std::pair<QString, QString>>& moves) {
         const auto [type, body] = renameRequest(from, to);
         ids.push_back(ask(type, body));
     }
-    naming(QStringLiteral("Could not rename files"), [&] {
+    naming(SiteText::translate("SftpClient", "Could not rename files"), [&] {
         for (std::size_t i = 0; i < moves.size(); ++i) {
             const Reply reply = awaitReply(ids[i]);
             noteReply(reply);
             if (reply.ok())
                 continue;
             const Status status = reply.status();
-            failures[i] = QStringLiteral("Could not rename %1 to %2: %3")
+            failures[i] = QCoreApplication::translate("SftpClient", "Could not rename %1 to %2: %3")
                               .arg(moves[i].first, moves[i].second,
                                    statusText(status.code, status.message, serverTextFilter()));
         }

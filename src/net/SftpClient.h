@@ -145,14 +145,14 @@ private:
     // The login's two ways, each returning libssh's result: the password (and the server's
     // keyboard-interactive questions when it takes the password only so), or the SSH agent and
     // the key files.
-    int logInWithPassword(std::int64_t deadline, QString& unanswered);
+    int logInWithPassword(std::int64_t deadline, SiteText& unanswered);
     int logInWithKeys(std::int64_t deadline);
     // How the server answered a login step, with the time since started, in the connection log.
     void noteLoginResult(int result, std::int64_t started) const;
     // Keyboard-interactive login: every round's questions, all of them hidden ones, are
     // answered with the password. Returns the libssh result; a visible question or too many
     // rounds give SSH_AUTH_DENIED with the reason in unanswered.
-    int answerQuestions(const QByteArray& password, std::int64_t deadline, QString& unanswered);
+    int answerQuestions(const QByteArray& password, std::int64_t deadline, SiteText& unanswered);
     void startSftp(std::int64_t deadline);
     // Reads the answer to the request for the server's limits, when it is still due, and takes
     // the sizes of reads and writes from it.

@@ -10,6 +10,7 @@
 #include "net/SftpMessages.h"
 #include "net/TcpSocket.h"
 
+#include <QCoreApplication>
 #include <libssh/libssh.h>
 
 #include <QByteArray>
@@ -62,15 +63,17 @@ struct SftpClient::Reply {
     // Why the request failed, as a text: the status's reason, or the unexpected type.
     QString reason() const {
         if (type != SftpMessages::FxpStatus)
-            return QStringLiteral("Unexpected reply %1").arg(type);
+            return QCoreApplication::translate("SftpClient", "Unexpected reply %1").arg(type);
         const SftpMessages::Status failure = status();
         return SftpMessages::statusText(failure.code, failure.message, shown);
     }
     // A status reply that is not "OK" as an SiteError.
     [[noreturn]] void fail() const {
         if (type != SftpMessages::FxpStatus)
-            throw SiteError(QStringLiteral("Unexpected reply %1 from the server.").arg(type),
-                            SftpDetail::kRefused);
+            throw SiteError(
+                QCoreApplication::translate("SftpClient", "Unexpected reply %1 from the server.")
+                    .arg(type),
+                SftpDetail::kRefused);
         throw SiteError(reason(), SftpDetail::kRefused);
     }
     void expectOk() const {

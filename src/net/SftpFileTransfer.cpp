@@ -3,6 +3,7 @@
 #include "core/AtomicFile.h"
 #include "net/SftpConnection.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -42,7 +43,8 @@ QByteArray SftpFileTransfer::openRequest(const QByteArray& path, std::uint32_t f
 bool SftpFileTransfer::openLocal() {
     // Read in large blocks straight into the window's buffer, with no second buffer in between.
     if (!m_source->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        m_failure = QStringLiteral("Cannot read %1: %2").arg(m_localPath, m_source->errorString());
+        m_failure = QCoreApplication::translate("SftpClient", "Cannot read %1: %2")
+                        .arg(m_localPath, m_source->errorString());
         m_stage = Stage::Failed;
         return false;
     }
@@ -75,7 +77,8 @@ std::optional<QString> SftpFileTransfer::sendWrites(SftpTransferWindow& window) 
            !window.full()) {
         const qint64 n = m_source->read(window.buffer.data(), window.chunk);
         if (n < 0)
-            return QStringLiteral("Cannot read %1: %2").arg(m_localPath, m_source->errorString());
+            return QCoreApplication::translate("SftpClient", "Cannot read %1: %2")
+                .arg(m_localPath, m_source->errorString());
         if (n == 0) {
             // The server handles the requests on one handle in the order sent: the file is
             // whole when every WRITE and this CLOSE are answered with success.
@@ -159,7 +162,8 @@ bool SftpFileTransfer::takeHandle(bool& moved) {
     moved = true;
     m_client.noteReply(*reply);
     if (reply->type != FxpHandle) {
-        m_failure = QStringLiteral("Could not send %1: %2").arg(m_remoteName, reply->reason());
+        m_failure = QCoreApplication::translate("SftpClient", "Could not send %1: %2")
+                        .arg(m_remoteName, reply->reason());
         m_stage = Stage::Failed;
         return false;
     }
@@ -211,7 +215,7 @@ bool SftpFileTransfer::takeRenamed() {
         m_stage = Stage::Arrived;
         return true;
     }
-    m_failure = QStringLiteral("Could not rename %1 to %2: %3")
+    m_failure = QCoreApplication::translate("SftpClient", "Could not rename %1 to %2: %3")
                     .arg(m_remoteName, m_renameTo, reply->reason());
     m_stage = Stage::Failed;
     return true;
@@ -229,7 +233,8 @@ void SftpFileTransfer::dropRequests(SftpTransferWindow& window) {
 }
 
 void SftpFileTransfer::refuse(SftpTransferWindow& window, const QString& why) {
-    m_failure = QStringLiteral("Could not send %1: %2").arg(m_remoteName, why);
+    m_failure =
+        QCoreApplication::translate("SftpClient", "Could not send %1: %2").arg(m_remoteName, why);
     dropRequests(window);
     if (m_closeId == 0)
         m_client.m_connection->abandoned.insert(m_client.ask(FxpClose, handleRequest()));
@@ -286,9 +291,10 @@ void SftpFileTransfer::takeRead(SftpTransferWindow& window, bool& moved) {
         if (!received || received->size() > qsizetype(piece.length))
             m_client.failMalformed();
         if (piece.offset + received->size() > m_limit)
-            throw SiteError(
-                QStringLiteral("the server sent more than the %1 bytes it announced").arg(m_limit),
-                kRefused);
+            throw SiteError(QCoreApplication::translate(
+                                "SftpClient", "the server sent more than the %1 bytes it announced")
+                                .arg(m_limit),
+                            kRefused);
         if (received->isEmpty())
             m_client.failMalformed();
         // A short piece: the rest is asked for again.
@@ -309,7 +315,8 @@ void SftpFileTransfer::takeRead(SftpTransferWindow& window, bool& moved) {
 
 void SftpFileTransfer::checkWhole(const SftpTransferWindow& window) const {
     if (m_sizeKnown && window.done < m_limit)
-        throw SiteError(QStringLiteral("the server sent %1 of the %2 bytes it announced")
+        throw SiteError(QCoreApplication::translate(
+                            "SftpClient", "the server sent %1 of the %2 bytes it announced")
                             .arg(window.done)
                             .arg(m_limit),
                         kRefused);

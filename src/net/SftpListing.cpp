@@ -1,6 +1,7 @@
 #include "net/ConnectionLog.h"
 #include "net/SftpConnection.h"
 
+#include <QCoreApplication>
 #include <deque>
 
 using namespace SftpMessages;
@@ -49,7 +50,7 @@ QList<RemoteFile> SftpClient::readDirectory(bool filesOnly) {
     requireConnected();
     QList<RemoteFile> found;
     bool complete = true;
-    naming(QStringLiteral("Could not list the directory"), [&] {
+    naming(SiteText::translate("SftpClient", "Could not list the directory"), [&] {
         Writer open;
         open.string(m_connection->current.toUtf8());
         const Reply opened = request(FxpOpendir, open.bytes());
@@ -93,8 +94,9 @@ QList<RemoteFile> SftpClient::readDirectory(bool filesOnly) {
                 emptyRounds = entries->empty() ? emptyRounds + 1 : 0;
                 names += qsizetype(entries->size());
                 if (emptyRounds > kMaxEmptyListingRounds || names > kMaxListingNames)
-                    failConnection(QStringLiteral("%1 sent a directory listing without end; the "
-                                                  "connection was closed.")
+                    failConnection(SiteText::translate(
+                                       "SftpClient", "%1 sent a directory listing without end; the "
+                                                     "connection was closed.")
                                        .arg(hostName(m_account)));
                 takeEntries(*entries, filesOnly, found, complete);
             }

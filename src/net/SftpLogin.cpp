@@ -2,6 +2,7 @@
 #include "net/SftpConnection.h"
 #include "net/SftpKeyFiles.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -47,33 +48,38 @@ struct WipedBytes {
 void SftpClient::logIn(std::int64_t deadline) {
     const bool withPassword = !m_account.password.isEmpty();
     // Why the server's questions went unanswered, when that is why the login failed.
-    QString unanswered;
+    SiteText unanswered;
     const int result =
         withPassword ? logInWithPassword(deadline, unanswered) : logInWithKeys(deadline);
     if (result == SSH_AUTH_SUCCESS)
         return;
     if (result == SSH_AUTH_ERROR)
-        failConnection(QStringLiteral("Login to %1 failed: %2")
+        failConnection(SiteText::translate("SftpClient", "Login to %1 failed: %2")
                            .arg(hostName(m_account), sshError(m_connection->session)));
     const int methods = ssh_userauth_list(m_connection->session, nullptr);
-    const QString how = withPassword ? QStringLiteral("with the password")
-                                     : QStringLiteral("with the SSH agent or the keys in ~/.ssh");
-    QString offered = unanswered;
+    const SiteText how =
+        withPassword
+            ? SiteText::translate("SftpClient", "with the password")
+            : SiteText::translate("SftpClient", "with the SSH agent or the keys in ~/.ssh");
+    SiteText offered = unanswered;
     if (withPassword && (methods & (SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE)) == 0)
         offered = (methods & SSH_AUTH_METHOD_PUBLICKEY) != 0
-                      ? QStringLiteral(" The server takes no passwords, only keys: with the "
-                                       "password left empty, Morvane logs in with the SSH agent "
-                                       "and the keys in ~/.ssh.")
-                      : QStringLiteral(" The server does not take passwords.");
+                      ? SiteText::translate(
+                            "SftpClient", " The server takes no passwords, only keys: with the "
+                                          "password left empty, Morvane logs in with the SSH agent "
+                                          "and the keys in ~/.ssh.")
+                      : SiteText::translate("SftpClient", " The server does not take passwords.");
     else if (!withPassword && (methods & SSH_AUTH_METHOD_PUBLICKEY) == 0)
-        offered = QStringLiteral(" The server does not take keys.");
+        offered = SiteText::translate("SftpClient", " The server does not take keys.");
     const QString user = m_account.user;
     const QString host = hostName(m_account);
     close();
     // The hint goes with the short form too: Test and Detect show that one.
     throw ConnectFailure(
-        QStringLiteral("The server refused the login of user %1.%2").arg(user, offered),
-        QStringLiteral("%1 refused the login of user \"%2\" %3.%4").arg(host, user, how, offered),
+        QCoreApplication::translate("SftpClient", "The server refused the login of user %1.%2")
+            .arg(user, offered.shown()),
+        SiteText::translate("SftpClient", "%1 refused the login of user \"%2\" %3.%4")
+            .arg(host, user, how, offered),
         530);
 }
 
@@ -83,7 +89,7 @@ void SftpClient::noteLoginResult(int result, std::int64_t started) const {
              .arg(Transport::steadyNow() - started));
 }
 
-int SftpClient::logInWithPassword(std::int64_t deadline, QString& unanswered) {
+int SftpClient::logInWithPassword(std::int64_t deadline, SiteText& unanswered) {
     const ssh_session session = m_connection->session;
     const WipedBytes password{m_account.password.toUtf8()};
     // The password goes at once, without asking first which methods the server takes: the
@@ -115,7 +121,8 @@ int SftpClient::logInWithKeys(std::int64_t deadline) {
     // file takes the passphrase of the account, which the caller asks the user for.
     const QStringList keyFiles = loginKeyFiles(m_account);
     if (!m_account.keyFile.isEmpty() && !QFileInfo(keyFiles.first()).isReadable())
-        failConnection(QStringLiteral("The key file %1 cannot be read.").arg(keyFiles.first()));
+        failConnection(SiteText::translate("SftpClient", "The key file %1 cannot be read.")
+                           .arg(keyFiles.first()));
     note(QStringLiteral("> login \"publickey\" as %1 with the SSH agent and %2")
              .arg(m_account.user, keyFiles.isEmpty() ? QStringLiteral("~/.ssh keys")
                                                      : keyFiles.join(QStringLiteral(", ")) +
@@ -160,7 +167,7 @@ int SftpClient::logInWithKeys(std::int64_t deadline) {
 }
 
 int SftpClient::answerQuestions(const QByteArray& password, std::int64_t deadline,
-                                QString& unanswered) {
+                                SiteText& unanswered) {
     ssh_session session = m_connection->session;
     for (int round = 0;; ++round) {
         const int result = repeat([&] { return ssh_userauth_kbdint(session, nullptr, nullptr); },
@@ -168,8 +175,9 @@ int SftpClient::answerQuestions(const QByteArray& password, std::int64_t deadlin
         if (result != SSH_AUTH_INFO)
             return result;
         if (round == kMaxQuestionRounds) {
-            unanswered = QStringLiteral(" The server asked more questions than a password login "
-                                        "needs.");
+            unanswered = SiteText::translate(
+                "SftpClient", " The server asked more questions than a password login "
+                              "needs.");
             return SSH_AUTH_DENIED;
         }
         // A round without questions is answered with no answers. Every question must be one
@@ -188,7 +196,8 @@ int SftpClient::answerQuestions(const QByteArray& password, std::int64_t deadlin
             if (ssh_userauth_kbdint_getprompt(session, unsigned(i), &echo) == nullptr)
                 return SSH_AUTH_ERROR;
             if (echo != 0) {
-                unanswered = QStringLiteral(" The server asks for more than the password.");
+                unanswered = SiteText::translate("SftpClient",
+                                                 " The server asks for more than the password.");
                 return SSH_AUTH_DENIED;
             }
             if (ssh_userauth_kbdint_setanswer(session, unsigned(i), password.constData()) < 0)

@@ -3,6 +3,7 @@
 #include "net/ServerText.h"
 #include "net/SftpMessages.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <iterator>
 
@@ -76,13 +77,14 @@ QString statusText(std::uint32_t status, const QByteArray& message, const Server
         return shown.text(QString::fromUtf8(message.trimmed()));
     switch (status) {
     case 2:
-        return QStringLiteral("No such file or directory");
+        return QCoreApplication::translate("SftpClient", "No such file or directory");
     case 3:
-        return QStringLiteral("Permission denied");
+        return QCoreApplication::translate("SftpClient", "Permission denied");
     case 8:
-        return QStringLiteral("Operation not supported by the server");
+        return QCoreApplication::translate("SftpClient", "Operation not supported by the server");
     default:
-        return QStringLiteral("The server reported failure %1").arg(status);
+        return QCoreApplication::translate("SftpClient", "The server reported failure %1")
+            .arg(status);
     }
 }
 

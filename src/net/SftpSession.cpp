@@ -2,6 +2,7 @@
 #include "net/SftpConnection.h"
 #include "net/SftpKeyFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -93,14 +94,17 @@ QString shownServerText(const QByteArray& bytes) {
 } // namespace
 
 void SftpClient::failBusy() {
-    const QString reason = QStringLiteral("The server is busy: it closed the connection before "
+    const SiteText reason =
+        SiteText::translate("SftpClient", "The server is busy: it closed the connection before "
                                           "its SSH greeting, as sshd does while too many logins "
                                           "are under way.");
-    note(QStringLiteral("closed: ") + reason);
+    note(QStringLiteral("closed: ") + reason.logged());
     close();
     // As FTP's "421": the server took the connection and may take the next one.
-    throw ConnectFailure(
-        reason, QStringLiteral("Cannot connect to %1: %2").arg(hostName(m_account), reason), 421);
+    throw ConnectFailure(reason.shown(),
+                         SiteText::translate("SftpClient", "Cannot connect to %1: %2")
+                             .arg(hostName(m_account), reason),
+                         421);
 }
 
 void SftpClient::connect() {
@@ -143,12 +147,12 @@ void SftpClient::setSessionOptions() {
         ssh_options_set(session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData()) != SSH_OK ||
         ssh_options_set(session, SSH_OPTIONS_PROCESS_CONFIG, &processConfig) != SSH_OK ||
         ssh_options_set(session, SSH_OPTIONS_NODELAY, &noDelay) != SSH_OK)
-        throw SiteError(
-            QStringLiteral("Cannot connect to %1: %2").arg(hostName(m_account), sshError(session)));
+        throw SiteError(QCoreApplication::translate("SftpClient", "Cannot connect to %1: %2")
+                            .arg(hostName(m_account), sshError(session)));
     if (!m_account.user.isEmpty() &&
         ssh_options_set(session, SSH_OPTIONS_USER, m_account.user.toUtf8().constData()) != SSH_OK)
-        throw SiteError(
-            QStringLiteral("Cannot connect to %1: %2").arg(hostName(m_account), sshError(session)));
+        throw SiteError(QCoreApplication::translate("SftpClient", "Cannot connect to %1: %2")
+                            .arg(hostName(m_account), sshError(session)));
 
     // The key files to log in with, before the defaults; libssh takes them in at connecting and
     // puts each added one before those it has, so the first goes in last.
@@ -158,7 +162,7 @@ void SftpClient::setSessionOptions() {
             if (ssh_options_set(session, SSH_OPTIONS_ADD_IDENTITY,
                                 QFile::encodeName(*file).constData()) != SSH_OK)
                 throw SiteError(
-                    QStringLiteral("Cannot connect to %1: %2")
+                    QCoreApplication::translate("SftpClient", "Cannot connect to %1: %2")
                         .arg(hostName(m_account), QString::fromUtf8(ssh_get_error(session))));
     }
 }
@@ -171,14 +175,16 @@ bool SftpClient::stillLookingAtGreeting(int fd) {
     case Greeting::Ssh:
         return false;
     case Greeting::ReplyCode: {
-        const QString reason = QStringLiteral("The server answers with %1, not with SSH: %2")
-                                   .arg(line.startsWith("220") ? QStringLiteral("FTP")
-                                                               : QStringLiteral("another protocol"),
-                                        shownServerText(line));
-        note(QStringLiteral("closed: ") + reason);
+        const SiteText reason =
+            SiteText::translate("SftpClient", "The server answers with %1, not with SSH: %2")
+                .arg(line.startsWith("220") ? SiteText::verbatim(QStringLiteral("FTP"))
+                                            : SiteText::translate("SftpClient", "another protocol"),
+                     shownServerText(line));
+        note(QStringLiteral("closed: ") + reason.logged());
         close();
-        throw ConnectFailure(
-            reason, QStringLiteral("Cannot connect to %1: %2").arg(hostName(m_account), reason));
+        throw ConnectFailure(reason.shown(),
+                             SiteText::translate("SftpClient", "Cannot connect to %1: %2")
+                                 .arg(hostName(m_account), reason));
     }
     case Greeting::Busy:
         failBusy();
@@ -195,7 +201,7 @@ void SftpClient::openSession(std::int64_t deadline) {
     Connection& c = *m_connection;
     c.session = ssh_new();
     if (c.session == nullptr)
-        throw SiteError(QStringLiteral("Cannot start an SSH session."));
+        throw SiteError(QCoreApplication::translate("SftpClient", "Cannot start an SSH session."));
 
     setSessionOptions();
     // Every call returns at once; the waits happen here, until the deadline or the stop
@@ -215,7 +221,7 @@ void SftpClient::openSession(std::int64_t deadline) {
              .arg(Transport::steadyNow() - started));
     int fd = c.socket.fd();
     if (ssh_options_set(c.session, SSH_OPTIONS_FD, &fd) != SSH_OK)
-        throw SiteError(QStringLiteral("Cannot connect to %1: %2")
+        throw SiteError(QCoreApplication::translate("SftpClient", "Cannot connect to %1: %2")
                             .arg(hostName(m_account), sshError(c.session)));
     // Until the server's first bytes have come, each wait ends with a look at them before libssh
     // reads them: a server of another protocol that greets first (FTP's "220") is told at once
@@ -240,7 +246,7 @@ void SftpClient::openSession(std::int64_t deadline) {
         ssh_get_serverbanner(c.session) == nullptr)
         failBusy();
     if (result != SSH_OK)
-        failConnection(QStringLiteral("Cannot connect to %1: %2")
+        failConnection(SiteText::translate("SftpClient", "Cannot connect to %1: %2")
                            .arg(hostName(m_account), sshError(c.session)));
     note(QStringLiteral("%1, key exchange %2, cipher %3 in, %4 out, MAC %5 in, %6 out (%7 ms)")
              .arg(sshText(ssh_get_serverbanner(c.session)), sshText(ssh_get_kex_algo(c.session)),
@@ -253,7 +259,8 @@ void SftpClient::checkHostKey() {
     Connection& c = *m_connection;
     ssh_key key = nullptr;
     if (ssh_get_server_publickey(c.session, &key) != SSH_OK)
-        failConnection(QStringLiteral("%1 showed no host key.").arg(hostName(m_account)));
+        failConnection(
+            SiteText::translate("SftpClient", "%1 showed no host key.").arg(hostName(m_account)));
     unsigned char* hash = nullptr;
     std::size_t hashSize = 0;
     QString fingerprint;
@@ -268,7 +275,8 @@ void SftpClient::checkHostKey() {
     }
     ssh_key_free(key);
     if (fingerprint.isEmpty())
-        failConnection(QStringLiteral("Cannot read the host key of %1.").arg(hostName(m_account)));
+        failConnection(SiteText::translate("SftpClient", "Cannot read the host key of %1.")
+                           .arg(hostName(m_account)));
 
     const QString shownKey = QStringLiteral("host key %1 %2: ").arg(type, fingerprint);
     switch (ssh_session_is_known_server(c.session)) {
@@ -282,7 +290,8 @@ void SftpClient::checkHostKey() {
             close();
             throw UnverifiedPeer(
                 UnverifiedPeer::Kind::HostKey,
-                QStringLiteral("Key type: %1\nFingerprint: %2").arg(type, fingerprint),
+                QCoreApplication::translate("SftpClient", "Key type: %1\nFingerprint: %2")
+                    .arg(type, fingerprint),
                 fingerprint);
         }
         // The user has accepted this very key: it goes into the known hosts, which libssh
@@ -294,9 +303,10 @@ void SftpClient::checkHostKey() {
                                               QFileDevice::ExeOwner);
         }
         if (ssh_session_update_known_hosts(c.session) != SSH_OK)
-            failConnection(QStringLiteral("Cannot add the host key of %1 to %2: %3")
-                               .arg(hostName(m_account), sshDir + QStringLiteral("/known_hosts"),
-                                    sshError(c.session)));
+            failConnection(
+                SiteText::translate("SftpClient", "Cannot add the host key of %1 to %2: %3")
+                    .arg(hostName(m_account), sshDir + QStringLiteral("/known_hosts"),
+                         sshError(c.session)));
         note(shownKey + QStringLiteral("accepted and added to the known hosts"));
         return;
     }
@@ -306,7 +316,8 @@ void SftpClient::checkHostKey() {
         const QString host = hostName(m_account);
         close();
         throw UnsafeConnection(
-            QStringLiteral(
+            QCoreApplication::translate(
+                "SftpClient",
                 "WARNING: the host key of %1 has changed!\n\n"
                 "Someone could be intercepting the connection (a man-in-the-middle attack), or "
                 "the server has been given a new key. The connection was not made, and the key "
@@ -318,22 +329,23 @@ void SftpClient::checkHostKey() {
     }
     case SSH_KNOWN_HOSTS_ERROR:
     default:
-        failConnection(QStringLiteral("Cannot check the host key of %1: %2")
+        failConnection(SiteText::translate("SftpClient", "Cannot check the host key of %1: %2")
                            .arg(hostName(m_account), sshError(c.session)));
     }
 }
 
 void SftpClient::startSftp(std::int64_t deadline) {
     Connection& c = *m_connection;
-    const QString what = QStringLiteral("Starting SFTP on %1").arg(hostName(m_account));
+    const SiteText what =
+        SiteText::translate("SftpClient", "Starting SFTP on %1").arg(hostName(m_account));
     c.channel = ssh_channel_new(c.session);
     if (c.channel == nullptr)
-        failConnection(what + QStringLiteral(": no channel."));
+        failConnection(SiteText::translate("SftpClient", "%1: no channel.").arg(what));
     if (repeat([&] { return ssh_channel_open_session(c.channel); }, SSH_AGAIN, deadline) !=
             SSH_OK ||
         repeat([&] { return ssh_channel_request_subsystem(c.channel, "sftp"); }, SSH_AGAIN,
                deadline) != SSH_OK)
-        failConnection(what + QStringLiteral(": ") + sshError(c.session));
+        failConnection(SiteText::translate("SftpClient", "%1: %2").arg(what, sshError(c.session)));
 
     // The version message carries no request id; its answer is filed under 0. The question for
     // the login directory goes right behind it: the server answers the version first and then
@@ -348,7 +360,9 @@ void SftpClient::startSftp(std::int64_t deadline) {
     const std::optional<ServerVersion> version =
         reply.type == FxpVersion ? readVersion(reply.body) : std::nullopt;
     if (!version || version->version < ProtocolVersion)
-        failConnection(what + QStringLiteral(": the server does not speak SFTP version 3."));
+        failConnection(
+            SiteText::translate("SftpClient", "%1: the server does not speak SFTP version 3.")
+                .arg(what));
     c.posixRename = version->posixRename;
     // The largest reads and writes the server takes, so that a large file goes in few
     // requests. Nothing waits for the answer: it is read before the first transfer
@@ -364,7 +378,8 @@ void SftpClient::startSftp(std::int64_t deadline) {
         naming(what, [&] { realPath.fail(); });
     const std::optional<QByteArray> home = readFirstName(realPath.body);
     if (!home || !home->startsWith('/'))
-        failConnection(what + QStringLiteral(": the server named no login directory."));
+        failConnection(SiteText::translate("SftpClient", "%1: the server named no login directory.")
+                           .arg(what));
     c.home = normalized(QString::fromUtf8(*home));
     c.current = c.home;
     note(QStringLiteral("SFTP version %1, login directory %2").arg(version->version).arg(c.home));

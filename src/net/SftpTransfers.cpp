@@ -3,6 +3,7 @@
 #include "net/SftpConnection.h"
 #include "net/SftpFileTransfer.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -55,7 +56,7 @@ template <typename Stop, typename Loop> void SftpClient::moveData(Stop stop, Loo
 
 void SftpClient::throwIfStopped() const {
     if (m_abortRequested)
-        throw SiteAborted(QStringLiteral("Transfer aborted."));
+        throw SiteAborted(QCoreApplication::translate("SftpClient", "Transfer aborted."));
     if (m_abortFromOutside)
         throw SiteAborted(QStringLiteral("Cancelled."));
 }
@@ -119,7 +120,7 @@ void SftpClient::put(const QString& localPath, const QString& remoteName, Conten
     if (!transfer.openLocal())
         throw CommandError(transfer.failure());
 
-    naming(QStringLiteral("Could not send %1").arg(remoteName), [&] {
+    naming(SiteText::translate("SftpClient", "Could not send %1").arg(remoteName), [&] {
         transfer.opened(openFile(remotePath(remoteName), FxfWrite | FxfCreat | FxfTrunc));
         m_abortRequested = false;
         m_events.started(transfer.size());
@@ -162,43 +163,46 @@ std::vector<QString> SftpClient::putBatch(const std::vector<BatchFile>& files) {
             total += transfers.back()->size();
     }
 
-    naming(QStringLiteral("Could not send %1").arg(names.join(QStringLiteral(", "))), [&] {
-        m_abortRequested = false;
-        m_events.started(total);
-        // The OPENs of all files go out together.
-        for (const auto& transfer : transfers)
-            if (transfer->stage() == SftpFileTransfer::Stage::Opening)
-                transfer->open();
-        takeLimits();
-        SftpTransferWindow window = writeWindow(m_connection->writeChunk);
-        // Handles and replies of several files are still open: rather than wind each of them
-        // up, the connection goes. The caller reconnects for whatever comes next.
-        const auto stop = [&] {
-            note(QStringLiteral("closed: a transfer of several files stopped"));
-            close();
-        };
-        bool waiting = true;
-        moveData(stop, [&] {
-            runRounds(
-                window.done,
-                [&] {
-                    // New writes, one file after the other, while the queue is empty (as put()
-                    // does): the server's window paces them.
-                    for (const auto& transfer : transfers) {
-                        if (window.full())
-                            break;
-                        if (const std::optional<QString> unread = transfer->sendWrites(window))
-                            transfer->refuse(window, *unread);
-                    }
-                },
-                [&](bool& moved) {
-                    waiting = false;
-                    for (const auto& transfer : transfers)
-                        waiting = transfer->advance(window, moved) || waiting;
-                },
-                [&] { return !waiting; });
-        });
-    });
+    naming(SiteText::translate("SftpClient", "Could not send %1")
+               .arg(names.join(QStringLiteral(", "))),
+           [&] {
+               m_abortRequested = false;
+               m_events.started(total);
+               // The OPENs of all files go out together.
+               for (const auto& transfer : transfers)
+                   if (transfer->stage() == SftpFileTransfer::Stage::Opening)
+                       transfer->open();
+               takeLimits();
+               SftpTransferWindow window = writeWindow(m_connection->writeChunk);
+               // Handles and replies of several files are still open: rather than wind each of them
+               // up, the connection goes. The caller reconnects for whatever comes next.
+               const auto stop = [&] {
+                   note(QStringLiteral("closed: a transfer of several files stopped"));
+                   close();
+               };
+               bool waiting = true;
+               moveData(stop, [&] {
+                   runRounds(
+                       window.done,
+                       [&] {
+                           // New writes, one file after the other, while the queue is empty (as
+                           // put() does): the server's window paces them.
+                           for (const auto& transfer : transfers) {
+                               if (window.full())
+                                   break;
+                               if (const std::optional<QString> unread =
+                                       transfer->sendWrites(window))
+                                   transfer->refuse(window, *unread);
+                           }
+                       },
+                       [&](bool& moved) {
+                           waiting = false;
+                           for (const auto& transfer : transfers)
+                               waiting = transfer->advance(window, moved) || waiting;
+                       },
+                       [&] { return !waiting; });
+               });
+           });
     std::vector<QString> failures;
     failures.reserve(transfers.size());
     for (const auto& transfer : transfers)
@@ -211,7 +215,7 @@ void SftpClient::get(const QString& remoteName, const QString& localPath) {
     AtomicFile file(localPath);
     file.open();
 
-    naming(QStringLiteral("Could not download %1").arg(remoteName), [&] {
+    naming(SiteText::translate("SftpClient", "Could not download %1").arg(remoteName), [&] {
         SftpFileTransfer transfer(*this, remoteName, file);
         transfer.opened(openFile(remotePath(remoteName), FxfRead));
         m_abortRequested = false;

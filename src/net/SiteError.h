@@ -2,27 +2,85 @@
 
 #include "core/CommandError.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 // The errors of the exchange with a server, whatever its protocol: SiteError and its kinds. A
 // catch of SiteError takes every one of them; the kinds that a caller treats differently (a
 // Cancel, a connection that could not be made, an untrusted peer, a failure of the socket) are
 // caught before it.
 
+class SiteError;
+
+// A text of the exchange in both of its forms: translated, for the windows, and as written, for
+// the connection log, whose lines stay English in every language (they are a protocol record).
+// Names, numbers and the server's replies go into both as they are.
+class SiteText {
+public:
+    // Found by lupdate like QCoreApplication::translate().
+    static SiteText translate(const char* context, const char* source) {
+        return SiteText(QCoreApplication::translate(context, source), QString::fromUtf8(source));
+    }
+    SiteText() = default;
+    // A text that reads the same in both: a name, a server's reply.
+    static SiteText verbatim(const QString& text) { return SiteText(text, text); }
+    SiteText(const QString& shown, const QString& logged) : m_shown(shown), m_logged(logged) {}
+    // The text of an error, as the user sees it and as the log has it.
+    SiteText(const SiteError& error); // NOLINT(google-explicit-constructor)
+
+    const QString& shown() const { return m_shown; }
+    const QString& logged() const { return m_logged; }
+
+    // Fills %1... in both forms; each value is a QString (the same in both) or a SiteText.
+    template <typename... Values> SiteText arg(const Values&... values) const {
+        return SiteText(m_shown.arg(shownOf(values)...), m_logged.arg(loggedOf(values)...));
+    }
+    bool isEmpty() const { return m_shown.isEmpty(); }
+    SiteText operator+(const SiteText& other) const {
+        return SiteText(m_shown + other.m_shown, m_logged + other.m_logged);
+    }
+
+private:
+    static const QString& shownOf(const QString& value) { return value; }
+    static const QString& shownOf(const SiteText& value) { return value.m_shown; }
+    static const QString& loggedOf(const QString& value) { return value; }
+    static const QString& loggedOf(const SiteText& value) { return value.m_logged; }
+    template <typename Number>
+    requires std::is_arithmetic_v<Number>
+    static QString shownOf(Number value) { return QString::number(value); }
+    template <typename Number>
+    requires std::is_arithmetic_v<Number>
+    static QString loggedOf(Number value) { return QString::number(value); }
+
+    QString m_shown;
+    QString m_logged;
+};
+
 // An error of the exchange with the server. Its message names the step and holds the server's
 // reply (code and text) or what went wrong with the connection; it never holds the password.
+// The message is in the user's language; logText() is the same in English, for the connection
+// log.
 class SiteError : public CommandError {
 public:
     explicit SiteError(const QString& message, int code = 0)
-        : CommandError(message), m_code(code) {}
+        : CommandError(message), m_logText(message), m_code(code) {}
+    explicit SiteError(const SiteText& text, int code = 0)
+        : CommandError(text.shown()), m_logText(text.logged()), m_code(code) {}
+    // The message as the connection log writes it.
+    const QString& logText() const { return m_logText; }
     // The reply code that caused it, 0 when the connection itself failed.
     int code() const { return m_code; }
 
 private:
+    QString m_logText;
     int m_code;
 };
+
+inline SiteText::SiteText(const SiteError& error)
+    : m_shown(error.message()), m_logged(error.logText()) {}
 
 // A transfer or wait that abort() or requestAbort() stopped.
 class SiteAborted : public SiteError {
@@ -64,6 +122,8 @@ public:
 // technical detail.
 class ConnectFailure : public SiteError {
 public:
+    ConnectFailure(const QString& reason, const SiteText& message, int code = 0)
+        : SiteError(message, code), m_reason(reason) {}
     ConnectFailure(const QString& reason, const QString& message, int code = 0)
         : SiteError(message, code), m_reason(reason) {}
     QString reason() const { return m_reason; }
@@ -72,11 +132,18 @@ public:
     static ConnectFailure silence(const QString& host, std::int64_t timeoutMs) {
         // Whole seconds where they are whole; a test's short time-out keeps its fraction.
         const QString seconds = QString::number(double(timeoutMs) / 1000.0, 'g', 3);
-        const QString unit =
-            timeoutMs == 1000 ? QStringLiteral("second") : QStringLiteral("seconds");
+        if (timeoutMs == 1000)
+            return ConnectFailure(
+                QCoreApplication::translate("SiteError",
+                                            "The server did not answer within %1 second.")
+                    .arg(seconds),
+                SiteText::translate("SiteError", "No complete reply from %1 within %2 second.")
+                    .arg(host, seconds));
         return ConnectFailure(
-            QStringLiteral("The server did not answer within %1 %2.").arg(seconds, unit),
-            QStringLiteral("No complete reply from %1 within %2 %3.").arg(host, seconds, unit));
+            QCoreApplication::translate("SiteError", "The server did not answer within %1 seconds.")
+                .arg(seconds),
+            SiteText::translate("SiteError", "No complete reply from %1 within %2 seconds.")
+                .arg(host, seconds));
     }
 
 private:
@@ -88,9 +155,12 @@ private:
 class KeyPassphraseNeeded : public SiteError {
 public:
     KeyPassphraseNeeded(const QString& keyFile, bool wrong)
-        : SiteError(
-              wrong ? QStringLiteral("The passphrase of the key file %1 is wrong.").arg(keyFile)
-                    : QStringLiteral("The key file %1 is protected by a passphrase.").arg(keyFile)),
+        : SiteError(wrong ? SiteText::translate("SiteError",
+                                                "The passphrase of the key file %1 is wrong.")
+                                .arg(keyFile)
+                          : SiteText::translate("SiteError",
+                                                "The key file %1 is protected by a passphrase.")
+                                .arg(keyFile)),
           m_keyFile(keyFile), m_wrong(wrong) {}
     QString keyFile() const { return m_keyFile; }
     bool wrong() const { return m_wrong; }
@@ -104,6 +174,7 @@ private:
 class SocketError : public SiteError {
 public:
     explicit SocketError(const std::string& what) : SiteError(QString::fromStdString(what)) {}
+    explicit SocketError(const SiteText& what) : SiteError(what) {}
 };
 
 // Nothing moved on the socket within the time allowed.

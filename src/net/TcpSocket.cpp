@@ -4,6 +4,7 @@
 #include "core/SystemError.h"
 #include "net/RemoteSite.h"
 
+#include <QCoreApplication>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -247,8 +248,9 @@ std::vector<SocketAddress> TcpSocket::resolve(const QString& host, int port, std
         addresses = lookUp(name, service, numeric);
     // A resolver that has not answered in time fails as one that could not find the name.
     if (addresses->empty())
-        throw ConnectFailure(QStringLiteral("The host %1 was not found.").arg(host),
-                             QStringLiteral("Host %1 not found.").arg(host));
+        throw ConnectFailure(
+            QCoreApplication::translate("TcpSocket", "The host %1 was not found.").arg(host),
+            SiteText::translate("TcpSocket", "Host %1 not found.").arg(host));
     return std::move(*addresses);
 }
 
@@ -299,11 +301,15 @@ TcpSocket TcpSocket::connectBefore(const std::vector<SocketAddress>& addresses, 
     }
     if (refused)
         throw ConnectFailure(
-            QStringLiteral("Nothing answers on port %1 of %2.").arg(port).arg(host),
-            QStringLiteral("Cannot connect to %1: %2").arg(host, errorText(ECONNREFUSED)));
+            QCoreApplication::translate("TcpSocket", "Nothing answers on port %1 of %2.")
+                .arg(port)
+                .arg(host),
+            SiteText::translate("TcpSocket", "Cannot connect to %1: %2")
+                .arg(host, errorText(ECONNREFUSED)));
     if (timedOut)
         throw ConnectFailure::silence(host, timeoutMs);
-    throw SiteError(QStringLiteral("Cannot connect to %1: %2").arg(host, errorText(lastError)));
+    throw SiteError(SiteText::translate("TcpSocket", "Cannot connect to %1: %2")
+                        .arg(host, errorText(lastError)));
 }
 
 TcpSocket TcpSocket::beginConnect(const SocketAddress& address, int& error) {

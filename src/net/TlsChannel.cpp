@@ -4,6 +4,7 @@
 #include "net/ServerText.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -86,11 +87,12 @@ QString tlsFailure(int sslError) {
     if (code != 0) {
         const char* reason = ERR_reason_error_string(code);
         return reason ? QString::fromUtf8(reason)
-                      : QStringLiteral("TLS error %1").arg(qulonglong(code), 0, 16);
+                      : QCoreApplication::translate("TlsChannel", "TLS error %1")
+                            .arg(qulonglong(code), 0, 16);
     }
     if (sslError == SSL_ERROR_SYSCALL || sslError == SSL_ERROR_ZERO_RETURN)
-        return QStringLiteral("the connection was closed");
-    return QStringLiteral("TLS error %1").arg(sslError);
+        return QCoreApplication::translate("TlsChannel", "the connection was closed");
+    return QCoreApplication::translate("TlsChannel", "TLS error %1").arg(sslError);
 }
 
 // Notes every failed check of the server's chain and lets the handshake go on: whether the
@@ -142,13 +144,15 @@ QString timeText(const ASN1_TIME* time) {
 QString verifyErrorText(int error) {
     switch (error) {
     case X509_V_ERR_HOSTNAME_MISMATCH:
-        return QStringLiteral("the certificate is for another host name");
+        return QCoreApplication::translate("TlsChannel",
+                                           "the certificate is for another host name");
     case X509_V_ERR_IP_ADDRESS_MISMATCH:
-        return QStringLiteral("the certificate is for another address");
+        return QCoreApplication::translate("TlsChannel", "the certificate is for another address");
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
-        return QStringLiteral("it is issued by an authority that this system does not trust");
+        return QCoreApplication::translate(
+            "TlsChannel", "it is issued by an authority that this system does not trust");
     default:
         return QString::fromUtf8(X509_verify_cert_error_string(error));
     }

@@ -4,6 +4,7 @@
 #include "net/TcpSocket.h"
 #include "publish/PeerTrust.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 
@@ -32,11 +33,11 @@ void CheckClients::requestStop() {
 QString protocolName(SiteProtocol protocol) {
     switch (protocol) {
     case SiteProtocol::Ftps:
-        return QStringLiteral("FTP over TLS (explicit)");
+        return QCoreApplication::translate("AccountCheck", "FTP over TLS (explicit)");
     case SiteProtocol::Sftp:
         return QStringLiteral("SFTP (SSH)");
     case SiteProtocol::FtpsImplicit:
-        return QStringLiteral("FTP over TLS (implicit)");
+        return QCoreApplication::translate("AccountCheck", "FTP over TLS (implicit)");
     case SiteProtocol::Ftp:
         break;
     }
@@ -95,10 +96,13 @@ LoginAttempt logIn(RemoteSite& site, SiteAccount& account, CheckListener& listen
             const bool certificate = peer.kind() == UnverifiedPeer::Kind::Certificate;
             const int port = effectivePort(account.protocol, account.port);
             if (!listener.confirmDefaultNo(trustQuestion(peer, account.host, port)))
-                return {Login::RefusedSecurely,
-                        certificate
-                            ? QStringLiteral("The certificate was not trusted: nothing was sent.")
-                            : QStringLiteral("The host key was not trusted: nothing was sent.")};
+                return {
+                    Login::RefusedSecurely,
+                    certificate
+                        ? QCoreApplication::translate(
+                              "AccountCheck", "The certificate was not trusted: nothing was sent.")
+                        : QCoreApplication::translate(
+                              "AccountCheck", "The host key was not trusted: nothing was sent.")};
             if (certificate) {
                 account.trustedCertificate = peer.fingerprint();
                 trusted = peer.fingerprint();
@@ -110,8 +114,10 @@ LoginAttempt logIn(RemoteSite& site, SiteAccount& account, CheckListener& listen
             // Asked as a command asks it; Cancel ends the check.
             if (passphraseAsks++ == 3)
                 return {Login::RefusedSecurely, needed.message()};
-            const std::optional<QString> passphrase = listener.askPassphrase(
-                needed.message() + QStringLiteral("\n\nEnter the passphrase of the key:"));
+            const std::optional<QString> passphrase =
+                listener.askPassphrase(QCoreApplication::translate(
+                                           "AccountCheck", "%1\n\nEnter the passphrase of the key:")
+                                           .arg(needed.message()));
             if (!passphrase)
                 return {Login::Cancelled, {}};
             account.keyPassphrase = *passphrase;
@@ -143,14 +149,15 @@ QString testFileName(const QStringList& taken) {
 // without rooting the login there) the folder the blog needs below that home.
 QString whereToLook(const QString& folder, const QString& full, const QString& login) {
     if (full != folder)
-        return QStringLiteral(" The full path tried is %1.").arg(full);
+        return QCoreApplication::translate("AccountCheck", " The full path tried is %1.").arg(full);
     if (login.isEmpty() || login == QStringLiteral("/") || !login.startsWith(QLatin1Char('/')))
         return QString();
     QString below = login.mid(1);
     if (!below.endsWith(QLatin1Char('/')))
         below.append(QLatin1Char('/'));
-    return QStringLiteral(" The server logged in to %1 and takes the folder from /, so a blog "
-                          "below %1 needs the folder %2%3.")
+    return QCoreApplication::translate(
+               "AccountCheck", " The server logged in to %1 and takes the folder from /, so a blog "
+                               "below %1 needs the folder %2%3.")
         .arg(login, below, folder.mid(1).chopped(folder.endsWith(QLatin1Char('/')) ? 1 : 0));
 }
 
@@ -163,7 +170,8 @@ bool reportStep(CheckListener& listener, Outcome outcome, const QString& text) {
 // Enters the blog folder; full is the path the server takes it for.
 bool enterFolder(RemoteSite& site, const QString& folder, const QString& full, const QString& login,
                  CheckListener& listener) {
-    listener.stepStarted(QStringLiteral("Entering the folder %1...").arg(folder));
+    listener.stepStarted(
+        QCoreApplication::translate("AccountCheck", "Entering the folder %1...").arg(folder));
     try {
         site.changeDir(folder);
     } catch (const SiteAborted&) {
@@ -172,16 +180,21 @@ bool enterFolder(RemoteSite& site, const QString& folder, const QString& full, c
         return reportStep(
             listener, Outcome::Failed,
             error.code() == 550
-                ? QStringLiteral("The folder %1 does not exist on the server.").arg(folder) +
+                ? QCoreApplication::translate("AccountCheck",
+                                              "The folder %1 does not exist on the server.")
+                          .arg(folder) +
                       whereToLook(folder, full, login)
-                : QStringLiteral("The folder %1 cannot be entered on the server: %2")
+                : QCoreApplication::translate("AccountCheck",
+                                              "The folder %1 cannot be entered on the server: %2")
                       .arg(folder, error.message()));
     }
     return reportStep(
         listener, Outcome::Passed,
         full == folder
-            ? QStringLiteral("Entered the folder %1.").arg(folder)
-            : QStringLiteral("Entered the folder %1 (%2 on the server).").arg(folder, full));
+            ? QCoreApplication::translate("AccountCheck", "Entered the folder %1.").arg(folder)
+            : QCoreApplication::translate("AccountCheck",
+                                          "Entered the folder %1 (%2 on the server).")
+                  .arg(folder, full));
 }
 
 // The names in the blog folder; none when it cannot be listed (reported).
@@ -194,9 +207,9 @@ std::optional<QStringList> listFolder(RemoteSite& site, const QString& folder,
     } catch (const SiteAborted&) {
         throw;
     } catch (const SiteError& error) {
-        reportStep(
-            listener, Outcome::Failed,
-            QStringLiteral("The folder %1 cannot be listed: %2").arg(folder, error.message()));
+        reportStep(listener, Outcome::Failed,
+                   QCoreApplication::translate("AccountCheck", "The folder %1 cannot be listed: %2")
+                       .arg(folder, error.message()));
         return std::nullopt;
     }
     return names;
@@ -229,17 +242,22 @@ void renameAndRemoveTestFile(RemoteSite& site, const QString& folder, const QStr
         deleteRefused = error.message();
     }
     if (renameRefused.isEmpty())
-        reportStep(listener, Outcome::Passed,
-                   QStringLiteral("Files can be written and renamed in %1.").arg(folder));
+        reportStep(
+            listener, Outcome::Passed,
+            QCoreApplication::translate("AccountCheck", "Files can be written and renamed in %1.")
+                .arg(folder));
     else
         reportStep(listener, Outcome::Warning,
-                   QStringLiteral("Files can be written in %1, but not renamed (%2). Uploads "
-                                  "then write each file straight over its name.")
+                   QCoreApplication::translate(
+                       "AccountCheck", "Files can be written in %1, but not renamed (%2). Uploads "
+                                       "then write each file straight over its name.")
                        .arg(folder, renameRefused));
     if (!deleteRefused.isEmpty())
         reportStep(listener, Outcome::Warning,
-                   QStringLiteral("The test file %1 could not be deleted in %2 (%3). Delete it "
-                                  "by hand.")
+                   QCoreApplication::translate(
+                       "AccountCheck",
+                       "The test file %1 could not be deleted in %2 (%3). Delete it "
+                       "by hand.")
                        .arg(current, folder, deleteRefused));
 }
 
@@ -250,9 +268,11 @@ bool checkWriting(RemoteSite& site, const QString& folder, const QStringList& na
     const QString name = testFileName(names);
     QTemporaryFile local;
     if (!local.open() || local.write("Morvane connection test\r\n") <= 0 || !local.flush())
-        throw CommandError(QStringLiteral("Cannot write the test file %1: %2")
-                               .arg(local.fileName(), local.errorString()));
-    listener.stepStarted(QStringLiteral("Writing the test file %1...").arg(name));
+        throw CommandError(
+            QCoreApplication::translate("AccountCheck", "Cannot write the test file %1: %2")
+                .arg(local.fileName(), local.errorString()));
+    listener.stepStarted(
+        QCoreApplication::translate("AccountCheck", "Writing the test file %1...").arg(name));
     try {
         site.setTransferType(RemoteSite::TransferType::Binary);
         maybeLeft = name;
@@ -262,7 +282,8 @@ bool checkWriting(RemoteSite& site, const QString& folder, const QStringList& na
     } catch (const SiteError& error) {
         return reportStep(
             listener, Outcome::Failed,
-            QStringLiteral("Files cannot be written in %1. %2").arg(folder, error.message()));
+            QCoreApplication::translate("AccountCheck", "Files cannot be written in %1. %2")
+                .arg(folder, error.message()));
     }
     renameAndRemoveTestFile(site, folder, name, listener, maybeLeft);
     return true;
@@ -273,21 +294,27 @@ bool checkCssFolder(RemoteSite& site, const QString& folder, const QStringList& 
                     CheckListener& listener) {
     const QString css = folder + QStringLiteral("css/");
     if (names.contains(QStringLiteral("css"), Qt::CaseInsensitive))
-        return reportStep(listener, Outcome::Passed,
-                          QStringLiteral("The folder %1 is there.").arg(css));
+        return reportStep(
+            listener, Outcome::Passed,
+            QCoreApplication::translate("AccountCheck", "The folder %1 is there.").arg(css));
     // The upload would make it; made now, it tells whether the server lets it be made.
-    listener.stepStarted(QStringLiteral("Making the folder %1...").arg(css));
+    listener.stepStarted(
+        QCoreApplication::translate("AccountCheck", "Making the folder %1...").arg(css));
     try {
         site.makeDir(QStringLiteral("css"));
     } catch (const SiteAborted&) {
         throw;
     } catch (const SiteError& error) {
-        return reportStep(listener, Outcome::Failed,
-                          QStringLiteral("The folder %1 is missing. %2").arg(css, error.message()));
+        return reportStep(
+            listener, Outcome::Failed,
+            QCoreApplication::translate("AccountCheck", "The folder %1 is missing. %2")
+                .arg(css, error.message()));
     }
     return reportStep(
         listener, Outcome::Passed,
-        QStringLiteral("The folder %1 was missing and has been made (uploads need it).").arg(css));
+        QCoreApplication::translate(
+            "AccountCheck", "The folder %1 was missing and has been made (uploads need it).")
+            .arg(css));
 }
 
 // The steps of the test after the login, in the blog directory folder. maybeLeft names the test
@@ -316,10 +343,11 @@ AccountCheckResult checkAccount(CheckClients& clients, SiteAccount account,
     account.host = bareHost(account.host);
     RemoteSite& site = clients.forProtocol(account.protocol);
     const int port = effectivePort(account.protocol, account.port);
-    listener.stepStarted(QStringLiteral("Connecting to %1 on port %2 with %3...")
-                             .arg(account.host)
-                             .arg(port)
-                             .arg(protocolName(account.protocol)));
+    listener.stepStarted(
+        QCoreApplication::translate("AccountCheck", "Connecting to %1 on port %2 with %3...")
+            .arg(account.host)
+            .arg(port)
+            .arg(protocolName(account.protocol)));
     const LoginAttempt login = logIn(site, account, listener, result.trustedCertificate);
     if (login.outcome == Login::Cancelled || clients.stopRequested()) {
         result.cancelled = true;
@@ -342,13 +370,15 @@ AccountCheckResult checkAccount(CheckClients& clients, SiteAccount account,
     listener.stepDone(
         {Outcome::Passed,
          loginFolder.isEmpty()
-             ? QStringLiteral("Logged in as %1.").arg(account.user)
-             : QStringLiteral("Logged in as %1 to the folder %2.").arg(account.user, loginFolder)});
+             ? QCoreApplication::translate("AccountCheck", "Logged in as %1.").arg(account.user)
+             : QCoreApplication::translate("AccountCheck", "Logged in as %1 to the folder %2.")
+                   .arg(account.user, loginFolder)});
     if (account.protocol == SiteProtocol::Ftp)
-        listener.stepDone(
-            {Outcome::Warning, QStringLiteral("Plain FTP: the password travels readable over the "
-                                              "network. Choose FTP over TLS or SFTP if the server "
-                                              "offers one (Detect finds out).")});
+        listener.stepDone({Outcome::Warning,
+                           QCoreApplication::translate(
+                               "AccountCheck", "Plain FTP: the password travels readable over the "
+                                               "network. Choose FTP over TLS or SFTP if the server "
+                                               "offers one (Detect finds out).")});
 
     const QString folder = QStringLiteral("/") + directory + QStringLiteral("/");
     QString maybeLeft;
@@ -359,9 +389,10 @@ AccountCheckResult checkAccount(CheckClients& clients, SiteAccount account,
         site.disconnect();
         result.cancelled = true;
         if (!maybeLeft.isEmpty())
-            listener.stepDone(
-                {Outcome::Warning, QStringLiteral("Cancelled: the test file %1 may be left in %2.")
-                                       .arg(maybeLeft, folder)});
+            listener.stepDone({Outcome::Warning,
+                               QCoreApplication::translate(
+                                   "AccountCheck", "Cancelled: the test file %1 may be left in %2.")
+                                   .arg(maybeLeft, folder)});
     } catch (const CommandError& error) {
         site.disconnect();
         listener.stepDone({Outcome::Failed, error.message()});
@@ -391,12 +422,16 @@ enum class PlainFtp { Try, Skip, Cancelled };
 PlainFtp askAboutPlainFtp(CheckClients& clients, const QString& host, int port, const QString& way,
                           bool secureServer, CheckListener& listener) {
     if (secureServer) {
-        listener.stepDone({Outcome::Failed, way + QStringLiteral(": not tried, as the server "
-                                                                 "speaks an encrypted protocol.")});
+        listener.stepDone(
+            {Outcome::Failed,
+             way + QCoreApplication::translate("AccountCheck", ": not tried, as the server "
+                                                               "speaks an encrypted protocol.")});
         return PlainFtp::Skip;
     }
     // Whether anything answers there at all, before the user is asked about it.
-    listener.stepStarted(QStringLiteral("Looking for a server on port %1...").arg(port));
+    listener.stepStarted(
+        QCoreApplication::translate("AccountCheck", "Looking for a server on port %1...")
+            .arg(port));
     try {
         TcpSocket::connectToHost(host, port, clients.timeout(), clients.stopCheck());
     } catch (const SiteAborted&) {
@@ -409,13 +444,16 @@ PlainFtp askAboutPlainFtp(CheckClients& clients, const QString& host, int port, 
         return PlainFtp::Skip;
     }
     if (!listener.confirmDefaultNo(
-            QStringLiteral("No encrypted connection to %1 works, but a server answers on "
-                           "port %2. Plain FTP sends your password readable to anyone on "
-                           "the way.\n\nTry to log in with plain FTP?")
+            QCoreApplication::translate(
+                "AccountCheck", "No encrypted connection to %1 works, but a server answers on "
+                                "port %2. Plain FTP sends your password readable to anyone on "
+                                "the way.\n\nTry to log in with plain FTP?")
                 .arg(host)
                 .arg(port))) {
-        listener.stepDone({Outcome::Failed, way + QStringLiteral(": not tried, as it would send "
-                                                                 "the password readable.")});
+        listener.stepDone(
+            {Outcome::Failed,
+             way + QCoreApplication::translate("AccountCheck", ": not tried, as it would send "
+                                                               "the password readable.")});
         return PlainFtp::Skip;
     }
     return PlainFtp::Try;
@@ -451,7 +489,7 @@ DetectResult detectProtocol(CheckClients& clients, const SiteAccount& typed,
             result.cancelled = true;
             return result;
         }
-        const QString way = QStringLiteral("%1 on port %2")
+        const QString way = QCoreApplication::translate("AccountCheck", "%1 on port %2")
                                 .arg(protocolName(candidate.protocol))
                                 .arg(candidate.port);
         if (candidate.protocol == SiteProtocol::Ftp) {
@@ -465,7 +503,7 @@ DetectResult detectProtocol(CheckClients& clients, const SiteAccount& typed,
                 continue;
         }
 
-        listener.stepStarted(QStringLiteral("Trying %1...").arg(way));
+        listener.stepStarted(QCoreApplication::translate("AccountCheck", "Trying %1...").arg(way));
         SiteAccount tried = candidateAccount(account, candidate);
         QString trusted;
         RemoteSite& site = clients.forProtocol(candidate.protocol);
@@ -473,8 +511,9 @@ DetectResult detectProtocol(CheckClients& clients, const SiteAccount& typed,
         switch (login.outcome) {
         case Login::Done:
             site.disconnect();
-            listener.stepDone(
-                {Outcome::Passed, way + QStringLiteral(": logged in as %1.").arg(account.user)});
+            listener.stepDone({Outcome::Passed, way + QCoreApplication::translate(
+                                                          "AccountCheck", ": logged in as %1.")
+                                                          .arg(account.user)});
             result.found = candidate;
             result.trustedCertificate = trusted;
             return result;
@@ -494,9 +533,10 @@ DetectResult detectProtocol(CheckClients& clients, const SiteAccount& typed,
         result.cancelled = true;
         return result;
     }
-    listener.stepDone(
-        {Outcome::Failed, QStringLiteral("No protocol logs in on %1 with this user and password.")
-                              .arg(account.host)});
+    listener.stepDone({Outcome::Failed,
+                       QCoreApplication::translate(
+                           "AccountCheck", "No protocol logs in on %1 with this user and password.")
+                           .arg(account.host)});
     return result;
 }
 

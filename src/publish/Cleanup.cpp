@@ -9,6 +9,7 @@
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -49,21 +50,24 @@ void offerCleanup(AppState& state, Shell& shell, Session& session) {
 void offerCleanup(AppState& state, Shell& shell, Session& session,
                   const QList<LocalPicture>& doomed) {
     if (doomed.isEmpty()) {
-        if (shell.confirmOkCancel(
-                QStringLiteral("Delete oldest files locally and from FTP-Server?")))
-            shell.showInformation(QStringLiteral("Not enough images to delete"));
+        if (shell.confirmOkCancel(QCoreApplication::translate(
+                "Cleanup", "Delete oldest files locally and from FTP-Server?")))
+            shell.showInformation(
+                QCoreApplication::translate("Cleanup", "Not enough images to delete"));
         return;
     }
     if (!shell.confirmOkCancel(cleanupQuestion(int(doomed.size()))))
         return;
-    ProgressBox progress(shell, QStringLiteral("Clean Up"), QStringLiteral("Removing old files..."),
+    ProgressBox progress(shell, QCoreApplication::translate("Cleanup", "Clean Up"),
+                         QCoreApplication::translate("Cleanup", "Removing old files..."),
                          int(doomed.size()) - 1);
     session.clearCancel();
     deleteOldestPictures(state, shell, session, progress, doomed);
 }
 
 QString cleanupQuestion(int count) {
-    return QStringLiteral("Delete the %1 oldest picture(s) that no post shows, locally and from "
+    return QCoreApplication::translate(
+               "Cleanup", "Delete the %1 oldest picture(s) that no post shows, locally and from "
                           "FTP-Server?")
         .arg(count);
 }
@@ -167,20 +171,20 @@ void deleteOldestPictures(AppState& state, Shell& shell, Session& session, Progr
     for (int i = 0; i < int(pictures.size()); ++i) {
         progress.step(i);
         if (!connected || session.cancelRequested()) {
-            progress.setAction(QStringLiteral("Cancelled..."));
+            progress.setAction(QCoreApplication::translate("Cleanup", "Cancelled..."));
             break;
         }
         const QString& name = pictures.at(i).name;
         unlessCancelled(session, [&] {
             listRemoteDir(state, shell, session);
-            shell.showStatus(QStringLiteral("Deleting... ") + name);
+            shell.showStatus(QCoreApplication::translate("Cleanup", "Deleting... %1").arg(name));
             // A picture that the server does not have is still deleted locally.
             if (ftp.size(name) > 0)
                 ftp.remove(name);
         });
         if (session.cancelRequested()) {
             // The server copy is gone; the local one stays, as the user stopped here.
-            progress.setAction(QStringLiteral("Cancelled..."));
+            progress.setAction(QCoreApplication::translate("Cleanup", "Cancelled..."));
             break;
         }
         const QString local = state.blogDir + name;
@@ -189,7 +193,8 @@ void deleteOldestPictures(AppState& state, Shell& shell, Session& session, Progr
     }
     session.clearCancel();
     disconnectFromSite(shell, session);
-    const QString trashed = trash.report(QStringLiteral("that the clean-up deleted"));
+    const QString trashed =
+        trash.report(QCoreApplication::translate("Cleanup", "that the clean-up deleted"));
     if (!trashed.isEmpty())
         shell.showMessage(trashed);
 }

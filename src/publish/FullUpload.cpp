@@ -14,6 +14,7 @@
 #include "publish/UnpublishedChanges.h"
 #include "publish/Uploader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -49,7 +50,8 @@ public:
             if (offeredForDeletion && !QFileInfo::exists(m_state.blogDir + name))
                 continue;
             pictures.append(
-                add(name, RemoteSite::TransferType::Binary, QStringLiteral("send image: ") + name));
+                add(name, RemoteSite::TransferType::Binary,
+                    QCoreApplication::translate("FullUpload", "send image: %1").arg(name)));
         }
         blog.queue(pictures);
     }
@@ -61,8 +63,9 @@ public:
             const QString name = QStringLiteral("file%1.htm").arg(n);
             if (!QFileInfo(m_state.blogDir + name).isFile())
                 continue;
-            postFiles.append(add(name, RemoteSite::TransferType::Ascii,
-                                 QStringLiteral("put htm file: ") + name));
+            postFiles.append(
+                add(name, RemoteSite::TransferType::Ascii,
+                    QCoreApplication::translate("FullUpload", "put htm file: %1").arg(name)));
         }
         blog.queue(postFiles);
     }
@@ -87,7 +90,7 @@ void sendBlogFile(Shell& shell, Uploader& blog, const QString& local, const QStr
     if (QFileInfo(local).isFile())
         blog.send(local, remote);
     else
-        shell.showMessage(local + QStringLiteral(" not found!"));
+        shell.showMessage(QCoreApplication::translate("FullUpload", "%1 not found!").arg(local));
 }
 
 // The page's fragments, header.htm and footer.htm; a missing file shows its size as 0. Returns
@@ -98,8 +101,9 @@ bool sendFragments(const AppState& state, Shell& shell, Session& session, Upload
     progress.step(step);
     for (const QString& name : {QStringLiteral("header.htm"), QStringLiteral("footer.htm")}) {
         const QString local = state.blogDir + name;
-        shell.showStatus(
-            QStringLiteral("send %1: %2 bytes").arg(name).arg(QFileInfo(local).size()));
+        shell.showStatus(QCoreApplication::translate("FullUpload", "send %1: %2 bytes")
+                             .arg(name)
+                             .arg(QFileInfo(local).size()));
         sendBlogFile(shell, blog, local, name);
         progress.step(++step);
         if (session.cancelRequested())
@@ -112,7 +116,7 @@ bool sendFragments(const AppState& state, Shell& shell, Session& session, Upload
 // none in any letter case). Returns false when the command ends here: the css directory could
 // not be made, or Cancel stopped it.
 bool sendCssFolder(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
-    shell.showStatus(QStringLiteral("read remote dir "));
+    shell.showStatus(QCoreApplication::translate("FullUpload", "read remote dir "));
     if (!enterCssFolder(shell, session.site(), progress))
         return false;
     if (session.cancelRequested())
@@ -120,11 +124,12 @@ bool sendCssFolder(AppState& state, Shell& shell, Session& session, ProgressBox&
     // A configured name that leads out of the css folder is reported like a missing file.
     const QString styleSheet = styleSheetPath(state);
     const QString shownPath = state.blogDir + QStringLiteral("css/") + state.config.styleSheet;
-    shell.showStatus(QStringLiteral("send %1= %2 bytes")
+    shell.showStatus(QCoreApplication::translate("FullUpload", "send %1= %2 bytes")
                          .arg(state.config.styleSheet)
                          .arg(styleSheet.isEmpty() ? 0 : QFileInfo(styleSheet).size()));
     if (styleSheet.isEmpty() || !QFileInfo(styleSheet).isFile())
-        shell.showMessage(shownPath + QStringLiteral(" not found!"));
+        shell.showMessage(
+            QCoreApplication::translate("FullUpload", "%1 not found!").arg(shownPath));
     else
         sendStyleSheet(state, shell, session,
                        QStringLiteral("/") + state.config.directory + QStringLiteral("/css"),
@@ -147,11 +152,13 @@ void sendFreshPage(AppState& state, Shell& shell, Session& session, Uploader& bl
     if (!published.open() || published.write(*page) != page->size() || !published.flush()) {
         blog.confirmSent();
         throw CommandError(
-            QStringLiteral("Cannot write the page to send: %1").arg(published.errorString()));
+            QCoreApplication::translate("FullUpload", "Cannot write the page to send: %1")
+                .arg(published.errorString()));
     }
     const QString index = QStringLiteral("index.htm");
     blog.confirmSentBeside(index, [&] {
-        shell.showStatus(QStringLiteral("send index.htm: %1 bytes").arg(page->size()));
+        shell.showStatus(QCoreApplication::translate("FullUpload", "send index.htm: %1 bytes")
+                             .arg(page->size()));
         blog.send(published.fileName(), index);
         blog.notePageSent(published.fileName(), index);
     });
@@ -163,8 +170,9 @@ void sendFreshPage(AppState& state, Shell& shell, Session& session, Uploader& bl
 
 void uploadComplete(AppState& state, Shell& shell, Session& session) {
     session.clearCancel();
-    ProgressBox progress(shell, QStringLiteral("Upload"),
-                         QStringLiteral("Sending files to server..."), 15);
+    ProgressBox progress(shell, QCoreApplication::translate("FullUpload", "Upload"),
+                         QCoreApplication::translate("FullUpload", "Sending files to server..."),
+                         15);
     const ConnectionScope connection(session);
     try {
         sendWholeBlog(state, shell, session, progress);
@@ -185,9 +193,9 @@ void sendWholeBlog(AppState& state, Shell& shell, Session& session, ProgressBox&
     if (Session::usesExtraConnections(state))
         session.connectUploadsEarly(state);
     connectToSite(state, shell, session);
-    shell.showStatus(QStringLiteral("put all files to host"));
+    shell.showStatus(QCoreApplication::translate("FullUpload", "put all files to host"));
     putAllFiles(state, shell, session, progress);
-    shell.showStatus(QStringLiteral("disconnect"));
+    shell.showStatus(QCoreApplication::translate("FullUpload", "disconnect"));
     disconnectFromSite(shell, session);
 }
 

@@ -1,5 +1,7 @@
 #include "publish/PeerTrust.h"
 
+#include <QCoreApplication>
+
 #include "net/FtpClient.h"
 #include "net/SftpClient.h"
 
@@ -24,12 +26,13 @@ QString trustQuestion(const UnverifiedPeer& peer, const QString& host, int port)
     // A certificate's details begin with why it could not be verified, and its first line names
     // the server and its port already; a host key's say only what the key is.
     if (peer.kind() == UnverifiedPeer::Kind::Certificate)
-        return peer.message() + QStringLiteral("\n\nTrust this certificate for this site?");
-    return QStringLiteral("The host key of %1 (port %2) is not known yet.\n\n")
-               .arg(host)
-               .arg(port) +
-           peer.message() +
-           QStringLiteral("\n\nTrust this host key and add it to your known hosts?");
+        return QCoreApplication::translate("PeerTrust",
+                                           "%1\n\nTrust this certificate for this site?")
+            .arg(peer.message());
+    return QCoreApplication::translate("PeerTrust",
+                                       "The host key of %1 (port %2) is not known yet.\n\n%3\n\n"
+                                       "Trust this host key and add it to your known hosts?")
+        .arg(host, QString::number(port), peer.message());
 }
 
 QString trustQuestion(const UnverifiedPeer& peer, const Configuration& config) {
@@ -38,13 +41,13 @@ QString trustQuestion(const UnverifiedPeer& peer, const Configuration& config) {
 
 QString otherPeerWarning(const UnverifiedPeer& peer, const QString& host) {
     const QString what = peer.kind() == UnverifiedPeer::Kind::Certificate
-                             ? QStringLiteral("certificate")
-                             : QStringLiteral("host key");
-    return QStringLiteral("WARNING: %1 showed another %2 than the one you have just accepted!\n\n"
-                          "Someone could be intercepting the connection. The connection was "
-                          "closed, and nothing was trusted or sent.\n\n")
-               .arg(host, what) +
-           peer.message();
+                             ? QCoreApplication::translate("PeerTrust", "certificate")
+                             : QCoreApplication::translate("PeerTrust", "host key");
+    return QCoreApplication::translate(
+               "PeerTrust", "WARNING: %1 showed another %2 than the one you have just accepted!\n\n"
+                            "Someone could be intercepting the connection. The connection was "
+                            "closed, and nothing was trusted or sent.\n\n%3")
+        .arg(host, what, peer.message());
 }
 
 } // namespace Publish

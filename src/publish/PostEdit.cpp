@@ -16,6 +16,7 @@
 #include "publish/UnpublishedChanges.h"
 #include "publish/Uploader.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace Publish {
@@ -28,13 +29,13 @@ namespace {
 bool sendChangedFiles(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
                       const QString& picture, const QStringList& textFiles, bool feedWritten,
                       const QList<QByteArray>& knownPosts) {
-    shell.showStatus(QStringLiteral("connecting"));
+    shell.showStatus(QCoreApplication::translate("PostEdit", "connecting"));
     progress.step(1);
     if (!connectToSite(state, shell, session))
         return false;
     RemoteSite& site = session.site();
     const QString blogDir = QStringLiteral("/") + state.config.directory + QStringLiteral("/");
-    shell.showStatus(QStringLiteral("read remote file listing..."));
+    shell.showStatus(QCoreApplication::translate("PostEdit", "read remote file listing..."));
     site.setTransferType(RemoteSite::TransferType::Ascii);
     Uploader blog(state, shell, session, blogDir);
     blog.confirmPublishingOver(knownPosts);
@@ -44,12 +45,13 @@ bool sendChangedFiles(AppState& state, Shell& shell, Session& session, ProgressB
     QList<QueuedFile> pictures;
     if (!picture.isEmpty())
         pictures.append({state.blogDir + picture, picture, RemoteSite::TransferType::Binary,
-                         QStringLiteral("put image file: ") + picture, -1});
+                         QCoreApplication::translate("PostEdit", "put image file: %1").arg(picture),
+                         -1});
     pictures.append(missingPictures(state, blog, {picture}));
     QList<QueuedFile> texts;
     for (const QString& name : textFiles)
         texts.append({state.blogDir + name, name, RemoteSite::TransferType::Ascii,
-                      QStringLiteral("put htm file: ") + name, -1});
+                      QCoreApplication::translate("PostEdit", "put htm file: %1").arg(name), -1});
     texts.append(unpublishedFiles(state, pictures + texts));
     for (const QueuedFile& file : pictures + texts) {
         shell.showStatus(file.status);
@@ -61,14 +63,14 @@ bool sendChangedFiles(AppState& state, Shell& shell, Session& session, ProgressB
     progress.step(3);
 
     const QString index = QStringLiteral("index.htm");
-    shell.showStatus(QStringLiteral("send index.htm, size= %1 bytes")
+    shell.showStatus(QCoreApplication::translate("PostEdit", "send index.htm, size= %1 bytes")
                          .arg(QFileInfo(state.blogDir + index).size()));
     blog.confirmSent();
     blog.send(state.blogDir + index, index);
     blog.notePageSent(state.blogDir + index, index);
     UnpublishedChanges::clear(state);
     progress.step(4);
-    shell.showStatus(QStringLiteral("disconnect"));
+    shell.showStatus(QCoreApplication::translate("PostEdit", "disconnect"));
     disconnectFromSite(shell, session);
     return true;
 }
@@ -81,7 +83,7 @@ template <typename Steps>
 bool publishCorrection(AppState& state, Shell& shell, Session& session, const QString& action,
                        Steps steps) {
     session.clearCancel();
-    ProgressBox progress(shell, QStringLiteral("Upload"), action, 4);
+    ProgressBox progress(shell, QCoreApplication::translate("PostEdit", "Upload"), action, 4);
     const ConnectionScope connection(session);
     const BlogSnapshot before(state);
     const int editedPost = state.editedPost;
@@ -101,9 +103,10 @@ void reportPostGone(Shell& shell, const QByteArray& row, const QString& conseque
     const std::optional<PublishedPost> post = PostRow::parse(row);
     QString headline = post ? post->headline : QString();
     headline.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    shell.showMessage(QStringLiteral("The post \"%1\" is no longer among the ten published posts: "
-                                     "the posts have changed since it was loaded.\n\n"
-                                     "Nothing was changed. %2")
+    shell.showMessage(QCoreApplication::translate(
+                          "PostEdit", "The post \"%1\" is no longer among the ten published posts: "
+                                      "the posts have changed since it was loaded.\n\n"
+                                      "Nothing was changed. %2")
                           .arg(headline.simplified(), consequence));
 }
 
@@ -112,7 +115,8 @@ void reportPostGone(Shell& shell, const QByteArray& row, const QString& conseque
 bool writeFeed(const AppState& state, Shell& shell) {
     if (Feed::writeFeed(state))
         return true;
-    shell.showStatus(QStringLiteral("no feed.xml: set the public URL in File > Edit FTP Config"));
+    shell.showStatus(QCoreApplication::translate(
+        "PostEdit", "no feed.xml: set the public URL in File > Edit FTP Config"));
     return false;
 }
 
@@ -120,20 +124,21 @@ QList<QueuedFile> feedAndArchiveFiles(const AppState& state, bool feedWritten) {
     QList<QueuedFile> files;
     const auto add = [&](const QString& path, const QString& status) {
         const QString name = QFileInfo(path).fileName();
-        files.append({path, name, RemoteSite::TransferType::Ascii, status + name, -1});
+        files.append({path, name, RemoteSite::TransferType::Ascii, status.arg(name), -1});
     };
     // The posts' identities go along, so that another computer's Sync From Server keeps them and
     // its feed gives each post the id its readers know.
     if (QFileInfo(PostIndex::path(state)).isFile())
-        add(PostIndex::path(state), QStringLiteral("put index file: "));
+        add(PostIndex::path(state), QCoreApplication::translate("PostEdit", "put index file: %1"));
     if (feedWritten)
-        add(state.blogDir + QStringLiteral("feed.xml"), QStringLiteral("put feed file: "));
+        add(state.blogDir + QStringLiteral("feed.xml"),
+            QCoreApplication::translate("PostEdit", "put feed file: %1"));
     // The archived posts go along with their page, so that Sync From Server brings the whole
     // archive back.
     if (state.config.keepArchive && QFileInfo(Archive::pagePath(state)).isFile()) {
         for (const QString& path : {Archive::rowsPath(state), Archive::pagePath(state)})
             if (QFileInfo(path).isFile())
-                add(path, QStringLiteral("put htm file: "));
+                add(path, QCoreApplication::translate("PostEdit", "put htm file: %1"));
     }
     return files;
 }
@@ -151,7 +156,7 @@ bool publishOrRestore(Shell& shell, Session& session, const BlogSnapshot& before
     } catch (const SiteError&) {
         if (!session.cancelRequested())
             throw;
-        shell.showStatus(QStringLiteral("Cancelled..."));
+        shell.showStatus(QCoreApplication::translate("PostEdit", "Cancelled..."));
     }
     return false;
 }
@@ -169,34 +174,37 @@ bool updatePost(AppState& state, Shell& shell, Session& session, const PostDraft
     // The post is found by what it is: the posts may have moved since it was loaded.
     if (!PostFiles::locateEditedPost(state)) {
         reportPostGone(shell, state.editedRow,
-                       QStringLiteral("The editor keeps its text: UPLOAD POST publishes it as a "
-                                      "new post."));
+                       QCoreApplication::translate(
+                           "PostEdit", "The editor keeps its text: UPLOAD POST publishes it as a "
+                                       "new post."));
         state.editedPost = -1;
         state.editedPicture.clear();
         return false;
     }
     const int index = state.editedPost;
-    return publishCorrection(state, shell, session, QStringLiteral("Updating post on server..."),
-                             [&](ProgressBox& progress, const QList<QByteArray>& knownPosts) {
-                                 const QString postFile = QStringLiteral("file%1.htm").arg(index);
-                                 // Noted before it changes: should the command not get it onto the
-                                 // server, the next publishing command sends it.
-                                 UnpublishedChanges::add(state, {postFile});
-                                 shell.showStatus(QStringLiteral("insert post"));
-                                 PostFiles::writePost(state, draft, index);
-                                 state.editedRow = PostFiles::postFileContent(state, index);
-                                 shell.showStatus(QStringLiteral("merge html"));
-                                 PageMerge::mergeHtml(state, shell, false);
-                                 const bool feed = writeFeed(state, shell);
-                                 // The picture goes up again only when the correction brought a new
-                                 // one.
-                                 QString picture;
-                                 if (!PostFiles::imageTag(state, draft).isEmpty() &&
-                                     state.pictureName != state.editedPicture)
-                                     picture = state.pictureName + QStringLiteral(".jpg");
-                                 return sendChangedFiles(state, shell, session, progress, picture,
-                                                         {postFile}, feed, knownPosts);
-                             });
+    return publishCorrection(
+        state, shell, session,
+        QCoreApplication::translate("PostEdit", "Updating post on server..."),
+        [&](ProgressBox& progress, const QList<QByteArray>& knownPosts) {
+            const QString postFile = QStringLiteral("file%1.htm").arg(index);
+            // Noted before it changes: should the command not get it onto the
+            // server, the next publishing command sends it.
+            UnpublishedChanges::add(state, {postFile});
+            shell.showStatus(QCoreApplication::translate("PostEdit", "insert post"));
+            PostFiles::writePost(state, draft, index);
+            state.editedRow = PostFiles::postFileContent(state, index);
+            shell.showStatus(QCoreApplication::translate("PostEdit", "merge html"));
+            PageMerge::mergeHtml(state, shell, false);
+            const bool feed = writeFeed(state, shell);
+            // The picture goes up again only when the correction brought a new
+            // one.
+            QString picture;
+            if (!PostFiles::imageTag(state, draft).isEmpty() &&
+                state.pictureName != state.editedPicture)
+                picture = state.pictureName + QStringLiteral(".jpg");
+            return sendChangedFiles(state, shell, session, progress, picture, {postFile}, feed,
+                                    knownPosts);
+        });
 }
 
 bool deletePost(AppState& state, Shell& shell, Session& session, int index) {
@@ -213,26 +221,28 @@ bool deletePost(AppState& state, Shell& shell, Session& session, int listedAt,
         reportPostGone(shell, row, QString());
         return false;
     }
-    return publishCorrection(state, shell, session, QStringLiteral("Removing post from server..."),
-                             [&](ProgressBox& progress, const QList<QByteArray>& knownPosts) {
-                                 QStringList moved;
-                                 for (int n = index; n <= 9; ++n)
-                                     moved << QStringLiteral("file%1.htm").arg(n);
-                                 UnpublishedChanges::add(state, moved);
-                                 shell.showStatus(QStringLiteral("remove post"));
-                                 PostFiles::removePost(state, shell, index);
-                                 // A post being corrected may have moved up with the others, or be
-                                 // the one deleted.
-                                 if (!PostFiles::locateEditedPost(state)) {
-                                     state.editedPost = -1;
-                                     state.editedPicture.clear();
-                                 }
-                                 shell.showStatus(QStringLiteral("merge html"));
-                                 PageMerge::mergeHtml(state, shell, false);
-                                 const bool feed = writeFeed(state, shell);
-                                 return sendChangedFiles(state, shell, session, progress, QString(),
-                                                         moved, feed, knownPosts);
-                             });
+    return publishCorrection(
+        state, shell, session,
+        QCoreApplication::translate("PostEdit", "Removing post from server..."),
+        [&](ProgressBox& progress, const QList<QByteArray>& knownPosts) {
+            QStringList moved;
+            for (int n = index; n <= 9; ++n)
+                moved << QStringLiteral("file%1.htm").arg(n);
+            UnpublishedChanges::add(state, moved);
+            shell.showStatus(QCoreApplication::translate("PostEdit", "remove post"));
+            PostFiles::removePost(state, shell, index);
+            // A post being corrected may have moved up with the others, or be
+            // the one deleted.
+            if (!PostFiles::locateEditedPost(state)) {
+                state.editedPost = -1;
+                state.editedPicture.clear();
+            }
+            shell.showStatus(QCoreApplication::translate("PostEdit", "merge html"));
+            PageMerge::mergeHtml(state, shell, false);
+            const bool feed = writeFeed(state, shell);
+            return sendChangedFiles(state, shell, session, progress, QString(), moved, feed,
+                                    knownPosts);
+        });
 }
 
 } // namespace Publish

@@ -15,6 +15,7 @@
 
 #include "core/AtomicFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -64,7 +65,7 @@ void storePost(AppState& state, Shell& shell, const PostDraft& draft, bool retry
                QStringList& pushedOut) {
     if (!retry) {
         const QString oldest = oldestPostText(state);
-        shell.showStatus(QStringLiteral("rename files"));
+        shell.showStatus(QCoreApplication::translate("PostUpload", "rename files"));
         PostFiles::renamePostFiles(state, shell);
         if (!oldest.isEmpty())
             pushedOut.append(oldest);
@@ -74,10 +75,10 @@ void storePost(AppState& state, Shell& shell, const PostDraft& draft, bool retry
     state.pendingArticle = draft.article;
     savePendingUpload(state, pushedOut);
 
-    shell.showStatus(QStringLiteral("insert post"));
+    shell.showStatus(QCoreApplication::translate("PostUpload", "insert post"));
     PostFiles::insertPost(state, draft, false);
 
-    shell.showStatus(QStringLiteral("merge html"));
+    shell.showStatus(QCoreApplication::translate("PostUpload", "merge html"));
     PageMerge::mergeHtml(state, shell, false);
 }
 
@@ -112,8 +113,9 @@ QString pendingUploadFile(const AppState& state) {
 
 bool uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft& draft) {
     session.clearCancel();
-    ProgressBox progress(shell, QStringLiteral("Upload"),
-                         QStringLiteral("Posting article to server..."), 13);
+    ProgressBox progress(shell, QCoreApplication::translate("PostUpload", "Upload"),
+                         QCoreApplication::translate("PostUpload", "Posting article to server..."),
+                         13);
     const ConnectionScope connection(session);
 
     // The same post as the one a failed upload left in file0.htm is rewritten in place; it is
@@ -157,16 +159,16 @@ bool uploadPost(AppState& state, Shell& shell, Session& session, const PostDraft
 
 bool sendPost(AppState& state, Shell& shell, Session& session, ProgressBox& progress,
               const QList<QByteArray>& knownPosts) {
-    shell.showStatus(QStringLiteral("connecting"));
+    shell.showStatus(QCoreApplication::translate("PostUpload", "connecting"));
     progress.step(2);
     // Extra connections log in beside this one.
     if (Session::usesExtraConnections(state))
         session.connectUploadsEarly(state);
     const bool connected = connectToSite(state, shell, session);
-    shell.showStatus(QStringLiteral("put to host"));
+    shell.showStatus(QCoreApplication::translate("PostUpload", "put to host"));
     if (connected)
         putPostFiles(state, shell, session, progress, knownPosts);
-    shell.showStatus(QStringLiteral("disconnect"));
+    shell.showStatus(QCoreApplication::translate("PostUpload", "disconnect"));
     disconnectFromSite(shell, session);
     return connected;
 }
@@ -177,7 +179,7 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     if (!ftp.connected())
         return;
     const QString blogDir = QStringLiteral("/") + state.config.directory + QStringLiteral("/");
-    shell.showStatus(QStringLiteral("read remote file listing..."));
+    shell.showStatus(QCoreApplication::translate("PostUpload", "read remote file listing..."));
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
     // Extra connections log in while this one lists the blog directory.
     if (Session::usesExtraConnections(state))
@@ -194,14 +196,16 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
     if (QFileInfo::exists(state.blogDir + picture)) {
         state.newPictureNeeded = true;
         files.append({state.blogDir + picture, picture, RemoteSite::TransferType::Binary,
-                      QStringLiteral("put image file: ") + picture, -1});
+                      QCoreApplication::translate("PostUpload", "put image file: %1").arg(picture),
+                      -1});
     }
     files.append(missingPictures(state, blog, {picture}));
     for (int n = 0; n <= 9; ++n) {
         const QString name = QStringLiteral("file%1.htm").arg(n);
         if (QFileInfo::exists(state.blogDir + name))
             files.append({state.blogDir + name, name, RemoteSite::TransferType::Ascii,
-                          QStringLiteral("put htm file: ") + name, n + 2});
+                          QCoreApplication::translate("PostUpload", "put htm file: %1").arg(name),
+                          n + 2});
     }
     files.append(unpublishedFiles(state, files));
     // The post index, the feed and the archive go with them: all of them before the page.
@@ -224,10 +228,12 @@ void putPostFiles(AppState& state, Shell& shell, Session& session, ProgressBox& 
 
     const QString index = QStringLiteral("index.htm");
     const QFileInfo indexInfo(state.blogDir + index);
-    shell.showStatus(QStringLiteral("send index.htm, size= %1 bytes").arg(indexInfo.size()));
+    shell.showStatus(QCoreApplication::translate("PostUpload", "send index.htm, size= %1 bytes")
+                         .arg(indexInfo.size()));
     if (!indexInfo.exists()) {
         blog.confirmSent();
-        shell.showMessage(state.blogDir + index + QStringLiteral(" not found!"));
+        shell.showMessage(
+            QCoreApplication::translate("PostUpload", "%1 not found!").arg(state.blogDir + index));
         return;
     }
     blog.confirmSentBeside(index, [&] {
@@ -248,7 +254,8 @@ QList<QueuedFile> missingPictures(const AppState& state, const Uploader& blog,
             !QFileInfo(state.blogDir + name).isFile())
             continue;
         files.append({state.blogDir + name, name, RemoteSite::TransferType::Binary,
-                      QStringLiteral("put image file: ") + name, -1});
+                      QCoreApplication::translate("PostUpload", "put image file: %1").arg(name),
+                      -1});
     }
     return files;
 }
@@ -265,11 +272,12 @@ QList<QueuedFile> unpublishedFiles(const AppState& state, const QList<QueuedFile
         if (already || sentAnyway.contains(name) || !QFileInfo(state.blogDir + name).isFile())
             continue;
         const bool text = name.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive);
-        files.append(
-            {state.blogDir + name, name,
-             text ? RemoteSite::TransferType::Ascii : RemoteSite::TransferType::Binary,
-             (text ? QStringLiteral("put htm file: ") : QStringLiteral("put image file: ")) + name,
-             -1});
+        files.append({state.blogDir + name, name,
+                      text ? RemoteSite::TransferType::Ascii : RemoteSite::TransferType::Binary,
+                      (text ? QCoreApplication::translate("PostUpload", "put htm file: %1")
+                            : QCoreApplication::translate("PostUpload", "put image file: %1"))
+                          .arg(name),
+                      -1});
     }
     return files;
 }
@@ -294,7 +302,8 @@ bool enterCssFolder(Shell& shell, RemoteSite& ftp, ProgressBox& progress) {
     } catch (const SiteAborted&) {
         throw;
     } catch (const std::exception&) {
-        shell.showMessage(QStringLiteral("Can not create CSS directory!"));
+        shell.showMessage(
+            QCoreApplication::translate("PostUpload", "Can not create CSS directory!"));
         progress.hide();
         return false;
     }
@@ -304,7 +313,8 @@ bool enterCssFolder(Shell& shell, RemoteSite& ftp, ProgressBox& progress) {
 
 bool putStyleSheet(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
     RemoteSite& ftp = session.site();
-    shell.showStatus(QStringLiteral("put CSS file: ") + state.config.styleSheet);
+    shell.showStatus(
+        QCoreApplication::translate("PostUpload", "put CSS file: %1").arg(state.config.styleSheet));
     if (!enterCssFolder(shell, ftp, progress))
         return false;
     // Only a plain file name in the css folder is sent: an empty name or one leading out of the

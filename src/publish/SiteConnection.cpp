@@ -10,6 +10,7 @@
 #include "publish/PeerTrust.h"
 #include "publish/Session.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
 #include <iterator>
@@ -84,9 +85,12 @@ QString accessFailure(const std::exception& error, const Configuration& config,
     } else if (const auto* ftpError = dynamic_cast<const SiteError*>(&error)) {
         const QString folder = QStringLiteral("/") + config.directory + QStringLiteral("/");
         if (enteringFolder && ftpError->code() == 550)
-            reason = QStringLiteral("The folder %1 does not exist on the server.").arg(folder);
+            reason = QCoreApplication::translate("SiteConnection",
+                                                 "The folder %1 does not exist on the server.")
+                         .arg(folder);
         else if (enteringFolder && ftpError->code() != 0)
-            reason = QStringLiteral("The folder %1 cannot be entered on the server: %2")
+            reason = QCoreApplication::translate(
+                         "SiteConnection", "The folder %1 cannot be entered on the server: %2")
                          .arg(folder, ftpError->message());
         else
             reason = ftpError->message();
@@ -95,7 +99,7 @@ QString accessFailure(const std::exception& error, const Configuration& config,
     } else {
         reason = QString::fromLocal8Bit(error.what());
     }
-    const QString text = QStringLiteral("Check FTP access data!");
+    const QString text = QCoreApplication::translate("SiteConnection", "Check FTP access data!");
     return reason.isEmpty() ? text : text + QStringLiteral("\n\n") + reason;
 }
 
@@ -233,8 +237,11 @@ private:
         const bool certificate = peer.kind() == UnverifiedPeer::Kind::Certificate;
         if (!m_shell.confirmYesNoDefaultNo(trustQuestion(peer, m_state.config))) {
             const QString status =
-                certificate ? QStringLiteral("nothing sent: the certificate was not trusted")
-                            : QStringLiteral("nothing sent: the host key was not trusted");
+                certificate
+                    ? QCoreApplication::translate("SiteConnection",
+                                                  "nothing sent: the certificate was not trusted")
+                    : QCoreApplication::translate("SiteConnection",
+                                                  "nothing sent: the host key was not trusted");
             m_shell.showStatus(status);
             m_session.setRefusalStatus(status);
             return false;
@@ -266,9 +273,10 @@ private:
             return false;
         }
         const std::optional<QString> passphrase = m_shell.askPassword(
-            needed.message() + QStringLiteral("\n\nEnter the passphrase of the key:"));
+            QCoreApplication::translate("SiteConnection", "%1\n\nEnter the passphrase of the key:")
+                .arg(needed.message()));
         if (!passphrase) {
-            m_shell.showStatus(QStringLiteral("Cancelled..."));
+            m_shell.showStatus(QCoreApplication::translate("SiteConnection", "Cancelled..."));
             return false;
         }
         m_keyring.typed(needed.keyFile(), *passphrase);
@@ -288,9 +296,10 @@ private:
         if (error.code() != 421 || m_busyRetries >= int(std::size(kBusyPausesMs)) ||
             m_session.cancelRequested())
             return false;
-        m_shell.showStatus(QStringLiteral("server busy, retry %1 of %2")
-                               .arg(m_busyRetries + 1)
-                               .arg(std::size(kBusyPausesMs)));
+        m_shell.showStatus(
+            QCoreApplication::translate("SiteConnection", "server busy, retry %1 of %2")
+                .arg(m_busyRetries + 1)
+                .arg(std::size(kBusyPausesMs)));
         m_session.pause(kBusyPausesMs[m_busyRetries++]);
         return !m_session.cancelRequested();
     }
@@ -298,7 +307,9 @@ private:
     // What the user is told of a failure that ends the login.
     QString refusal(const SiteError& error, bool enteringFolder) const {
         if (error.code() == 421)
-            return QStringLiteral("The server refused the connection: %1").arg(error.message());
+            return QCoreApplication::translate("SiteConnection",
+                                               "The server refused the connection: %1")
+                .arg(error.message());
         return accessFailure(error, m_state.config, enteringFolder);
     }
 
@@ -318,7 +329,7 @@ private:
 bool connectToSite(AppState& state, Shell& shell, Session& session) {
     RemoteSite& ftp = session.siteFor(shell);
     session.setRefusalStatus(QString());
-    shell.showStatus(QStringLiteral("try to connect..."));
+    shell.showStatus(QCoreApplication::translate("SiteConnection", "try to connect..."));
     SiteAccount account = siteAccount(state.config);
     ftp.setAccount(account);
     // An open connection always ends with QUIT before a new one is made.
@@ -342,7 +353,9 @@ void disconnectFromSite(Shell& shell, Session& session) {
     session.site().disconnect();
     // After a declined trust question the status keeps saying why nothing was sent.
     const QString refusal = session.takeRefusalStatus();
-    shell.showStatus(refusal.isEmpty() ? QStringLiteral("disconnected") : refusal);
+    shell.showStatus(refusal.isEmpty()
+                         ? QCoreApplication::translate("SiteConnection", "disconnected")
+                         : refusal);
 }
 
 QStringList listRemoteDir(AppState& state, Shell& shell, Session& session) {
@@ -356,7 +369,7 @@ QStringList listRemoteDir(AppState& state, Shell& shell, Session& session) {
 }
 
 void cancelTransfer(Session& session, ProgressBox& progress) {
-    progress.setAction(QStringLiteral("Cancelled..."));
+    progress.setAction(QCoreApplication::translate("SiteConnection", "Cancelled..."));
     // The command has taken notice of the Cancel; what it still does now runs normally.
     session.clearCancel();
     session.site().abort();
@@ -369,8 +382,9 @@ void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QStrin
     session.clearCancel();
     // A stalled server must not keep the set-up waiting without a way out: Cancel in the box
     // ends the search, and the default file is made.
-    ProgressBox progress(shell, QStringLiteral("Download"),
-                         QStringLiteral("Fetching %1...").arg(name), 1);
+    ProgressBox progress(shell, QCoreApplication::translate("SiteConnection", "Download"),
+                         QCoreApplication::translate("SiteConnection", "Fetching %1...").arg(name),
+                         1);
     // The connection ends with the search, whatever happens in it.
     const ConnectionScope connection(session);
     try {
@@ -390,13 +404,15 @@ void fetchBlogFile(AppState& state, Shell& shell, Session& session, const QStrin
         if (ftp.size(name) > 0)
             ftp.get(name, path);
         else
-            shell.showMessage(name + QStringLiteral(" not on FTP Server") + QStringLiteral("\r\n") +
-                              QStringLiteral(" new local file generated"));
+            shell.showMessage(
+                QCoreApplication::translate("SiteConnection",
+                                            "%1 not on FTP Server\r\n new local file generated")
+                    .arg(name));
     } catch (const SiteAborted&) {
         // Cancelled: nothing to report, the set-up goes on with the default file.
         session.clearCancel();
         ftp.disconnect();
-        shell.showStatus(QStringLiteral("Cancelled..."));
+        shell.showStatus(QCoreApplication::translate("SiteConnection", "Cancelled..."));
     } catch (const std::exception& error) {
         ftp.disconnect();
         const auto* command = dynamic_cast<const CommandError*>(&error);

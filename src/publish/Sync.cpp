@@ -10,6 +10,7 @@
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -34,12 +35,17 @@ void reportSkipped(Shell& shell, const QStringList& skipped) {
         // A name is the server's text: its control and format characters show as escapes.
         shown.append(QLatin1Char('"') + ServerText::escaped(name) + QLatin1Char('"'));
     }
-    QString text =
-        QStringLiteral("Skipped %1 server file(s) that are no blog files: ").arg(skipped.size()) +
-        shown.join(QStringLiteral(", "));
+    const QString names = shown.join(QStringLiteral(", "));
     if (skipped.size() > kNamesReported)
-        text += QStringLiteral(" and %1 more").arg(skipped.size() - kNamesReported);
-    shell.showMessage(text + QLatin1Char('.'));
+        shell.showMessage(QCoreApplication::translate(
+                              "Sync", "Skipped %1 server file(s) that are no blog files: %2 "
+                                      "and %3 more.")
+                              .arg(QString::number(skipped.size()), names,
+                                   QString::number(skipped.size() - kNamesReported)));
+    else
+        shell.showMessage(QCoreApplication::translate(
+                              "Sync", "Skipped %1 server file(s) that are no blog files: %2.")
+                              .arg(QString::number(skipped.size()), names));
 }
 
 // "." and "..", which some servers name in a listing: the directory and its parent, no files.
@@ -114,15 +120,17 @@ void fetchReplacing(RemoteSite& ftp, const QString& name, const QString& localPa
     }
     if (!replaceKeepingOld(fresh, localPath, trash)) {
         QFile::remove(fresh);
-        throw CommandError(QStringLiteral("Cannot write %1: the downloaded file could not take "
-                                          "its place")
+        throw CommandError(QCoreApplication::translate(
+                               "Sync", "Cannot write %1: the downloaded file could not take "
+                                       "its place")
                                .arg(localPath));
     }
 }
 
 // Tells where the local files that the download replaced went.
 void reportTrashed(Shell& shell, const Trash& trash) {
-    const QString text = trash.report(QStringLiteral("that the download replaced"));
+    const QString text =
+        trash.report(QCoreApplication::translate("Sync", "that the download replaced"));
     if (!text.isEmpty())
         shell.showMessage(text);
 }
@@ -132,8 +140,8 @@ void reportTrashed(Shell& shell, const Trash& trash) {
 void syncFromServer(AppState& state, Shell& shell, Session& session) {
     // The range follows once the blog directory is listed; until then the bar shows only that
     // the command is busy.
-    ProgressBox progress(shell, QStringLiteral("Download"),
-                         QStringLiteral("Getting files from server..."), 0);
+    ProgressBox progress(shell, QCoreApplication::translate("Sync", "Download"),
+                         QCoreApplication::translate("Sync", "Getting files from server..."), 0);
     const ConnectionScope connection(session);
     session.clearCancel();
     try {
@@ -152,7 +160,7 @@ void syncFromServer(AppState& state, Shell& shell, Session& session) {
 
 void downloadBlog(AppState& state, Shell& shell, Session& session, ProgressBox& progress) {
     connectToSite(state, shell, session);
-    shell.showStatus(QStringLiteral("transfer files..."));
+    shell.showStatus(QCoreApplication::translate("Sync", "transfer files..."));
     getRemoteFiles(state, shell, session, progress);
     disconnectFromSite(shell, session);
 }
@@ -192,7 +200,7 @@ bool fetchBlogFolder(AppState& state, Shell& shell, Session& session, ProgressBo
                 skipped.append(name);
             continue;
         }
-        shell.showStatus(QStringLiteral("getting file: ") + name);
+        shell.showStatus(QCoreApplication::translate("Sync", "getting file: %1").arg(name));
         try {
             if (ftp.size(name) > 0) {
                 fetchReplacing(ftp, name, state.blogDir + name, trash);
@@ -232,11 +240,11 @@ void fetchStyleSheets(AppState& state, Shell& shell, Session& session, ProgressB
                 skipped.append(QStringLiteral("css/") + name);
             continue;
         }
-        shell.showStatus(QStringLiteral("getting file: ") + name);
+        shell.showStatus(QCoreApplication::translate("Sync", "getting file: %1").arg(name));
         fetchReplacing(ftp, name, state.blogDir + QStringLiteral("css/") + name, trash);
         cssNotes.fetched(name, state.blogDir + QStringLiteral("css/") + name);
         if (cancelled || session.cancelRequested()) {
-            progress.setAction(QStringLiteral("Cancelled..."));
+            progress.setAction(QCoreApplication::translate("Sync", "Cancelled..."));
             break;
         }
     }
@@ -248,7 +256,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
     RemoteSite& ftp = session.site();
     if (!ftp.connected())
         return;
-    shell.showStatus(QStringLiteral("loading remote files..."));
+    shell.showStatus(QCoreApplication::translate("Sync", "loading remote files..."));
     ftp.setTransferType(RemoteSite::TransferType::Ascii);
     QStringList blogNames;
     ftp.list(blogNames);
@@ -266,7 +274,7 @@ void getRemoteFiles(AppState& state, Shell& shell, Session& session, ProgressBox
         fetchStyleSheets(state, shell, session, progress, cancelled, trash, skipped);
     reportSkipped(shell, skipped);
     reportTrashed(shell, trash);
-    shell.showStatus(QStringLiteral("sync done"));
+    shell.showStatus(QCoreApplication::translate("Sync", "sync done"));
 }
 
 } // namespace Publish

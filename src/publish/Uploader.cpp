@@ -8,6 +8,7 @@
 #include "publish/Session.h"
 #include "publish/SiteConnection.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -171,8 +172,9 @@ bool Uploader::isTemporaryName(const QString& name) {
 }
 
 QString Uploader::inPlaceNotice() {
-    return QStringLiteral("The server refuses to rename files: they are written over their "
-                          "names directly");
+    return QCoreApplication::translate(
+        "Uploader", "The server refuses to rename files: they are written over their "
+                    "names directly");
 }
 
 void Uploader::removeLeftovers() {
@@ -219,8 +221,10 @@ void Uploader::sendAttempts(const QString& localPath, const QString& remoteName,
                 failLiveWrite(remoteName, error);
                 throw;
             }
-            m_shell.showStatus(
-                QStringLiteral("retry %1 of %2: %3").arg(attempt + 1).arg(Retries).arg(remoteName));
+            m_shell.showStatus(QCoreApplication::translate("Uploader", "retry %1 of %2: %3")
+                                   .arg(attempt + 1)
+                                   .arg(Retries)
+                                   .arg(remoteName));
             m_session.pause(RetryPausesMs[attempt]);
             reconnect();
             if (!m_session.site().connected()) {
@@ -327,7 +331,9 @@ void Uploader::retryLostBatch(Batch& batch, const std::exception_ptr& error) {
         std::rethrow_exception(error);
     }
     for (const QueuedFile& file : std::as_const(batch.files))
-        m_shell.showStatus(QStringLiteral("retry 1 of %1: %2").arg(Retries).arg(file.remoteName));
+        m_shell.showStatus(QCoreApplication::translate("Uploader", "retry 1 of %1: %2")
+                               .arg(Retries)
+                               .arg(file.remoteName));
     m_session.pause(RetryPausesMs[0]);
     reconnect();
     discardOwnFiles(batch.targets);
@@ -411,14 +417,16 @@ void Uploader::confirmPublishingOver(const QList<QByteArray>& knownPosts) {
 }
 
 QString Uploader::publishOverQuestion() {
-    return QStringLiteral("The blog on the server has changed since this blog folder last "
-                          "published or fetched it, perhaps from another computer.\n\n"
-                          "Publish over it anyway? Posts published from elsewhere would be "
-                          "lost.");
+    return QCoreApplication::translate(
+        "Uploader", "The blog on the server has changed since this blog folder last "
+                    "published or fetched it, perhaps from another computer.\n\n"
+                    "Publish over it anyway? Posts published from elsewhere would be "
+                    "lost.");
 }
 
 QString Uploader::declinedStatus() {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "Uploader",
         "Nothing published: use Sync From Server first to fetch the blog as the server has it");
 }
 
@@ -485,8 +493,10 @@ void Uploader::failLiveWrite(const QString& remoteName, const SiteError& error) 
     if (!m_liveWrite)
         return;
     m_liveWrite = false;
-    throw SiteError(QStringLiteral("%1 on the server may be cut off: the server takes no other way "
-                                   "of replacing it than writing over it, and that failed (%2)")
+    throw SiteError(QCoreApplication::translate(
+                        "Uploader",
+                        "%1 on the server may be cut off: the server takes no other way "
+                        "of replacing it than writing over it, and that failed (%2)")
                         .arg(remoteName, error.message()),
                     error.code());
 }
@@ -581,9 +591,10 @@ void Uploader::restoreLiveName(const QString& localPath, const QString& remoteNa
     try {
         despiteCancel([&] { putFile(localPath, remoteName); });
     } catch (const SiteError& error) {
-        throw SiteError(QStringLiteral("%1 is missing on the server: the server deleted it but "
-                                       "took neither its new version nor the file sent again "
-                                       "(%2)")
+        throw SiteError(QCoreApplication::translate(
+                            "Uploader", "%1 is missing on the server: the server deleted it but "
+                                        "took neither its new version nor the file sent again "
+                                        "(%2)")
                             .arg(remoteName, error.message()),
                         error.code());
     }
