@@ -2187,6 +2187,10 @@ Geben Sie die Passphrase des Schlüssels ein:</translation>
         <source>The key file %1 is protected by a passphrase.</source>
         <translation>Die Schlüsseldatei %1 ist durch eine Passphrase geschützt.</translation>
     </message>
+    <message>
+        <source>Cancelled.</source>
+        <translation>Abgebrochen.</translation>
+    </message>
 </context>
 <context>
     <name>StartUp</name>

@@ -236,7 +236,7 @@ void FtpControl::awaitSocket(Channel& channel, short events, std::int64_t timeou
     case Transport::Readiness::Ready:
         return;
     case Transport::Readiness::Stopped:
-        throw SiteAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted();
     case Transport::Readiness::TimedOut:
         throw SocketTimeout(SiteText::translate("FtpClient", "nothing moved on the socket"));
     }
@@ -244,7 +244,7 @@ void FtpControl::awaitSocket(Channel& channel, short events, std::int64_t timeou
 
 void FtpControl::checkAbortRequest() const {
     if (stopRequested())
-        throw SiteAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted();
 }
 
 void FtpControl::sendAll(Channel& channel, const char* data, qint64 length,

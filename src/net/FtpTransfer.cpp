@@ -289,7 +289,7 @@ void FtpClient::Transfer::awaitDataOrReply(short events, std::int64_t deadline, 
     switch (Transport::awaitEither(m_data->fd, events, m_client.m_control->fd, POLLIN, deadline,
                                    m_client.stopCheck(), ready, replied)) {
     case Transport::Readiness::Stopped:
-        throw SiteAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted();
     case Transport::Readiness::TimedOut:
         throw SocketTimeout(SiteText::translate("FtpClient", "nothing moved on the socket"));
     case Transport::Readiness::Ready:

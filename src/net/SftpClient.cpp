@@ -93,7 +93,7 @@ void SftpClient::failMalformed() {
 
 void SftpClient::requireConnected() {
     if (m_abortFromOutside)
-        throw SiteAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted();
     if (!connected())
         throw SiteError(QCoreApplication::translate("SftpClient", "Not connected."));
 }
@@ -112,7 +112,7 @@ Transport::StopCheck SftpClient::stopCheck() const {
 
 void SftpClient::waitForSocket(std::int64_t deadline) {
     if (stopRequested())
-        throw SiteAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted();
     if (deadline <= Transport::steadyNow()) {
         const QString host = hostName(m_account);
         close();
@@ -141,7 +141,7 @@ void SftpClient::waitForSocket(std::int64_t deadline) {
     static_cast<void>(::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &quickAck, sizeof quickAck));
     if (Transport::awaitReady(fd, events, std::min(deadline, sliceEnd), stopCheck()) ==
         Transport::Readiness::Stopped)
-        throw SiteAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted();
 }
 
 bool SftpClient::pump() {

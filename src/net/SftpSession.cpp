@@ -110,7 +110,7 @@ void SftpClient::failBusy() {
 void SftpClient::connect() {
     close();
     if (m_abortFromOutside)
-        throw SiteAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted();
     const std::int64_t deadline = Transport::steadyNow() + m_timeoutMs;
     try {
         openSession(deadline);

@@ -58,7 +58,7 @@ void SftpClient::throwIfStopped() const {
     if (m_abortRequested)
         throw SiteAborted(QCoreApplication::translate("SftpClient", "Transfer aborted."));
     if (m_abortFromOutside)
-        throw SiteAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted();
 }
 
 template <typename Send, typename Receive, typename Ended>

@@ -86,6 +86,7 @@ inline SiteText::SiteText(const SiteError& error)
 class SiteAborted : public SiteError {
 public:
     using SiteError::SiteError;
+    SiteAborted() : SiteError(SiteText::translate("SiteError", "Cancelled.")) {}
 };
 
 // The server's identity could not be checked: a TLS certificate that the system's certificate

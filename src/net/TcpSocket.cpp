@@ -221,7 +221,7 @@ std::optional<std::vector<SocketAddress>> lookUpAside(const QByteArray& name,
     }
     switch (Transport::awaitReady(lookup->doneFd, POLLIN, deadline, stop)) {
     case Readiness::Stopped:
-        throw SiteAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted();
     case Readiness::TimedOut:
         return std::vector<SocketAddress>();
     case Readiness::Ready:
@@ -236,7 +236,7 @@ std::optional<std::vector<SocketAddress>> lookUpAside(const QByteArray& name,
 std::vector<SocketAddress> TcpSocket::resolve(const QString& host, int port, std::int64_t deadline,
                                               const Transport::StopCheck& stop) {
     if (stop.requested())
-        throw SiteAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted();
     const QByteArray name = host.toUtf8();
     const QByteArray service = QByteArray::number(port);
     const bool numeric = isNumericAddress(host);
@@ -330,7 +330,7 @@ TcpSocket TcpSocket::beginConnect(const SocketAddress& address, int& error) {
 int TcpSocket::awaitConnected(std::int64_t deadline, const Transport::StopCheck& stop) {
     switch (Transport::awaitReady(m_fd, POLLOUT, deadline, stop)) {
     case Readiness::Stopped:
-        throw SiteAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted();
     case Readiness::TimedOut:
         return ConnectTimedOut;
     case Readiness::Ready:

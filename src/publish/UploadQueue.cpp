@@ -363,7 +363,7 @@ void UploadQueue::awaitLeadLogin(Connection& connection, RemoteSite& site) {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_leadLoggedIn || m_stopping || connection.abandoned; });
         if (!m_leadLoggedIn)
-            throw SiteAborted(QStringLiteral("Cancelled."));
+            throw SiteAborted();
     };
     site.setLoginEvents(events);
 }

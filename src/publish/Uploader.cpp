@@ -605,7 +605,7 @@ void Uploader::writeOver(const QString& localPath, const QString& remoteName) {
     // A stop requested before this write began stops the command here: only a write that is
     // under way is let complete, never one that would start after the Cancel.
     if (m_session.cancelRequested())
-        throw SiteAborted(QStringLiteral("Cancelled."));
+        throw SiteAborted();
     m_liveWrite = true;
     try {
         putFile(localPath, remoteName);
