@@ -1,6 +1,7 @@
 #include "ui/Accessibility.h"
 
 #include "ui/PicturePanel.h"
+#include "ui/TextFit.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -36,18 +37,6 @@ private:
 
 SliderWording* wordingOf(QObject* slider) {
     return slider->findChild<SliderWording*>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-// A caption without its access key marks: "&&" is a literal "&", "&x" makes x the access key.
-QString withoutAccessKey(const QString& caption) {
-    QString text;
-    text.reserve(caption.size());
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size())
-            ++i;
-        text.append(caption.at(i));
-    }
-    return text;
 }
 
 // A slider that reads as its label: "200 px" for its value, 200 as its number. Its value is
@@ -369,7 +358,7 @@ void setValueWording(QSlider* slider, std::function<QString(int)> wording,
 }
 
 QString menuItemName(const QString& caption) {
-    QString name = withoutAccessKey(caption);
+    QString name = TextFit::shownText(caption);
     name.replace(QLatin1String(" |"), QString());
     return name.trimmed();
 }

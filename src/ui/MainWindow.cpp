@@ -28,6 +28,7 @@
 #include "ui/PostListDialog.h"
 #include "ui/PostingConfigDialog.h"
 #include "ui/ProgressDialog.h"
+#include "ui/TextFit.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -235,7 +236,7 @@ void MainWindow::buildControls() {
     // A longer label (a translation's) takes its room from the edit.
     const int descriptionWidth =
         std::max(105, pictureDescriptionLabel->fontMetrics().horizontalAdvance(
-                          pictureDescriptionLabel->text().remove(QLatin1Char('&'))) +
+                          TextFit::shownText(pictureDescriptionLabel->text())) +
                           2);
     pictureDescriptionLabel->setGeometry(230, 177, descriptionWidth, 21);
     pictureDescriptionEdit = new QLineEdit(client);

@@ -10,20 +10,16 @@
 
 namespace TextFit {
 
-namespace {
-
-// The caption as drawn: the "&" of the accelerator is not, "&&" is one "&".
-QString shownText(const QString& text) {
+QString shownText(const QString& caption) {
     QString shown;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size())
             ++i;
-        shown.append(text.at(i));
+        shown.append(caption.at(i));
     }
     return shown;
 }
-
-} // namespace
 
 int lacking(const QAbstractButton* button) {
     // A check box or radio button is as wide as it needs when it is as wide as its size hint.

@@ -10,19 +10,13 @@ import re
 import sys
 import xml.etree.ElementTree as ET
 
+# The text of a message, as the check of the translations reads it.
+from check_translations import message_text
+
 ACCENTED = str.maketrans('aeiouAEIOU', 'áéíóúÁÉÍÓÚ')
 PADDING = 'ëxträ'
 # The end of a line that the padding goes before: a colon, an ellipsis, a menu bar item's " |".
 TRAILER = re.compile(r'(\s*(?:\||\.\.\.|:|\?|!|\.)?\s*)$')
-
-
-def source_text(element):
-    text = element.text or ''
-    for child in element:
-        if child.tag == 'byte':
-            text += chr(int(child.get('value').lstrip('x'), 16))
-        text += child.tail or ''
-    return text
 
 
 def longer_line(line):
@@ -55,7 +49,7 @@ def main():
             translation.remove(child)
         translation.attrib.pop('type', None)
         # XML text cannot keep a carriage return (a reader makes it a line feed): it is left out.
-        translation.text = longer(source_text(message.find('source'))).replace('\r', '')
+        translation.text = longer(message_text(message.find('source'))).replace('\r', '')
     tree.write(target, encoding='utf-8', xml_declaration=True)
 
 

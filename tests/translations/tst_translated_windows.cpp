@@ -11,6 +11,7 @@
 #include "ui/PostListDialog.h"
 #include "ui/PostingConfigDialog.h"
 #include "ui/ProgressDialog.h"
+#include "ui/TextFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,17 +49,6 @@ QString translationFile() {
 // and which no pseudo-translation of every text fits.
 bool checkFixedRoom() {
     return qEnvironmentVariableIntValue("MORVANE_TEST_FIXED_ROOM") == 1;
-}
-
-// The text as the control shows it: a single "&" marks the accelerator and is not drawn.
-QString shownText(const QString& text) {
-    QString shown;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
-            ++i;
-        shown.append(text.at(i));
-    }
-    return shown;
 }
 
 int widestLine(const QFontMetrics& metrics, const QString& text) {
@@ -130,7 +120,7 @@ Checked checkTexts(QWidget* window, bool menuBar) {
             // A label that wraps its lines fits by growing; rich text is measured by its layout.
             if (label->wordWrap() || Qt::mightBeRichText(label->text()))
                 continue;
-            const QString text = label->buddy() ? shownText(label->text()) : label->text();
+            const QString text = label->buddy() ? TextFit::shownText(label->text()) : label->text();
             const int indent = label->indent() > 0 ? label->indent() : 0;
             const int need = widestLine(metrics, text);
             const QRect contents = label->contentsRect();
@@ -142,28 +132,28 @@ Checked checkTexts(QWidget* window, bool menuBar) {
             check(label, text, need, contents.width() - 2 * label->margin() - indent,
                   inWindow(label, drawn));
         } else if (auto* checkBox = qobject_cast<QCheckBox*>(widget)) {
-            const QString text = shownText(checkBox->text());
+            const QString text = TextFit::shownText(checkBox->text());
             check(checkBox, text, widestLine(metrics, text),
                   buttonRoom(checkBox, QStyle::SE_CheckBoxContents),
                   inWindow(checkBox, checkBox->rect()));
         } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
-            const QString text = shownText(radio->text());
+            const QString text = TextFit::shownText(radio->text());
             check(radio, text, widestLine(metrics, text),
                   buttonRoom(radio, QStyle::SE_RadioButtonContents),
                   inWindow(radio, radio->rect()));
         } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-            const QString text = shownText(button->text());
+            const QString text = TextFit::shownText(button->text());
             check(button, text, widestLine(metrics, text),
                   buttonRoom(button, QStyle::SE_PushButtonContents),
                   inWindow(button, button->rect()));
         } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
             // The buttons inside are drawn over the frame: only the title's width counts.
-            const QString text = shownText(box->title());
+            const QString text = TextFit::shownText(box->title());
             check(box, text, metrics.horizontalAdvance(text), box->contentsRect().width());
         } else if (auto* bar = qobject_cast<QMenuBar*>(widget); bar && menuBar) {
             // An item that does not fit the bar goes behind its overflow button.
             for (QAction* action : bar->actions()) {
-                const QString text = shownText(action->text());
+                const QString text = TextFit::shownText(action->text());
                 const QRect place = bar->actionGeometry(action);
                 const bool inside = !place.isEmpty() && place.right() < bar->width();
                 check(bar, text, inside ? 0 : metrics.horizontalAdvance(text),
