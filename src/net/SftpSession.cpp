@@ -228,10 +228,14 @@ void SftpClient::openSession(std::int64_t deadline) {
     // rather than after the whole time-out, in which libssh would wait for an SSH line after
     // it; a server that says "Exceeded MaxStartups" (sshd while too many logins are under way) or
     // takes the connection and closes it without a byte is busy.
-    // The first look comes before libssh's first read: a greeting that is already here (a fast
-    // server, a slow client) would otherwise be taken by libssh, and only the server's answer to
-    // our SSH line be seen.
-    bool looking = stillLookingAtGreeting(fd);
+    // The first look comes before libssh's first read: another protocol's greeting that is
+    // already here (a fast server, a slow client) would otherwise be taken by libssh, and only
+    // the server's answer to our SSH line be seen. Only such a greeting counts then; a closed
+    // connection is libssh's to meet, once it has applied the session's options.
+    bool looking = true;
+    QByteArray waiting;
+    if (peekGreeting(fd, waiting) == Greeting::ReplyCode)
+        looking = stillLookingAtGreeting(fd);
     int result = SSH_AGAIN;
     for (;;) {
         result = ssh_connect(c.session);
